@@ -16,6 +16,7 @@
 #include "localctp/localunit/LOCCTPObjectType.h"
 #include "localctp/localunit/LOCRequestIds.h"
 #include "localctp/localunit/LOCTradeProcessUnit.h"
+#include "localctp/localunit/LOCUnitKinds.h"
 
 
 #include <benchmark/benchmark.h>
@@ -212,7 +213,7 @@ void orderAckNextOrder(benchmark::State &state)
         state.SkipWithError(whyNot);
         return;
     }
-    const qint64 spacingNs = qint64(LOCTradeProcessUnit::orderInsertIntervalOf(kind)) * 1000000;
+    const qint64 spacingNs = qint64(LOCUnitKinds::orderInsertIntervalOf(kind)) * 1000000;
     int ref = 0;
     bool lost = false;
     for (auto _ : state) {

@@ -19,6 +19,7 @@
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "localctp/localunit/LOCTradeCommandQueue.h"
 #include "localctp/localunit/LOCTradeProcessUnit.h"
+#include "localctp/localunit/LOCUnitKinds.h"
 
 #include <QElapsedTimer>
 
@@ -105,7 +106,7 @@ void orderPathLatency(benchmark::State &state)
         state.SkipWithError(whyNot);
         return;
     }
-    const qint64 spacingNs = qint64(LOCTradeProcessUnit::orderInsertIntervalOf(LOCCTPObjectType_Kiv)) * 1000000;
+    const qint64 spacingNs = qint64(LOCUnitKinds::orderInsertIntervalOf(LOCCTPObjectType_Kiv)) * 1000000;
     std::vector<double> calledUs;
     std::vector<double> sentUs;
     std::vector<qint64> askedNs(std::size_t(burst), 0);

@@ -143,10 +143,10 @@ void quoteValuation(benchmark::State &state)
         position.position = 5;
         position.openCost = 5 * 10 * 3006.0;
         LOCAccountBook::Locked(unit.book)->positions.append(position);
-        unit.quoteRegistrations.append(instrument.instrumentID);
+        unit.valuation.quoteRegistrations.append(instrument.instrumentID);
     }
     MarketInstrumentManager::instance()->setInstruments(instruments);
-    unit.brokerTradingParams[1] = '2';
+    unit.valuation.brokerTradingParams[1] = '2';
     InstrumentQuoteModel quote;
     int tick = 0;
     for (auto _ : state) {
@@ -157,7 +157,7 @@ void quoteValuation(benchmark::State &state)
         unit.slotSimpleQuoteChanged(quote);
     }
     state.SetItemsProcessed(state.iterations());
-    unit.quoteRegistrations.clear();
+    unit.valuation.quoteRegistrations.clear();
 }
 
 // Resident memory of the process, in KiB.

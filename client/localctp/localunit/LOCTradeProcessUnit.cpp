@@ -2,125 +2,25 @@
 
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCBrokerDirectory.h"
-#include "localctp/localunit/LOCCTPObjectBase.h"
-#include "localctp/localunit/LOCCTPObjectFactory.h"
 #include "localctp/localunit/LOCCTPObjectType.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
-#include "model/UnsharedCopy.h"
+#include "localctp/localunit/LOCUnitKinds.h"
+#include "manager/market/MarketManager.h"
 #include "util/LogManager.h"
 
 #include <easylogging++.h>
 
-#include <chrono>
+#include <QTimerEvent>
 
 namespace {
 
-struct KindInfo
-{
-    int loginWaitMs;
-    int orderInsertIntervalMs;
-    int queryIntervalMs;
-    bool needsAppIdAndAuthCode;
-    const char *checkFailedText;
-};
-
-// Index = kind; kind 0 has no entry of its own.
-const KindInfo kKinds[] = {
-    {0, 0, 0, false, "CTP Object类型未定，无法检查"},
-    {60000, 50, 100, false, "Velkranto数据检查错误"},
-    {60000, 300, 1200, true, "券商数据检查错误"},
-    {60000, 300, 1200, true, "融航数据检查错误"},
-    {60000, 300, 1200, false, "杰宜斯数据检查错误"},
-    {60000, 300, 300, false, "创易达数据检查错误"},
-    {60000, 200, 400, true, "文华数据检查错误"},
-    {15000, 50, 100, false, "Velkranto外盘数据检查错误"},
-};
-
-constexpr int kKindCount = LOCCTPObjectType_KivOuter;
-
-bool knownKind(int kind)
-{
-    return kind >= 1 && kind <= kKindCount;
-}
-
-// The login wait is cut into slices so that a stop request ends it promptly.
-constexpr int kLoginWaitSliceMs = 50;
+constexpr int kRefreshIntervalMs = 3000;
 
 } // namespace
 
-int LOCTradeProcessUnit::kindOfServerCategory(const QString &serverCategory)
-{
-    static const QList<QPair<QString, int>> categories = {
-        {"VKT", LOCCTPObjectType_Kiv},       {"VKTSIM", LOCCTPObjectType_Kiv},
-        {"QS", LOCCTPObjectType_QuanShang},  {"RH", LOCCTPObjectType_RongHang},
-        {"JYS", LOCCTPObjectType_JieYiSi},   {"CYD", LOCCTPObjectType_CYD},
-        {"WH", LOCCTPObjectType_WenHua},     {"VKTOUT", LOCCTPObjectType_KivOuter},
-    };
-    for (const auto &entry : categories) {
-        if (entry.first == serverCategory)
-            return entry.second;
-    }
-    return LOCCTPObjectType_None;
-}
-
-int LOCTradeProcessUnit::loginWaitMsOf(int kind)
-{
-    return knownKind(kind) ? kKinds[kind].loginWaitMs : 0;
-}
-
-int LOCTradeProcessUnit::orderInsertIntervalOf(int kind)
-{
-    return knownKind(kind) ? kKinds[kind].orderInsertIntervalMs : 0;
-}
-
-int LOCTradeProcessUnit::queryIntervalOf(int kind)
-{
-    return knownKind(kind) ? kKinds[kind].queryIntervalMs : 0;
-}
-
-bool LOCTradeProcessUnit::settlementConfirmRequiredFor(int kind, const LOCSettlementInfoConfirm &confirm,
-                                                       const QString &settlementContent, int tradingDay)
-{
-    if (kind == LOCCTPObjectType_Kiv || kind == LOCCTPObjectType_KivOuter)
-        return true;
-    if (confirm.confirmDate.isEmpty())
-        return true;
-    if (settlementContent.isEmpty())
-        return false;
-    // Without the account's day no confirmation is known to be today's: an
-    // order the broker would refuse is not sent.
-    if (tradingDay <= 0)
-        return true;
-    // An unreadable confirmation date reads 0.
-    return confirm.confirmDate.toLongLong() < tradingDay;
-}
-
-QString LOCTradeProcessUnit::loginFailureText(int loginResult)
-{
-    switch (loginResult) {
-    case 2:
-        return QString("登陆失败：连接服务器失败");
-    case 3:
-        return QString("登陆失败：认证失败");
-    case 4:
-        return QString("登陆失败：不合法的登录");
-    case LOCLoginAccountInfo::SettlementFailed:
-        return QString("登陆失败：核算单确认失败");
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case LOCLoginAccountInfo::AccountDataFailed:
-        return QString("登陆失败：账户数据获取失败");
-    case 10:
-        return QString("登陆失败：用户要求退出");
-    default:
-        return QString("登陆失败：未知");
-    }
-}
-
 LOCTradeProcessUnit::LOCTradeProcessUnit(LOCTradeProcessManager *manager)
-    : manager(manager)
+    : LOCUnitBrokerReceiver(*this)
+    , manager(manager)
 {
     qRegisterMetaType<InstrumentQuoteModel>("InstrumentQuoteModel");
     // Quotes are valued on the thread owning the unit object.
@@ -149,15 +49,15 @@ bool LOCTradeProcessUnit::setCTPLoginInfo(const AccountModel &account)
     if (tradeID != id)
         tradeID = id;
     book.setLedger(manager->ledgerOf(tradeID));
-    const int kind = kindOfServerCategory(broker.serverType);
+    const int kind = LOCUnitKinds::kindOfServerCategory(broker.serverType);
     if (kind == LOCCTPObjectType_None) {
         LOG(ERROR) << QString("无法处理的服务器类别:%1").arg(broker.serverType);
         return false;
     }
     ctpObjectType = kind;
-    loginWaitMs = loginWaitMsOf(kind);
-    orderInsertIntervalMs = orderInsertIntervalOf(kind);
-    queryIntervalMs = queryIntervalOf(kind);
+    loginWaitMs = LOCUnitKinds::loginWaitMsOf(kind);
+    orderInsertIntervalMs = LOCUnitKinds::orderInsertIntervalOf(kind);
+    queryIntervalMs = LOCUnitKinds::queryIntervalOf(kind);
     userId = account.accountName;
     password = account.password;
     appId = account.appId;
@@ -174,15 +74,15 @@ bool LOCTradeProcessUnit::startProcessUnit()
         LOG(INFO) << QString("无法启动，当前unit状态为%1").arg(unitState.load());
         return false;
     }
-    if (!checkCTPObjectData()) {
+    if (!link.checkCTPObjectData()) {
         LOG(ERROR) << QString("CTP Object数据检查失败");
         return false;
     }
     unitState = UnitState_Connecting;
     connectRequested = true;
     exitRequested = false;
-    releaseCTPObject();
-    if (!createCTPObject()) {
+    link.releaseCTPObject();
+    if (!link.createCTPObject()) {
         LOG(ERROR) << QString("CTP Object构造失败");
         return false;
     }
@@ -190,128 +90,6 @@ bool LOCTradeProcessUnit::startProcessUnit()
     threadPhase = ThreadPhase_RunEntered;
     startRefreshAccountAndPositionTimer();
     start(QThread::InheritPriority);
-    return true;
-}
-
-bool LOCTradeProcessUnit::checkCTPObjectData()
-{
-    const int kind = ctpObjectType;
-    if (!knownKind(kind)) {
-        LOG(ERROR) << QString(kKinds[0].checkFailedText);
-        return false;
-    }
-    std::lock_guard<std::mutex> lock(loginDataMutex);
-    bool complete = !brokerCode.isEmpty() && !userId.isEmpty() && !password.isEmpty();
-    if (kKinds[kind].needsAppIdAndAuthCode)
-        complete = complete && !appId.isEmpty() && !authCode.isEmpty();
-    if (!complete)
-        LOG(ERROR) << QString(kKinds[kind].checkFailedText);
-    return complete;
-}
-
-bool LOCTradeProcessUnit::createCTPObject()
-{
-    const int kind = ctpObjectType;
-    if (!knownKind(kind)) {
-        LOG(ERROR) << QString("CTP Object类型未定，无法构造");
-        return false;
-    }
-    std::shared_ptr<LOCCTPObjectBase> adapter(LOCCTPObjectFactory::create(kind, this));
-    if (!adapter)
-        return false;
-    // The login's queries keep the unit's schedule.
-    adapter->setQuerySchedule(querySchedule);
-    book.accountLedger().setFillDates(adapter->fillDates());
-    std::lock_guard<std::mutex> lock(unitMutex);
-    ctpObjects[kind - 1] = std::move(adapter);
-    return true;
-}
-
-void LOCTradeProcessUnit::releaseCTPObject()
-{
-    std::shared_ptr<LOCCTPObjectBase> released[kKindCount];
-    {
-        std::lock_guard<std::mutex> lock(unitMutex);
-        for (int i = 0; i < kKindCount; ++i) {
-            if (ctpObjects[i]) {
-                ctpObjects[i]->setTraderCallback(nullptr);
-                released[i] = std::move(ctpObjects[i]);
-            }
-        }
-    }
-    // Dropped outside the lock: the last reference deletes the adapter,
-    // which waits for its API threads.
-}
-
-std::shared_ptr<LOCCTPObjectBase> LOCTradeProcessUnit::currentCTPObject() const
-{
-    const int kind = ctpObjectType;
-    if (!knownKind(kind))
-        return nullptr;
-    std::lock_guard<std::mutex> lock(unitMutex);
-    return ctpObjects[kind - 1];
-}
-
-bool LOCTradeProcessUnit::connectCTPObject()
-{
-    if (!knownKind(ctpObjectType)) {
-        LOG(ERROR) << QString("CTP Object类型未定，无法连接");
-        return false;
-    }
-    std::shared_ptr<LOCCTPObjectBase> adapter = currentCTPObject();
-    if (!adapter)
-        return false;
-    configureQuerySchedule();
-    QString broker, user, pass, app, auth, productInfo;
-    QStringList fronts;
-    {
-        std::lock_guard<std::mutex> lock(loginDataMutex);
-        broker = brokerCode;
-        user = userId;
-        pass = password;
-        app = appId;
-        auth = authCode;
-        productInfo = userProductInfo;
-        fronts = tradeFronts;
-    }
-    return adapter->reqConnect(broker, user, pass, app, auth, productInfo, fronts);
-}
-
-bool LOCTradeProcessUnit::waitCTPLogin()
-{
-    const int kind = ctpObjectType;
-    if (!knownKind(kind)) {
-        LOG(ERROR) << QString("CTP Object类型未定，无法处理");
-        return false;
-    }
-    std::shared_ptr<LOCCTPObjectBase> adapter = currentCTPObject();
-    if (!adapter)
-        return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(loginWaitMs.load());
-    // A stop asked during the login holds: the wait ends, and with the
-    // adapter's release the login.
-    while (!stopRequested && !exitRequested) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              deadline - std::chrono::steady_clock::now())
-                              .count();
-        if (left <= 0)
-            return false;
-        if (adapter->waitLoginResult(int(std::min<qint64>(left, kLoginWaitSliceMs))))
-            return true;
-    }
-    return false;
-}
-
-bool LOCTradeProcessUnit::disconnectCTPObject()
-{
-    if (!knownKind(ctpObjectType)) {
-        LOG(ERROR) << QString("CTP Object类型未定，无法处理");
-        return false;
-    }
-    // Called outside the lock: disconnect may wait for the adapter's
-    // login thread while processing this thread's events.
-    if (std::shared_ptr<LOCCTPObjectBase> adapter = currentCTPObject())
-        adapter->disconnect();
     return true;
 }
 
@@ -324,26 +102,6 @@ void LOCTradeProcessUnit::notifyUnitStatus(int state)
     if (state < 0 || state > UnitState_Disconnected)
         return;
     manager->notifyTraderStatusChanged(tradeID, statuses[state]);
-}
-
-int LOCTradeProcessUnit::getQueryInterval()
-{
-    const int kind = ctpObjectType;
-    if (!knownKind(kind)) {
-        LOG(ERROR) << QString("CTP Object类型未定，无法处理");
-        return -1;
-    }
-    return queryIntervalMs;
-}
-
-int LOCTradeProcessUnit::getOrderInsertInterval()
-{
-    const int kind = ctpObjectType;
-    if (!knownKind(kind)) {
-        LOG(ERROR) << QString("CTP Object类型未定，无法处理");
-        return -1;
-    }
-    return orderInsertIntervalMs;
 }
 
 bool LOCTradeProcessUnit::signalsAllowed() const
@@ -361,11 +119,7 @@ void LOCTradeProcessUnit::run()
         return;
     }
 
-    QString accountName;
-    {
-        std::lock_guard<std::mutex> lock(loginDataMutex);
-        accountName = accountModel.accountName;
-    }
+    const QString accountName = this->accountName();
     const auto warn = [&](const char *reconnectText, const char *firstText) {
         const QString text = QString(reconnecting ? reconnectText : firstText).arg(accountName);
         LogManager::instance()->addLog(LogLevelWarning, text);
@@ -374,9 +128,9 @@ void LOCTradeProcessUnit::run()
 
     unitState = UnitState_LoggingIn;
     bool loginAnswered = false;
-    if (!connectCTPObject()) {
+    if (!link.connectCTPObject()) {
         warn("账号%1重连时连接失败", "账号%1连接失败");
-    } else if (!waitCTPLogin()) {
+    } else if (!link.waitCTPLogin()) {
         if (!stopRequested && !exitRequested)
             warn("账号%1重连时连接超时", "账号%1连接超时");
     } else {
@@ -393,7 +147,7 @@ void LOCTradeProcessUnit::run()
             resetUnit(false);
         } else {
             if (signalsAllowed())
-                emit manager->signalLOCTraderLog(tradeID, loginFailureText(loginResult));
+                emit manager->signalLOCTraderLog(tradeID, LOCUnitKinds::loginFailureText(loginResult));
             unitState = UnitState_Disconnected;
             resetUnit(false);
         }
@@ -421,7 +175,7 @@ void LOCTradeProcessUnit::resetUnit(bool terminateThread)
             waitForRunEnd();
         }
     }
-    releaseCTPObject();
+    link.releaseCTPObject();
     {
         std::lock_guard<std::mutex> lock(loginDataMutex);
         userId.clear();
@@ -436,28 +190,22 @@ void LOCTradeProcessUnit::resetUnit(bool terminateThread)
     loggedIn = false;
     connectRequested = false;
 
-    for (LOCTradeCommandBase **slot : {&m_currentProcessQueryCommand, &m_pendingConfirmCommand}) {
-        if (LOCTradeCommandBase *pending = *slot) {
-            *slot = nullptr;
-            completeCommand(pending, LOCTradeCommandResult_UnitNotRunning);
-        }
-    }
+    pending.clear();
     // Requests left behind complete with -1, so no requester waits forever;
     // answers and returns are simply freed.
-    QList<LOCTradeCommandBase *> left = queryLane.clear();
-    left.append(QList<LOCTradeCommandBase *>(heldOrders.begin(), heldOrders.end()));
-    heldOrders.clear();
+    QList<LOCTradeCommandBase *> left = gateway.takeWaiting();
     left.append(commandQueue.close());
     for (LOCTradeCommandBase *command : left)
-        completeCommand(command, LOCTradeCommandResult_UnitNotRunning);
+        LOCUnitPendingRequests::completeCommand(command, LOCTradeCommandResult_UnitNotRunning);
 
     exitRequested = true;
-    lastOrderRequestUs = -1;
+    gateway.lastOrderRequestUs = -1;
     sessionId = 0;
     frontId = 0;
     maxOrderRef = 0;
-    releaseAllQuoteRegist();
-    clearBooks();
+    valuation.releaseAllQuoteRegist();
+    book.clear();
+    settlementContent.clear();
     loginResult = 0;
     ctpObjectType = LOCCTPObjectType_None;
     unitState = UnitState_Disconnected;
@@ -472,8 +220,104 @@ void LOCTradeProcessUnit::waitForRunEnd()
     threadPhase.load();
 }
 
-void LOCTradeProcessUnit::clearBooks()
+QString LOCTradeProcessUnit::accountName() const
 {
-    book.clear();
-    settlementContent.clear();
+    std::lock_guard<std::mutex> lock(loginDataMutex);
+    return accountModel.accountName;
+}
+
+bool LOCTradeProcessUnit::pushCommand(LOCTradeCommandBase *command, bool front)
+{
+    if (commandQueue.push(command, front))
+        return true;
+    LOCUnitPendingRequests::completeCommand(command, LOCTradeCommandResult_UnitNotRunning);
+    return false;
+}
+
+bool LOCTradeProcessUnit::popCommand(LOCTradeCommandBase *&out)
+{
+    return commandQueue.pop(out, gateway.commandWait());
+}
+
+QList<LOCTradeCommandBase *> LOCTradeProcessUnit::pendingCommands() const
+{
+    return commandQueue.snapshot();
+}
+
+QString LOCTradeProcessUnit::orderKeyOf(int orderRef) const
+{
+    return orderKeyPrefix + LOCUnitRequestGateway::referenceOf(orderRef);
+}
+
+void LOCTradeProcessUnit::mainLoop()
+{
+    gateway.lastOrderRequestUs = -1;
+    login.tellLogin();
+    valuation.marketStatus = MarketManager::instance()->getStatus();
+    if (valuation.marketStatus == 5) {
+        valuation.updateQuoteRegist();
+        valuation.forceRefreshPositionProfits();
+    }
+    // Funds answered in other currencies only (or of another day) did not
+    // stop the login: they are asked again like any not taken.
+    if (book.fundsCopy().tradingDay.isEmpty())
+        followUps.figuresNotTaken(LOCStaleFigures::Funds);
+    // The funds were answered before the login's lists: money may have moved
+    // since, and the broker's day too (the lists after it may be of a new
+    // day, or empty and tell none). The schedule holds the login's last
+    // query: this first one keeps the spacing after it.
+    gateway.queryLane.markFunds(LOCQuerySchedule::nowUs());
+
+    while (!exitRequested && !stopRequested) {
+        gateway.sendDueRequests();
+        LOCTradeCommandBase *command = nullptr;
+        if (!popCommand(command))
+            continue;
+        LOG(DEBUG) << "开始处理命令，comandType为:" << command->commandType;
+        if (command->commandType == LOCTradeCommandType_Exit) {
+            delete command;
+            exitRequested = true;
+            unitState = UnitState_Disconnected;
+            manager->notifyTraderStatusChanged(tradeID, TraderStatus_Disconnected);
+            LOG(DEBUG) << QString("退出主消息循环");
+            return;
+        }
+        routeCommand(command);
+    }
+}
+
+void LOCTradeProcessUnit::routeCommand(LOCTradeCommandBase *command)
+{
+    // A request joins its lane; answers and returns have their own dispatch;
+    // anything else is skipped.
+    if (!gateway.takeRequest(command) && !answers.dispatch(command) && !returns.dispatch(command))
+        delete command;
+}
+
+void LOCTradeProcessUnit::onSimpleQuotePushed(const InstrumentQuoteModel &quote)
+{
+    emit signalSimpleQuoteChanged(quote);
+}
+
+void LOCTradeProcessUnit::slotSimpleQuoteChanged(InstrumentQuoteModel quote)
+{
+    valuation.takeQuote(quote);
+}
+
+void LOCTradeProcessUnit::startRefreshAccountAndPositionTimer()
+{
+    if (refreshTimerId > 0) {
+        killTimer(refreshTimerId);
+        refreshTimerId = -1;
+    }
+    refreshTimerId = startTimer(kRefreshIntervalMs, Qt::CoarseTimer);
+    if (refreshTimerId < 1)
+        LOG(ERROR) << QString("无法启动account刷新定时器:%1").arg(tradeID);
+}
+
+void LOCTradeProcessUnit::timerEvent(QTimerEvent *event)
+{
+    if (refreshTimerId <= 0 || event->timerId() != refreshTimerId || !loggedIn)
+        return;
+    valuation.report();
 }

@@ -501,7 +501,7 @@ TEST_F(LOCTradeProcessUnitBooksTest, AnswersWithoutAWaitingRequest)
     // The funds are recalculated from the position book at once.
     EXPECT_TRUE(waitFor([&] { return unit->tradingAccountCopy().staticEquity == 123456.78; }));
     LOCTradingAccountModel expected = funds;
-    LOCPositionValuation::recalculateTradingAccount(expected, unit->positionsCopy(), {}, unit->brokerTradingParams[1]);
+    LOCPositionValuation::recalculateTradingAccount(expected, unit->positionsCopy(), {}, unit->valuation.brokerTradingParams[1]);
     EXPECT_DOUBLE_EQ(unit->tradingAccountCopy().available, expected.available);
 }
 
@@ -621,7 +621,7 @@ TEST_F(LOCTradeProcessUnitBooksTest, QuotesArriveWhileBrokerReturnsAreBooked)
     MarketInstrumentManager::instance()->setInstruments({rb});
     // The market-data connection is not ready here, so the unit registers
     // nothing itself; the registration stands in for its own.
-    unit->quoteRegistrations = QStringList{"rb2405"};
+    unit->valuation.quoteRegistrations = QStringList{"rb2405"};
 
     constexpr int quoteCount = 3000;
     std::atomic<bool> quotesDone{false};

@@ -5,6 +5,7 @@
 #include "localctp/localunit/LOCTradeCommandReqOrderInsert.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInstrumentMarginRate.h"
 #include "localctp/localunit/LOCTradeCommandReqSettlementInfoConfirm.h"
+#include "localctp/localunit/LOCUnitKinds.h"
 #include "manager/market/MarketManager.h"
 #include "support/LogCapture.h"
 
@@ -33,11 +34,11 @@ TEST(LOCTradeProcessUnitTable, KindsIntervalsAndWaitsByServerCategory)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.category);
-        const int kind = Unit::kindOfServerCategory(c.category);
+        const int kind = LOCUnitKinds::kindOfServerCategory(c.category);
         EXPECT_EQ(kind, c.kind);
-        EXPECT_EQ(Unit::loginWaitMsOf(kind), c.loginWait);
-        EXPECT_EQ(Unit::orderInsertIntervalOf(kind), c.orderInterval);
-        EXPECT_EQ(Unit::queryIntervalOf(kind), c.queryInterval);
+        EXPECT_EQ(LOCUnitKinds::loginWaitMsOf(kind), c.loginWait);
+        EXPECT_EQ(LOCUnitKinds::orderInsertIntervalOf(kind), c.orderInterval);
+        EXPECT_EQ(LOCUnitKinds::queryIntervalOf(kind), c.queryInterval);
     }
 }
 
@@ -63,7 +64,7 @@ TEST(LOCTradeProcessUnitTable, SettlementConfirmationRule)
         SCOPED_TRACE(QString("%1 %2 %3").arg(c.kind).arg(c.confirmDate).arg(c.tradingDay).toStdString());
         LOCSettlementInfoConfirm confirm;
         confirm.confirmDate = c.confirmDate;
-        EXPECT_EQ(Unit::settlementConfirmRequiredFor(c.kind, confirm, c.content, c.tradingDay), c.required);
+        EXPECT_EQ(LOCUnitKinds::settlementConfirmRequiredFor(c.kind, confirm, c.content, c.tradingDay), c.required);
     }
 }
 
@@ -77,7 +78,7 @@ TEST(LOCTradeProcessUnitTable, LoginFailureTexts)
         {11, "登陆失败：账户数据获取失败"},
     };
     for (auto it = texts.begin(); it != texts.end(); ++it)
-        EXPECT_EQ(Unit::loginFailureText(it.key()), it.value()) << it.key();
+        EXPECT_EQ(LOCUnitKinds::loginFailureText(it.key()), it.value()) << it.key();
 }
 
 TEST(LOCTradeCommandQueueTest, AnswersJumpAheadAndAWakeEndsTheWait)
@@ -269,7 +270,7 @@ TEST_F(LOCTradeProcessUnitTest, UnansweredLoginTimesOut)
         LogCapture log;
         Unit unit(manager.get());
         ASSERT_TRUE(unit.setCTPLoginInfo(demoAccount(1, c.kind)));
-        EXPECT_EQ(unit.loginWaitMs, Unit::loginWaitMsOf(c.kind));
+        EXPECT_EQ(unit.loginWaitMs, LOCUnitKinds::loginWaitMsOf(c.kind));
         unit.loginWaitMs = 300;
         unit.reconnecting = c.reconnecting;
         ASSERT_TRUE(unit.startProcessUnit());
@@ -297,14 +298,14 @@ TEST_F(LOCTradeProcessUnitTest, ResetEndsAWaitingLoginAndCompletesEveryRequest)
     MarketManager *market = MarketManager::instance();
     market->assignQuoteSlot("rb2405");
     market->registQuote(unit.get(), QuoteRegistType_Simple, false, {"rb2405"}, {});
-    unit->quoteRegistrations = QStringList{"rb2405"};
+    unit->valuation.quoteRegistrations = QStringList{"rb2405"};
 
     unit->resetUnit(true);
     EXPECT_EQ(unit->threadPhase, Unit::ThreadPhase_Stopped);
     EXPECT_EQ(unit->unitState, Unit::UnitState_Disconnected);
     EXPECT_EQ(unit->ctpObjectType, 0);
     EXPECT_TRUE(unit->pendingCommands().isEmpty());
-    EXPECT_TRUE(unit->quoteRegistrations.isEmpty());
+    EXPECT_TRUE(unit->valuation.quoteRegistrations.isEmpty());
     EXPECT_TRUE(unit->ordersCopy().isEmpty());
     EXPECT_TRUE(waitFor([&] { return results.size() == 2; }));
     EXPECT_EQ(results, (QList<int>{-1, -1}));
@@ -498,7 +499,7 @@ TEST_F(LOCTradeProcessUnitTest, OrdersGoAtTheirSpacingWhileAQueryWaitsForItsAnsw
         EXPECT_TRUE(waitFor([&] { return done == 3; }));
         const std::vector<AdapterCallLog::Call> calls = adapterCalls().snapshot();
         ASSERT_EQ(calls.size(), 3u) << "the waiting query went";
-        const int orderGap = Unit::orderInsertIntervalOf(kind);
+        const int orderGap = LOCUnitKinds::orderInsertIntervalOf(kind);
         for (std::size_t i = 1; i < calls.size(); ++i) {
             EXPECT_EQ(calls[i].name, "ReqOrderInsert");
             EXPECT_GE(calls[i].atMs - calls[i - 1].atMs, orderGap);
@@ -549,7 +550,7 @@ TEST_F(LOCTradeProcessUnitTest, TheFirstOrderAfterTheLoginGoesAtOnceTheFirstQuer
     ASSERT_TRUE(unit);
     // A confirmation goes in the orders' lane: the order is spaced after it,
     // which went before it was answered here.
-    qint64 confirmedAt = -Unit::orderInsertIntervalOf(2);
+    qint64 confirmedAt = -LOCUnitKinds::orderInsertIntervalOf(2);
     if (unit->settlementConfirmRequired) {
         confirmSettlement(unit);
         confirmedAt = AdapterCallLog::nowMs();
@@ -562,8 +563,8 @@ TEST_F(LOCTradeProcessUnitTest, TheFirstOrderAfterTheLoginGoesAtOnceTheFirstQuer
                             LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation, {});
     EXPECT_TRUE(waitFor([&] { return !adapterCalls().snapshot().empty(); }));
     EXPECT_EQ(adapterCalls().snapshot().front().name, "ReqOrderInsert");
-    const qint64 mayGo = std::max(asked, confirmedAt + Unit::orderInsertIntervalOf(2));
-    EXPECT_LT(adapterCalls().snapshot().front().atMs - mayGo, Unit::orderInsertIntervalOf(2));
+    const qint64 mayGo = std::max(asked, confirmedAt + LOCUnitKinds::orderInsertIntervalOf(2));
+    EXPECT_LT(adapterCalls().snapshot().front().atMs - mayGo, LOCUnitKinds::orderInsertIntervalOf(2));
     EXPECT_TRUE(waitFor([&] { return queried != 1; }));
     EXPECT_EQ(queried, 0);
     EXPECT_TRUE(front.status().value("queryRefusals").toObject().isEmpty());

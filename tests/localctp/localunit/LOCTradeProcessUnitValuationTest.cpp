@@ -86,8 +86,8 @@ TEST_F(LOCTradeProcessUnitValuationTest, ABurstOfQuotesIsReportedOncePerPeriod)
     installInstruments({"vqu2501"});
     LOCAccountBook::Locked(unit.book)->positions = {heldToday("vqu2501", LOCTradeDirectionType_Buy, 2, 3400.0)};
     LOCAccountBook::Locked(unit.book)->funds.staticEquity = 100000.0;
-    unit.brokerTradingParams[1] = '1';
-    unit.quoteRegistrations = QStringList{"vqu2501"};
+    unit.valuation.brokerTradingParams[1] = '1';
+    unit.valuation.quoteRegistrations = QStringList{"vqu2501"};
     unit.startRefreshAccountAndPositionTimer();
     ASSERT_GT(unit.refreshTimerId, 0);
 
@@ -129,45 +129,45 @@ TEST_F(LOCTradeProcessUnitValuationTest, UnregisteredAndAbsentPricesNeverValue)
     LOCAccountBook::Locked(unit.book)->positions = {heldToday("vqu2502", LOCTradeDirectionType_Sell, 1, 3400.0)};
     unit.slotSimpleQuoteChanged(quote("vqu2502", 3500.0f));
     EXPECT_DOUBLE_EQ(unit.positionsCopy().at(0).lastPrice, 0.0) << "not registered";
-    unit.quoteRegistrations = QStringList{"vqu2502"};
+    unit.valuation.quoteRegistrations = QStringList{"vqu2502"};
     unit.slotSimpleQuoteChanged(quote("vqu2502", InstrumentQuoteModel::absentPrice));
     EXPECT_DOUBLE_EQ(unit.positionsCopy().at(0).lastPrice, 0.0);
-    EXPECT_FALSE(unit.positionsDirty);
+    EXPECT_FALSE(unit.valuation.positionsDirty);
     unit.slotSimpleQuoteChanged(quote("vqu2502", 3500.0f));
     EXPECT_DOUBLE_EQ(unit.positionsCopy().at(0).positionProfit, -1000.0);
-    EXPECT_TRUE(unit.positionsDirty);
-    EXPECT_TRUE(unit.accountDirty);
-    unit.quoteRegistrations.clear();
+    EXPECT_TRUE(unit.valuation.positionsDirty);
+    EXPECT_TRUE(unit.valuation.accountDirty);
+    unit.valuation.quoteRegistrations.clear();
 }
 
 TEST_F(LOCTradeProcessUnitValuationTest, RegistrationsWaitForAReadyMarketConnection)
 {
     LOCAccountBook::Locked(unit.book)->positions = {heldToday("vqu2503", LOCTradeDirectionType_Sell, 1, 3400.0)};
-    unit.marketStatus = 4;
+    unit.valuation.marketStatus = 4;
     LogCapture log;
-    EXPECT_FALSE(unit.updateQuoteRegist());
+    EXPECT_FALSE(unit.valuation.updateQuoteRegist());
     EXPECT_EQ(log.count(QString::fromUtf8("Trade无需进行任何操作")), 1);
-    EXPECT_TRUE(unit.quoteRegistrationsCopy().isEmpty());
+    EXPECT_TRUE(unit.valuation.quoteRegistrationsCopy().isEmpty());
 }
 
 TEST_F(LOCTradeProcessUnitValuationTest, RegistrationsFollowThePositionBook)
 {
-    unit.marketStatus = 5;
+    unit.valuation.marketStatus = 5;
     LOCAccountBook::Locked(unit.book)->positions = {heldToday("vqu2504", LOCTradeDirectionType_Buy, 1, 3400.0),
                       heldToday("vqu2504", LOCTradeDirectionType_Sell, 1, 3400.0)};
     // Held both ways, registered once: the release at logout deregisters
     // it once, where a second deregistration would find none and log an
     // error.
-    EXPECT_TRUE(unit.updateQuoteRegist());
-    EXPECT_EQ(unit.quoteRegistrationsCopy(), (QStringList{"vqu2504"}));
-    EXPECT_TRUE(unit.updateQuoteRegist());
-    EXPECT_EQ(unit.quoteRegistrationsCopy().size(), 1) << "nothing new to add";
+    EXPECT_TRUE(unit.valuation.updateQuoteRegist());
+    EXPECT_EQ(unit.valuation.quoteRegistrationsCopy(), (QStringList{"vqu2504"}));
+    EXPECT_TRUE(unit.valuation.updateQuoteRegist());
+    EXPECT_EQ(unit.valuation.quoteRegistrationsCopy().size(), 1) << "nothing new to add";
 
     // A removal goes first; the additions follow only once it is answered,
     // which a market-data connection that is not ready never does.
     LOCAccountBook::Locked(unit.book)->positions = {heldToday("vqu2505", LOCTradeDirectionType_Buy, 1, 3400.0)};
-    EXPECT_TRUE(unit.updateQuoteRegist());
-    EXPECT_TRUE(unit.quoteRegistrationsCopy().isEmpty());
+    EXPECT_TRUE(unit.valuation.updateQuoteRegist());
+    EXPECT_TRUE(unit.valuation.quoteRegistrationsCopy().isEmpty());
 }
 
 TEST_F(LOCTradeProcessUnitValuationTest, SnapshotThenBackupThroughTheSimulator)
@@ -194,7 +194,7 @@ TEST_F(LOCTradeProcessUnitValuationTest, SnapshotThenBackupThroughTheSimulator)
                       heldToday("m2405", LOCTradeDirectionType_Sell, 2, 3000.0),
                       heldToday("rb2405", LOCTradeDirectionType_Sell, 1, 3000.0)};
     LogCapture log;
-    unit.forceRefreshPositionProfits();
+    unit.valuation.forceRefreshPositionProfits();
     currentInnerMarketServer = saved;
 
     const QList<LOCInvestorPositionModel> books = unit.positionsCopy();
@@ -207,7 +207,7 @@ TEST_F(LOCTradeProcessUnitValuationTest, SnapshotThenBackupThroughTheSimulator)
     EXPECT_EQ(log.count(QString::fromUtf8("直接获取backup行情。更新持仓合约m2405的盈亏:%1").arg(mPrice, 0, 'g')), 1);
     EXPECT_DOUBLE_EQ(unit.tradingAccountCopy().positionProfit,
                      books[0].positionProfit + books[1].positionProfit + books[2].positionProfit);
-    EXPECT_TRUE(unit.accountDirty);
+    EXPECT_TRUE(unit.valuation.accountDirty);
 
     QStringList asked;
     for (const QJsonObject &request : simulator.requests()) {

@@ -1,6 +1,7 @@
-#include "localctp/localunit/LOCTradeProcessUnit.h"
+#include "localctp/localunit/LOCUnitValuation.h"
 
 #include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "localctp/localunit/LOCTradeProcessUnit.h"
 #include "manager/market/MarketManager.h"
 #include "message/market/HttpCommUtil.h"
 #include "message/market/MarketFetchBackupQuoteMessage.h"
@@ -12,11 +13,10 @@
 
 #include <easylogging++.h>
 
-#include <QTimerEvent>
+#include <QSet>
 
 namespace {
 
-constexpr int kRefreshIntervalMs = 3000;
 constexpr int kMarketReady = 5;
 // Command code of the quote registration answer; 0 when nothing was sent.
 constexpr int kRegistAnswerCommand = 101;
@@ -40,17 +40,17 @@ MarketManager::RegistCallback registLogger(const char *missingText, int size)
 
 } // namespace
 
-void LOCTradeProcessUnit::onSimpleQuotePushed(const InstrumentQuoteModel &quote)
+LOCUnitValuation::LOCUnitValuation(LOCTradeProcessUnit &unit)
+    : unit(unit)
 {
-    emit signalSimpleQuoteChanged(quote);
 }
 
-void LOCTradeProcessUnit::slotSimpleQuoteChanged(InstrumentQuoteModel quote)
+void LOCUnitValuation::takeQuote(const InstrumentQuoteModel &quote)
 {
-    const LOCAccountBook::Locked books(book);
+    const LOCAccountBook::Locked books(unit.book);
     double price = 0.0;
     bool option = false;
-    if (!valuation.takeQuote(quote, quoteRegistrations, &price, &option))
+    if (!prices.takeQuote(quote, quoteRegistrations, &price, &option))
         return;
     const bool valued = option ? LOCPositionValuation::updateOptionInstrumentPrice(books->positions, quote.instrumentID, price)
                                : LOCPositionValuation::updateInstrumentPrice(books->positions, quote.instrumentID, price);
@@ -61,18 +61,18 @@ void LOCTradeProcessUnit::slotSimpleQuoteChanged(InstrumentQuoteModel quote)
     accountDirty = true;
 }
 
-void LOCTradeProcessUnit::recalculateTradingAccount()
+void LOCUnitValuation::recalculateTradingAccount()
 {
-    const LOCAccountBook::Locked books(book);
+    const LOCAccountBook::Locked books(unit.book);
     LOCPositionValuation::recalculateTradingAccount(books->funds, books->positions, exchangeRates, brokerTradingParams[1]);
     accountDirty = true;
 }
 
-bool LOCTradeProcessUnit::revaluePosition(const QString &instrumentId, bool optionsOnly)
+bool LOCUnitValuation::revaluePosition(const QString &instrumentId, bool optionsOnly)
 {
-    const LOCAccountBook::Locked books(book);
-    const auto cached = valuation.quoteCache.constFind(instrumentId);
-    if (cached == valuation.quoteCache.constEnd())
+    const LOCAccountBook::Locked books(unit.book);
+    const auto cached = prices.quoteCache.constFind(instrumentId);
+    if (cached == prices.quoteCache.constEnd())
         return false;
     const double price =
         LOCPositionValuation::valuationPrice(instrumentId, cached->lastPrice, cached->settlementPrice);
@@ -83,9 +83,9 @@ bool LOCTradeProcessUnit::revaluePosition(const QString &instrumentId, bool opti
     return LOCPositionValuation::updateInstrumentPrice(books->positions, instrumentId, price);
 }
 
-QStringList LOCTradeProcessUnit::quoteRegistrationsCopy() const
+QStringList LOCUnitValuation::quoteRegistrationsCopy() const
 {
-    const LOCAccountBook::Reading books(book);
+    const LOCAccountBook::Reading books(unit.book);
     // Shares no data with the registrations, which the unit's thread changes.
     QStringList copy;
     for (const QString &id : quoteRegistrations)
@@ -93,7 +93,7 @@ QStringList LOCTradeProcessUnit::quoteRegistrationsCopy() const
     return copy;
 }
 
-bool LOCTradeProcessUnit::updateQuoteRegist()
+bool LOCUnitValuation::updateQuoteRegist()
 {
     if (marketStatus != kMarketReady) {
         LOG(INFO) << QString("Trade无需进行任何操作");
@@ -102,7 +102,7 @@ bool LOCTradeProcessUnit::updateQuoteRegist()
     QStringList toAdd;
     QStringList toRemove;
     {
-        const LOCAccountBook::Locked books(book);
+        const LOCAccountBook::Locked books(unit.book);
         QSet<QString> held;
         // An instrument held long and short is two positions but one
         // registration: listed twice, its second deregistration would find
@@ -128,7 +128,7 @@ bool LOCTradeProcessUnit::updateQuoteRegist()
     }
     MarketManager *market = MarketManager::instance();
     const auto registerAdded = [this, market, toAdd] {
-        market->registQuote(this, QuoteRegistType_Simple, true, toAdd,
+        market->registQuote(&unit, QuoteRegistType_Simple, true, toAdd,
                             registLogger("订阅simple行情操作失败.toBeAddedList size:%1", toAdd.size()));
     };
     if (toRemove.isEmpty()) {
@@ -142,60 +142,48 @@ bool LOCTradeProcessUnit::updateQuoteRegist()
         afterRemoval = [this, removalLogger, registerAdded, toAdd](MarketMessageBase *reply) {
             removalLogger(reply);
             {
-                const LOCAccountBook::Locked books(book);
+                const LOCAccountBook::Locked books(unit.book);
                 quoteRegistrations.append(toAdd);
             }
             registerAdded();
         };
     }
-    market->registQuote(this, QuoteRegistType_DeregistSimple, false, toRemove, afterRemoval);
+    market->registQuote(&unit, QuoteRegistType_DeregistSimple, false, toRemove, afterRemoval);
     return true;
 }
 
-void LOCTradeProcessUnit::releaseAllQuoteRegist()
+void LOCUnitValuation::releaseAllQuoteRegist()
 {
     QStringList ids;
     {
-        const LOCAccountBook::Locked books(book);
+        const LOCAccountBook::Locked books(unit.book);
         ids = std::move(quoteRegistrations);
         quoteRegistrations = QStringList();
     }
     if (ids.isEmpty())
         return;
     MarketManager::instance()->registQuote(
-        this, QuoteRegistType_DeregistSimple, false, ids,
+        &unit, QuoteRegistType_DeregistSimple, false, ids,
         registLogger("取消订阅simple行情操作失败.removeList size:%1", ids.size()));
 }
 
-void LOCTradeProcessUnit::startRefreshAccountAndPositionTimer()
+void LOCUnitValuation::report()
 {
-    if (refreshTimerId > 0) {
-        killTimer(refreshTimerId);
-        refreshTimerId = -1;
-    }
-    refreshTimerId = startTimer(kRefreshIntervalMs, Qt::CoarseTimer);
-    if (refreshTimerId < 1)
-        LOG(ERROR) << QString("无法启动account刷新定时器:%1").arg(tradeID);
-}
-
-void LOCTradeProcessUnit::timerEvent(QTimerEvent *event)
-{
-    if (refreshTimerId <= 0 || event->timerId() != refreshTimerId || !loggedIn)
-        return;
     // The flags are cleared before the copies are taken: a change after the
     // copy sets them again and is reported on the next tick.
     const bool reportAccount = accountDirty.exchange(false);
     const bool reportPositions = positionsDirty.exchange(false);
     if (reportAccount)
-        manager->notifyTraderAccountChanged(tradeID, tradingAccountCopy(), false);
-    if (reportPositions && signalsAllowed())
-        emit manager->signalLOCTraderPositionChanged(tradeID, positionsCopy(), POSITION_MODEL_CHANGE_TYPE_REFRESH);
+        unit.manager->notifyTraderAccountChanged(unit.tradeID, unit.tradingAccountCopy(), false);
+    if (reportPositions && unit.signalsAllowed())
+        emit unit.manager->signalLOCTraderPositionChanged(unit.tradeID, unit.positionsCopy(),
+                                                          POSITION_MODEL_CHANGE_TYPE_REFRESH);
 }
 
-bool LOCTradeProcessUnit::valueSnapshotQuotes(const MarketSnapshotMessageBase &answer, bool backup)
+bool LOCUnitValuation::valueSnapshotQuotes(const MarketSnapshotMessageBase &answer, bool backup)
 {
     bool valued = false;
-    const LOCAccountBook::Locked books(book);
+    const LOCAccountBook::Locked books(unit.book);
     for (const MarketSnapshotList::Entry &entry : answer.quoteList()) {
         const InstrumentQuoteModel &quote = entry.second;
         if (quote.instrumentID.isEmpty())
@@ -216,12 +204,12 @@ bool LOCTradeProcessUnit::valueSnapshotQuotes(const MarketSnapshotMessageBase &a
     return valued;
 }
 
-void LOCTradeProcessUnit::forceRefreshPositionProfits()
+void LOCUnitValuation::forceRefreshPositionProfits()
 {
     QStringList outerIds;
     QStringList innerIds;
     {
-        const LOCAccountBook::Reading books(book);
+        const LOCAccountBook::Reading books(unit.book);
         for (const LOCInvestorPositionModel &position : books->positions) {
             QStringList &side = position.instrumentId.contains('.') ? outerIds : innerIds;
             if (!outerIds.contains(position.instrumentId) && !innerIds.contains(position.instrumentId))

@@ -1,7 +1,5 @@
-// The command queue, the main loop and the requests of LOCTradeProcessUnit.
-#include "localctp/localunit/LOCTradeProcessUnit.h"
+#include "localctp/localunit/LOCUnitRequestGateway.h"
 
-#include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCCTPObjectBase.h"
 #include "localctp/localunit/LOCLogLevels.h"
 #include "localctp/localunit/LOCTradeCommandReqOrderAction.h"
@@ -13,14 +11,13 @@
 #include "localctp/localunit/LOCTradeCommandReqQryOrder.h"
 #include "localctp/localunit/LOCTradeCommandReqQryTradingAccount.h"
 #include "localctp/localunit/LOCTradeCommandReqSettlementInfoConfirm.h"
-#include "manager/market/MarketManager.h"
+#include "localctp/localunit/LOCTradeProcessUnit.h"
+#include "localctp/localunit/LOCUnitKinds.h"
 #include "model/LOCTradeOrderStatusType.h"
 
 #include <easylogging++.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -74,59 +71,65 @@ QString *instrumentOf(LOCTradeCommandBase *command)
     }
 }
 
-// An overseas id carries its exchange after the first "."; the broker
-// wants the part before it.
-QString withoutExchange(const QString &instrumentId)
+void completeCommand(LOCTradeCommandBase *command, int result)
+{
+    LOCUnitPendingRequests::completeCommand(command, result);
+}
+
+} // namespace
+
+LOCUnitRequestGateway::LOCUnitRequestGateway(LOCTradeProcessUnit &unit)
+    : unit(unit)
+{
+}
+
+QString LOCUnitRequestGateway::withoutExchange(const QString &instrumentId)
 {
     const int dot = instrumentId.indexOf('.');
     return dot < 0 ? instrumentId : instrumentId.left(dot);
 }
 
-template <class Command>
-bool refuse(int result, const LOCTradeCommandCallback &callback)
+QString LOCUnitRequestGateway::referenceOf(int orderRef)
 {
-    LOCCallbackWrapper::refuse<Command>(result, callback);
-    return false;
+    return QString::asprintf("%012d", orderRef);
 }
 
-// A request is taken only while the unit runs; otherwise it is refused at
-// once with -1.
-template <class Command>
-bool acceptedInState(int state, const char *stateText, const LOCTradeCommandCallback &callback)
+int LOCUnitRequestGateway::getQueryInterval()
 {
-    if (state == LOCTradeProcessUnit::UnitState_Running)
-        return true;
-    LOG(ERROR) << QString(stateText).arg(state);
-    return refuse<Command>(LOCTradeCommandResult_UnitNotRunning, callback);
+    if (!LOCUnitKinds::known(unit.ctpObjectType)) {
+        LOG(ERROR) << QString("CTP Object类型未定，无法处理");
+        return -1;
+    }
+    return unit.queryIntervalMs;
 }
 
-} // namespace
-
-bool LOCTradeProcessUnit::pushCommand(LOCTradeCommandBase *command, bool front)
+int LOCUnitRequestGateway::getOrderInsertInterval()
 {
-    if (commandQueue.push(command, front))
-        return true;
-    completeCommand(command, LOCTradeCommandResult_UnitNotRunning);
-    return false;
+    if (!LOCUnitKinds::known(unit.ctpObjectType)) {
+        LOG(ERROR) << QString("CTP Object类型未定，无法处理");
+        return -1;
+    }
+    return unit.orderInsertIntervalMs;
 }
 
-bool LOCTradeProcessUnit::queueRequest(LOCTradeCommandBase *command, const char *stateText)
+bool LOCUnitRequestGateway::takeRequest(LOCTradeCommandBase *command)
 {
-    if (executedAtOnce(command))
-        return true;
-    // Accepted as the unit ran, but its loop has ended since.
-    if (pushCommand(command, false))
-        return true;
-    LOG(ERROR) << QString(stateText).arg(unitState.load());
-    return false;
+    const int type = command->commandType;
+    if (isOrderLaneRequest(type))
+        heldOrders.push_back(command);
+    else if (isQueryRequest(type))
+        queryLane.addRequest(command, steadyNowUs());
+    else
+        return false;
+    return true;
 }
 
-bool LOCTradeProcessUnit::executedAtOnce(LOCTradeCommandBase *command)
+bool LOCUnitRequestGateway::executedAtOnce(LOCTradeCommandBase *command)
 {
     const int type = command->commandType;
     if (type != LOCTradeCommandType_ReqOrderInsert && type != LOCTradeCommandType_ReqOrderAction)
         return false;
-    const LOCTradeCommandQueue::Loan turn(commandQueue);
+    const LOCTradeCommandQueue::Loan turn(unit.commandQueue);
     if (!turn)
         return false;
     // Behind a held order it waits its turn in the lane.
@@ -140,197 +143,12 @@ bool LOCTradeProcessUnit::executedAtOnce(LOCTradeCommandBase *command)
     return spaced;
 }
 
-bool LOCTradeProcessUnit::popCommand(LOCTradeCommandBase *&out)
-{
-    return commandQueue.pop(out, commandWait());
-}
-
-QList<LOCTradeCommandBase *> LOCTradeProcessUnit::pendingCommands() const
-{
-    return commandQueue.snapshot();
-}
-
-bool LOCTradeProcessUnit::reqSettlementInfoConfirm(LOCTradeCommandCallback callback)
-{
-    const char *const stateText = "无法确认核算单，当前unit的状态为:%1";
-    if (!acceptedInState<LOCTradeCommandReqSettlementInfoConfirm>(unitState, stateText, callback))
-        return false;
-    auto *command = new LOCTradeCommandReqSettlementInfoConfirm;
-    LOCCallbackWrapper::attach(command, std::move(callback));
-    return queueRequest(command, stateText);
-}
-
-bool LOCTradeProcessUnit::reqQryInstrumentMarginRate(const QString &instrumentId, LOCTradeHedgeType hedge,
-                                                     LOCTradeCommandCallback callback)
-{
-    const char *const stateText = "无法下单，当前unit的状态为:%1";
-    if (!acceptedInState<LOCTradeCommandReqQryInstrumentMarginRate>(unitState, stateText, callback))
-        return false;
-    auto *command = new LOCTradeCommandReqQryInstrumentMarginRate;
-    command->instrumentId = instrumentId;
-    command->hedge = hedge;
-    LOCCallbackWrapper::attach(command, std::move(callback));
-    return queueRequest(command, stateText);
-}
-
-bool LOCTradeProcessUnit::reqQryInstrumentCommissionRate(const QString &instrumentId,
-                                                         LOCTradeCommandCallback callback)
-{
-    const char *const stateText = "无法下单，当前unit的状态为:%1";
-    if (!acceptedInState<LOCTradeCommandReqQryInstrumentCommissionRate>(unitState, stateText, callback))
-        return false;
-    auto *command = new LOCTradeCommandReqQryInstrumentCommissionRate;
-    command->instrumentId = instrumentId;
-    LOCCallbackWrapper::attach(command, std::move(callback));
-    return queueRequest(command, stateText);
-}
-
-bool LOCTradeProcessUnit::reqQryDayOrMonthSettlementInfo(const QString &tradingDay,
-                                                         LOCTradeCommandCallback callback)
-{
-    const char *const stateText = "无法确认结算单信息，当前unit的状态为:%1";
-    if (!acceptedInState<LOCTradeCommandReqQryDayOrMonthSettlementInfo>(unitState, stateText, callback))
-        return false;
-    auto *command = new LOCTradeCommandReqQryDayOrMonthSettlementInfo;
-    command->tradingDay = tradingDay;
-    LOCCallbackWrapper::attach(command, std::move(callback));
-    return queueRequest(command, stateText);
-}
-
-bool LOCTradeProcessUnit::reqOrderInsert(const QString &instrumentId, LOCTradeDirectionType direction,
-                                         LOCTradeOffsetType offset, double price, int volume,
-                                         int orderRef, LOCTradeOrderPriceType priceType,
-                                         LOCTradeHedgeType hedge, LOCTradeCommandCallback callback)
-{
-    const char *const stateText = "无法下单，当前unit的状态为:%1";
-    if (!acceptedInState<LOCTradeCommandReqOrderInsert>(unitState, stateText, callback))
-        return false;
-    if (settlementConfirmRequired) {
-        std::unique_lock<std::mutex> lock(loginDataMutex);
-        const QString user = userId;
-        lock.unlock();
-        LOG(ERROR) << QString("无法下单，当前unit尚需要手动确认核算单。账户为:%1").arg(user);
-        return refuse<LOCTradeCommandReqOrderInsert>(LOCTradeCommandResult_SettlementUnconfirmed, callback);
-    }
-    auto *command = new LOCTradeCommandReqOrderInsert;
-    command->instrumentId = instrumentId;
-    command->direction = direction;
-    command->offset = offset;
-    command->price = price;
-    command->volume = volume;
-    command->orderRef = orderRef;
-    command->priceType = priceType;
-    command->hedge = hedge;
-    LOCCallbackWrapper::attach(command, std::move(callback));
-    return queueRequest(command, stateText);
-}
-
-QString LOCTradeProcessUnit::orderKeyOf(int orderRef) const
-{
-    return orderKeyPrefix + referenceOf(orderRef);
-}
-
-QString LOCTradeProcessUnit::referenceOf(int orderRef)
-{
-    return QString::asprintf("%012d", orderRef);
-}
-
-bool LOCTradeProcessUnit::reqOrderAction(const QString &orderKey, LOCTradeCommandCallback callback)
-{
-    const char *const stateText = "无法撤单，当前unit的状态为:%1";
-    if (!acceptedInState<LOCTradeCommandReqOrderAction>(unitState, stateText, callback))
-        return false;
-    if (settlementConfirmRequired) {
-        std::unique_lock<std::mutex> lock(loginDataMutex);
-        const QString user = userId;
-        lock.unlock();
-        LOG(ERROR) << QString("无法撤单，当前unit尚需要手动确认核算单。账户为:%1").arg(user);
-        return refuse<LOCTradeCommandReqOrderAction>(LOCTradeCommandResult_SettlementUnconfirmed, callback);
-    }
-    auto *command = new LOCTradeCommandReqOrderAction;
-    command->orderKey = orderKey;
-    {
-        const LOCAccountBook::Reading books(book);
-        for (const LOCOrderModel &order : books->orders) {
-            if (order.orderKey == orderKey) {
-                command->instrumentId = order.instrumentId;
-                break;
-            }
-        }
-    }
-    LOCCallbackWrapper::attach(command, std::move(callback));
-    return queueRequest(command, stateText);
-}
-
-void LOCTradeProcessUnit::mainLoop()
-{
-    lastOrderRequestUs = -1;
-    tellLoginDay();
-    if (signalsAllowed()) {
-        emit manager->signalLOCTraderLogined(tradeID, sessionId, frontId, maxOrderRef);
-        manager->notifyTraderAccountChanged(tradeID, tradingAccountCopy(), true);
-        emit manager->signalLOCTraderPositionInit(tradeID, positionsCopy());
-        emit manager->signalLOCTraderExchangeRateInit(tradeID, exchangeRates);
-        emit manager->signalLOCTraderOrderInit(tradeID, ordersCopy());
-        emit manager->signalLOCTraderTradeInit(tradeID, takeKnownLoginFills());
-        emit manager->signalLOCTraderSettlementInit(tradeID, settlementContent);
-        manager->notifySettlementInfoConfirmInit(tradeID, settlementInfoConfirm, settlementConfirmRequired);
-        emit manager->signalLOCTraderInvestorsInit(tradeID, investors);
-    }
-    // After the lists and the statement's state: an engine answering one
-    // knows by then whether the account may order.
-    tellFreshLoginFills();
-    marketStatus = MarketManager::instance()->getStatus();
-    if (marketStatus == 5) {
-        updateQuoteRegist();
-        forceRefreshPositionProfits();
-    }
-    // Funds answered in other currencies only (or of another day) did not
-    // stop the login: they are asked again like any not taken.
-    if (book.fundsCopy().tradingDay.isEmpty())
-        figuresNotTaken(LOCStaleFigures::Funds);
-    // The funds were answered before the login's lists: money may have moved
-    // since, and the broker's day too (the lists after it may be of a new
-    // day, or empty and tell none). The schedule holds the login's last
-    // query: this first one keeps the spacing after it.
-    queryLane.markFunds(steadyNowUs());
-
-    while (!exitRequested && !stopRequested) {
-        sendDueRequests();
-        LOCTradeCommandBase *command = nullptr;
-        if (!popCommand(command))
-            continue;
-        LOG(DEBUG) << "开始处理命令，comandType为:" << command->commandType;
-        if (command->commandType == LOCTradeCommandType_Exit) {
-            delete command;
-            exitRequested = true;
-            unitState = UnitState_Disconnected;
-            manager->notifyTraderStatusChanged(tradeID, TraderStatus_Disconnected);
-            LOG(DEBUG) << QString("退出主消息循环");
-            return;
-        }
-        routeCommand(command);
-    }
-}
-
-void LOCTradeProcessUnit::routeCommand(LOCTradeCommandBase *command)
-{
-    const int type = command->commandType;
-    if (isOrderLaneRequest(type))
-        heldOrders.push_back(command);
-    else if (isQueryRequest(type))
-        queryLane.addRequest(command, steadyNowUs());
-    // Answers and returns have their own dispatch; anything else is skipped.
-    else if (!dispatchAnswer(command))
-        delete command;
-}
-
-void LOCTradeProcessUnit::sendDueRequests()
+void LOCUnitRequestGateway::sendDueRequests()
 {
     // The market's day is ahead of the account's: the broker is asked
     // again, at a growing pause, until its day follows.
-    if (dayKeeper.askDue(steadyNowUs()))
-        noteMoneyMoved();
+    if (unit.dayKeeper.askDue(steadyNowUs()))
+        unit.followUps.noteMoneyMoved();
     while (!heldOrders.empty() && spacingPassed(lastOrderRequestUs, getOrderInsertInterval())) {
         LOCTradeCommandBase *command = heldOrders.front();
         heldOrders.pop_front();
@@ -339,7 +157,7 @@ void LOCTradeProcessUnit::sendDueRequests()
     sendDueQuery();
 }
 
-LOCTradeCommandBase *LOCTradeProcessUnit::ownQueryOf(const LOCQueryLane::Entry &entry)
+LOCTradeCommandBase *LOCUnitRequestGateway::ownQueryOf(const LOCQueryLane::Entry &entry)
 {
     switch (entry.kind) {
     case LOCQueryLane::Funds:
@@ -357,14 +175,14 @@ LOCTradeCommandBase *LOCTradeProcessUnit::ownQueryOf(const LOCQueryLane::Entry &
     }
 }
 
-void LOCTradeProcessUnit::configureQuerySchedule()
+void LOCUnitRequestGateway::configureQuerySchedule()
 {
     querySchedule->setKindSpacingMs(getQueryInterval());
-    querySchedule->setAssumedFrontSpacingMs(queryGapMs);
-    querySchedule->setAnswerTimeoutMs(queryAnswerTimeoutMs);
+    querySchedule->setAssumedFrontSpacingMs(unit.queryGapMs);
+    querySchedule->setAnswerTimeoutMs(unit.queryAnswerTimeoutMs);
 }
 
-void LOCTradeProcessUnit::sendDueQuery()
+void LOCUnitRequestGateway::sendDueQuery()
 {
     // Orders pass here at their own pace: the schedule is asked only when a
     // query waits or flies.
@@ -388,7 +206,7 @@ void LOCTradeProcessUnit::sendDueQuery()
         queryLane.refused(entry, outcome.apiCode, steadyNowUs());
 }
 
-void LOCTradeProcessUnit::expireQuery(qint64 nowUs)
+void LOCUnitRequestGateway::expireQuery(qint64 nowUs)
 {
     LOCQueryLane::Entry lost;
     int type = 0;
@@ -398,25 +216,42 @@ void LOCTradeProcessUnit::expireQuery(qint64 nowUs)
     LOG(ERROR) << QString("查询未获应答，不再等待:%1，请求编号:%2").arg(type).arg(requestId);
     // A query of the unit's own waits in the lane again; the user's stays in
     // its slot, where a late answer still finds it.
-    LOCTradeCommandBase *pending = m_currentProcessQueryCommand;
+    LOCTradeCommandBase *&slot = unit.pending.m_currentProcessQueryCommand;
+    LOCTradeCommandBase *pending = slot;
     if (pending && !pending->callbackWrapper && pending->commandType == type && pending->requestId == requestId) {
-        m_currentProcessQueryCommand = nullptr;
+        slot = nullptr;
         completeCommand(pending, LOCTradeCommandResult_Success);
     }
 }
 
-void LOCTradeProcessUnit::queryAnswered(int requestType, int requestId, bool error)
+void LOCUnitRequestGateway::queryAnswered(int requestType, int requestId, bool error)
 {
     if (queryLane.answered(requestType, requestId, error) && error)
         LOG(INFO) << QString("查询应答错误，稍后重新查询:%1").arg(requestType);
 }
 
-LOCRequestOutcome LOCTradeProcessUnit::executeRequest(LOCTradeCommandBase *command)
+bool LOCUnitRequestGateway::takeOwnStatement(int requestId)
+{
+    if (requestId == 0 || requestId != ownStatementRequestId)
+        return false;
+    ownStatementRequestId = 0;
+    return true;
+}
+
+QList<LOCTradeCommandBase *> LOCUnitRequestGateway::takeWaiting()
+{
+    QList<LOCTradeCommandBase *> waiting = queryLane.clear();
+    waiting.append(QList<LOCTradeCommandBase *>(heldOrders.begin(), heldOrders.end()));
+    heldOrders.clear();
+    return waiting;
+}
+
+LOCRequestOutcome LOCUnitRequestGateway::executeRequest(LOCTradeCommandBase *command)
 {
     if (QString *instrumentId = instrumentOf(command))
         *instrumentId = withoutExchange(*instrumentId);
 
-    using Operation = LOCRequestOutcome (LOCTradeProcessUnit::*)(LOCTradeCommandBase *);
+    using Operation = LOCRequestOutcome (LOCUnitRequestGateway::*)(LOCTradeCommandBase *);
     struct Entry
     {
         int type;
@@ -424,25 +259,25 @@ LOCRequestOutcome LOCTradeProcessUnit::executeRequest(LOCTradeCommandBase *comma
         const char *failureText;
     };
     static const Entry table[] = {
-        {LOCTradeCommandType_ReqOrderInsert, &LOCTradeProcessUnit::processReqOrderInsert,
+        {LOCTradeCommandType_ReqOrderInsert, &LOCUnitRequestGateway::processReqOrderInsert,
          "LOCTradeCommandReqOrderInsert处理失败"},
-        {LOCTradeCommandType_ReqOrderAction, &LOCTradeProcessUnit::processReqOrderAction,
+        {LOCTradeCommandType_ReqOrderAction, &LOCUnitRequestGateway::processReqOrderAction,
          "LOCTradeCommandReqOrderAction处理失败"},
-        {LOCTradeCommandType_ReqSettlementInfoConfirm, &LOCTradeProcessUnit::processReqSettlementInfoConfirm,
+        {LOCTradeCommandType_ReqSettlementInfoConfirm, &LOCUnitRequestGateway::processReqSettlementInfoConfirm,
          "LOCTradeCommandReqSettlementInfoConfirm处理失败"},
-        {LOCTradeCommandType_ReqQryTradingAccount, &LOCTradeProcessUnit::processReqQryTradingAccount,
+        {LOCTradeCommandType_ReqQryTradingAccount, &LOCUnitRequestGateway::processReqQryTradingAccount,
          "LOCTradeCommandReqQryTradingAccount处理失败"},
-        {LOCTradeCommandType_ReqQryInstrumentMarginRate, &LOCTradeProcessUnit::processReqQryInstrumentMarginRate,
+        {LOCTradeCommandType_ReqQryInstrumentMarginRate, &LOCUnitRequestGateway::processReqQryInstrumentMarginRate,
          "LOCTradeCommandReqQryInstrumentMarginRate处理失败"},
-        {LOCTradeCommandType_ReqQryInvestorPosition, &LOCTradeProcessUnit::processReqQryInvestorPosition,
+        {LOCTradeCommandType_ReqQryInvestorPosition, &LOCUnitRequestGateway::processReqQryInvestorPosition,
          "LOCTradeCommandReqQryInvestorPosition处理失败"},
         {LOCTradeCommandType_ReqQryInstrumentCommissionRate,
-         &LOCTradeProcessUnit::processReqQryInstrumentCommissionRate,
+         &LOCUnitRequestGateway::processReqQryInstrumentCommissionRate,
          "LOCTradeCommandReqQryInstrumentCommissionRate处理失败"},
         {LOCTradeCommandType_ReqQryDayOrMonthSettlementInfo,
-         &LOCTradeProcessUnit::processReqQryDayOrMonthSettlementInfo,
+         &LOCUnitRequestGateway::processReqQryDayOrMonthSettlementInfo,
          "TradeCommandReqQryDayOrMonthSettlementInfo处理失败"},
-        {LOCTradeCommandType_ReqQryOrder, &LOCTradeProcessUnit::processReqQryOrder,
+        {LOCTradeCommandType_ReqQryOrder, &LOCUnitRequestGateway::processReqQryOrder,
          "LOCTradeCommandReqQryOrder处理失败"},
     };
     for (const Entry &entry : table) {
@@ -457,28 +292,15 @@ LOCRequestOutcome LOCTradeProcessUnit::executeRequest(LOCTradeCommandBase *comma
     return LOCRequestOutcome::notHandedOver();
 }
 
-void LOCTradeProcessUnit::completeCommand(LOCTradeCommandBase *command, int result)
+bool LOCUnitRequestGateway::beginRequest(LOCTradeCommandBase *command, const char *stateText,
+                                         std::shared_ptr<LOCCTPObjectBase> &adapter)
 {
-    if (result != LOCTradeCommandResult_Success)
-        command->result = result;
-    // A command the unit made for itself (a funds query per fill, a position
-    // query per position return) is freed at once: the unit's thread runs no
-    // event loop, so a deferred delete would wait for the thread's end.
-    if (command->callbackWrapper)
-        command->callbackWrapper->complete();
-    else
-        delete command;
-}
-
-bool LOCTradeProcessUnit::beginRequest(LOCTradeCommandBase *command, const char *stateText,
-                                       std::shared_ptr<LOCCTPObjectBase> &adapter)
-{
-    if (unitState != UnitState_Running) {
-        LOG(ERROR) << QString(stateText).arg(unitState.load());
+    if (unit.unitState != LOCTradeProcessUnit::UnitState_Running) {
+        LOG(ERROR) << QString(stateText).arg(unit.unitState.load());
         completeCommand(command, LOCTradeCommandResult_UnitNotRunning);
         return false;
     }
-    adapter = currentCTPObject();
+    adapter = unit.link.currentCTPObject();
     if (!adapter) {
         LOG(ERROR) << QString("无法获取账户的CTP对象");
         completeCommand(command, LOCTradeCommandResult_NoCTPObject);
@@ -490,13 +312,13 @@ bool LOCTradeProcessUnit::beginRequest(LOCTradeCommandBase *command, const char 
 // The spacing counts from when a request left, not from when it began: one
 // slowed on its way out must not shorten the gap the broker sees before the
 // next. A request that failed to go counts too.
-LOCRequestOutcome LOCTradeProcessUnit::requestSent(const LOCRequestOutcome &outcome)
+LOCRequestOutcome LOCUnitRequestGateway::requestSent(const LOCRequestOutcome &outcome)
 {
     lastOrderRequestUs = steadyNowUs();
     return outcome;
 }
 
-LOCRequestOutcome LOCTradeProcessUnit::processReqOrderInsert(LOCTradeCommandBase *command)
+LOCRequestOutcome LOCUnitRequestGateway::processReqOrderInsert(LOCTradeCommandBase *command)
 {
     std::shared_ptr<LOCCTPObjectBase> adapter;
     if (!beginRequest(command, "无法下单，当前状态为:%1", adapter))
@@ -517,11 +339,11 @@ LOCRequestOutcome LOCTradeProcessUnit::processReqOrderInsert(LOCTradeCommandBase
     return outcome;
 }
 
-void LOCTradeProcessUnit::logOrderStatistics()
+void LOCUnitRequestGateway::logOrderStatistics()
 {
     int all = 0, open = 0, close = 0, cancelled = 0;
     {
-        const LOCAccountBook::Reading books(book);
+        const LOCAccountBook::Reading books(unit.book);
         for (const LOCOrderModel &booked : books->orders) {
             ++all;
             if (booked.offset == LOCTradeOffsetType_Open)
@@ -539,7 +361,7 @@ void LOCTradeProcessUnit::logOrderStatistics()
                      .arg(cancelled);
 }
 
-LOCRequestOutcome LOCTradeProcessUnit::processReqOrderAction(LOCTradeCommandBase *command)
+LOCRequestOutcome LOCUnitRequestGateway::processReqOrderAction(LOCTradeCommandBase *command)
 {
     std::shared_ptr<LOCCTPObjectBase> adapter;
     if (!beginRequest(command, "无法撤单，当前状态为:%1", adapter))
@@ -555,7 +377,7 @@ LOCRequestOutcome LOCTradeProcessUnit::processReqOrderAction(LOCTradeCommandBase
     return outcome;
 }
 
-LOCRequestOutcome LOCTradeProcessUnit::processReqSettlementInfoConfirm(LOCTradeCommandBase *command)
+LOCRequestOutcome LOCUnitRequestGateway::processReqSettlementInfoConfirm(LOCTradeCommandBase *command)
 {
     std::shared_ptr<LOCCTPObjectBase> adapter;
     if (!beginRequest(command, "无法确认核算单，当前状态为:%1", adapter))
@@ -569,11 +391,11 @@ LOCRequestOutcome LOCTradeProcessUnit::processReqSettlementInfoConfirm(LOCTradeC
     // Done once the broker has answered: a refused confirmation must not
     // reach its requester as a success.
     command->requestId = outcome.requestId;
-    setPending(m_pendingConfirmCommand, command);
+    LOCUnitPendingRequests::setPending(unit.pending.m_pendingConfirmCommand, command);
     return outcome;
 }
 
-LOCRequestOutcome LOCTradeProcessUnit::processReqQryDayOrMonthSettlementInfo(LOCTradeCommandBase *command)
+LOCRequestOutcome LOCUnitRequestGateway::processReqQryDayOrMonthSettlementInfo(LOCTradeCommandBase *command)
 {
     std::shared_ptr<LOCCTPObjectBase> adapter;
     if (!beginRequest(command, "无法确认结算单，当前状态为:%1", adapter))
@@ -595,9 +417,9 @@ LOCRequestOutcome LOCTradeProcessUnit::processReqQryDayOrMonthSettlementInfo(LOC
     return outcome;
 }
 
-LOCRequestOutcome LOCTradeProcessUnit::sendQuery(LOCTradeCommandBase *command, const char *stateText,
-                                                 const char *refusalText, const char *startText, bool logPending,
-                                                 const std::function<LOCRequestOutcome(LOCCTPObjectBase &)> &send)
+LOCRequestOutcome LOCUnitRequestGateway::sendQuery(LOCTradeCommandBase *command, const char *stateText,
+                                                   const char *refusalText, const char *startText, bool logPending,
+                                                   const std::function<LOCRequestOutcome(LOCCTPObjectBase &)> &send)
 {
     std::shared_ptr<LOCCTPObjectBase> adapter;
     if (!beginRequest(command, stateText, adapter))
@@ -610,21 +432,21 @@ LOCRequestOutcome LOCTradeProcessUnit::sendQuery(LOCTradeCommandBase *command, c
         return outcome;
     }
     command->requestId = outcome.requestId;
+    LOCTradeCommandBase *&slot = unit.pending.m_currentProcessQueryCommand;
     if (logPending)
-        LOG(DEBUG) << QString("加入m_currentProcessQueryCommand，当前值为:%1")
-                          .arg(m_currentProcessQueryCommand ? "not null" : "null");
-    setPending(m_currentProcessQueryCommand, command);
+        LOG(DEBUG) << QString("加入m_currentProcessQueryCommand，当前值为:%1").arg(slot ? "not null" : "null");
+    LOCUnitPendingRequests::setPending(slot, command);
     return outcome;
 }
 
-std::chrono::microseconds LOCTradeProcessUnit::commandWait() const
+std::chrono::microseconds LOCUnitRequestGateway::commandWait() const
 {
     qint64 dueUs = queryLane.nextEventUs();
-    const qint64 askUs = dayKeeper.nextAskUs();
+    const qint64 askUs = unit.dayKeeper.nextAskUs();
     if (askUs >= 0)
         dueUs = dueUs < 0 ? askUs : std::min(dueUs, askUs);
     if (!heldOrders.empty()) {
-        const qint64 orderDueUs = LOCQuerySchedule::spacingDueUs(lastOrderRequestUs, orderInsertIntervalMs);
+        const qint64 orderDueUs = LOCQuerySchedule::spacingDueUs(lastOrderRequestUs, unit.orderInsertIntervalMs);
         dueUs = dueUs < 0 ? orderDueUs : std::min(dueUs, orderDueUs);
     }
     if (dueUs < 0)
@@ -633,14 +455,14 @@ std::chrono::microseconds LOCTradeProcessUnit::commandWait() const
                       std::chrono::microseconds(kPopWait));
 }
 
-LOCRequestOutcome LOCTradeProcessUnit::processReqQryTradingAccount(LOCTradeCommandBase *command)
+LOCRequestOutcome LOCUnitRequestGateway::processReqQryTradingAccount(LOCTradeCommandBase *command)
 {
     return sendQuery(command, "无法查询账户，当前状态为:%1", "查询账户出现了错误",
                      "开始执行reqQryTradingAccount命令", false,
                      [](LOCCTPObjectBase &adapter) { return adapter.reqQryTradingAccount(QString()); });
 }
 
-LOCRequestOutcome LOCTradeProcessUnit::processReqQryInstrumentMarginRate(LOCTradeCommandBase *command)
+LOCRequestOutcome LOCUnitRequestGateway::processReqQryInstrumentMarginRate(LOCTradeCommandBase *command)
 {
     auto *query = static_cast<LOCTradeCommandReqQryInstrumentMarginRate *>(command);
     return sendQuery(command, "无法查询账户，当前状态为:%1", "查询账户出现了错误",
@@ -649,7 +471,7 @@ LOCRequestOutcome LOCTradeProcessUnit::processReqQryInstrumentMarginRate(LOCTrad
                      });
 }
 
-LOCRequestOutcome LOCTradeProcessUnit::processReqQryInvestorPosition(LOCTradeCommandBase *command)
+LOCRequestOutcome LOCUnitRequestGateway::processReqQryInvestorPosition(LOCTradeCommandBase *command)
 {
     auto *query = static_cast<LOCTradeCommandReqQryInvestorPosition *>(command);
     return sendQuery(command, "无法查询持仓，当前状态为:%1", "查询持仓错误",
@@ -657,7 +479,7 @@ LOCRequestOutcome LOCTradeProcessUnit::processReqQryInvestorPosition(LOCTradeCom
                      [query](LOCCTPObjectBase &adapter) { return adapter.reqQryInvestorPosition(query->instrumentId); });
 }
 
-LOCRequestOutcome LOCTradeProcessUnit::processReqQryInstrumentCommissionRate(LOCTradeCommandBase *command)
+LOCRequestOutcome LOCUnitRequestGateway::processReqQryInstrumentCommissionRate(LOCTradeCommandBase *command)
 {
     auto *query = static_cast<LOCTradeCommandReqQryInstrumentCommissionRate *>(command);
     return sendQuery(command, "无法查询账户，当前状态为:%1", "查询账户出现了错误",
@@ -666,11 +488,8 @@ LOCRequestOutcome LOCTradeProcessUnit::processReqQryInstrumentCommissionRate(LOC
                      });
 }
 
-void LOCTradeProcessUnit::setPending(LOCTradeCommandBase *&slot, LOCTradeCommandBase *command)
+LOCRequestOutcome LOCUnitRequestGateway::processReqQryOrder(LOCTradeCommandBase *command)
 {
-    // A replaced request will never be matched: its requester learns that
-    // now instead of never.
-    if (LOCTradeCommandBase *replaced = slot)
-        completeCommand(replaced, LOCTradeCommandResult_UnitNotRunning);
-    slot = command;
+    return sendQuery(command, "无法查询报单，当前状态为:%1", "查询报单错误", "开始执行reqQryOrder命令", false,
+                     [](LOCCTPObjectBase &adapter) { return adapter.reqQryOrder(QString()); });
 }

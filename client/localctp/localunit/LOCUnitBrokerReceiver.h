@@ -1,0 +1,57 @@
+#pragma once
+
+#include "localctp/localunit/LOCTraderCallbackBase.h"
+
+class LOCTradeProcessUnit;
+
+// The broker's answers and returns as a trading unit receives them from its
+// adapter: each becomes a command on the unit's queue (an answer at the
+// front, unless it waits behind a change of the day; a return behind those
+// before it), which the unit's thread applies; only the login's answer is
+// taken on the calling thread (LOCUnitLoginIntake).
+//
+// Threads: the broker API's threads (the login thread for onRspUserLogin);
+// marketDayMoved the GUI thread.
+class LOCUnitBrokerReceiver : public LOCTraderCallbackBase
+{
+public:
+    explicit LOCUnitBrokerReceiver(LOCTradeProcessUnit &unit);
+
+    void onRspUserLogin(LOCCTPObjectBase *ctpObject, int sessionId, int frontId, int maxOrderRef,
+                        LOCLoginAccountInfo info, int errorId) override;
+    void onFrontDisconnected(LOCCTPObjectBase *ctpObject, int reason) override;
+    void onRspSettlementInfoConfirm(LOCCTPObjectBase *ctpObject, LOCSettlementInfoConfirm confirm,
+                                    int errorId, QString errorMsg) override;
+    void onRspQrySettlementInfo(LOCCTPObjectBase *ctpObject, LOCSettlementInfo info, int errorId,
+                                QString errorMsg) override;
+    void onRspQryTradingAccount(LOCCTPObjectBase *ctpObject, LOCTradingAccountModel tradingAccount,
+                                int errorId, QString errorMsg) override;
+    void onRspQryInvestorPosition(LOCCTPObjectBase *ctpObject,
+                                  QList<LOCInvestorPositionModel> positions, int errorId,
+                                  QString errorMsg) override;
+    void onRspQryInstrumentMarginRate(LOCCTPObjectBase *ctpObject,
+                                      LOCInstrumentMarginRateModel marginRate, int errorId,
+                                      QString errorMsg) override;
+    void OnRspQryInstrumentCommissionRate(LOCCTPObjectBase *ctpObject,
+                                          LOCInstrumentCommissionRateModel commissionRate,
+                                          int errorId, QString errorMsg) override;
+    void onRtnErrOrder(LOCCTPObjectBase *ctpObject, const LOCOrderModel order,
+                       LOCRtnErrOrderType errType, int errorId, QString errorMsg) override;
+    void onRtnOrderCancel(LOCCTPObjectBase *ctpObject, const LOCOrderModel order) override;
+    void onRtnOrder(LOCCTPObjectBase *ctpObject, const LOCOrderModel order,
+                    LOCOrderModelChangeType changeType) override;
+    void onRtnPosition(LOCCTPObjectBase *ctpObject, const LOCInvestorPositionModel position,
+                       LOCPositionModelChangeType changeType) override;
+    void onRtnTrade(LOCCTPObjectBase *ctpObject, const LOCTradeModel trade) override;
+    void onRtnErrCancel(LOCCTPObjectBase *ctpObject, const LOCOrderModel order,
+                        LOCRtnErrOrderType errType, int errorId, QString errorMsg) override;
+    void onRspQryOrder(LOCCTPObjectBase *ctpObject, QList<LOCOrderModel> orders, int errorId,
+                       QString errorMsg) override;
+    void onTradingDayChanged(LOCCTPObjectBase *ctpObject, QString tradingDay) override;
+    // The market-data side's trading day (yyyyMMdd) moved on (the GUI
+    // thread): a prompt to ask the broker whether the account's day did.
+    void marketDayMoved(const QString &tradingDay);
+
+private:
+    LOCTradeProcessUnit &unit;
+};

@@ -1,0 +1,134 @@
+#include "localctp/localunit/LOCUnitFollowUps.h"
+
+#include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "localctp/localunit/LOCTradeProcessUnit.h"
+#include "localctp/localunit/LOCUnitKinds.h"
+#include "util/LogManager.h"
+
+#include <easylogging++.h>
+
+#include <QSet>
+
+namespace {
+
+// The broker's answer to a cancel of an order it does not hold (CTP's
+// ErrorID 25 "撤单找不到相应报单").
+constexpr int kCancelOrderNotFound = 25;
+
+const char *figureName(LOCStaleFigures::Figure figure)
+{
+    return figure == LOCStaleFigures::Funds ? "资金" : "持仓";
+}
+
+} // namespace
+
+LOCUnitFollowUps::LOCUnitFollowUps(LOCTradeProcessUnit &unit)
+    : unit(unit)
+{
+}
+
+void LOCUnitFollowUps::dayChanged(const QString &tradingDay, const QStringList &instruments,
+                                  const LOCNewDayBook &rolled)
+{
+    unit.valuation.positionsDirty = true;
+    const QString accountName = unit.accountName();
+    const QString text =
+        QString("账号%1进入新的交易日%2：昨日的报单和成交移出当日列表，今仓转为昨仓").arg(accountName, tradingDay);
+    LogManager::instance()->addLog(LogLevelWarning, text);
+    LOG(WARNING) << text;
+    if (unit.signalsAllowed())
+        emit unit.manager->signalLOCTraderTradingDayChanged(unit.tradeID, tradingDay, rolled);
+    judgeStatementAgain(AccountLedger::dayNumber(tradingDay));
+    // The broker's figures of the new day: funds, and each position's margin
+    // and its own split of the lots.
+    noteMoneyMoved();
+    for (const QString &instrumentId : instruments)
+        unit.returns.queryPositionOf(instrumentId);
+}
+
+void LOCUnitFollowUps::judgeStatementAgain(int tradingDay)
+{
+    // The confirmation held is of the day before: the new day's statement
+    // awaits its own, as at a login of the day, and orders wait for it.
+    const bool required = LOCUnitKinds::settlementConfirmRequiredFor(unit.ctpObjectType, unit.settlementInfoConfirm,
+                                                                     unit.settlementContent, tradingDay);
+    if (!required)
+        return;
+    unit.settlementConfirmRequired = true;
+    LOG(WARNING) << QString("账户%1进入新的交易日%2，核算单需要重新确认").arg(unit.tradeID).arg(tradingDay);
+    if (unit.gateway.queryLane.markStatement(LOCQuerySchedule::nowUs()))
+        LOG(DEBUG) << QString("开始添加新交易日的核算单查询命令");
+    unit.manager->notifySettlementInfoConfirmInit(unit.tradeID, unit.settlementInfoConfirm, true);
+}
+
+void LOCUnitFollowUps::followCancelRefusal(int errorId, const QString &errorMsg)
+{
+    if (errorId != kCancelOrderNotFound)
+        return;
+    // The broker no longer holds the order: its day may have ended it, or
+    // its end never reached the book. Its order list tells.
+    LOG(INFO) << QString("撤单被拒绝(%1)，查询账户%2的报单列表").arg(errorMsg, unit.tradeID);
+    unit.gateway.queryLane.markOrders(LOCQuerySchedule::nowUs());
+    noteMoneyMoved();
+}
+
+void LOCUnitFollowUps::endOrdersTheBrokerLacks(const QList<LOCOrderModel> &listed)
+{
+    QSet<QString> known;
+    for (const LOCOrderModel &order : listed)
+        known.insert(order.orderKey);
+    QList<LOCOrderModel> ended;
+    for (LOCOrderModel order : unit.book.ordersCopy()) {
+        if (!isWorking(order.status) || known.contains(order.orderKey))
+            continue;
+        // The broker lists every order of its day: one it lacks works no
+        // more (its day ended it), whatever the book last heard.
+        order.status = LOCTradeOrderStatusType_Canceled;
+        order.statusMessage = QString("柜台的报单列表中已无此报单");
+        LOCOrderModel merged;
+        if (unit.book.takeOrderReport(order, LOCAccountBook::Report_KnownOnly, &merged)
+            == LOCAccountBook::OrderReport_Updated)
+            ended.append(merged);
+    }
+    for (const LOCOrderModel &order : ended) {
+        LOG(WARNING)
+            << QString("账户%1的报单%2已不在柜台的报单列表中，按已撤单处理").arg(unit.tradeID, order.orderKey);
+        if (unit.signalsAllowed())
+            emit unit.manager->signalLOCTraderOrderAction(unit.tradeID, order);
+    }
+    if (!ended.isEmpty())
+        noteMoneyMoved();
+}
+
+void LOCUnitFollowUps::noteMoneyMoved()
+{
+    if (unit.unitState != LOCTradeProcessUnit::UnitState_Running)
+        return;
+    // A query still waiting answers after this change anyway; one in flight
+    // may have been answered before it, so another waits behind it.
+    if (!unit.gateway.queryLane.markFunds(LOCQuerySchedule::nowUs()))
+        LOG(INFO) << QString("无需添加账户%1的查询账户命令").arg(unit.accountName());
+}
+
+void LOCUnitFollowUps::figuresNotTaken(LOCStaleFigures::Figure figure)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    if (!staleFigures.notTaken(figure, now))
+        return;
+    LOG(ERROR) << QString("账户%1的%2应答不是账户当日的，%2自%3起不是最新，以递增的间隔重新查询")
+                      .arg(unit.tradeID, figureName(figure), now.toString("hh:mm:ss"));
+    if (unit.signalsAllowed())
+        emit unit.manager->signalLOCTraderFiguresNotCurrent(unit.tradeID, figure == LOCStaleFigures::Funds, now);
+}
+
+void LOCUnitFollowUps::figuresTaken(LOCStaleFigures::Figure figure)
+{
+    QDateTime since;
+    if (!staleFigures.taken(figure, &since))
+        return;
+    LOG(ERROR) << QString("账户%1的%2已是最新（自%3起曾不是最新）")
+                      .arg(unit.tradeID, figureName(figure), since.toString("hh:mm:ss"));
+    if (unit.signalsAllowed())
+        emit unit.manager->signalLOCTraderFiguresNotCurrent(unit.tradeID, figure == LOCStaleFigures::Funds,
+                                                            QDateTime());
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "localctp/localunit/LOCStaleFigures.h"
+#include "model/LOCOrderModel.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class LOCNewDayBook;
+class LOCTradeProcessUnit;
+
+// What follows an event of a trading unit's account, each in one place: a
+// new trading day (the one "day changed" event, the broker's figures of the
+// day asked for, the statement judged again), a cancel the broker answered
+// "order not found" (the order list asked for, the orders it no longer
+// knows ended), money moved (the funds asked again), and funds or positions
+// the adapter could not take (asked again at a growing pause, said once
+// when it starts and once when it ends).
+//
+// Threads: the unit's thread, or whoever holds its turn.
+class LOCUnitFollowUps
+{
+public:
+    explicit LOCUnitFollowUps(LOCTradeProcessUnit &unit);
+
+    // Everything that follows a new trading day of the account: the one
+    // "day changed" event (with the book as the roll left it), the broker's
+    // figures of the day asked for, the statement judged again.
+    void dayChanged(const QString &tradingDay, const QStringList &instruments, const LOCNewDayBook &rolled);
+    // A refused cancel the broker answered "order not found": its order
+    // list is asked for, which ends the orders the broker no longer knows.
+    void followCancelRefusal(int errorId, const QString &errorMsg);
+    void endOrdersTheBrokerLacks(const QList<LOCOrderModel> &listed);
+    // A funds or position answer the adapter could not take: asked again
+    // at a growing pause, said once; and one taken again.
+    void figuresNotTaken(LOCStaleFigures::Figure figure);
+    void figuresTaken(LOCStaleFigures::Figure figure);
+    // Money moved: the funds are to be asked again (once, however often,
+    // until the query goes).
+    void noteMoneyMoved();
+
+private:
+    void judgeStatementAgain(int tradingDay);
+
+    LOCTradeProcessUnit &unit;
+    // Whether the funds and the positions are the broker's figures of the
+    // account's day.
+    LOCStaleFigures staleFigures;
+};

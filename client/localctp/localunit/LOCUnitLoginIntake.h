@@ -1,0 +1,45 @@
+#pragma once
+
+#include "model/LOCLoginAccountInfo.h"
+#include "model/LOCTradeModel.h"
+
+#include <QList>
+
+class LOCTradeProcessUnit;
+
+// What a login brings a trading unit: its session, its lists moved into the
+// book, the statement and whether it awaits the confirmation, and what the
+// account's ledger (AccountLedger) makes of it: the fills of the login's
+// list that no unit told before, and whether its trading day is a later
+// one; told once the unit runs.
+//
+// Threads: take runs on the login thread while the unit's thread waits for
+// the login; the rest on the unit's thread once it runs.
+class LOCUnitLoginIntake
+{
+public:
+    explicit LOCUnitLoginIntake(LOCTradeProcessUnit &unit);
+
+    // The login's answer: on success the unit runs afterwards.
+    void take(int sessionId, int frontId, int maxOrderRef, LOCLoginAccountInfo info, int errorId);
+    // Tells what the login brought as the unit's thread starts to run: a
+    // later trading day, the lists, the statement and its state, then the
+    // fills no unit told before.
+    void tellLogin();
+
+private:
+    void takeLoginIntoLedger(const LOCLoginAccountInfo &info);
+    // A login of a later trading day: the day changed, told once.
+    void tellLoginDay();
+    // The login's fills told with its lists, once: those counted before.
+    QList<LOCTradeModel> takeKnownLoginFills();
+    void tellFreshLoginFills();
+
+    LOCTradeProcessUnit &unit;
+    // What the login brought the account's ledger: its fills no unit told
+    // before, to be told once the login's lists are, and whether its day is
+    // a later one.
+    QList<LOCTradeModel> knownLoginFills;
+    QList<LOCTradeModel> freshLoginFills;
+    bool loginDayChanged = false;
+};

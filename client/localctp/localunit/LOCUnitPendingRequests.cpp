@@ -1,0 +1,75 @@
+#include "localctp/localunit/LOCUnitPendingRequests.h"
+
+#include "localctp/localunit/LOCTradeCommandReqQryInstrumentCommissionRate.h"
+#include "localctp/localunit/LOCTradeCommandReqQryInstrumentMarginRate.h"
+#include "localctp/localunit/LOCUnitRequestGateway.h"
+
+namespace {
+
+QString pendingInstrumentOf(const LOCTradeCommandBase *query)
+{
+    switch (query->commandType) {
+    case LOCTradeCommandType_ReqQryInstrumentMarginRate:
+        return static_cast<const LOCTradeCommandReqQryInstrumentMarginRate *>(query)->instrumentId;
+    case LOCTradeCommandType_ReqQryInstrumentCommissionRate:
+        return static_cast<const LOCTradeCommandReqQryInstrumentCommissionRate *>(query)->instrumentId;
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+void LOCUnitPendingRequests::completeCommand(LOCTradeCommandBase *command, int result)
+{
+    if (result != LOCTradeCommandResult_Success)
+        command->result = result;
+    // A command the unit made for itself (a funds query per fill, a position
+    // query per position return) is freed at once: the unit's thread runs no
+    // event loop, so a deferred delete would wait for the thread's end.
+    if (command->callbackWrapper)
+        command->callbackWrapper->complete();
+    else
+        delete command;
+}
+
+void LOCUnitPendingRequests::setPending(LOCTradeCommandBase *&slot, LOCTradeCommandBase *command)
+{
+    // A replaced request will never be matched: its requester learns that
+    // now instead of never.
+    if (LOCTradeCommandBase *replaced = slot)
+        completeCommand(replaced, LOCTradeCommandResult_UnitNotRunning);
+    slot = command;
+}
+
+LOCTradeCommandBase *LOCUnitPendingRequests::takePending(LOCTradeCommandBase *&slot, int requestType,
+                                                         const LOCTradeCommandBase &answer,
+                                                         const QString &instrumentId)
+{
+    LOCTradeCommandBase *pending = slot;
+    if (!pending || pending->commandType != requestType)
+        return nullptr;
+    if (pending->requestId != 0 && answer.requestId != 0) {
+        if (pending->requestId != answer.requestId)
+            return nullptr;
+    } else if (!instrumentId.isEmpty()
+               && LOCUnitRequestGateway::withoutExchange(instrumentId)
+                      != LOCUnitRequestGateway::withoutExchange(pendingInstrumentOf(pending))) {
+        // Without ids: an answer without an instrument (an error answer)
+        // goes to the request of its type; one with an instrument only to
+        // the request of that instrument.
+        return nullptr;
+    }
+    slot = nullptr;
+    return pending;
+}
+
+void LOCUnitPendingRequests::clear()
+{
+    for (LOCTradeCommandBase **slot : {&m_currentProcessQueryCommand, &m_pendingConfirmCommand}) {
+        if (LOCTradeCommandBase *pending = *slot) {
+            *slot = nullptr;
+            completeCommand(pending, LOCTradeCommandResult_UnitNotRunning);
+        }
+    }
+}

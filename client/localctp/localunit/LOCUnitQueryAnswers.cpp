@@ -1,0 +1,322 @@
+#include "localctp/localunit/LOCUnitQueryAnswers.h"
+
+#include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "localctp/localunit/LOCTradeCommandOnTradingDay.h"
+#include "localctp/localunit/LOCTradeCommandReqQryInstrumentCommissionRate.h"
+#include "localctp/localunit/LOCTradeCommandReqQryInstrumentMarginRate.h"
+#include "localctp/localunit/LOCTradeCommandReqQryInvestorPosition.h"
+#include "localctp/localunit/LOCTradeCommandReqQryTradingAccount.h"
+#include "localctp/localunit/LOCTradeCommandReqSettlementInfoConfirm.h"
+#include "localctp/localunit/LOCTradeCommandRspQryInstrumentCommissionRate.h"
+#include "localctp/localunit/LOCTradeCommandRspQryInstrumentMarginRate.h"
+#include "localctp/localunit/LOCTradeCommandRspQryInvestorPosition.h"
+#include "localctp/localunit/LOCTradeCommandRspQryOrder.h"
+#include "localctp/localunit/LOCTradeCommandRspQrySettlementInfo.h"
+#include "localctp/localunit/LOCTradeCommandRspQryTradingAccount.h"
+#include "localctp/localunit/LOCTradeCommandRspSettlementInfoConfirm.h"
+#include "localctp/localunit/LOCTradeProcessUnit.h"
+
+#include <easylogging++.h>
+
+#include <memory>
+
+namespace {
+
+using Pending = LOCUnitPendingRequests;
+
+} // namespace
+
+LOCUnitQueryAnswers::LOCUnitQueryAnswers(LOCTradeProcessUnit &unit)
+    : unit(unit)
+{
+}
+
+bool LOCUnitQueryAnswers::dispatch(LOCTradeCommandBase *command)
+{
+    using Process = bool (LOCUnitQueryAnswers::*)(LOCTradeCommandBase *);
+    struct Entry
+    {
+        int type;
+        Process operation;
+        const char *failureText;
+        // The trading day's change is freed here; answers are disposed of
+        // by their operation.
+        bool deleteAfter;
+    };
+    static const Entry table[] = {
+        {LOCTradeCommandType_RspSettlementInfoConfirm, &LOCUnitQueryAnswers::processOnRspSettlementInfoConfirm,
+         "LOCTradeCommandRspSettlementInfoConfirm处理失败", false},
+        {LOCTradeCommandType_RspQryTradingAccount, &LOCUnitQueryAnswers::processOnRspQryTradingAccount,
+         "LOCTradeCommandRspQryTradingAccount处理失败", false},
+        {LOCTradeCommandType_RspQryInstrumentMarginRate, &LOCUnitQueryAnswers::processOnRspQryInstrumentMarginRate,
+         "LOCTradeCommandRspQryInstrumentMarginRate处理失败", false},
+        {LOCTradeCommandType_RspQryInvestorPosition, &LOCUnitQueryAnswers::processOnRspQryInvestorPosition,
+         "LOCTradeCommandRspQryInvestorPosition处理失败", false},
+        {LOCTradeCommandType_RspQrySettlementInfo, &LOCUnitQueryAnswers::processOnRspQrySettlementInfo,
+         "LOCTradeCommandRspQrySettlementInfo处理失败", false},
+        {LOCTradeCommandType_RspQryInstrumentCommissionRate,
+         &LOCUnitQueryAnswers::processOnRspQryInstrumentCommissionRate,
+         "LOCTradeCommandRspQryInstrumentCommissionRate处理失败", false},
+        {LOCTradeCommandType_OnTradingDay, &LOCUnitQueryAnswers::processOnTradingDay,
+         "LOCTradeCommandOnTradingDay处理失败", true},
+        {LOCTradeCommandType_RspQryOrder, &LOCUnitQueryAnswers::processOnRspQryOrder,
+         "LOCTradeCommandRspQryOrder处理失败", false},
+    };
+    for (const Entry &entry : table) {
+        if (entry.type != command->commandType)
+            continue;
+        if (!(this->*entry.operation)(command))
+            LOG(ERROR) << QString(entry.failureText);
+        if (entry.deleteAfter)
+            delete command;
+        return true;
+    }
+    return false;
+}
+
+bool LOCUnitQueryAnswers::processOnRspSettlementInfoConfirm(LOCTradeCommandBase *command)
+{
+    auto *answer = static_cast<LOCTradeCommandRspSettlementInfoConfirm *>(command);
+    if (answer->errorId != 0) {
+        LOG(ERROR) << QString("接收到了错误的核算单确认应答");
+        // The broker refused: its requester must not take it for done.
+        Pending::handOverAnswer<LOCTradeCommandReqSettlementInfoConfirm>(
+            unit.pending.m_pendingConfirmCommand, answer, LOCTradeCommandType_ReqSettlementInfoConfirm, QString(),
+            LOCTradeCommandResult_SendFailed);
+        return false;
+    }
+    if (unit.unitState != LOCTradeProcessUnit::UnitState_Running) {
+        LOG(DEBUG) << QString("在非登录状态接收到了核算单确认应答，不做处理");
+        delete answer;
+        return true;
+    }
+    unit.settlementConfirmRequired = false;
+    // The confirmation of this day, which a later day judges by.
+    if (!answer->settlementInfoConfirm.confirmDate.isEmpty())
+        unit.settlementInfoConfirm = answer->settlementInfoConfirm;
+    unit.manager->notifySettlementInfoConfirmInit(unit.tradeID, unit.settlementInfoConfirm, false);
+    Pending::handOverAnswer<LOCTradeCommandReqSettlementInfoConfirm>(
+        unit.pending.m_pendingConfirmCommand, answer, LOCTradeCommandType_ReqSettlementInfoConfirm, QString());
+    return true;
+}
+
+bool LOCUnitQueryAnswers::processOnRspQryTradingAccount(LOCTradeCommandBase *command)
+{
+    auto *answer = static_cast<LOCTradeCommandRspQryTradingAccount *>(command);
+    if (answer->errorId == LOCTraderCallbackBase::AnswerNotTaken) {
+        unit.gateway.queryLane.notTaken(
+            LOCTradeCommandType_ReqQryTradingAccount, answer->requestId, LOCQuerySchedule::nowUs());
+        unit.followUps.figuresNotTaken(LOCStaleFigures::Funds);
+        Pending::handOverAnswer<LOCTradeCommandReqQryTradingAccount>(
+            unit.pending.m_currentProcessQueryCommand, answer, LOCTradeCommandType_ReqQryTradingAccount, QString());
+        return true;
+    }
+    unit.gateway.queryAnswered(LOCTradeCommandType_ReqQryTradingAccount, answer->requestId, answer->errorId != 0);
+    if (answer->errorId != 0) {
+        LOG(ERROR) << QString("接收到了错误的账户查询应答");
+        Pending::handOverAnswer<LOCTradeCommandReqQryTradingAccount>(
+            unit.pending.m_currentProcessQueryCommand, answer, LOCTradeCommandType_ReqQryTradingAccount, QString());
+        return false;
+    }
+    if (unit.unitState != LOCTradeProcessUnit::UnitState_Running) {
+        LOG(DEBUG) << QString("在非登录状态接收到了账户查询应答，不做处理");
+        delete answer;
+        return true;
+    }
+    unit.book.takeFunds(answer->tradingAccount);
+    unit.valuation.recalculateTradingAccount();
+    // The broker's money is reported as it comes, not on the next tick of
+    // the refresh timer: frozen and used money follow an order at once.
+    unit.valuation.accountDirty = false;
+    unit.manager->notifyTraderAccountChanged(unit.tradeID, unit.tradingAccountCopy(), false);
+    // Current again only after the figures that are: the account's row never
+    // reads the old funds as current.
+    unit.followUps.figuresTaken(LOCStaleFigures::Funds);
+    Pending::handOverAnswer<LOCTradeCommandReqQryTradingAccount>(
+        unit.pending.m_currentProcessQueryCommand, answer, LOCTradeCommandType_ReqQryTradingAccount, QString());
+    return true;
+}
+
+bool LOCUnitQueryAnswers::processOnRspQrySettlementInfo(LOCTradeCommandBase *command)
+{
+    std::unique_ptr<LOCTradeCommandRspQrySettlementInfo> answer(
+        static_cast<LOCTradeCommandRspQrySettlementInfo *>(command));
+    unit.gateway.queryAnswered(
+        LOCTradeCommandType_ReqQryDayOrMonthSettlementInfo, answer->requestId, answer->errorId != 0);
+    if (answer->errorId != 0) {
+        LOG(ERROR) << QString("接收到了错误的核算单确认应答");
+        return false;
+    }
+    if (unit.unitState != LOCTradeProcessUnit::UnitState_Running) {
+        LOG(DEBUG) << QString("在非登录状态接收到了核算单确认应答，不做处理");
+        return true;
+    }
+    if (unit.gateway.takeOwnStatement(answer->requestId)) {
+        // The statement of a new trading day, as a login shows it.
+        unit.settlementContent = answer->settlementInfo.content;
+        if (unit.signalsAllowed())
+            emit unit.manager->signalLOCTraderSettlementInit(unit.tradeID, unit.settlementContent);
+        unit.manager->notifySettlementInfoConfirmInit(
+            unit.tradeID, unit.settlementInfoConfirm, unit.settlementConfirmRequired);
+        return true;
+    }
+    if (unit.signalsAllowed())
+        emit unit.manager->signalLOCSettlementInfoQuery(unit.tradeID, answer->settlementInfo);
+    return true;
+}
+
+template <class Request, class Answer>
+bool LOCUnitQueryAnswers::processRateAnswer(Answer *answer, int requestType, const QString &instrumentId,
+                                            const char *errorText, const char *idleText)
+{
+    unit.gateway.queryAnswered(requestType, answer->requestId, answer->errorId != 0);
+    if (answer->errorId == 0 && unit.unitState != LOCTradeProcessUnit::UnitState_Running) {
+        LOG(DEBUG) << QString(idleText);
+        delete answer;
+        return true;
+    }
+    const bool ok = answer->errorId == 0;
+    if (!ok)
+        LOG(ERROR) << QString(errorText);
+    Pending::handOverAnswer<Request>(unit.pending.m_currentProcessQueryCommand, answer, requestType, instrumentId);
+    return ok;
+}
+
+bool LOCUnitQueryAnswers::processOnRspQryInstrumentMarginRate(LOCTradeCommandBase *command)
+{
+    auto *answer = static_cast<LOCTradeCommandRspQryInstrumentMarginRate *>(command);
+    return processRateAnswer<LOCTradeCommandReqQryInstrumentMarginRate>(
+        answer, LOCTradeCommandType_ReqQryInstrumentMarginRate, answer->marginRate.instrumentId,
+        "接收到了错误的保证金率查询查询应答", "在非登录状态接收到了保证金率查询应答，不做处理");
+}
+
+bool LOCUnitQueryAnswers::processOnRspQryInstrumentCommissionRate(LOCTradeCommandBase *command)
+{
+    auto *answer = static_cast<LOCTradeCommandRspQryInstrumentCommissionRate *>(command);
+    return processRateAnswer<LOCTradeCommandReqQryInstrumentCommissionRate>(
+        answer, LOCTradeCommandType_ReqQryInstrumentCommissionRate, answer->commissionRate.instrumentId,
+        "接收到了错误的手续费率查询查询应答", "在非登录状态接收到了手续费率查询应答，不做处理");
+}
+
+bool LOCUnitQueryAnswers::processOnRspQryInvestorPosition(LOCTradeCommandBase *command)
+{
+    auto *answer = static_cast<LOCTradeCommandRspQryInvestorPosition *>(command);
+    if (answer->errorId == LOCTraderCallbackBase::AnswerNotTaken) {
+        unit.gateway.queryLane.notTaken(
+            LOCTradeCommandType_ReqQryInvestorPosition, answer->requestId, LOCQuerySchedule::nowUs());
+        unit.followUps.figuresNotTaken(LOCStaleFigures::Positions);
+        Pending::handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(
+            unit.pending.m_currentProcessQueryCommand, answer, LOCTradeCommandType_ReqQryInvestorPosition, QString());
+        return true;
+    }
+    unit.gateway.queryAnswered(LOCTradeCommandType_ReqQryInvestorPosition, answer->requestId, answer->errorId != 0);
+    if (answer->errorId != 0) {
+        LOG(ERROR) << QString("接收到了错误的持仓查询应答");
+        Pending::handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(
+            unit.pending.m_currentProcessQueryCommand, answer, LOCTradeCommandType_ReqQryInvestorPosition, QString());
+        return false;
+    }
+    if (unit.unitState != LOCTradeProcessUnit::UnitState_Running) {
+        LOG(DEBUG) << QString("在非登录状态接收到了持仓查询应答，不做处理");
+        delete answer;
+        return true;
+    }
+    QList<LOCInvestorPositionModel> updated;
+    QList<LOCInvestorPositionModel> added;
+    for (const LOCInvestorPositionModel &position : answer->positions) {
+        const int index = unit.book.positionIndexOf(position.instrumentId, position.direction);
+        if (index < 0) {
+            // The broker's list is the truth: a position the book lacks (a
+            // fill it never heard of) is taken in.
+            LOG(INFO) << QString("持仓查询应答中有账户尚未记录的持仓，加入持仓:%1 %2 %3")
+                             .arg(position.instrumentId)
+                             .arg(int(position.direction))
+                             .arg(position.position);
+            unit.book.addPosition(position);
+            added.append(position);
+        } else {
+            updated.append(unit.book.mergePosition(position, index));
+        }
+        if (unit.valuation.revaluePosition(position.instrumentId, false))
+            unit.valuation.positionsDirty = true;
+    }
+    // The funds count the positions' profits: whichever of the two answers
+    // comes last, they agree afterwards.
+    if (!answer->positions.isEmpty())
+        unit.valuation.recalculateTradingAccount();
+    unit.valuation.updateQuoteRegist();
+    if (unit.signalsAllowed()) {
+        for (const LOCInvestorPositionModel &position : added)
+            emit unit.manager->signalLOCTraderPositionChanged(unit.tradeID, {position}, POSITION_MODEL_CHANGE_TYPE_ADD);
+        // An answer without a booked position (none held, or only new ones)
+        // updates nothing; an empty update is what the trader data reports
+        // as a fault.
+        if (!updated.isEmpty())
+            emit unit.manager->signalLOCTraderPositionChanged(unit.tradeID, updated, POSITION_MODEL_CHANGE_TYPE_UPDATE);
+    }
+    unit.followUps.figuresTaken(LOCStaleFigures::Positions);
+    Pending::handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(
+        unit.pending.m_currentProcessQueryCommand, answer, LOCTradeCommandType_ReqQryInvestorPosition, QString());
+    return true;
+}
+
+void LOCUnitQueryAnswers::pushAnswer(LOCTradeCommandBase *command)
+{
+    // Answers go to the front, but one of a new day the adapter met first
+    // in it (funds, positions) would be taken into yesterday's books, and
+    // the day's change would then roll what it brought: it waits behind the
+    // change, and behind the returns of the day before.
+    unit.pushCommand(command, !unit.dayKeeper.answerWaitsBehindDay());
+}
+
+bool LOCUnitQueryAnswers::processOnTradingDay(LOCTradeCommandBase *command)
+{
+    const auto *told = static_cast<LOCTradeCommandOnTradingDay *>(command);
+    if (unit.unitState != LOCTradeProcessUnit::UnitState_Running)
+        return true;
+    if (told->prompted) {
+        // The market's day is no fact of the broker's (it runs ahead in a
+        // night session): the funds answer brings the broker's.
+        if (unit.dayKeeper.marketDay(AccountLedger::dayNumber(told->tradingDay), LOCQuerySchedule::nowUs())) {
+            LOG(INFO) << QString("行情的交易日%1晚于账户%2的交易日%3，查询资金以确认柜台的交易日")
+                             .arg(told->tradingDay, unit.tradeID)
+                             .arg(unit.dayKeeper.day());
+            unit.followUps.noteMoneyMoved();
+        }
+        return true;
+    }
+    QStringList instruments;
+    LOCNewDayBook rolled;
+    if (unit.dayKeeper.roll(told->tradingDay, &instruments, &rolled))
+        unit.followUps.dayChanged(told->tradingDay, instruments, rolled);
+    return true;
+}
+
+bool LOCUnitQueryAnswers::processOnRspQryOrder(LOCTradeCommandBase *command)
+{
+    auto *answer = static_cast<LOCTradeCommandRspQryOrder *>(command);
+    if (answer->errorId == LOCTraderCallbackBase::AnswerNotTaken)
+        unit.gateway.queryLane.notTaken(LOCTradeCommandType_ReqQryOrder, answer->requestId, LOCQuerySchedule::nowUs());
+    else
+        unit.gateway.queryAnswered(LOCTradeCommandType_ReqQryOrder, answer->requestId, answer->errorId != 0);
+    if (answer->errorId == 0 && unit.unitState == LOCTradeProcessUnit::UnitState_Running) {
+        for (LOCOrderModel order : answer->orders) {
+            order.status = LOCAccountBook::derivedOrderStatus(order);
+            LOCOrderModel booked;
+            const LOCAccountBook::OrderReport report = unit.book.takeOrderReport(
+                order, LOCAccountBook::Report_AddUnknown | LOCAccountBook::Report_TakePrice, &booked);
+            if (report == LOCAccountBook::OrderReport_Updated || report == LOCAccountBook::OrderReport_Added)
+                unit.manager->notifyTraderOrderUpdate(unit.tradeID, booked,
+                                                 report == LOCAccountBook::OrderReport_Added
+                                                     ? ORDER_MODEL_CHANGE_TYPE_ADD
+                                                     : ORDER_MODEL_CHANGE_TYPE_UPDATE);
+        }
+        unit.followUps.endOrdersTheBrokerLacks(answer->orders);
+    }
+    // Only the unit asks for the order list: no requester waits for it.
+    if (LOCTradeCommandBase *request = Pending::takePending(unit.pending.m_currentProcessQueryCommand,
+                                                            LOCTradeCommandType_ReqQryOrder, *answer, QString()))
+        Pending::completeCommand(request, LOCTradeCommandResult_Success);
+    delete answer;
+    return true;
+}

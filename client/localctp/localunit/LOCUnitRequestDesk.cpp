@@ -1,0 +1,151 @@
+#include "localctp/localunit/LOCUnitRequestDesk.h"
+
+#include "localctp/localunit/LOCTradeCommandReqOrderAction.h"
+#include "localctp/localunit/LOCTradeCommandReqOrderInsert.h"
+#include "localctp/localunit/LOCTradeCommandReqQryDayOrMonthSettlementInfo.h"
+#include "localctp/localunit/LOCTradeCommandReqQryInstrumentCommissionRate.h"
+#include "localctp/localunit/LOCTradeCommandReqQryInstrumentMarginRate.h"
+#include "localctp/localunit/LOCTradeCommandReqSettlementInfoConfirm.h"
+#include "localctp/localunit/LOCTradeProcessUnit.h"
+
+#include <easylogging++.h>
+
+namespace {
+
+template <class Command>
+bool refuse(int result, const LOCTradeCommandCallback &callback)
+{
+    LOCCallbackWrapper::refuse<Command>(result, callback);
+    return false;
+}
+
+// A request is taken only while the unit runs; otherwise it is refused at
+// once with -1.
+template <class Command>
+bool acceptedInState(int state, const char *stateText, const LOCTradeCommandCallback &callback)
+{
+    if (state == LOCTradeProcessUnit::UnitState_Running)
+        return true;
+    LOG(ERROR) << QString(stateText).arg(state);
+    return refuse<Command>(LOCTradeCommandResult_UnitNotRunning, callback);
+}
+
+} // namespace
+
+LOCUnitRequestDesk::LOCUnitRequestDesk(LOCTradeProcessUnit &unit)
+    : unit(unit)
+{
+}
+
+bool LOCUnitRequestDesk::queueRequest(LOCTradeCommandBase *command, const char *stateText)
+{
+    if (unit.gateway.executedAtOnce(command))
+        return true;
+    // Accepted as the unit ran, but its loop has ended since.
+    if (unit.pushCommand(command, false))
+        return true;
+    LOG(ERROR) << QString(stateText).arg(unit.unitState.load());
+    return false;
+}
+
+bool LOCUnitRequestDesk::awaitsConfirmation(const char *text) const
+{
+    if (!unit.settlementConfirmRequired)
+        return false;
+    std::unique_lock<std::mutex> lock(unit.loginDataMutex);
+    const QString user = unit.userId;
+    lock.unlock();
+    LOG(ERROR) << QString(text).arg(user);
+    return true;
+}
+
+bool LOCUnitRequestDesk::reqSettlementInfoConfirm(LOCTradeCommandCallback callback)
+{
+    const char *const stateText = "无法确认核算单，当前unit的状态为:%1";
+    if (!acceptedInState<LOCTradeCommandReqSettlementInfoConfirm>(unit.unitState, stateText, callback))
+        return false;
+    auto *command = new LOCTradeCommandReqSettlementInfoConfirm;
+    LOCCallbackWrapper::attach(command, std::move(callback));
+    return queueRequest(command, stateText);
+}
+
+bool LOCUnitRequestDesk::reqQryInstrumentMarginRate(const QString &instrumentId, LOCTradeHedgeType hedge,
+                                                    LOCTradeCommandCallback callback)
+{
+    const char *const stateText = "无法下单，当前unit的状态为:%1";
+    if (!acceptedInState<LOCTradeCommandReqQryInstrumentMarginRate>(unit.unitState, stateText, callback))
+        return false;
+    auto *command = new LOCTradeCommandReqQryInstrumentMarginRate;
+    command->instrumentId = instrumentId;
+    command->hedge = hedge;
+    LOCCallbackWrapper::attach(command, std::move(callback));
+    return queueRequest(command, stateText);
+}
+
+bool LOCUnitRequestDesk::reqQryInstrumentCommissionRate(const QString &instrumentId,
+                                                        LOCTradeCommandCallback callback)
+{
+    const char *const stateText = "无法下单，当前unit的状态为:%1";
+    if (!acceptedInState<LOCTradeCommandReqQryInstrumentCommissionRate>(unit.unitState, stateText, callback))
+        return false;
+    auto *command = new LOCTradeCommandReqQryInstrumentCommissionRate;
+    command->instrumentId = instrumentId;
+    LOCCallbackWrapper::attach(command, std::move(callback));
+    return queueRequest(command, stateText);
+}
+
+bool LOCUnitRequestDesk::reqQryDayOrMonthSettlementInfo(const QString &tradingDay, LOCTradeCommandCallback callback)
+{
+    const char *const stateText = "无法确认结算单信息，当前unit的状态为:%1";
+    if (!acceptedInState<LOCTradeCommandReqQryDayOrMonthSettlementInfo>(unit.unitState, stateText, callback))
+        return false;
+    auto *command = new LOCTradeCommandReqQryDayOrMonthSettlementInfo;
+    command->tradingDay = tradingDay;
+    LOCCallbackWrapper::attach(command, std::move(callback));
+    return queueRequest(command, stateText);
+}
+
+bool LOCUnitRequestDesk::reqOrderInsert(const QString &instrumentId, LOCTradeDirectionType direction,
+                                        LOCTradeOffsetType offset, double price, int volume, int orderRef,
+                                        LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge,
+                                        LOCTradeCommandCallback callback)
+{
+    const char *const stateText = "无法下单，当前unit的状态为:%1";
+    if (!acceptedInState<LOCTradeCommandReqOrderInsert>(unit.unitState, stateText, callback))
+        return false;
+    if (awaitsConfirmation("无法下单，当前unit尚需要手动确认核算单。账户为:%1"))
+        return refuse<LOCTradeCommandReqOrderInsert>(LOCTradeCommandResult_SettlementUnconfirmed, callback);
+    auto *command = new LOCTradeCommandReqOrderInsert;
+    command->instrumentId = instrumentId;
+    command->direction = direction;
+    command->offset = offset;
+    command->price = price;
+    command->volume = volume;
+    command->orderRef = orderRef;
+    command->priceType = priceType;
+    command->hedge = hedge;
+    LOCCallbackWrapper::attach(command, std::move(callback));
+    return queueRequest(command, stateText);
+}
+
+bool LOCUnitRequestDesk::reqOrderAction(const QString &orderKey, LOCTradeCommandCallback callback)
+{
+    const char *const stateText = "无法撤单，当前unit的状态为:%1";
+    if (!acceptedInState<LOCTradeCommandReqOrderAction>(unit.unitState, stateText, callback))
+        return false;
+    if (awaitsConfirmation("无法撤单，当前unit尚需要手动确认核算单。账户为:%1"))
+        return refuse<LOCTradeCommandReqOrderAction>(LOCTradeCommandResult_SettlementUnconfirmed, callback);
+    auto *command = new LOCTradeCommandReqOrderAction;
+    command->orderKey = orderKey;
+    {
+        const LOCAccountBook::Reading books(unit.book);
+        for (const LOCOrderModel &order : books->orders) {
+            if (order.orderKey == orderKey) {
+                command->instrumentId = order.instrumentId;
+                break;
+            }
+        }
+    }
+    LOCCallbackWrapper::attach(command, std::move(callback));
+    return queueRequest(command, stateText);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "localctp/localunit/LOCPositionValuation.h"
+#include "model/InstrumentQuoteModel.h"
+#include "model/LOCInstrumentExchangeRate.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+class LOCTradeProcessUnit;
+class MarketSnapshotMessageBase;
+
+// The account's positions valued from quotes, and its funds from them: the
+// registrations of the held instruments with the market-data manager, the
+// quote cache, the snapshot valuation at the start, and the 3 s report of
+// what changed since (the unit's timer calls report).
+//
+// Threads: the quotes (takeQuote) and the report run on the thread owning
+// the unit object (the GUI thread), the registrations and the snapshot
+// valuation on the unit's thread; every one of them reads and writes the
+// books, the quote cache and the registrations only under the book's lock
+// (LOCAccountBook::locked), and calls out (registrations, HTTP, signals)
+// without it.
+class LOCUnitValuation
+{
+public:
+    explicit LOCUnitValuation(LOCTradeProcessUnit &unit);
+
+    // A quote of a registered instrument: its positions valued at it, the
+    // funds recalculated.
+    void takeQuote(const InstrumentQuoteModel &quote);
+    // Funds from the positions; marks them for the next report.
+    void recalculateTradingAccount();
+    // Revalues the instrument's positions at its cached price (only an
+    // option with optionsOnly); false without a cached price or position.
+    bool revaluePosition(const QString &instrumentId, bool optionsOnly);
+    // Values every position once from the quote snapshot, and the
+    // instruments the snapshot leaves out from the backup snapshot.
+    void forceRefreshPositionProfits();
+    // Aligns the quote registrations with the position book; false when
+    // the market-data connection was not ready as the main loop started.
+    bool updateQuoteRegist();
+    void releaseAllQuoteRegist();
+    QStringList quoteRegistrationsCopy() const;
+    // Reports the funds and the positions changed since the last report.
+    void report();
+
+    // Set when the positions were revalued or changed, or the funds
+    // recalculated, since the last report.
+    std::atomic<bool> positionsDirty{false};
+    std::atomic<bool> accountDirty{false};
+    // Instruments registered with the market-data manager for quotes; an
+    // instrument held long and short stands in it twice. Under the book's
+    // lock once the unit runs.
+    QStringList quoteRegistrations;
+    // Status of the market-data connection as the main loop started.
+    std::atomic<int> marketStatus{0};
+    // What the login brought to value the funds by: the exchange rates and
+    // the broker's trading parameters ([1] the available funds' algorithm).
+    QList<LOCInstrumentExchangeRate> exchangeRates;
+    int brokerTradingParams[4] = {0, 0, 0, 0};
+
+private:
+    // Values the quotes of one snapshot answer; true when a position was.
+    bool valueSnapshotQuotes(const MarketSnapshotMessageBase &answer, bool backup);
+
+    LOCTradeProcessUnit &unit;
+    LOCPositionValuation prices;
+};
