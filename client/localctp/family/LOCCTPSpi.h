@@ -4,10 +4,10 @@
 #include "localctp/family/LOCCTPAdapter.h"
 #include "localctp/family/LOCCTPAnswerRules.h"
 #include "localctp/family/LOCCTPLoginPacing.h"
-#include "localctp/localunit/LOCFillArithmetic.h"
 #include "localctp/localunit/LOCListedFills.h"
 #include "localctp/localunit/LOCQuerySchedule.h"
 #include "localctp/localunit/LOCRequestIds.h"
+#include "localctp/localunit/LOCReturnsBook.h"
 #include "localctp/localunit/LOCTraderCallbackBase.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "model/AccountLedger.h"
@@ -27,7 +27,6 @@
 #include "model/LOCTradeModel.h"
 #include "model/LOCTradingAccountModel.h"
 #include "model/PriceText.h"
-#include "model/UnsharedCopy.h"
 
 #include <QDate>
 #include <QHash>
@@ -66,9 +65,9 @@
 // the login's queries and the hand-over to the ready state),
 // LOCCTPSpiLoginQueries.h (the login thread's queries and endings),
 // LOCCTPSpiListAnswers.h (funds, rates and the order, trade and position
-// lists), LOCCTPSpiOrderBook.h (order and trade returns, refusals, and the
-// book they move; its counting is LOCFillArithmetic) and
-// LOCCTPSpiTradingDay.h (the day of the books, a login's and a later one).
+// lists), LOCCTPSpiOrderBook.h (order and trade returns and refusals, which
+// move the book, LOCReturnsBook) and LOCCTPSpiTradingDay.h (the day of the
+// book, a login's and a later one).
 //
 // The login chain: front connected -> authenticate -> login -> the login
 // thread's queries: investor -> broker trading parameters -> settlement
@@ -82,8 +81,8 @@
 // which waits at the query schedule for each answer: a handler stores its
 // data before it hands the answer to the schedule (loginAnswer), under whose
 // lock the thread then reads it. The kept funds, positions, orders and
-// trades are guarded by dataMutex, which is never held while the trading
-// unit's callback runs.
+// trades are the book's, under its own lock, which is never held while the
+// trading unit's callback runs.
 // ctpObject is cleared by the adapter only after it has detached the Spi from
 // the API and joined the login thread. Until then the adapter may already
 // be inside its destructor, so the Spi calls the adapter's requests by name,
@@ -161,10 +160,10 @@ public:
 
     QList<LOCInvestorPositionModel> positionsOf(
         const std::vector<typename Traits::InvestorPositionField> &records) const;
-    LOCOrderModel findOrderModel(const QString &exchangeOrderId) const;
+    static QList<LOCReturnsBook::ListedPosition> listedPositionsOf(
+        const std::vector<typename Traits::InvestorPositionField> &records);
     static LOCTradingAccountModel fundsOf(const typename Traits::TradingAccountField &record);
     LOCOrderModel orderOf(const typename Traits::OrderField &record) const;
-    LOCTradeModel tradeOf(const typename Traits::TradeField &record) const;
 
     // The order flow. Only the ready state lets an answer or a return change
     // anything; during the login a return only postpones the post-login
@@ -180,11 +179,12 @@ public:
     // order by the request id.
     void rememberInsert(int requestId, const typename Traits::InputOrderField &record);
 
-    // The login's lists, as bits. The lists answered before a return of the
-    // login came do not hold it (the broker answered them before its
-    // event): once the lists are in it is applied to those, and only those.
-    // A return of the ready state is applied to all.
-    enum LoginLists { NoLists = 0, PositionsList = 1, OrdersList = 2, TradesList = 4, AllLists = 7 };
+    // The login's lists, as bits (LOCReturnsBook::LoginLists).
+    static constexpr int NoLists = LOCReturnsBook::NoLists;
+    static constexpr int PositionsList = LOCReturnsBook::PositionsList;
+    static constexpr int OrdersList = LOCReturnsBook::OrdersList;
+    static constexpr int TradesList = LOCReturnsBook::TradesList;
+    static constexpr int AllLists = LOCReturnsBook::AllLists;
 
     // A fill that came before its order, parked under its order reference,
     // with the lists it is to be applied to.
@@ -207,17 +207,15 @@ public:
     static void takeParkedFills(std::vector<ParkedFill> &waiting, const QString &exchangeOrderId, bool ownSession,
                                 std::vector<ParkedFill> &taken);
     // A record of the ready state dated dayText (a return, or the funds or
-    // a position answer): false for one of a day before the kept lists'
-    // (books that are gone); one of a later day rolls the books to it first
-    // and tells the unit. The caller holds returnsMutex
-    // (LOCCTPSpiTradingDay.h).
+    // a position answer): false for one of a day before the book's (books
+    // that are gone); one of a later day rolls the book to it first and
+    // tells the unit. The caller holds returnsMutex (LOCCTPSpiTradingDay.h).
     bool takeBrokerDay(const QString &dayText);
     // The day the login's lists are of, its lists made those of that day;
     // at the hand-over to the ready state. The caller holds returnsMutex.
     int settleLoginDay();
     void orderReturn(const typename Traits::OrderField &record, int lists);
     void fillReturn(const typename Traits::TradeField &record, int lists);
-    int indexOfPosition(int direction, const QString &instrumentId) const;
     static LOCTradeModel fillOf(const typename Traits::TradeField &record);
 
     // The overseas API names an instrument by code and exchange.
@@ -265,13 +263,11 @@ public:
     // the statement, the statement is to be asked again.
     std::atomic<bool> chainFailed{false};
     std::atomic<bool> statementAgain{false};
-    // Guards the kept funds and lists and the records of the answers in
-    // progress below.
-    mutable std::mutex dataMutex;
-    LOCTradingAccountModel tradingAccount;
-    QList<LOCInvestorPositionModel> positions;
-    QList<LOCOrderModel> orders;
-    QList<LOCTradeModel> trades;
+    // The account's funds, positions, orders and fills.
+    LOCReturnsBook book{LOCReturnsBook::Options{Adapter::kFillDates, Traits::rollsTradingDay, Traits::fillsPrepended,
+                                                Traits::logsFillValid}};
+    // Guards the records of the list answers in progress below.
+    mutable std::mutex rawMutex;
     std::vector<typename Traits::OrderField> rawOrders;
     std::vector<typename Traits::TradeField> rawTrades;
     std::vector<typename Traits::InvestorPositionField> rawPositions;
@@ -284,45 +280,11 @@ public:
     int fundsAnsweredFor = 0;
     // Exchange and its order id (LOCListedFills::exchangeOrderId) resp.
     // order reference (of this session's orders) -> order key, and the fills
-    // that came before their order, by order reference, in arrival order.
+    // that came before their order, by order reference, in arrival order;
+    // guarded by returnsMutex.
     QMap<QString, QString> dicSysidSfrId;
     QMap<QString, QString> dicOrderRefSfrId;
     QMap<QString, std::vector<ParkedFill>> dicOrderRefTrades;
-    // Order key -> index of its first entry in orders.
-    QHash<QString, int> orderIndex;
-    // Orders known only from an insert answer's refusal: no return of the
-    // broker has told their state yet, so the first one is taken whatever
-    // it says.
-    QSet<QString> refusedByAnswer;
-    // Listed orders that traded at an average the login's fills cannot
-    // tell (some of their fills are missing from the trade list): their
-    // average stays unknown, and a later fill does not average with it.
-    QSet<QString> unpricedOrders;
-    // Which of the kept lists count each fill (LoginLists bits), by the
-    // fill's identity (AccountLedger::fillIdentity): the trade list the
-    // fills it holds; the orders, resp. positions, those of the login's
-    // trade list that the order (position) list counted already
-    // (LOCListedFills), and every fill applied to them since.
-    QHash<QString, int> fillBooks;
-    // The trading day (yyyyMMdd) the kept lists are of: the login's, then a
-    // later one a return or an answer came with.
-    std::atomic<int> bookDay{0};
-    // The trading day each of the login's answers carried (0: none, an
-    // empty list), guarded by dataMutex.
-    struct LoginDays
-    {
-        int funds = 0;
-        int positions = 0;
-        int orders = 0;
-        int trades = 0;
-    };
-    LoginDays loginDays;
-    // What the login's order list and position list say they count: each
-    // listed order's traded volume, by exchange and order id (and its key),
-    // and each position's opened and closed volume of the day.
-    QHash<QString, int> listedTraded;
-    QHash<QString, QString> listedOrderKeys;
-    QHash<QString, QPair<int, int>> listedPositionVolumes;
     // Set by the first result of a login attempt (one Spi per attempt).
     std::atomic<bool> loginResultDelivered{false};
     // Every order and trade return runs under returnsMutex from start to
@@ -363,20 +325,6 @@ protected:
     }
 
 private:
-    enum OrderOutcome { OrderUnchanged, OrderChanged, OrderCancelled, OrderRejected, OrderAdded };
-
-    // What one fill changed, for its reports.
-    struct BookedFill
-    {
-        LOCTradeModel trade;
-        bool tradeBooked = false;
-        LOCOrderModel order;
-        bool orderMoved = false;
-        LOCInvestorPositionModel position;
-        LOCPositionModelChangeType change = LOCPositionModelChangeType_Update;
-        bool positionMoved = false;
-    };
-
     // The insert sent with that request id, while the ring still holds it.
     bool rememberedInsert(int requestId, typename Traits::InputOrderField &record);
 
@@ -391,7 +339,6 @@ private:
     void replayHeldReturns();
     void deliverLoginResult(LOCLoginAccountInfo &&info, int errorId);
     void clearRecords();
-    void clearFunds();
     bool inLoginState(const char *answer) const;
     void chainFailure(int code, int errorId);
     void startLoginThread();
@@ -442,37 +389,15 @@ private:
     void endListAnswer(int state, int requestId,
                        void (LOCTraderCallbackBase::*operation)(LOCCTPObjectBase *, QList<Result>, int, QString),
                        const QList<Result> &list, int errorId, const QString &text, const char *answer);
-    void mergeIntoPositions(const LOCInvestorPositionModel &position);
 
-    // Steps of the order and fill book.
+    // Steps of the order flow.
     void logOrderReturn(const typename Traits::OrderField &record, const QString &key) const;
-    OrderOutcome bookOrderReturn(const typename Traits::OrderField &record, const QString &key, LOCOrderModel &order);
-    LOCOrderModel newOrderOf(const typename Traits::OrderField &record, const QString &key) const;
+    LOCReturnsBook::OrderReturn orderReturnOf(const typename Traits::OrderField &record, const QString &key) const;
     void registerExchangeOrderId(const typename Traits::OrderField &record, const QString &key,
                                  std::vector<ParkedFill> &released);
-    void reportOrderReturn(OrderOutcome outcome, const LOCOrderModel &order);
+    void reportOrderReturn(LOCReturnsBook::OrderOutcome outcome, const LOCOrderModel &order);
     QString orderKeyOfFill(const typename Traits::TradeField &record) const;
-    bool bookFill(const typename Traits::TradeField &record, const QString &key, int lists, BookedFill &booked);
-    void writeOrderOfKey(int index, const LOCOrderModel &order);
-    void reportFill(const BookedFill &booked);
-    bool movePositionBook(const LOCTradeModel &trade, int multiple, LOCInvestorPositionModel &p,
-                          LOCPositionModelChangeType &change);
-    // Which fills of the trade list the order and position lists count.
-    void countListedFills();
-    void priceListedOrders(const QHash<QString, double> &prices);
-    void noteListedOrders();
-    void noteListedPositions(const std::vector<typename Traits::InvestorPositionField> &records);
-    void appendOrder(const LOCOrderModel &order);
-    void rebuildOrderIndex();
-    // The kept lists as a login of the next trading day lists them: no
-    // order or fill of the day before, and its lots yesterday's. The caller
-    // holds dataMutex.
-    void rollBooks(int day);
-    void rollPositions();
-    // Empties the day's orders, resp. orders and fills, and what counts
-    // them. The caller holds dataMutex.
-    void clearOrderList();
-    void clearDayLists();
+    void reportFill(const LOCReturnsBook::BookedFill &booked);
     template <class Record>
     static int dayOfRecords(const std::vector<Record> &records);
     static void takeInsertTime(LOCOrderModel &order, const typename Traits::OrderField &record);
@@ -482,22 +407,12 @@ private:
     template <class Record>
     void cancelRefused(Record *record, RspInfo *info, const char *answer, LOCRtnErrOrderType type);
 
-    // The index of the first order with that key; -1. The caller holds
-    // dataMutex.
-    int indexOfOrder(const QString &key) const { return orderIndex.value(key, -1); }
-
     static QString currentTime() { return QTime::currentTime().toString("hh:mm:ss"); }
 
     // Hedge of an order of the order flow: '1', '2', '3' kept, '5' else.
     static LOCTradeHedgeType flowHedge(char code)
     {
         return code == '1' || code == '2' || code == '3' ? LOCTradeHedgeType(code) : LOCTradeHedgeType_MarketMaker;
-    }
-
-    // A fill that names no trading day is one of the kept lists' day.
-    QString fillKeyOf(const LOCTradeModel &fill) const
-    {
-        return AccountLedger::fillIdentity(fill, Adapter::kFillDates, bookDay.load());
     }
 
     template <class Record>

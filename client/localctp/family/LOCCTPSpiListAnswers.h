@@ -42,12 +42,8 @@ void LOCCTPSpi<Traits>::OnRspQryTradingAccount(typename Traits::TradingAccountFi
             counted = takeBrokerDay(funds.tradingDay);
         }
     }
-    if (counted) {
-        std::lock_guard<std::mutex> lock(dataMutex);
-        tradingAccount = funds;
-        if (state == Adapter::StateLoggingIn)
-            loginDays.funds = AccountLedger::dayNumber(funds.tradingDay);
-    }
+    if (counted)
+        book.takeFunds(funds, state == Adapter::StateLoggingIn);
     LOG(DEBUG) << QString("接收到了查询资金账户应答");
     // While logging in, a record in another currency does not end the
     // wait for the account's own one (unless nothing more comes).
@@ -159,53 +155,44 @@ void LOCCTPSpi<Traits>::OnRspQryOrder(typename Traits::OrderField *record, RspIn
     if (isErrorRspInfo(info))
         return dropListAnswer(state, rawOrders, requestId, &LOCTraderCallbackBase::onRspQryOrder, info,
                               "OnRspQryOrder");
-    std::unique_lock<std::mutex> lock(dataMutex);
+    std::unique_lock<std::mutex> lock(rawMutex);
     startListAnswer(rawOrders, rawOrdersId, requestId);
     if (record)
         rawOrders.push_back(*record);
     if (!isLast)
         return;
+    std::vector<typename Traits::OrderField> answer;
+    answer.swap(rawOrders);
+    lock.unlock();
+    const int day = dayOfRecords(answer);
     if (state == Adapter::StateReady) {
-        // The first word of a new day may be the order list: the books move
-        // to it before the list is taken; a list of a day they left is not.
-        const int day = dayOfRecords(rawOrders);
-        lock.unlock();
+        // The first word of a new day may be the order list: the book moves
+        // to it before the list is taken; a list of a day it left is not.
         bool current = true;
         {
             std::lock_guard<std::mutex> returns(returnsMutex);
             current = takeBrokerDay(QString::number(day));
         }
-        lock.lock();
         if (!current) {
-            rawOrders.clear();
-            lock.unlock();
             endListAnswer(state, requestId, &LOCTraderCallbackBase::onRspQryOrder, QList<LOCOrderModel>(),
                           LOCTraderCallbackBase::AnswerNotTaken, QString("应答的报单早于账户当前的交易日"),
                           "OnRspQryOrder");
             return;
         }
     }
-    orders.clear();
-    unpricedOrders.clear();
-    for (const typename Traits::OrderField &raw : rawOrders) {
+    QList<LOCOrderModel> listed;
+    QList<LOCReturnsBook::ListedOrder> counts;
+    for (const typename Traits::OrderField &raw : answer) {
         if (raw.InstrumentID[0] == 0)
             continue;
         LOCOrderModel order = orderOf(raw);
-        order.sequence = orders.size() + 1;
-        // Until the trade list tells its price (priceListedOrders).
-        if (order.volumeTraded > 0)
-            unpricedOrders.insert(order.orderKey);
-        orders.append(order);
+        order.sequence = listed.size() + 1;
+        if (raw.OrderSysID[0] != 0)
+            counts.append({exchangeOrderIdOf(raw), order.orderKey, raw.VolumeTraded});
+        listed.append(order);
     }
-    noteListedOrders();
-    if (state == Adapter::StateLoggingIn)
-        loginDays.orders = dayOfRecords(rawOrders);
-    rawOrders.clear();
-    refusedByAnswer.clear();
-    LOCCTPAnswerRules::sortOrders(orders);
-    rebuildOrderIndex();
-    const QList<LOCOrderModel> kept = orders;
-    lock.unlock();
+    LOCCTPAnswerRules::sortOrders(listed);
+    const QList<LOCOrderModel> kept = book.takeOrderList(listed, counts, state == Adapter::StateLoggingIn, day);
     if (state == Adapter::StateLoggingIn)
         listsAnswered |= OrdersList;
     endListAnswer(state, requestId, &LOCTraderCallbackBase::onRspQryOrder, kept, 0, QString(), "OnRspQryOrder");
@@ -221,32 +208,26 @@ void LOCCTPSpi<Traits>::OnRspQryTrade(typename Traits::TradeField *record, RspIn
     if (isErrorRspInfo(info))
         return dropListAnswer(state, rawTrades, requestId, &LOCTraderCallbackBase::onRspQryTrade, info,
                               "OnRspQryTrade");
-    std::unique_lock<std::mutex> lock(dataMutex);
+    std::unique_lock<std::mutex> lock(rawMutex);
     startListAnswer(rawTrades, rawTradesId, requestId);
     if (record && record->InstrumentID[0] != 0)
         rawTrades.push_back(*record);
     if (!isLast)
         return;
+    std::vector<typename Traits::TradeField> answer;
+    answer.swap(rawTrades);
+    lock.unlock();
     // Fills of one second keep the broker's order, which is the order they
     // were made in.
-    std::stable_sort(rawTrades.begin(), rawTrades.end(),
+    std::stable_sort(answer.begin(), answer.end(),
                      [](const typename Traits::TradeField &a, const typename Traits::TradeField &b) {
                          return LOCCTPAnswerRules::timeLess(idText(a.TradeTime), idText(b.TradeTime));
                      });
-    countListedFills();
-    if (state == Adapter::StateLoggingIn)
-        loginDays.trades = dayOfRecords(rawTrades);
-    if (!rawTrades.empty()) {
-        trades.clear();
-        for (const typename Traits::TradeField &raw : rawTrades) {
-            LOCTradeModel trade = tradeOf(raw);
-            trade.sequence = trades.size();
-            trades.append(trade);
-        }
-    }
-    rawTrades.clear();
-    const QList<LOCTradeModel> kept = trades;
-    lock.unlock();
+    QList<LOCTradeModel> fills;
+    for (const typename Traits::TradeField &raw : answer)
+        fills.append(fillOf(raw));
+    const QList<LOCTradeModel> kept =
+        book.takeTradeList(fills, state == Adapter::StateLoggingIn, dayOfRecords(answer));
     if (state == Adapter::StateLoggingIn)
         listsAnswered |= TradesList;
     endListAnswer(state, requestId, &LOCTraderCallbackBase::onRspQryTrade, kept, 0, QString(), "OnRspQryTrade");
@@ -265,7 +246,7 @@ void LOCCTPSpi<Traits>::OnRspQryInvestorPosition(typename Traits::InvestorPositi
                        "OnRspQryInvestorPosition");
         return;
     }
-    std::unique_lock<std::mutex> lock(dataMutex);
+    std::unique_lock<std::mutex> lock(rawMutex);
     startListAnswer(rawPositions, rawPositionsId, requestId);
     if (record && record->InstrumentID[0] != 0)
         rawPositions.push_back(*record);
@@ -291,16 +272,10 @@ void LOCCTPSpi<Traits>::OnRspQryInvestorPosition(typename Traits::InvestorPositi
                       QString("应答的持仓早于账户当前的交易日"), "OnRspQryInvestorPosition");
         return;
     }
-    lock.lock();
-    if (state == Adapter::StateLoggingIn) {
-        positions = built;
-        noteListedPositions(answer);
-        loginDays.positions = dayOfRecords(answer);
-    } else if (state == Adapter::StateReady) {
-        for (const LOCInvestorPositionModel &position : built)
-            mergeIntoPositions(position);
-    }
-    lock.unlock();
+    if (state == Adapter::StateLoggingIn)
+        book.takeLoginPositions(built, listedPositionsOf(answer), dayOfRecords(answer));
+    else if (state == Adapter::StateReady)
+        book.mergePositions(built);
     if (state == Adapter::StateLoggingIn)
         listsAnswered |= PositionsList;
     endListAnswer(state, requestId, &LOCTraderCallbackBase::onRspQryInvestorPosition, built, 0, QString(),
@@ -378,14 +353,19 @@ QList<LOCInvestorPositionModel> LOCCTPSpi<Traits>::positionsOf(
     return built;
 }
 
-// A copy of the first listed order with that exchange and exchange order id
-// (an id alone may name orders of two exchanges); a default order when there
-// is none. The caller holds dataMutex.
+// What the login's position list counts of its records (a net record
+// counts as long, as the book takes it).
 template <class Traits>
-LOCOrderModel LOCCTPSpi<Traits>::findOrderModel(const QString &exchangeOrderId) const
+QList<LOCReturnsBook::ListedPosition> LOCCTPSpi<Traits>::listedPositionsOf(
+    const std::vector<typename Traits::InvestorPositionField> &records)
 {
-    const int index = indexOfOrder(listedOrderKeys.value(exchangeOrderId));
-    return index >= 0 ? orders.at(index) : LOCOrderModel();
+    QList<LOCReturnsBook::ListedPosition> listed;
+    for (const typename Traits::InvestorPositionField &record : records) {
+        const LOCTradeDirectionType side =
+            record.PosiDirection == '3' ? LOCTradeDirectionType_Sell : LOCTradeDirectionType_Buy;
+        listed.append({instrumentIdOf(record), side, record.OpenVolume, record.CloseVolume});
+    }
+    return listed;
 }
 
 // The funds of one record.
@@ -450,21 +430,8 @@ LOCOrderModel LOCCTPSpi<Traits>::orderOf(const typename Traits::OrderField &reco
     return order;
 }
 
-// A listed fill names its order by the kept order of its exchange id.
-// The caller holds dataMutex.
-template <class Traits>
-LOCTradeModel LOCCTPSpi<Traits>::tradeOf(const typename Traits::TradeField &record) const
-{
-    LOCTradeModel trade = fillOf(record);
-    const LOCOrderModel order = findOrderModel(exchangeOrderIdOf(record));
-    if (order.orderKey.isEmpty())
-        LOG(ERROR) << QString("未能找到%1对应的order").arg(trade.orderSysId);
-    trade.orderKey = order.orderKey;
-    return trade;
-}
-
 // The records of another request's answer (one asked again, or a lost
-// one's late answer) do not join this one's. The caller holds dataMutex.
+// one's late answer) do not join this one's. The caller holds rawMutex.
 template <class Traits>
 template <class Raw>
 void LOCCTPSpi<Traits>::startListAnswer(std::vector<Raw> &raw, int &gatheredId, int requestId)
@@ -485,7 +452,7 @@ void LOCCTPSpi<Traits>::dropListAnswer(
     const char *answer)
 {
     {
-        std::lock_guard<std::mutex> lock(dataMutex);
+        std::lock_guard<std::mutex> lock(rawMutex);
         raw.clear();
     }
     endListAnswer(state, requestId, operation, QList<Result>(), info->ErrorID, brokerText(info->ErrorMsg), answer);
@@ -506,34 +473,4 @@ void LOCCTPSpi<Traits>::endListAnswer(
         callBack(operation, list, errorId, text);
     else
         logState(answer, state);
-}
-
-// A refreshed position updates its kept entry; one the book lacks is
-// taken in, as the broker's list is the truth. The caller holds
-// dataMutex.
-template <class Traits>
-void LOCCTPSpi<Traits>::mergeIntoPositions(const LOCInvestorPositionModel &position)
-{
-    const int index = indexOfPosition(position.direction, position.instrumentId);
-    if (index < 0) {
-        LOG(ERROR) << QString("查询到了原来没有的持仓，加入持仓：%1 %2 %3")
-                          .arg(position.instrumentId)
-                          .arg(static_cast<int>(position.direction))
-                          .arg(position.position);
-        positions.append(position);
-        return;
-    }
-    LOCInvestorPositionModel &kept = positions[index];
-    kept.openAveragePrice = position.openAveragePrice;
-    kept.todayAveragePrice = position.todayAveragePrice;
-    kept.yesterdayAveragePrice = position.yesterdayAveragePrice;
-    kept.position = position.position;
-    kept.todayVolume = position.todayVolume;
-    kept.yesterdayVolume = position.yesterdayVolume;
-    kept.closeProfit = position.closeProfit;
-    kept.positionProfit = position.positionProfit;
-    kept.positionCost = position.positionCost;
-    kept.openCost = position.openCost;
-    kept.commission = position.commission;
-    kept.margin = position.margin;
 }

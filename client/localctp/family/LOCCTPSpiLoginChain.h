@@ -86,7 +86,7 @@ void LOCCTPSpi<Traits>::OnRspUserLogin(typename Traits::RspUserLoginField *recor
     loginSessionId = record->SessionID;
     loginFrontId = record->FrontID;
     maxOrderRef = leadingNumber(record->MaxOrderRef);
-    bookDay = AccountLedger::dayNumber(idText(record->TradingDay));
+    book.setDay(AccountLedger::dayNumber(idText(record->TradingDay)));
     {
         std::lock_guard<std::mutex> lock(idMutex);
         std::memcpy(loginUserId, record->UserID, sizeof loginUserId);
@@ -309,14 +309,10 @@ void LOCCTPSpi<Traits>::clearSPI()
     loginSessionId = 0;
     loginFrontId = 0;
     maxOrderRef = 0;
-    bookDay = 0;
     lastRtnTime = -1;
+    book.clear();
     {
-        std::lock_guard<std::mutex> lock(dataMutex);
-        clearFunds();
-        positions.clear();
-        clearDayLists();
-        loginDays = LoginDays();
+        std::lock_guard<std::mutex> lock(rawMutex);
         rawOrders.clear();
         rawTrades.clear();
         rawPositions.clear();
@@ -362,13 +358,11 @@ LOCLoginAccountInfo LOCCTPSpi<Traits>::loginAccountInfo()
 {
     LOCLoginAccountInfo info;
     info.result = 1;
-    {
-        std::lock_guard<std::mutex> lock(dataMutex);
-        info.tradingAccount = UnsharedCopy::of(tradingAccount);
-        info.positions = UnsharedCopy::of(positions);
-        info.orders = UnsharedCopy::of(orders);
-        info.trades = UnsharedCopy::of(trades);
-    }
+    LOCReturnsBook::Lists lists = book.lists();
+    info.tradingAccount = std::move(lists.funds);
+    info.positions = std::move(lists.positions);
+    info.orders = std::move(lists.orders);
+    info.trades = std::move(lists.trades);
     info.exchangeRates = exchangeRates;
     info.settlementContent = settlementContent;
     info.settlementInfoConfirm = confirmOf(settlementInfoConfirm);
@@ -466,14 +460,6 @@ void LOCCTPSpi<Traits>::clearRecords()
     std::lock_guard<std::mutex> lock(idMutex);
     std::memset(loginUserId, 0, sizeof loginUserId);
     std::memset(loginBrokerId, 0, sizeof loginBrokerId);
-}
-
-template <class Traits>
-void LOCCTPSpi<Traits>::clearFunds()
-{
-    LOCTradingAccountModel cleared;
-    cleared.accountId = tradingAccount.accountId;
-    tradingAccount = cleared;
 }
 
 template <class Traits>

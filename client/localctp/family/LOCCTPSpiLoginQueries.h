@@ -57,18 +57,11 @@ void LOCCTPSpi<Traits>::afterProcessSettlementInfo()
             || stopTest())
             return;
     }
-    {
-        std::lock_guard<std::mutex> lock(dataMutex);
-        clearFunds();
-    }
+    book.clearFunds();
     if (!listStep("ReqQryTradingAccount", [this] { return ctpObject->Adapter::reqQryTradingAccount(QString()); }, 6,
                   fundsFailure))
         return;
-    bool fundsKnown = false;
-    {
-        std::lock_guard<std::mutex> lock(dataMutex);
-        fundsKnown = !tradingAccount.tradingDay.isEmpty();
-    }
+    const bool fundsKnown = book.fundsKnown();
     // Answered in other currencies only: asking again at once brings no
     // more. The login goes on without them; the running unit asks again,
     // at a growing pause, and shows the funds as not current meanwhile.

@@ -1,8 +1,9 @@
 #pragma once
 
-// The order and fill book of LOCCTPSpi: order and trade returns, insert and
-// cancel refusals, and how they move the kept orders, trades and positions.
-// The counting itself is LOCFillArithmetic's.
+// The order flow of LOCCTPSpi: order and trade returns and insert and cancel
+// refusals, made models of and applied to the book (LOCReturnsBook), with the
+// key maps that name a fill's order and the fills parked until it is known,
+// and their reports to the trading unit.
 
 #include "localctp/family/LOCCTPSpi.h"
 
@@ -108,7 +109,7 @@ void LOCCTPSpi<Traits>::OnRtnTrade(typename Traits::TradeField *record)
 // The fills parked under an order's reference that are that order's:
 // those with its exchange and exchange order id, and those without an id
 // when the order is of this session. The others stay parked. The caller
-// holds dataMutex.
+// holds returnsMutex.
 template <class Traits>
 void LOCCTPSpi<Traits>::takeParkedFills(std::vector<ParkedFill> &waiting, const QString &exchangeOrderId,
                                         bool ownSession, std::vector<ParkedFill> &taken)
@@ -135,14 +136,11 @@ void LOCCTPSpi<Traits>::orderReturn(const typename Traits::OrderField &record, i
     const QString key = QString("%1|%2|%3").arg(record.SessionID).arg(record.FrontID).arg(orderRef);
     logOrderReturn(record, key);
     LOCOrderModel order;
-    OrderOutcome outcome = OrderUnchanged;
+    LOCReturnsBook::OrderOutcome outcome = LOCReturnsBook::OrderUnchanged;
+    if (lists & OrdersList)
+        outcome = book.bookOrderReturn(orderReturnOf(record, key), order);
     std::vector<ParkedFill> released;
-    {
-        std::lock_guard<std::mutex> lock(dataMutex);
-        if (lists & OrdersList)
-            outcome = bookOrderReturn(record, key, order);
-        registerExchangeOrderId(record, key, released);
-    }
+    registerExchangeOrderId(record, key, released);
     reportOrderReturn(outcome, order);
     // Fills that came before their order, in the order they came.
     for (const ParkedFill &fill : released) {
@@ -160,33 +158,17 @@ void LOCCTPSpi<Traits>::fillReturn(const typename Traits::TradeField &record, in
 {
     if (!takeBrokerDay(idText(record.TradingDay)))
         return;
-    BookedFill booked;
-    {
-        std::lock_guard<std::mutex> lock(dataMutex);
-        const QString key = orderKeyOfFill(record);
-        if (key.isEmpty()) {
-            LOG(INFO) << QString("收到的%1，orderID为空，OrderSysID为%2，orderref为%3")
-                             .arg(QString(Traits::heldTradeRecordName), idText(record.OrderSysID),
-                                  idText(record.OrderRef));
-            dicOrderRefTrades[idText(record.OrderRef)].push_back(ParkedFill{record, lists});
-            return;
-        }
-        if (!bookFill(record, key, lists, booked))
-            return;
+    const QString key = orderKeyOfFill(record);
+    if (key.isEmpty()) {
+        LOG(INFO) << QString("收到的%1，orderID为空，OrderSysID为%2，orderref为%3")
+                         .arg(QString(Traits::heldTradeRecordName), idText(record.OrderSysID), idText(record.OrderRef));
+        dicOrderRefTrades[idText(record.OrderRef)].push_back(ParkedFill{record, lists});
+        return;
     }
+    LOCReturnsBook::BookedFill booked;
+    if (!book.bookFill({fillOf(record), idText(record.InstrumentID)}, key, lists, booked))
+        return;
     reportFill(booked);
-}
-
-// The index of the first position of that direction and instrument; -1.
-// The caller holds dataMutex.
-template <class Traits>
-int LOCCTPSpi<Traits>::indexOfPosition(int direction, const QString &instrumentId) const
-{
-    for (int i = 0; i < positions.size(); ++i) {
-        if (positions.at(i).direction == direction && positions.at(i).instrumentId == instrumentId)
-            return i;
-    }
-    return -1;
 }
 
 // The fields of a fill record, without its order.
@@ -222,59 +204,18 @@ void LOCCTPSpi<Traits>::logOrderReturn(const typename Traits::OrderField &record
                           QString(QChar(record.OrderSubmitStatus)));
 }
 
-// Updates the kept order of the key, or adds it. The caller holds
-// dataMutex.
+// A return as the book takes it, its order the one a first return makes
+// known.
 template <class Traits>
-typename LOCCTPSpi<Traits>::OrderOutcome LOCCTPSpi<Traits>::bookOrderReturn(const typename Traits::OrderField &record,
-                                                                            const QString &key, LOCOrderModel &order)
+LOCReturnsBook::OrderReturn LOCCTPSpi<Traits>::orderReturnOf(const typename Traits::OrderField &record,
+                                                             const QString &key) const
 {
-    const QString sysId = idText(record.OrderSysID);
-    const int index = indexOfOrder(key);
-    if (index < 0) {
-        order = newOrderOf(record, key);
-        order.sequence = orders.size() + 1;
-        appendOrder(order);
-        return OrderAdded;
-    }
-    order = orders.at(index);
-    const OrderProgress held = refusedByAnswer.remove(key) ? OrderProgress() : order.progress();
-    const OrderProgress returned{LOCCTPAnswerRules::returnStatus(record.OrderSubmitStatus, record.OrderStatus,
-                                                                 record.VolumeTraded, record.VolumeTotal),
-                                 record.VolumeTraded, !sysId.isEmpty()};
-    if (!AccountLedger::isNewerReport(held, returned)) {
-        LOG(INFO) << QString("报单回报早于已有的报单状态，不做处理:%1，状态:%2，已成交:%3")
-                         .arg(key, QString(QChar(record.OrderStatus)))
-                         .arg(record.VolumeTraded);
-        return OrderUnchanged;
-    }
-    order.insertTime = idText(record.InsertTime);
-    if (order.insertTime.isEmpty())
-        order.insertTime = currentTime();
-    if (!sysId.isEmpty())
-        order.orderSysId = sysId;
-    // The return is the broker's count of the volumes, but a fill may
-    // have come before the return that counts it: what the fills
-    // counted stands.
-    LOCFillArithmetic::takeReturnVolumes(order, record.VolumeTraded, record.VolumeTotal);
-    order.volumeTraded = AccountLedger::tradedAfter(held.volumeTraded, order.volumeTraded);
-    order.statusMessage = brokerText(record.StatusMsg);
-    order.status = LOCFillArithmetic::returnStatus(returned.status, order.volumeTraded, order.volumeRemaining);
-    OrderOutcome outcome = OrderChanged;
-    if (record.OrderStatus == '5') {
-        order.updateTime = idText(record.CancelTime);
-        if (order.updateTime.isEmpty())
-            order.updateTime = currentTime();
-        outcome = record.OrderSubmitStatus == '4' ? OrderRejected : OrderCancelled;
-    }
-    orders[index] = order;
-    return outcome;
-}
-
-// The order a first return makes known.
-template <class Traits>
-LOCOrderModel LOCCTPSpi<Traits>::newOrderOf(const typename Traits::OrderField &record, const QString &key) const
-{
-    LOCOrderModel order;
+    LOCReturnsBook::OrderReturn returned;
+    returned.orderStatus = record.OrderStatus;
+    returned.cancelled = record.OrderStatus == '5';
+    returned.rejected = record.OrderSubmitStatus == '4';
+    returned.cancelTime = idText(record.CancelTime);
+    LOCOrderModel &order = returned.order;
     order.orderKey = key;
     order.instrumentId = instrumentIdOf(record);
     order.direction = LOCCTPAnswerRules::direction(record.Direction);
@@ -295,12 +236,12 @@ LOCOrderModel LOCCTPSpi<Traits>::newOrderOf(const typename Traits::OrderField &r
     order.isOwnSession = record.SessionID == loginSessionId;
     order.orderRef = LOCCTPAnswerRules::orderRefNumber(idText(record.OrderRef));
     order.orderSysId = idText(record.OrderSysID);
-    return order;
+    return returned;
 }
 
 // The first return with an exchange order id names the order for its
 // fills, and releases the fills parked for it. The caller holds
-// dataMutex.
+// returnsMutex.
 template <class Traits>
 void LOCCTPSpi<Traits>::registerExchangeOrderId(const typename Traits::OrderField &record, const QString &key,
                                                 std::vector<ParkedFill> &released)
@@ -326,27 +267,27 @@ void LOCCTPSpi<Traits>::registerExchangeOrderId(const typename Traits::OrderFiel
 }
 
 template <class Traits>
-void LOCCTPSpi<Traits>::reportOrderReturn(OrderOutcome outcome, const LOCOrderModel &order)
+void LOCCTPSpi<Traits>::reportOrderReturn(LOCReturnsBook::OrderOutcome outcome, const LOCOrderModel &order)
 {
     LOCTraderCallbackBase *callback = ctpObject->traderCallback.load();
     if (!callback) {
-        if (outcome == OrderAdded)
+        if (outcome == LOCReturnsBook::OrderAdded)
             LOG(ERROR) << QString("在未登录状态时进入了onRtnOrder处理，当前状态为:%1").arg(ctpObject->state.load());
         return;
     }
     switch (outcome) {
-    case OrderUnchanged:
+    case LOCReturnsBook::OrderUnchanged:
         break;
-    case OrderChanged:
+    case LOCReturnsBook::OrderChanged:
         callback->onRtnOrder(ctpObject, order, LOCOrderModelChangeType_Update);
         break;
-    case OrderCancelled:
+    case LOCReturnsBook::OrderCancelled:
         callback->onRtnOrderCancel(ctpObject, order);
         break;
-    case OrderRejected:
+    case LOCReturnsBook::OrderRejected:
         callback->onRtnErrOrder(ctpObject, order, LOCRtnErrOrderType_RtnOrder, -1, order.statusMessage);
         break;
-    case OrderAdded:
+    case LOCReturnsBook::OrderAdded:
         callback->onRtnOrder(ctpObject, order, LOCOrderModelChangeType_New);
         break;
     }
@@ -354,7 +295,7 @@ void LOCCTPSpi<Traits>::reportOrderReturn(OrderOutcome outcome, const LOCOrderMo
 
 // The key of the order a fill belongs to, by its exchange order id, else
 // by its order reference; empty while the order is not known. The
-// caller holds dataMutex.
+// caller holds returnsMutex.
 template <class Traits>
 QString LOCCTPSpi<Traits>::orderKeyOfFill(const typename Traits::TradeField &record) const
 {
@@ -368,87 +309,9 @@ QString LOCCTPSpi<Traits>::orderKeyOfFill(const typename Traits::TradeField &rec
     return QString();
 }
 
-// Books one fill of a known order, in each book that does not count it
-// yet: the trade list unless it holds the fill, the order and the position
-// unless the list answered before the return came (lists) counts it (or
-// the fill was applied to them before). False for a fill every book counts
-// already (nothing changes). The caller holds dataMutex.
-template <class Traits>
-bool LOCCTPSpi<Traits>::bookFill(const typename Traits::TradeField &record, const QString &key, int lists,
-                                 BookedFill &booked)
-{
-    const int index = indexOfOrder(key);
-    if (index < 0)
-        LOG(ERROR) << QString("未能取得orderID为%1对应的LOCOrderModel").arg(key);
-    // The order is known from the maps: no search by exchange id.
-    booked.trade = fillOf(record);
-    booked.trade.sequence = -1;
-    const QString fillKey = fillKeyOf(booked.trade);
-    // A list answered after the return came counts the fill: the broker
-    // sent the return first.
-    const int listsAfter = AllLists & ~lists & (OrdersList | PositionsList);
-    int counted = fillBooks.value(fillKey) | listsAfter;
-    const bool inTrades = counted & TradesList;
-    const bool inOrders = counted & OrdersList;
-    const bool inPositions = counted & PositionsList;
-    if (inTrades && inOrders && inPositions) {
-        LOG(ERROR) << QString("在tradeMap中已经存在tradeID为%1的成交记录").arg(booked.trade.tradeIdOfFill);
-        return false;
-    }
-    if (!inTrades) {
-        if constexpr (Traits::logsFillValid)
-            LOG(INFO) << QString("currentTM数据有效");
-        counted |= TradesList;
-        if constexpr (Traits::fillsPrepended)
-            trades.prepend(booked.trade);
-        else
-            trades.append(booked.trade);
-        booked.trade.sequence = trades.size();
-        booked.tradeBooked = true;
-    }
-    bool found = false;
-    const int multiple =
-        MarketInstrumentManager::instance()->getInstrument(booked.trade.instrumentId, &found).volumeMultiple;
-    // Without the instrument's reference data the position step is
-    // skipped, but the fill still reaches the order and the books.
-    if (!found)
-        LOG(ERROR) << QString("无法获取合约%1的基本信息").arg(idText(record.InstrumentID));
-    // An order that is not known gets no made-up update.
-    if (index >= 0) {
-        booked.trade.orderKey = key;
-        if (!inOrders) {
-            booked.order = orders.at(index);
-            LOCFillArithmetic::applyFill(booked.order, booked.trade, !unpricedOrders.contains(key));
-            writeOrderOfKey(index, booked.order);
-            booked.orderMoved = true;
-            counted |= OrdersList;
-        }
-    }
-    if (found && !inPositions) {
-        booked.positionMoved = movePositionBook(booked.trade, multiple, booked.position, booked.change);
-        counted |= PositionsList;
-    }
-    fillBooks.insert(fillKey, counted);
-    return true;
-}
-
-// Puts the order in place of its first entry, and of the others of its
-// key (a broker may list a key twice). The caller holds dataMutex.
-template <class Traits>
-void LOCCTPSpi<Traits>::writeOrderOfKey(int index, const LOCOrderModel &order)
-{
-    orders[index] = order;
-    if (orderIndex.size() == orders.size())
-        return;
-    for (int i = index + 1; i < orders.size(); ++i) {
-        if (orders.at(i).orderKey == order.orderKey)
-            orders[i] = order;
-    }
-}
-
 // A fill is reported as the position, then the order, then the trade.
 template <class Traits>
-void LOCCTPSpi<Traits>::reportFill(const BookedFill &booked)
+void LOCCTPSpi<Traits>::reportFill(const LOCReturnsBook::BookedFill &booked)
 {
     LOCTraderCallbackBase *callback = ctpObject->traderCallback.load();
     if (!callback)
@@ -459,115 +322,6 @@ void LOCCTPSpi<Traits>::reportFill(const BookedFill &booked)
         callback->onRtnOrder(ctpObject, booked.order, LOCOrderModelChangeType_Update);
     if (booked.tradeBooked)
         callback->onRtnTrade(ctpObject, booked.trade);
-}
-
-// What the login's order list counts: each listed order's traded volume, by
-// exchange and order id, and the order a listed fill names. The caller holds
-// dataMutex; rawOrders is the order list as answered.
-template <class Traits>
-void LOCCTPSpi<Traits>::noteListedOrders()
-{
-    listedTraded.clear();
-    listedOrderKeys.clear();
-    for (const typename Traits::OrderField &raw : rawOrders) {
-        if (raw.InstrumentID[0] == 0 || raw.OrderSysID[0] == 0)
-            continue;
-        const QString id = exchangeOrderIdOf(raw);
-        if (listedTraded.contains(id))
-            continue;
-        listedTraded.insert(id, raw.VolumeTraded);
-        listedOrderKeys.insert(id, QString("%1|%2|%3").arg(raw.SessionID).arg(raw.FrontID).arg(idText(raw.OrderRef)));
-    }
-}
-
-// What the login's position list counts: each position's opened and closed
-// volume of the day (a net record counts as long, as the book takes it). The
-// caller holds dataMutex.
-template <class Traits>
-void LOCCTPSpi<Traits>::noteListedPositions(const std::vector<typename Traits::InvestorPositionField> &records)
-{
-    listedPositionVolumes.clear();
-    for (const typename Traits::InvestorPositionField &record : records) {
-        const LOCTradeDirectionType side =
-            record.PosiDirection == '3' ? LOCTradeDirectionType_Sell : LOCTradeDirectionType_Buy;
-        QPair<int, int> &volumes = listedPositionVolumes[LOCListedFills::positionKey(instrumentIdOf(record), side)];
-        volumes.first += record.OpenVolume;
-        volumes.second += record.CloseVolume;
-    }
-}
-
-// Which fills of the trade list the order and position lists counted (the
-// broker made them before it answered those lists). The caller holds
-// dataMutex; rawTrades is the trade list in the order the fills were made.
-template <class Traits>
-void LOCCTPSpi<Traits>::countListedFills()
-{
-    QList<LOCListedFills::Fill> fills;
-    for (const typename Traits::TradeField &raw : rawTrades) {
-        LOCListedFills::Fill fill;
-        fill.key = fillKeyOf(fillOf(raw));
-        fill.order = exchangeOrderIdOf(raw);
-        const LOCTradeDirectionType direction = LOCCTPAnswerRules::direction(raw.Direction);
-        fill.opens = LOCCTPAnswerRules::offset(raw.OffsetFlag) == LOCTradeOffsetType_Open;
-        fill.position = LOCListedFills::positionKey(
-            instrumentIdOf(raw), fill.opens ? direction : LOCFillArithmetic::closedDirection(direction));
-        fill.volume = raw.Volume;
-        fill.price = raw.Price;
-        fills.append(fill);
-    }
-    const QSet<QString> inOrders = LOCListedFills::countedByOrders(fills, listedTraded);
-    const QSet<QString> inPositions = LOCListedFills::countedByPositions(fills, listedPositionVolumes);
-    QHash<QString, int> books;
-    if (fills.isEmpty()) {
-        // No trade list to count by: the kept fills stay the trade list's.
-        for (auto it = fillBooks.cbegin(); it != fillBooks.cend(); ++it)
-            books.insert(it.key(), it.value() & TradesList);
-    }
-    for (const LOCListedFills::Fill &fill : fills) {
-        books.insert(fill.key, TradesList | (inOrders.contains(fill.key) ? OrdersList : NoLists)
-                                   | (inPositions.contains(fill.key) ? PositionsList : NoLists));
-    }
-    fillBooks = books;
-    priceListedOrders(LOCListedFills::tradedAveragePrices(fills, inOrders, listedTraded));
-}
-
-// A broker lists an order without the price it traded at: the listed
-// orders take the average of their listed fills. An order a fill moved
-// since its list keeps what that fill made of it. The caller holds
-// dataMutex.
-template <class Traits>
-void LOCCTPSpi<Traits>::priceListedOrders(const QHash<QString, double> &prices)
-{
-    for (auto it = prices.cbegin(); it != prices.cend(); ++it) {
-        const QString key = listedOrderKeys.value(it.key());
-        const int index = indexOfOrder(key);
-        if (index < 0 || !unpricedOrders.contains(key))
-            continue;
-        LOCOrderModel order = orders.at(index);
-        if (order.volumeTraded != listedTraded.value(it.key()))
-            continue;
-        order.tradedAveragePrice = it.value();
-        writeOrderOfKey(index, order);
-        unpricedOrders.remove(key);
-    }
-}
-
-// Orders are only appended or replaced in place between two rebuilds,
-// so an index once taken stays the first of its key.
-template <class Traits>
-void LOCCTPSpi<Traits>::appendOrder(const LOCOrderModel &order)
-{
-    orders.append(order);
-    if (!orderIndex.contains(order.orderKey))
-        orderIndex.insert(order.orderKey, orders.size() - 1);
-}
-
-template <class Traits>
-void LOCCTPSpi<Traits>::rebuildOrderIndex()
-{
-    orderIndex.clear();
-    for (int i = orders.size() - 1; i >= 0; --i)
-        orderIndex.insert(orders.at(i).orderKey, i);
 }
 
 // The insert date and time a record carries; today and now where it
@@ -615,33 +369,27 @@ void LOCCTPSpi<Traits>::insertRefused(Record *record, RspInfo *info, const char 
     const QString orderRef = idText(record->OrderRef);
     LOCOrderModel order;
     order.orderKey = QString("%1|%2|%3").arg(loginSessionId.load()).arg(loginFrontId.load()).arg(orderRef);
-    {
-        std::lock_guard<std::mutex> lock(dataMutex);
-        if (indexOfOrder(order.orderKey) >= 0)
-            return;
-        order.instrumentId = instrumentIdOf(*record);
-        order.direction = LOCCTPAnswerRules::direction(record->Direction);
-        const char offset = record->CombOffsetFlag[0];
-        order.offset = type == LOCRtnErrOrderType_RspOrderInsert && offset == '5'
-                           ? LOCTradeOffsetType_ForceClose
-                           : LOCCTPAnswerRules::offset(offset);
-        order.hedge = flowHedge(record->CombHedgeFlag[0]);
-        order.contingentCondition = LOCCTPAnswerRules::contingentCondition(record->ContingentCondition);
-        order.priceType = LOCCTPAnswerRules::priceType(record->OrderPriceType);
-        order.limitPrice = record->LimitPrice;
-        order.stopPrice = record->StopPrice;
-        order.volume = record->VolumeTotalOriginal;
-        order.volumeRemaining = record->VolumeTotalOriginal;
-        order.volumeNotFilled = record->VolumeTotalOriginal;
-        order.insertTime = currentTime();
-        order.status = LOCTradeOrderStatusType_Error;
-        order.statusMessage = QString("Error:%1|%2").arg(info->ErrorID).arg(brokerText(info->ErrorMsg));
-        order.isOwnSession = true;
-        order.orderRef = LOCCTPAnswerRules::orderRefNumber(orderRef);
-        order.sequence = orders.size() + 1;
-        appendOrder(order);
-        refusedByAnswer.insert(order.orderKey);
-    }
+    order.instrumentId = instrumentIdOf(*record);
+    order.direction = LOCCTPAnswerRules::direction(record->Direction);
+    const char offset = record->CombOffsetFlag[0];
+    order.offset = type == LOCRtnErrOrderType_RspOrderInsert && offset == '5'
+                       ? LOCTradeOffsetType_ForceClose
+                       : LOCCTPAnswerRules::offset(offset);
+    order.hedge = flowHedge(record->CombHedgeFlag[0]);
+    order.contingentCondition = LOCCTPAnswerRules::contingentCondition(record->ContingentCondition);
+    order.priceType = LOCCTPAnswerRules::priceType(record->OrderPriceType);
+    order.limitPrice = record->LimitPrice;
+    order.stopPrice = record->StopPrice;
+    order.volume = record->VolumeTotalOriginal;
+    order.volumeRemaining = record->VolumeTotalOriginal;
+    order.volumeNotFilled = record->VolumeTotalOriginal;
+    order.insertTime = currentTime();
+    order.status = LOCTradeOrderStatusType_Error;
+    order.statusMessage = QString("Error:%1|%2").arg(info->ErrorID).arg(brokerText(info->ErrorMsg));
+    order.isOwnSession = true;
+    order.orderRef = LOCCTPAnswerRules::orderRefNumber(orderRef);
+    if (!book.bookRefusedInsert(order))
+        return;
     if (LOCTraderCallbackBase *callback = ctpObject->traderCallback.load())
         callback->onRtnErrOrder(ctpObject, order, type, info->ErrorID, brokerText(info->ErrorMsg));
 }
@@ -655,52 +403,10 @@ void LOCCTPSpi<Traits>::cancelRefused(Record *record, RspInfo *info, const char 
     const QString key = record ? QString("%1|%2|%3").arg(record->SessionID).arg(record->FrontID).arg(idText(record->OrderRef))
                                : QString("0|0|");
     LOCOrderModel order;
-    {
-        std::lock_guard<std::mutex> lock(dataMutex);
-        const int index = indexOfOrder(key);
-        if (index < 0) {
-            LOG(ERROR) << QString("%1中未能找到对应的orderID:%2").arg(answer, key);
-            return;
-        }
-        order = orders.at(index);
+    if (!book.orderOfKey(key, order)) {
+        LOG(ERROR) << QString("%1中未能找到对应的orderID:%2").arg(answer, key);
+        return;
     }
     if (LOCTraderCallbackBase *callback = ctpObject->traderCallback.load())
         callback->onRtnErrCancel(ctpObject, order, type, info->ErrorID, brokerText(info->ErrorMsg));
-}
-
-// Moves the book by one fill; false when a closing fill finds nothing to
-// close. The caller holds dataMutex.
-template <class Traits>
-bool LOCCTPSpi<Traits>::movePositionBook(const LOCTradeModel &trade, int multiple, LOCInvestorPositionModel &p,
-                                         LOCPositionModelChangeType &change)
-{
-    if (trade.offset == LOCTradeOffsetType_Open) {
-        const int index = indexOfPosition(trade.direction, trade.instrumentId);
-        p = index >= 0 ? positions.at(index) : LOCInvestorPositionModel();
-        LOCFillArithmetic::openPosition(p, trade, multiple);
-        if (index >= 0) {
-            positions[index] = p;
-            change = LOCPositionModelChangeType_Update;
-        } else {
-            positions.append(p);
-            change = LOCPositionModelChangeType_New;
-        }
-        return true;
-    }
-    const LOCTradeDirectionType closed = LOCFillArithmetic::closedDirection(trade.direction);
-    const int index = indexOfPosition(closed, trade.instrumentId);
-    if (index < 0) {
-        LOG(ERROR) << QString("无法获取合约:%1-%2").arg(trade.instrumentId).arg(static_cast<int>(closed));
-        return false;
-    }
-    p = positions.at(index);
-    LOCFillArithmetic::closePosition(p, trade, multiple);
-    if (p.position == 0) {
-        positions.removeAt(index);
-        change = LOCPositionModelChangeType_Remove;
-    } else {
-        positions[index] = p;
-        change = LOCPositionModelChangeType_Update;
-    }
-    return true;
 }

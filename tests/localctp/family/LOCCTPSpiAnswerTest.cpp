@@ -38,11 +38,11 @@ TYPED_TEST(LOCCTPSpiAnswerTest, FundsByCurrencyAndState)
     EXPECT_EQ(this->heard(1), "waiting");
     this->spi.OnRspQryTradingAccount(&records[1], nullptr, 1, false);
     EXPECT_EQ(this->heard(1), "answered");
-    EXPECT_DOUBLE_EQ(this->spi.tradingAccount.staticEquity, 2050.0);
+    EXPECT_DOUBLE_EQ(this->spi.book.lists().funds.staticEquity, 2050.0);
     this->asked(2);
     this->spi.OnRspQryTradingAccount(&records[2], nullptr, 2, true);
     EXPECT_EQ(this->heard(2), "answered");
-    EXPECT_DOUBLE_EQ(this->spi.tradingAccount.staticEquity, 2050.0);
+    EXPECT_DOUBLE_EQ(this->spi.book.lists().funds.staticEquity, 2050.0);
 
     // Ready: only the account's own record is its funds, and is passed on,
     // whichever order the records come in; the others are not passed on as
@@ -54,7 +54,7 @@ TYPED_TEST(LOCCTPSpiAnswerTest, FundsByCurrencyAndState)
             this->spi.OnRspQryTradingAccount(&records[order.at(i)], nullptr, 1, i == order.size() - 1);
         ASSERT_EQ(this->callback.funds.size(), 1);
         EXPECT_DOUBLE_EQ(this->callback.funds.first().staticEquity, 2050.0);
-        EXPECT_DOUBLE_EQ(this->spi.tradingAccount.staticEquity, 2050.0);
+        EXPECT_DOUBLE_EQ(this->spi.book.lists().funds.staticEquity, 2050.0);
     }
     // An answer of other currencies only still ends the unit's query, as a
     // failure (it asks again later); the kept funds stay.
@@ -63,8 +63,8 @@ TYPED_TEST(LOCCTPSpiAnswerTest, FundsByCurrencyAndState)
     this->spi.OnRspQryTradingAccount(&records[2], nullptr, 3, true);
     ASSERT_EQ(this->callback.funds.size(), 1);
     EXPECT_EQ(this->callback.calls.last(), QString::fromUtf8("funds -100 应答中没有账户的当日资金"));
-    EXPECT_DOUBLE_EQ(this->spi.tradingAccount.staticEquity, 2050.0);
-    const LOCTradingAccountModel kept = this->spi.tradingAccount;
+    EXPECT_DOUBLE_EQ(this->spi.book.lists().funds.staticEquity, 2050.0);
+    const LOCTradingAccountModel kept = this->spi.book.lists().funds;
     EXPECT_EQ(kept.currencyId, currencies[1]);
     EXPECT_DOUBLE_EQ(kept.dynamicEquity, kept.staticEquity + 10 + 20 - 5 + 1);
     EXPECT_TRUE(kept.hasRiskRatio);
@@ -84,7 +84,7 @@ TYPED_TEST(LOCCTPSpiAnswerTest, FundsByCurrencyAndState)
     this->spi.OnRspQryTradingAccount(nullptr, nullptr, 1, true);
     EXPECT_EQ(this->callback.calls.mid(this->callback.calls.size() - 2),
               (QStringList{"funds 31 failed", QString::fromUtf8("funds -1 服务器端错误")}));
-    EXPECT_DOUBLE_EQ(this->spi.tradingAccount.currMargin, 10.0);
+    EXPECT_DOUBLE_EQ(this->spi.book.lists().funds.currMargin, 10.0);
 }
 
 TYPED_TEST(LOCCTPSpiAnswerTest, RatesReachTheUnitByState)
@@ -344,9 +344,9 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, InsertAnswersAndOrderReturns)
         EXPECT_EQ(this->calls(), c.call.isEmpty() ? QStringList() : QStringList{c.call});
     }
     EXPECT_FALSE(this->callback.flowOrders.last().isOwnSession);
-    std::lock_guard<std::mutex> lock(this->spi.dataMutex);
+    const LOCReturnsBook::Lists lists = this->spi.book.lists();
     // Two inserts refused, one order of another session; no double entry.
-    EXPECT_EQ(this->spi.orders.size(), 3);
+    EXPECT_EQ(lists.orders.size(), 3);
 }
 
 // An order return's log line writes the price as its instrument's tick
@@ -400,11 +400,11 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, ReturnOfAQueriedOrderUpdatesItsEntry)
     day.OrderStatus = '5';
     this->spi.OnRtnOrder(&day);
     EXPECT_EQ(this->calls(), QStringList{"cancel"});
-    std::lock_guard<std::mutex> lock(this->spi.dataMutex);
-    ASSERT_EQ(this->spi.orders.size(), 2);
-    EXPECT_EQ(this->spi.orders.at(1).orderSysId, "S1");
-    EXPECT_EQ(this->spi.orders.at(1).status, LOCTradeOrderStatusType_Canceled);
-    EXPECT_EQ(this->spi.orders.at(0).status, LOCTradeOrderStatusType_NoTrade);
+    const LOCReturnsBook::Lists lists = this->spi.book.lists();
+    ASSERT_EQ(lists.orders.size(), 2);
+    EXPECT_EQ(lists.orders.at(1).orderSysId, "S1");
+    EXPECT_EQ(lists.orders.at(1).status, LOCTradeOrderStatusType_Canceled);
+    EXPECT_EQ(lists.orders.at(0).status, LOCTradeOrderStatusType_NoTrade);
 }
 
 TYPED_TEST(LOCCTPSpiOrderFlowTest, CancelRefusalsNameTheKeptOrder)
@@ -476,7 +476,6 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, ASpreadFilledAtZeroThenAtFourAveragesTwo)
 TYPED_TEST(LOCCTPSpiOrderFlowTest, ClosingFillsTakeYesterdayFirstAndRemoveEmptyPositions)
 {
     {
-        std::lock_guard<std::mutex> lock(this->spi.dataMutex);
         LOCInvestorPositionModel held;
         held.instrumentId = TestFixture::rb();
         held.direction = LOCTradeDirectionType_Buy;
@@ -488,7 +487,7 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, ClosingFillsTakeYesterdayFirstAndRemoveEmptyP
         held.todayAveragePrice = 105.0;
         held.positionCost = 3 * 90.0 * 10 + 4 * 105.0 * 10;
         held.openCost = 7 * 100.0 * 10;
-        this->spi.positions.append(held);
+        this->spi.book.takeLoginPositions({held}, {}, 0);
     }
     auto record = this->order("S1", "20240105", "21:00:00", 5);
     record.VolumeTotalOriginal = 7;
@@ -505,9 +504,9 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, ClosingFillsTakeYesterdayFirstAndRemoveEmptyP
     auto closeToday = this->fill("T2", "S1", '1', '3', 2, 120.0);
     this->spi.OnRtnTrade(&closeToday);
     EXPECT_EQ(this->calls().mid(this->calls().size() - 3, 1), QStringList{"position 3 0"});
-    std::lock_guard<std::mutex> lock(this->spi.dataMutex);
-    EXPECT_TRUE(this->spi.positions.isEmpty());
-    EXPECT_EQ(this->spi.trades.size(), 2);
+    const LOCReturnsBook::Lists lists = this->spi.book.lists();
+    EXPECT_TRUE(lists.positions.isEmpty());
+    EXPECT_EQ(lists.trades.size(), 2);
 }
 
 TYPED_TEST(LOCCTPSpiOrderFlowTest, ReturnsOfTheLoginApplyWhereTheListsLackThem)
@@ -585,14 +584,14 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, ReturnsOfTheLoginApplyWhereTheListsLackThem)
         spi.OnRtnTrade(&fill);
 
         EXPECT_EQ(login.callback.calls, c.reported);
-        std::lock_guard<std::mutex> lock(spi.dataMutex);
-        ASSERT_EQ(spi.positions.size(), 1);
-        EXPECT_EQ(spi.positions.first().position, 5);
-        EXPECT_EQ(spi.positions.first().todayVolume, 2);
-        ASSERT_EQ(spi.orders.size(), 1);
-        EXPECT_EQ(spi.orders.first().status, LOCTradeOrderStatusType_AllTraded);
-        EXPECT_EQ(spi.orders.first().volumeTraded, 2);
-        EXPECT_EQ(spi.trades.size(), 1);
+        const LOCReturnsBook::Lists lists = spi.book.lists();
+        ASSERT_EQ(lists.positions.size(), 1);
+        EXPECT_EQ(lists.positions.first().position, 5);
+        EXPECT_EQ(lists.positions.first().todayVolume, 2);
+        ASSERT_EQ(lists.orders.size(), 1);
+        EXPECT_EQ(lists.orders.first().status, LOCTradeOrderStatusType_AllTraded);
+        EXPECT_EQ(lists.orders.first().volumeTraded, 2);
+        EXPECT_EQ(lists.trades.size(), 1);
     }
 }
 
@@ -650,11 +649,11 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, FillsOfOrdersWithOneIdAtTwoExchangesCountApar
     for (auto &fill : fills)
         spi.OnRtnTrade(&fill);
 
-    std::lock_guard<std::mutex> lock(spi.dataMutex);
-    ASSERT_EQ(spi.orders.size(), 2);
-    for (const LOCOrderModel &order : spi.orders)
+    const LOCReturnsBook::Lists lists = spi.book.lists();
+    ASSERT_EQ(lists.orders.size(), 2);
+    for (const LOCOrderModel &order : lists.orders)
         EXPECT_EQ(order.volumeTraded, 2) << qPrintable(order.instrumentId);
-    EXPECT_EQ(spi.trades.size(), 4);
+    EXPECT_EQ(lists.trades.size(), 4);
     EXPECT_FALSE(login.callback.calls.contains("trade T1")) << qPrintable(login.callback.calls.join(", "));
 }
 
@@ -670,8 +669,8 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, ReturnsDuringTheLoginOnlyPostponeTheQueries)
     this->spi.OnRtnTrade(&trade);
     EXPECT_GE(this->spi.lastRtnTime.load(), 0);
     EXPECT_TRUE(this->calls().isEmpty());
-    std::lock_guard<std::mutex> lock(this->spi.dataMutex);
-    EXPECT_TRUE(this->spi.orders.isEmpty());
+    const LOCReturnsBook::Lists lists = this->spi.book.lists();
+    EXPECT_TRUE(lists.orders.isEmpty());
 }
 
 } // namespace

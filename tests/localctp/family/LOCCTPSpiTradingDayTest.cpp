@@ -31,8 +31,7 @@ protected:
         held.yesterdayVolume = yesterday;
         held.todayVolume = today;
         held.position = yesterday + today;
-        std::lock_guard<std::mutex> lock(this->spi.dataMutex);
-        this->spi.positions.append(held);
+        this->spi.book.takeLoginPositions({held}, {}, 0);
     }
 
     // The unit's funds query answered on one day, then its position query
@@ -48,8 +47,8 @@ protected:
 
     LOCInvestorPositionModel keptPosition(typename Adapter::Spi &spi)
     {
-        std::lock_guard<std::mutex> lock(spi.dataMutex);
-        for (const LOCInvestorPositionModel &p : spi.positions) {
+        const LOCReturnsBook::Lists lists = spi.book.lists();
+        for (const LOCInvestorPositionModel &p : lists.positions) {
             if (p.instrumentId == this->rb() && p.direction == LOCTradeDirectionType_Buy)
                 return p;
         }
@@ -67,7 +66,7 @@ TYPED_TEST_SUITE(LOCCTPSpiTradingDayTest, Adapters);
 // late for any book.
 TYPED_TEST(LOCCTPSpiTradingDayTest, ALaterTradingDayRollsTheBooksBeforeItsReturn)
 {
-    this->spi.bookDay = 20240105;
+    this->spi.book.setDay(20240105);
     auto yesterday = this->order("S1", "20240105", "21:00:00", 5);
     put(yesterday.TradingDay, "20240105");
     this->spi.OnRtnOrder(&yesterday);
@@ -87,21 +86,21 @@ TYPED_TEST(LOCCTPSpiTradingDayTest, ALaterTradingDayRollsTheBooksBeforeItsReturn
     put(late.TradingDay, "20240105");
     this->spi.OnRtnTrade(&late);
 
-    std::lock_guard<std::mutex> lock(this->spi.dataMutex);
+    const LOCReturnsBook::Lists lists = this->spi.book.lists();
     if constexpr (!TypeParam::Traits::rollsTradingDay) {
         EXPECT_FALSE(this->calls().contains("day 20240108"));
-        EXPECT_EQ(this->spi.orders.size(), 2);
+        EXPECT_EQ(lists.orders.size(), 2);
         return;
     }
     EXPECT_EQ(this->calls(), (QStringList{"day 20240108", "rtnOrder 1 0", "position 2 3", "rtnOrder 0 1", "trade 1"}));
-    ASSERT_EQ(this->spi.orders.size(), 1);
-    EXPECT_EQ(this->spi.orders.first().orderSysId, "S9");
-    ASSERT_EQ(this->spi.trades.size(), 1);
-    EXPECT_EQ(this->spi.trades.first().tradingDay, "20240108");
-    ASSERT_EQ(this->spi.positions.size(), 1);
-    EXPECT_EQ(this->spi.positions.first().yesterdayVolume, 2);
-    EXPECT_EQ(this->spi.positions.first().todayVolume, 1);
-    EXPECT_EQ(this->spi.bookDay.load(), 20240108);
+    ASSERT_EQ(lists.orders.size(), 1);
+    EXPECT_EQ(lists.orders.first().orderSysId, "S9");
+    ASSERT_EQ(lists.trades.size(), 1);
+    EXPECT_EQ(lists.trades.first().tradingDay, "20240108");
+    ASSERT_EQ(lists.positions.size(), 1);
+    EXPECT_EQ(lists.positions.first().yesterdayVolume, 2);
+    EXPECT_EQ(lists.positions.first().todayVolume, 1);
+    EXPECT_EQ(this->spi.book.day(), 20240108);
 }
 
 // The front stays connected into the next trading day, and the first word
@@ -110,7 +109,7 @@ TYPED_TEST(LOCCTPSpiTradingDayTest, ALaterTradingDayRollsTheBooksBeforeItsReturn
 // hears of the day first.
 TYPED_TEST(LOCCTPSpiTradingDayTest, AFundsOrPositionAnswerOfALaterDayRollsTheBooksFirst)
 {
-    this->spi.bookDay = 20240105;
+    this->spi.book.setDay(20240105);
     auto working = this->order("S1", "20240105", "21:00:00", 5);
     put(working.TradingDay, "20240105");
     this->spi.OnRtnOrder(&working);
@@ -121,15 +120,15 @@ TYPED_TEST(LOCCTPSpiTradingDayTest, AFundsOrPositionAnswerOfALaterDayRollsTheBoo
 
     if constexpr (!TestFixture::rolls) {
         EXPECT_EQ(this->calls(), (QStringList{"funds 0", "positions 0"}));
-        std::lock_guard<std::mutex> lock(this->spi.dataMutex);
-        EXPECT_EQ(this->spi.orders.size(), 1);
+        const LOCReturnsBook::Lists lists = this->spi.book.lists();
+        EXPECT_EQ(lists.orders.size(), 1);
         return;
     }
     EXPECT_EQ(this->calls(), (QStringList{"day 20240108", "funds 0", "day 20240109", "positions 0"}));
-    EXPECT_EQ(this->spi.bookDay.load(), 20240109);
+    EXPECT_EQ(this->spi.book.day(), 20240109);
     {
-        std::lock_guard<std::mutex> lock(this->spi.dataMutex);
-        EXPECT_TRUE(this->spi.orders.isEmpty());
+        const LOCReturnsBook::Lists lists = this->spi.book.lists();
+        EXPECT_TRUE(lists.orders.isEmpty());
     }
     const LOCInvestorPositionModel kept = this->keptPosition(this->spi);
     EXPECT_EQ(kept.yesterdayVolume, 3);
@@ -142,12 +141,11 @@ TYPED_TEST(LOCCTPSpiTradingDayTest, AFundsOrPositionAnswerOfALaterDayRollsTheBoo
 // asks again.
 TYPED_TEST(LOCCTPSpiTradingDayTest, AnAnswerOfADayTheBooksLeftIsNotTaken)
 {
-    this->spi.bookDay = 20240108;
-    {
-        std::lock_guard<std::mutex> lock(this->spi.dataMutex);
-        this->spi.tradingAccount.tradingDay = "20240108";
-        this->spi.tradingAccount.deposit = 5.0;
-    }
+    this->spi.book.setDay(20240108);
+    LOCTradingAccountModel funds;
+    funds.tradingDay = "20240108";
+    funds.deposit = 5.0;
+    this->spi.book.takeFunds(funds, false);
     this->holdLong(3, 0);
     this->forget();
 
@@ -159,13 +157,13 @@ TYPED_TEST(LOCCTPSpiTradingDayTest, AnAnswerOfADayTheBooksLeftIsNotTaken)
     }
     EXPECT_EQ(this->calls(), (QStringList{QString::fromUtf8("funds -100 应答中没有账户的当日资金"),
                                           QString::fromUtf8("positions -100 应答的持仓早于账户当前的交易日")}));
-    EXPECT_EQ(this->spi.bookDay.load(), 20240108);
+    EXPECT_EQ(this->spi.book.day(), 20240108);
     const LOCInvestorPositionModel kept = this->keptPosition(this->spi);
     EXPECT_EQ(kept.yesterdayVolume, 3);
     EXPECT_EQ(kept.todayVolume, 0);
-    std::lock_guard<std::mutex> lock(this->spi.dataMutex);
-    EXPECT_EQ(this->spi.tradingAccount.tradingDay, "20240108");
-    EXPECT_DOUBLE_EQ(this->spi.tradingAccount.deposit, 5.0);
+    const LOCReturnsBook::Lists lists = this->spi.book.lists();
+    EXPECT_EQ(lists.funds.tradingDay, "20240108");
+    EXPECT_DOUBLE_EQ(lists.funds.deposit, 5.0);
 }
 
 // The broker's day changes while a login's lists come: the funds and the
@@ -181,7 +179,7 @@ TYPED_TEST(LOCCTPSpiTradingDayTest, ALoginWhoseDayChangesAmongItsListsIsOfTheLat
         SCOPED_TRACE(ordersOfTheDayBefore ? "the day changes before the trade list"
                                           : "the day changes before the order list");
         typename TestFixture::LoggingIn login;
-        login.spi.bookDay = 20240105;
+        login.spi.book.setDay(20240105);
         auto money = this->funds("20240105");
         login.spi.OnRspQryTradingAccount(&money, nullptr, 1, true);
         // Three long, one bought that day.
@@ -224,7 +222,7 @@ TYPED_TEST(LOCCTPSpiTradingDayTest, ALoginWhoseDayChangesAmongItsListsIsOfTheLat
         }
         EXPECT_EQ(info.tradingDay, "20240108");
         EXPECT_EQ(info.tradingAccount.tradingDay, "20240108");
-        EXPECT_EQ(login.spi.bookDay.load(), 20240108);
+        EXPECT_EQ(login.spi.book.day(), 20240108);
         EXPECT_EQ(listed.yesterdayVolume, 3);
         EXPECT_EQ(listed.todayVolume, 0);
         EXPECT_EQ(info.orders.size(), ordersOfTheDayBefore ? 0 : 1);
@@ -235,10 +233,10 @@ TYPED_TEST(LOCCTPSpiTradingDayTest, ALoginWhoseDayChangesAmongItsListsIsOfTheLat
         const LOCInvestorPositionModel kept = this->keptPosition(login.spi);
         EXPECT_EQ(kept.yesterdayVolume, 3);
         EXPECT_EQ(kept.todayVolume, 1);
-        std::lock_guard<std::mutex> lock(login.spi.dataMutex);
-        ASSERT_EQ(login.spi.orders.size(), 1);
-        EXPECT_EQ(login.spi.orders.first().orderSysId, "S9");
-        EXPECT_EQ(login.spi.orders.first().volumeTraded, 1);
+        const LOCReturnsBook::Lists lists = login.spi.book.lists();
+        ASSERT_EQ(lists.orders.size(), 1);
+        EXPECT_EQ(lists.orders.first().orderSysId, "S9");
+        EXPECT_EQ(lists.orders.first().volumeTraded, 1);
     }
 }
 

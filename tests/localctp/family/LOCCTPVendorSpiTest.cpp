@@ -343,9 +343,9 @@ TYPED_TEST(LOCCTPVendorSpiTest, FillTextsAndHeldFillsByVendor)
     EXPECT_EQ(log.count(QString::fromUtf8("currentTM数据有效")), Expect::fillValidLine ? 2 : 0);
     // Released in arrival order; the fills are booked from the back.
     EXPECT_EQ(this->callback.reports(), (QStringList{"trade T1 1", "trade T2 2"}));
-    std::lock_guard<std::mutex> lock(this->spi.dataMutex);
-    ASSERT_EQ(this->spi.trades.size(), 2);
-    EXPECT_EQ(this->spi.trades.at(0).tradeIdOfFill, "T1");
+    const LOCReturnsBook::Lists lists = this->spi.book.lists();
+    ASSERT_EQ(lists.trades.size(), 2);
+    EXPECT_EQ(lists.trades.at(0).tradeIdOfFill, "T1");
 }
 
 TYPED_TEST(LOCCTPVendorSpiTest, InvestorAnswerLineByVendor)

@@ -193,8 +193,7 @@ protected:
             for (std::size_t i = 0; i < records.size(); ++i)
                 spi.OnRspQryInvestorPosition(&records[i], nullptr, 1, i + 1 == records.size());
         }
-        std::lock_guard<std::mutex> lock(spi.dataMutex);
-        return spi.positions;
+        return spi.book.lists().positions;
     }
 
     typename Traits::OrderField order(const char *sysId, const char *date, const char *time, int session)

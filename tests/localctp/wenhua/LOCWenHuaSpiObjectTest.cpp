@@ -92,8 +92,7 @@ protected:
         held.yesterdayAveragePrice = yesterdayAverage;
         held.positionCost = (yesterday * yesterdayAverage + today * todayAverage) * 10;
         held.openCost = held.position * openAverage * 10;
-        std::lock_guard<std::mutex> lock(spi.dataMutex);
-        spi.positions = {held};
+        spi.book.takeLoginPositions({held}, {}, 0);
     }
 
     void fill(const char *tradeId, char direction, char offset, int volume, double price)

@@ -1,0 +1,520 @@
+#include "localctp/localunit/LOCReturnsBook.h"
+
+#include "localctp/localunit/LOCFillArithmetic.h"
+#include "localctp/localunit/LOCListedFills.h"
+#include "manager/market/MarketInstrumentManager.h"
+#include "model/UnsharedCopy.h"
+
+#include <QTime>
+
+#include <easylogging++.h>
+
+#include <algorithm>
+
+namespace {
+
+QString currentTime()
+{
+    return QTime::currentTime().toString("hh:mm:ss");
+}
+
+// The funds forgotten but the account they are of.
+LOCTradingAccountModel clearedFunds(const LOCTradingAccountModel &funds)
+{
+    LOCTradingAccountModel cleared;
+    cleared.accountId = funds.accountId;
+    return cleared;
+}
+
+} // namespace
+
+LOCReturnsBook::LOCReturnsBook(const Options &options)
+    : options(options)
+{
+}
+
+LOCReturnsBook::OrderOutcome LOCReturnsBook::bookOrderReturn(const OrderReturn &returned, LOCOrderModel &order)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    const QString &key = returned.order.orderKey;
+    const int index = indexOfOrder(key);
+    if (index < 0) {
+        order = returned.order;
+        order.sequence = orders.size() + 1;
+        appendOrder(order);
+        return OrderAdded;
+    }
+    order = orders.at(index);
+    const OrderProgress held = refusedByAnswer.remove(key) ? OrderProgress() : order.progress();
+    const OrderProgress reported = returned.order.progress();
+    if (!AccountLedger::isNewerReport(held, reported)) {
+        LOG(INFO) << QString("报单回报早于已有的报单状态，不做处理:%1，状态:%2，已成交:%3")
+                         .arg(key, QString(QChar(returned.orderStatus)))
+                         .arg(reported.volumeTraded);
+        return OrderUnchanged;
+    }
+    order.insertTime = returned.order.insertTime;
+    if (reported.accepted)
+        order.orderSysId = returned.order.orderSysId;
+    // The return is the broker's count of the volumes, but a fill may
+    // have come before the return that counts it: what the fills
+    // counted stands.
+    LOCFillArithmetic::takeReturnVolumes(order, returned.order.volumeTraded, returned.order.volumeRemaining);
+    order.volumeTraded = AccountLedger::tradedAfter(held.volumeTraded, order.volumeTraded);
+    order.statusMessage = returned.order.statusMessage;
+    order.status = LOCFillArithmetic::returnStatus(reported.status, order.volumeTraded, order.volumeRemaining);
+    OrderOutcome outcome = OrderChanged;
+    if (returned.cancelled) {
+        order.updateTime = returned.cancelTime;
+        if (order.updateTime.isEmpty())
+            order.updateTime = currentTime();
+        outcome = returned.rejected ? OrderRejected : OrderCancelled;
+    }
+    orders[index] = order;
+    return outcome;
+}
+
+// Books one fill of a known order, in each book that does not count it
+// yet: the trade list unless it holds the fill, the order and the position
+// unless the list answered before the return came (lists) counts it (or
+// the fill was applied to them before). False for a fill every book counts
+// already (nothing changes).
+bool LOCReturnsBook::bookFill(const FillReturn &fill, const QString &key, int lists, BookedFill &booked)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    const int index = indexOfOrder(key);
+    if (index < 0)
+        LOG(ERROR) << QString("未能取得orderID为%1对应的LOCOrderModel").arg(key);
+    // The order is known from the maps: no search by exchange id.
+    booked.trade = fill.trade;
+    booked.trade.sequence = -1;
+    const QString fillKey = fillKeyOf(booked.trade);
+    // A list answered after the return came counts the fill: the broker
+    // sent the return first.
+    const int listsAfter = AllLists & ~lists & (OrdersList | PositionsList);
+    int counted = fillBooks.value(fillKey) | listsAfter;
+    const bool inTrades = counted & TradesList;
+    const bool inOrders = counted & OrdersList;
+    const bool inPositions = counted & PositionsList;
+    if (inTrades && inOrders && inPositions) {
+        LOG(ERROR) << QString("在tradeMap中已经存在tradeID为%1的成交记录").arg(booked.trade.tradeIdOfFill);
+        return false;
+    }
+    if (!inTrades) {
+        if (options.logsFillValid)
+            LOG(INFO) << QString("currentTM数据有效");
+        counted |= TradesList;
+        if (options.fillsPrepended)
+            trades.prepend(booked.trade);
+        else
+            trades.append(booked.trade);
+        booked.trade.sequence = trades.size();
+        booked.tradeBooked = true;
+    }
+    bool found = false;
+    const int multiple =
+        MarketInstrumentManager::instance()->getInstrument(booked.trade.instrumentId, &found).volumeMultiple;
+    // Without the instrument's reference data the position step is
+    // skipped, but the fill still reaches the order and the books.
+    if (!found)
+        LOG(ERROR) << QString("无法获取合约%1的基本信息").arg(fill.instrumentCode);
+    // An order that is not known gets no made-up update.
+    if (index >= 0) {
+        booked.trade.orderKey = key;
+        if (!inOrders) {
+            booked.order = orders.at(index);
+            LOCFillArithmetic::applyFill(booked.order, booked.trade, !unpricedOrders.contains(key));
+            writeOrderOfKey(index, booked.order);
+            booked.orderMoved = true;
+            counted |= OrdersList;
+        }
+    }
+    if (found && !inPositions) {
+        booked.positionMoved = movePositionBook(booked.trade, multiple, booked.position, booked.change);
+        counted |= PositionsList;
+    }
+    fillBooks.insert(fillKey, counted);
+    return true;
+}
+
+bool LOCReturnsBook::bookRefusedInsert(LOCOrderModel &order)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (indexOfOrder(order.orderKey) >= 0)
+        return false;
+    order.sequence = orders.size() + 1;
+    appendOrder(order);
+    refusedByAnswer.insert(order.orderKey);
+    return true;
+}
+
+bool LOCReturnsBook::orderOfKey(const QString &key, LOCOrderModel &order) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    const int index = indexOfOrder(key);
+    if (index < 0)
+        return false;
+    order = orders.at(index);
+    return true;
+}
+
+void LOCReturnsBook::takeFunds(const LOCTradingAccountModel &funds, bool login)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    tradingAccount = funds;
+    if (login)
+        loginDays.funds = AccountLedger::dayNumber(funds.tradingDay);
+}
+
+void LOCReturnsBook::clearFunds()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    tradingAccount = clearedFunds(tradingAccount);
+}
+
+bool LOCReturnsBook::fundsKnown() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return !tradingAccount.tradingDay.isEmpty();
+}
+
+QList<LOCOrderModel> LOCReturnsBook::takeOrderList(const QList<LOCOrderModel> &listed,
+                                                   const QList<ListedOrder> &counts, bool login, int day)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    orders = listed;
+    unpricedOrders.clear();
+    // Until the trade list tells their price (priceListedOrders).
+    for (const LOCOrderModel &order : listed) {
+        if (order.volumeTraded > 0)
+            unpricedOrders.insert(order.orderKey);
+    }
+    noteListedOrders(counts);
+    if (login)
+        loginDays.orders = day;
+    refusedByAnswer.clear();
+    rebuildOrderIndex();
+    return orders;
+}
+
+QList<LOCTradeModel> LOCReturnsBook::takeTradeList(const QList<LOCTradeModel> &fills, bool login, int day)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    countListedFills(fills);
+    if (login)
+        loginDays.trades = day;
+    if (!fills.isEmpty()) {
+        trades.clear();
+        // A listed fill names its order by the kept order of its exchange
+        // id.
+        for (LOCTradeModel trade : fills) {
+            const LOCOrderModel order =
+                findOrderModel(LOCListedFills::exchangeOrderId(trade.exchangeId, trade.orderSysId));
+            if (order.orderKey.isEmpty())
+                LOG(ERROR) << QString("未能找到%1对应的order").arg(trade.orderSysId);
+            trade.orderKey = order.orderKey;
+            trade.sequence = trades.size();
+            trades.append(trade);
+        }
+    }
+    return trades;
+}
+
+void LOCReturnsBook::takeLoginPositions(const QList<LOCInvestorPositionModel> &listed,
+                                        const QList<ListedPosition> &counts, int day)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    positions = listed;
+    noteListedPositions(counts);
+    loginDays.positions = day;
+}
+
+void LOCReturnsBook::mergePositions(const QList<LOCInvestorPositionModel> &answered)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const LOCInvestorPositionModel &position : answered)
+        mergeIntoPositions(position);
+}
+
+void LOCReturnsBook::roll(int day)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    rollPositions();
+    clearDayLists();
+    tradingAccount.tradingDay = QString::number(day);
+    bookDay = day;
+}
+
+// A login's lists are answered one after another (funds, positions, orders,
+// fills), and the broker's day may change between two of them: the lists
+// answered after it are of the new day. The login is of the latest day any
+// of its answers carried. A list answered on the day before is taken as a
+// login of the new day would list it: its lots yesterday's, its orders gone,
+// and what it counted of the fills no longer counted; the returns kept
+// meanwhile bring what the new day did since. The fills, answered last, are
+// of the login's day. A book that rolls with a login only is of its funds'
+// day.
+int LOCReturnsBook::settleLoginDay(bool &announced)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    announced = false;
+    if (!options.rollsTradingDay)
+        return AccountLedger::dayNumber(tradingAccount.tradingDay);
+    const int day =
+        std::max({bookDay.load(), loginDays.funds, loginDays.positions, loginDays.orders, loginDays.trades});
+    int rolled = NoLists;
+    if (loginDays.positions > 0 && loginDays.positions < day) {
+        rollPositions();
+        rolled |= PositionsList;
+    }
+    if (loginDays.orders > 0 && loginDays.orders < day) {
+        clearOrderList();
+        rolled |= OrdersList;
+    }
+    for (auto it = fillBooks.begin(); it != fillBooks.end(); ++it)
+        it.value() &= ~rolled;
+    // The funds answered on the day before are the login's, of its day.
+    if (loginDays.funds > 0 && loginDays.funds < day)
+        tradingAccount.tradingDay = QString::number(day);
+    announced = rolled != NoLists || day > bookDay.load();
+    bookDay = day;
+    return day;
+}
+
+LOCReturnsBook::Lists LOCReturnsBook::lists() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return Lists{UnsharedCopy::of(tradingAccount), UnsharedCopy::of(positions), UnsharedCopy::of(orders),
+                 UnsharedCopy::of(trades)};
+}
+
+void LOCReturnsBook::clear()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    tradingAccount = clearedFunds(tradingAccount);
+    positions.clear();
+    clearDayLists();
+    loginDays = LoginDays();
+    bookDay = 0;
+}
+
+// The index of the first position of that direction and instrument; -1.
+int LOCReturnsBook::indexOfPosition(int direction, const QString &instrumentId) const
+{
+    for (int i = 0; i < positions.size(); ++i) {
+        if (positions.at(i).direction == direction && positions.at(i).instrumentId == instrumentId)
+            return i;
+    }
+    return -1;
+}
+
+// A copy of the first listed order with that exchange and exchange order id
+// (an id alone may name orders of two exchanges); a default order when there
+// is none.
+LOCOrderModel LOCReturnsBook::findOrderModel(const QString &exchangeOrderId) const
+{
+    const int index = indexOfOrder(listedOrderKeys.value(exchangeOrderId));
+    return index >= 0 ? orders.at(index) : LOCOrderModel();
+}
+
+QString LOCReturnsBook::fillKeyOf(const LOCTradeModel &fill) const
+{
+    return AccountLedger::fillIdentity(fill, options.fillDates, bookDay.load());
+}
+
+// Puts the order in place of its first entry, and of the others of its
+// key (a broker may list a key twice).
+void LOCReturnsBook::writeOrderOfKey(int index, const LOCOrderModel &order)
+{
+    orders[index] = order;
+    if (orderIndex.size() == orders.size())
+        return;
+    for (int i = index + 1; i < orders.size(); ++i) {
+        if (orders.at(i).orderKey == order.orderKey)
+            orders[i] = order;
+    }
+}
+
+// Moves the book by one fill; false when a closing fill finds nothing to
+// close.
+bool LOCReturnsBook::movePositionBook(const LOCTradeModel &trade, int multiple, LOCInvestorPositionModel &p,
+                                      LOCPositionModelChangeType &change)
+{
+    if (trade.offset == LOCTradeOffsetType_Open) {
+        const int index = indexOfPosition(trade.direction, trade.instrumentId);
+        p = index >= 0 ? positions.at(index) : LOCInvestorPositionModel();
+        LOCFillArithmetic::openPosition(p, trade, multiple);
+        if (index >= 0) {
+            positions[index] = p;
+            change = LOCPositionModelChangeType_Update;
+        } else {
+            positions.append(p);
+            change = LOCPositionModelChangeType_New;
+        }
+        return true;
+    }
+    const LOCTradeDirectionType closed = LOCFillArithmetic::closedDirection(trade.direction);
+    const int index = indexOfPosition(closed, trade.instrumentId);
+    if (index < 0) {
+        LOG(ERROR) << QString("无法获取合约:%1-%2").arg(trade.instrumentId).arg(static_cast<int>(closed));
+        return false;
+    }
+    p = positions.at(index);
+    LOCFillArithmetic::closePosition(p, trade, multiple);
+    if (p.position == 0) {
+        positions.removeAt(index);
+        change = LOCPositionModelChangeType_Remove;
+    } else {
+        positions[index] = p;
+        change = LOCPositionModelChangeType_Update;
+    }
+    return true;
+}
+
+// A refreshed position updates its kept entry; one the book lacks is
+// taken in, as the broker's list is the truth.
+void LOCReturnsBook::mergeIntoPositions(const LOCInvestorPositionModel &position)
+{
+    const int index = indexOfPosition(position.direction, position.instrumentId);
+    if (index < 0) {
+        LOG(ERROR) << QString("查询到了原来没有的持仓，加入持仓：%1 %2 %3")
+                          .arg(position.instrumentId)
+                          .arg(static_cast<int>(position.direction))
+                          .arg(position.position);
+        positions.append(position);
+        return;
+    }
+    LOCInvestorPositionModel &kept = positions[index];
+    kept.openAveragePrice = position.openAveragePrice;
+    kept.todayAveragePrice = position.todayAveragePrice;
+    kept.yesterdayAveragePrice = position.yesterdayAveragePrice;
+    kept.position = position.position;
+    kept.todayVolume = position.todayVolume;
+    kept.yesterdayVolume = position.yesterdayVolume;
+    kept.closeProfit = position.closeProfit;
+    kept.positionProfit = position.positionProfit;
+    kept.positionCost = position.positionCost;
+    kept.openCost = position.openCost;
+    kept.commission = position.commission;
+    kept.margin = position.margin;
+}
+
+// Which fills of the trade list (fills, in the order they were made) the
+// order and position lists counted: the broker made them before it answered
+// those lists.
+void LOCReturnsBook::countListedFills(const QList<LOCTradeModel> &fills)
+{
+    QList<LOCListedFills::Fill> listed;
+    for (const LOCTradeModel &trade : fills) {
+        LOCListedFills::Fill fill;
+        fill.key = fillKeyOf(trade);
+        fill.order = LOCListedFills::exchangeOrderId(trade.exchangeId, trade.orderSysId);
+        fill.opens = trade.offset == LOCTradeOffsetType_Open;
+        fill.position = LOCListedFills::positionKey(
+            trade.instrumentId, fill.opens ? trade.direction : LOCFillArithmetic::closedDirection(trade.direction));
+        fill.volume = trade.volume;
+        fill.price = trade.price;
+        listed.append(fill);
+    }
+    const QSet<QString> inOrders = LOCListedFills::countedByOrders(listed, listedTraded);
+    const QSet<QString> inPositions = LOCListedFills::countedByPositions(listed, listedPositionVolumes);
+    QHash<QString, int> books;
+    if (listed.isEmpty()) {
+        // No trade list to count by: the kept fills stay the trade list's.
+        for (auto it = fillBooks.cbegin(); it != fillBooks.cend(); ++it)
+            books.insert(it.key(), it.value() & TradesList);
+    }
+    for (const LOCListedFills::Fill &fill : listed) {
+        books.insert(fill.key, TradesList | (inOrders.contains(fill.key) ? OrdersList : NoLists)
+                                   | (inPositions.contains(fill.key) ? PositionsList : NoLists));
+    }
+    fillBooks = books;
+    priceListedOrders(LOCListedFills::tradedAveragePrices(listed, inOrders, listedTraded));
+}
+
+// A broker lists an order without the price it traded at: the listed
+// orders take the average of their listed fills. An order a fill moved
+// since its list keeps what that fill made of it.
+void LOCReturnsBook::priceListedOrders(const QHash<QString, double> &prices)
+{
+    for (auto it = prices.cbegin(); it != prices.cend(); ++it) {
+        const QString key = listedOrderKeys.value(it.key());
+        const int index = indexOfOrder(key);
+        if (index < 0 || !unpricedOrders.contains(key))
+            continue;
+        LOCOrderModel order = orders.at(index);
+        if (order.volumeTraded != listedTraded.value(it.key()))
+            continue;
+        order.tradedAveragePrice = it.value();
+        writeOrderOfKey(index, order);
+        unpricedOrders.remove(key);
+    }
+}
+
+// What the login's order list counts: each listed order's traded volume, by
+// exchange and order id, and the order a listed fill names (the first one
+// listed of an id).
+void LOCReturnsBook::noteListedOrders(const QList<ListedOrder> &counts)
+{
+    listedTraded.clear();
+    listedOrderKeys.clear();
+    for (const ListedOrder &listed : counts) {
+        if (listedTraded.contains(listed.exchangeOrderId))
+            continue;
+        listedTraded.insert(listed.exchangeOrderId, listed.traded);
+        listedOrderKeys.insert(listed.exchangeOrderId, listed.key);
+    }
+}
+
+// What the login's position list counts: each position's opened and closed
+// volume of the day.
+void LOCReturnsBook::noteListedPositions(const QList<ListedPosition> &counts)
+{
+    listedPositionVolumes.clear();
+    for (const ListedPosition &listed : counts) {
+        QPair<int, int> &volumes = listedPositionVolumes[LOCListedFills::positionKey(listed.instrumentId, listed.side)];
+        volumes.first += listed.opened;
+        volumes.second += listed.closed;
+    }
+}
+
+// Orders are only appended or replaced in place between two rebuilds,
+// so an index once taken stays the first of its key.
+void LOCReturnsBook::appendOrder(const LOCOrderModel &order)
+{
+    orders.append(order);
+    if (!orderIndex.contains(order.orderKey))
+        orderIndex.insert(order.orderKey, orders.size() - 1);
+}
+
+void LOCReturnsBook::rebuildOrderIndex()
+{
+    orderIndex.clear();
+    for (int i = orders.size() - 1; i >= 0; --i)
+        orderIndex.insert(orders.at(i).orderKey, i);
+}
+
+void LOCReturnsBook::rollPositions()
+{
+    for (LOCInvestorPositionModel &position : positions)
+        AccountLedger::rollPosition(position);
+    listedPositionVolumes.clear();
+}
+
+void LOCReturnsBook::clearOrderList()
+{
+    orders.clear();
+    orderIndex.clear();
+    refusedByAnswer.clear();
+    unpricedOrders.clear();
+    listedTraded.clear();
+    listedOrderKeys.clear();
+}
+
+void LOCReturnsBook::clearDayLists()
+{
+    clearOrderList();
+    trades.clear();
+    fillBooks.clear();
+    listedPositionVolumes.clear();
+}
