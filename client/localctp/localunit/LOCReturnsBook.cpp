@@ -189,7 +189,9 @@ QList<LOCOrderModel> LOCReturnsBook::takeOrderList(const QList<LOCOrderModel> &l
         if (order.volumeTraded > 0)
             unpricedOrders.insert(order.orderKey);
     }
-    noteListedOrders(counts);
+    listCounts.clearOrders();
+    for (const ListedOrder &count : counts)
+        listCounts.noteOrder(count.exchangeOrderId, count.key, count.traded);
     if (login)
         loginDays.orders = day;
     refusedByAnswer.clear();
@@ -200,7 +202,15 @@ QList<LOCOrderModel> LOCReturnsBook::takeOrderList(const QList<LOCOrderModel> &l
 QList<LOCTradeModel> LOCReturnsBook::takeTradeList(const QList<LOCTradeModel> &fills, bool login, int day)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    countListedFills(fills);
+    const LOCLoginListCounts::Counted counted = listCounts.count(fills, options.fillDates, bookDay.load());
+    if (fills.isEmpty()) {
+        // No trade list to count by: the kept fills stay the trade list's.
+        for (auto it = fillBooks.begin(); it != fillBooks.end(); ++it)
+            it.value() &= TradesList;
+    } else {
+        fillBooks = counted.books;
+    }
+    priceListedOrders(counted.prices);
     if (login)
         loginDays.trades = day;
     if (!fills.isEmpty()) {
@@ -208,11 +218,11 @@ QList<LOCTradeModel> LOCReturnsBook::takeTradeList(const QList<LOCTradeModel> &f
         // A listed fill names its order by the kept order of its exchange
         // id.
         for (LOCTradeModel trade : fills) {
-            const LOCOrderModel order =
-                findOrderModel(LOCListedFills::exchangeOrderId(trade.exchangeId, trade.orderSysId));
-            if (order.orderKey.isEmpty())
+            const int index = indexOfOrder(
+                listCounts.orderKeyOf(LOCListedFills::exchangeOrderId(trade.exchangeId, trade.orderSysId)));
+            trade.orderKey = index >= 0 ? orders.at(index).orderKey : QString();
+            if (trade.orderKey.isEmpty())
                 LOG(ERROR) << QString("未能找到%1对应的order").arg(trade.orderSysId);
-            trade.orderKey = order.orderKey;
             trade.sequence = trades.size();
             trades.append(trade);
         }
@@ -225,7 +235,9 @@ void LOCReturnsBook::takeLoginPositions(const QList<LOCInvestorPositionModel> &l
 {
     std::lock_guard<std::mutex> lock(mutex);
     positions = listed;
-    noteListedPositions(counts);
+    listCounts.clearPositions();
+    for (const ListedPosition &count : counts)
+        listCounts.notePosition(count.instrumentId, count.side, count.opened, count.closed);
     loginDays.positions = day;
 }
 
@@ -306,15 +318,6 @@ int LOCReturnsBook::indexOfPosition(int direction, const QString &instrumentId) 
             return i;
     }
     return -1;
-}
-
-// A copy of the first listed order with that exchange and exchange order id
-// (an id alone may name orders of two exchanges); a default order when there
-// is none.
-LOCOrderModel LOCReturnsBook::findOrderModel(const QString &exchangeOrderId) const
-{
-    const int index = indexOfOrder(listedOrderKeys.value(exchangeOrderId));
-    return index >= 0 ? orders.at(index) : LOCOrderModel();
 }
 
 QString LOCReturnsBook::fillKeyOf(const LOCTradeModel &fill) const
@@ -399,82 +402,21 @@ void LOCReturnsBook::mergeIntoPositions(const LOCInvestorPositionModel &position
     kept.margin = position.margin;
 }
 
-// Which fills of the trade list (fills, in the order they were made) the
-// order and position lists counted: the broker made them before it answered
-// those lists.
-void LOCReturnsBook::countListedFills(const QList<LOCTradeModel> &fills)
-{
-    QList<LOCListedFills::Fill> listed;
-    for (const LOCTradeModel &trade : fills) {
-        LOCListedFills::Fill fill;
-        fill.key = fillKeyOf(trade);
-        fill.order = LOCListedFills::exchangeOrderId(trade.exchangeId, trade.orderSysId);
-        fill.opens = trade.offset == LOCTradeOffsetType_Open;
-        fill.position = LOCListedFills::positionKey(
-            trade.instrumentId, fill.opens ? trade.direction : LOCFillArithmetic::closedDirection(trade.direction));
-        fill.volume = trade.volume;
-        fill.price = trade.price;
-        listed.append(fill);
-    }
-    const QSet<QString> inOrders = LOCListedFills::countedByOrders(listed, listedTraded);
-    const QSet<QString> inPositions = LOCListedFills::countedByPositions(listed, listedPositionVolumes);
-    QHash<QString, int> books;
-    if (listed.isEmpty()) {
-        // No trade list to count by: the kept fills stay the trade list's.
-        for (auto it = fillBooks.cbegin(); it != fillBooks.cend(); ++it)
-            books.insert(it.key(), it.value() & TradesList);
-    }
-    for (const LOCListedFills::Fill &fill : listed) {
-        books.insert(fill.key, TradesList | (inOrders.contains(fill.key) ? OrdersList : NoLists)
-                                   | (inPositions.contains(fill.key) ? PositionsList : NoLists));
-    }
-    fillBooks = books;
-    priceListedOrders(LOCListedFills::tradedAveragePrices(listed, inOrders, listedTraded));
-}
-
 // A broker lists an order without the price it traded at: the listed
 // orders take the average of their listed fills. An order a fill moved
 // since its list keeps what that fill made of it.
-void LOCReturnsBook::priceListedOrders(const QHash<QString, double> &prices)
+void LOCReturnsBook::priceListedOrders(const QList<LOCLoginListCounts::ListedPrice> &prices)
 {
-    for (auto it = prices.cbegin(); it != prices.cend(); ++it) {
-        const QString key = listedOrderKeys.value(it.key());
-        const int index = indexOfOrder(key);
-        if (index < 0 || !unpricedOrders.contains(key))
+    for (const LOCLoginListCounts::ListedPrice &listed : prices) {
+        const int index = indexOfOrder(listed.key);
+        if (index < 0 || !unpricedOrders.contains(listed.key))
             continue;
         LOCOrderModel order = orders.at(index);
-        if (order.volumeTraded != listedTraded.value(it.key()))
+        if (order.volumeTraded != listed.traded)
             continue;
-        order.tradedAveragePrice = it.value();
+        order.tradedAveragePrice = listed.price;
         writeOrderOfKey(index, order);
-        unpricedOrders.remove(key);
-    }
-}
-
-// What the login's order list counts: each listed order's traded volume, by
-// exchange and order id, and the order a listed fill names (the first one
-// listed of an id).
-void LOCReturnsBook::noteListedOrders(const QList<ListedOrder> &counts)
-{
-    listedTraded.clear();
-    listedOrderKeys.clear();
-    for (const ListedOrder &listed : counts) {
-        if (listedTraded.contains(listed.exchangeOrderId))
-            continue;
-        listedTraded.insert(listed.exchangeOrderId, listed.traded);
-        listedOrderKeys.insert(listed.exchangeOrderId, listed.key);
-    }
-}
-
-// What the login's position list counts: each position's opened and closed
-// volume of the day.
-void LOCReturnsBook::noteListedPositions(const QList<ListedPosition> &counts)
-{
-    listedPositionVolumes.clear();
-    for (const ListedPosition &listed : counts) {
-        QPair<int, int> &volumes = listedPositionVolumes[LOCListedFills::positionKey(listed.instrumentId, listed.side)];
-        volumes.first += listed.opened;
-        volumes.second += listed.closed;
+        unpricedOrders.remove(listed.key);
     }
 }
 
@@ -498,7 +440,7 @@ void LOCReturnsBook::rollPositions()
 {
     for (LOCInvestorPositionModel &position : positions)
         AccountLedger::rollPosition(position);
-    listedPositionVolumes.clear();
+    listCounts.clearPositions();
 }
 
 void LOCReturnsBook::clearOrderList()
@@ -507,8 +449,7 @@ void LOCReturnsBook::clearOrderList()
     orderIndex.clear();
     refusedByAnswer.clear();
     unpricedOrders.clear();
-    listedTraded.clear();
-    listedOrderKeys.clear();
+    listCounts.clearOrders();
 }
 
 void LOCReturnsBook::clearDayLists()
@@ -516,5 +457,5 @@ void LOCReturnsBook::clearDayLists()
     clearOrderList();
     trades.clear();
     fillBooks.clear();
-    listedPositionVolumes.clear();
+    listCounts.clearPositions();
 }

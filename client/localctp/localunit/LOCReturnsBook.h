@@ -1,5 +1,6 @@
 #pragma once
 
+#include "localctp/localunit/LOCLoginListCounts.h"
 #include "model/AccountLedger.h"
 #include "model/LOCInvestorPositionModel.h"
 #include "model/LOCOrderModel.h"
@@ -10,7 +11,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QPair>
 #include <QSet>
 #include <QString>
 
@@ -22,7 +22,7 @@
 // they are of, with the rules by which the answers and returns move them.
 // The adapter hands it models made of its vendor's records; the counting
 // itself is LOCFillArithmetic's, what the login's lists count
-// LOCListedFills'.
+// LOCLoginListCounts'.
 //
 // Any thread: every member takes the book's own lock. A caller that holds
 // the adapter's lock of the returns takes this one inside it, and the
@@ -160,18 +160,13 @@ public:
 private:
     int indexOfOrder(const QString &key) const { return orderIndex.value(key, -1); }
     int indexOfPosition(int direction, const QString &instrumentId) const;
-    LOCOrderModel findOrderModel(const QString &exchangeOrderId) const;
     // A fill that names no trading day is one of the kept lists' day.
     QString fillKeyOf(const LOCTradeModel &fill) const;
     void writeOrderOfKey(int index, const LOCOrderModel &order);
     bool movePositionBook(const LOCTradeModel &trade, int multiple, LOCInvestorPositionModel &p,
                           LOCPositionModelChangeType &change);
     void mergeIntoPositions(const LOCInvestorPositionModel &position);
-    // Which fills of the trade list the order and position lists count.
-    void countListedFills(const QList<LOCTradeModel> &fills);
-    void priceListedOrders(const QHash<QString, double> &prices);
-    void noteListedOrders(const QList<ListedOrder> &counts);
-    void noteListedPositions(const QList<ListedPosition> &counts);
+    void priceListedOrders(const QList<LOCLoginListCounts::ListedPrice> &prices);
     void appendOrder(const LOCOrderModel &order);
     void rebuildOrderIndex();
     void rollPositions();
@@ -213,10 +208,6 @@ private:
         int trades = 0;
     };
     LoginDays loginDays;
-    // What the login's order list and position list say they count: each
-    // listed order's traded volume, by exchange and order id (and its key),
-    // and each position's opened and closed volume of the day.
-    QHash<QString, int> listedTraded;
-    QHash<QString, QString> listedOrderKeys;
-    QHash<QString, QPair<int, int>> listedPositionVolumes;
+    // What the login's order list and position list say they count.
+    LOCLoginListCounts listCounts;
 };
