@@ -130,7 +130,7 @@ bool LOCReturnsBook::bookFill(const FillReturn &fill, const QString &key, int li
         }
     }
     if (found && !inPositions) {
-        booked.positionMoved = movePositionBook(booked.trade, multiple, booked.position, booked.change);
+        booked.positionMoved = positions.moveByFill(booked.trade, multiple, booked.position, booked.change);
         counted |= PositionsList;
     }
     fillBooks.insert(fillKey, counted);
@@ -234,7 +234,7 @@ void LOCReturnsBook::takeLoginPositions(const QList<LOCInvestorPositionModel> &l
                                         const QList<ListedPosition> &counts, int day)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    positions = listed;
+    positions.take(listed);
     listCounts.clearPositions();
     for (const ListedPosition &count : counts)
         listCounts.notePosition(count.instrumentId, count.side, count.opened, count.closed);
@@ -245,7 +245,7 @@ void LOCReturnsBook::mergePositions(const QList<LOCInvestorPositionModel> &answe
 {
     std::lock_guard<std::mutex> lock(mutex);
     for (const LOCInvestorPositionModel &position : answered)
-        mergeIntoPositions(position);
+        positions.merge(position);
 }
 
 void LOCReturnsBook::roll(int day)
@@ -296,7 +296,7 @@ int LOCReturnsBook::settleLoginDay(bool &announced)
 LOCReturnsBook::Lists LOCReturnsBook::lists() const
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return Lists{UnsharedCopy::of(tradingAccount), UnsharedCopy::of(positions), UnsharedCopy::of(orders),
+    return Lists{UnsharedCopy::of(tradingAccount), UnsharedCopy::of(positions.all()), UnsharedCopy::of(orders),
                  UnsharedCopy::of(trades)};
 }
 
@@ -308,16 +308,6 @@ void LOCReturnsBook::clear()
     clearDayLists();
     loginDays = LoginDays();
     bookDay = 0;
-}
-
-// The index of the first position of that direction and instrument; -1.
-int LOCReturnsBook::indexOfPosition(int direction, const QString &instrumentId) const
-{
-    for (int i = 0; i < positions.size(); ++i) {
-        if (positions.at(i).direction == direction && positions.at(i).instrumentId == instrumentId)
-            return i;
-    }
-    return -1;
 }
 
 QString LOCReturnsBook::fillKeyOf(const LOCTradeModel &fill) const
@@ -336,70 +326,6 @@ void LOCReturnsBook::writeOrderOfKey(int index, const LOCOrderModel &order)
         if (orders.at(i).orderKey == order.orderKey)
             orders[i] = order;
     }
-}
-
-// Moves the book by one fill; false when a closing fill finds nothing to
-// close.
-bool LOCReturnsBook::movePositionBook(const LOCTradeModel &trade, int multiple, LOCInvestorPositionModel &p,
-                                      LOCPositionModelChangeType &change)
-{
-    if (trade.offset == LOCTradeOffsetType_Open) {
-        const int index = indexOfPosition(trade.direction, trade.instrumentId);
-        p = index >= 0 ? positions.at(index) : LOCInvestorPositionModel();
-        LOCFillArithmetic::openPosition(p, trade, multiple);
-        if (index >= 0) {
-            positions[index] = p;
-            change = LOCPositionModelChangeType_Update;
-        } else {
-            positions.append(p);
-            change = LOCPositionModelChangeType_New;
-        }
-        return true;
-    }
-    const LOCTradeDirectionType closed = LOCFillArithmetic::closedDirection(trade.direction);
-    const int index = indexOfPosition(closed, trade.instrumentId);
-    if (index < 0) {
-        LOG(ERROR) << QString("无法获取合约:%1-%2").arg(trade.instrumentId).arg(static_cast<int>(closed));
-        return false;
-    }
-    p = positions.at(index);
-    LOCFillArithmetic::closePosition(p, trade, multiple);
-    if (p.position == 0) {
-        positions.removeAt(index);
-        change = LOCPositionModelChangeType_Remove;
-    } else {
-        positions[index] = p;
-        change = LOCPositionModelChangeType_Update;
-    }
-    return true;
-}
-
-// A refreshed position updates its kept entry; one the book lacks is
-// taken in, as the broker's list is the truth.
-void LOCReturnsBook::mergeIntoPositions(const LOCInvestorPositionModel &position)
-{
-    const int index = indexOfPosition(position.direction, position.instrumentId);
-    if (index < 0) {
-        LOG(ERROR) << QString("查询到了原来没有的持仓，加入持仓：%1 %2 %3")
-                          .arg(position.instrumentId)
-                          .arg(static_cast<int>(position.direction))
-                          .arg(position.position);
-        positions.append(position);
-        return;
-    }
-    LOCInvestorPositionModel &kept = positions[index];
-    kept.openAveragePrice = position.openAveragePrice;
-    kept.todayAveragePrice = position.todayAveragePrice;
-    kept.yesterdayAveragePrice = position.yesterdayAveragePrice;
-    kept.position = position.position;
-    kept.todayVolume = position.todayVolume;
-    kept.yesterdayVolume = position.yesterdayVolume;
-    kept.closeProfit = position.closeProfit;
-    kept.positionProfit = position.positionProfit;
-    kept.positionCost = position.positionCost;
-    kept.openCost = position.openCost;
-    kept.commission = position.commission;
-    kept.margin = position.margin;
 }
 
 // A broker lists an order without the price it traded at: the listed
@@ -438,8 +364,7 @@ void LOCReturnsBook::rebuildOrderIndex()
 
 void LOCReturnsBook::rollPositions()
 {
-    for (LOCInvestorPositionModel &position : positions)
-        AccountLedger::rollPosition(position);
+    positions.roll();
     listCounts.clearPositions();
 }
 

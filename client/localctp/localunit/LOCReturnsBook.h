@@ -1,6 +1,7 @@
 #pragma once
 
 #include "localctp/localunit/LOCLoginListCounts.h"
+#include "localctp/localunit/LOCReturnsPositions.h"
 #include "model/AccountLedger.h"
 #include "model/LOCInvestorPositionModel.h"
 #include "model/LOCOrderModel.h"
@@ -22,7 +23,7 @@
 // they are of, with the rules by which the answers and returns move them.
 // The adapter hands it models made of its vendor's records; the counting
 // itself is LOCFillArithmetic's, what the login's lists count
-// LOCLoginListCounts'.
+// LOCLoginListCounts', and the positions are kept by LOCReturnsPositions.
 //
 // Any thread: every member takes the book's own lock. A caller that holds
 // the adapter's lock of the returns takes this one inside it, and the
@@ -159,13 +160,9 @@ public:
 
 private:
     int indexOfOrder(const QString &key) const { return orderIndex.value(key, -1); }
-    int indexOfPosition(int direction, const QString &instrumentId) const;
     // A fill that names no trading day is one of the kept lists' day.
     QString fillKeyOf(const LOCTradeModel &fill) const;
     void writeOrderOfKey(int index, const LOCOrderModel &order);
-    bool movePositionBook(const LOCTradeModel &trade, int multiple, LOCInvestorPositionModel &p,
-                          LOCPositionModelChangeType &change);
-    void mergeIntoPositions(const LOCInvestorPositionModel &position);
     void priceListedOrders(const QList<LOCLoginListCounts::ListedPrice> &prices);
     void appendOrder(const LOCOrderModel &order);
     void rebuildOrderIndex();
@@ -178,7 +175,7 @@ private:
     const Options options;
     mutable std::mutex mutex;
     LOCTradingAccountModel tradingAccount;
-    QList<LOCInvestorPositionModel> positions;
+    LOCReturnsPositions positions;
     QList<LOCOrderModel> orders;
     QList<LOCTradeModel> trades;
     // Order key -> index of its first entry in orders.
