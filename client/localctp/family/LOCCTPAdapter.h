@@ -402,7 +402,7 @@ public:
             },
             [this](const auto &record, int requestId) {
                 if (spi)
-                    spi->rememberInsert(requestId, record);
+                    spi->refusals.rememberInsert(requestId, record);
             });
     }
 

@@ -3,28 +3,125 @@
 // The list answers of LOCCTPSpi: funds, margin and commission rates, and the
 // order, trade and position lists, with the records they are built into.
 
-#include "localctp/family/LOCCTPSpi.h"
+#include "localctp/family/LOCCTPAdapter.h"
+#include "localctp/family/LOCCTPAnswerRules.h"
+#include "localctp/family/LOCCTPSpiFields.h"
+#include "localctp/family/LOCCTPSpiReturns.h"
+#include "localctp/localunit/LOCRequestIds.h"
+#include "localctp/localunit/LOCReturnsBook.h"
+#include "localctp/localunit/LOCTraderCallbackBase.h"
+#include "manager/market/MarketInstrumentManager.h"
+#include "model/AccountLedger.h"
+#include "model/LOCInstrumentCommissionRateModel.h"
+#include "model/LOCInstrumentMarginRateModel.h"
+#include "model/LOCInvestorPositionModel.h"
+#include "model/LOCOrderModel.h"
+#include "model/LOCTradeModel.h"
+#include "model/LOCTradingAccountModel.h"
+
+#include <QList>
+#include <QString>
+
+#include <easylogging++.h>
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 template <class Traits>
-void LOCCTPSpi<Traits>::OnRspQryTradingAccount(typename Traits::TradingAccountField *record, RspInfo *info,
-                                               int requestId, bool isLast)
+class LOCCTPSpiListAnswers : private LOCCTPSpiFields
 {
-    if (!ctpObject)
+public:
+    using Adapter = LOCCTPAdapter<Traits>;
+    using Router = LOCCTPSpiReturns<Traits>;
+    using RspInfo = typename Traits::RspInfoField;
+
+    explicit LOCCTPSpiListAnswers(LOCCTPSpi<Traits> &owner)
+        : spi(owner)
+    {
+    }
+
+    // In the logging-in state they keep their result for the login thread
+    // and hand it the answer; when ready they hand it to the trading unit.
+    void OnRspQryTradingAccount(typename Traits::TradingAccountField *record, RspInfo *info, int requestId,
+                                bool isLast);
+    void OnRspQryInstrumentMarginRate(typename Traits::InstrumentMarginRateField *record, RspInfo *info,
+                                      int requestId);
+    void OnRspQryInstrumentCommissionRate(typename Traits::InstrumentCommissionRateField *record, RspInfo *info,
+                                          int requestId);
+    void OnRspQryOrder(typename Traits::OrderField *record, RspInfo *info, int requestId, bool isLast);
+    void OnRspQryTrade(typename Traits::TradeField *record, RspInfo *info, int requestId, bool isLast);
+    void OnRspQryInvestorPosition(typename Traits::InvestorPositionField *record, RspInfo *info, int requestId,
+                                  bool isLast);
+    // The records of the answers in progress, for the reset of a failure or
+    // stop ending (LOCCTPSpi::clearSPI).
+    void clear();
+
+private:
+    // One instrument's records of one position direction, in arrival order.
+    struct PositionGroup
+    {
+        QString instrumentId;
+        char posiDirection = 0;
+        char hedgeFlag = 0;
+        std::vector<typename Traits::InvestorPositionField> records;
+    };
+
+    QList<LOCInvestorPositionModel> positionsOf(
+        const std::vector<typename Traits::InvestorPositionField> &records) const;
+    static QList<LOCReturnsBook::ListedPosition> listedPositionsOf(
+        const std::vector<typename Traits::InvestorPositionField> &records);
+    static LOCTradingAccountModel fundsOf(const typename Traits::TradingAccountField &record);
+    LOCOrderModel orderOf(const typename Traits::OrderField &record) const;
+    template <class Raw>
+    void startListAnswer(std::vector<Raw> &raw, int &gatheredId, int requestId);
+    template <class Raw, class Result>
+    void dropListAnswer(int state, std::vector<Raw> &raw, int requestId,
+                        void (LOCTraderCallbackBase::*operation)(LOCCTPObjectBase *, QList<Result>, int, QString),
+                        RspInfo *info, const char *answer);
+    template <class Result>
+    void endListAnswer(int state, int requestId,
+                       void (LOCTraderCallbackBase::*operation)(LOCCTPObjectBase *, QList<Result>, int, QString),
+                       const QList<Result> &list, int errorId, const QString &text, const char *answer);
+    template <class Record>
+    static int dayOfRecords(const std::vector<Record> &records);
+
+    LOCCTPSpi<Traits> &spi;
+    // Guards the records of the list answers in progress below.
+    mutable std::mutex rawMutex;
+    std::vector<typename Traits::OrderField> rawOrders;
+    std::vector<typename Traits::TradeField> rawTrades;
+    std::vector<typename Traits::InvestorPositionField> rawPositions;
+    // The request ids whose answers the raw lists gather.
+    int rawOrdersId = 0;
+    int rawTradesId = 0;
+    int rawPositionsId = 0;
+    // The last funds query a record of the account's own answered while
+    // ready (the API's thread only).
+    int fundsAnsweredFor = 0;
+};
+
+template <class Traits>
+void LOCCTPSpiListAnswers<Traits>::OnRspQryTradingAccount(typename Traits::TradingAccountField *record, RspInfo *info,
+                                                          int requestId, bool isLast)
+{
+    if (!spi.ctpObject)
         return;
     const LOCRequestIds::Answer answering(requestId);
     const bool error = isErrorRspInfo(info);
-    const int state = ctpObject->state.load();
+    const int state = spi.ctpObject->state.load();
     if (record == nullptr || error) {
         LOG(ERROR) << QString("查询资金账户失败");
         if (state == Adapter::StateLoggingIn)
-            loginAnswer(requestId, true);
+            spi.loginAnswer(requestId, true);
         else if (state == Adapter::StateReady)
             // Without error information the answer carries no code of
             // its own.
-            callBack(&LOCTraderCallbackBase::onRspQryTradingAccount, LOCTradingAccountModel(),
+            spi.callBack(&LOCTraderCallbackBase::onRspQryTradingAccount, LOCTradingAccountModel(),
                      info ? info->ErrorID : -1, info ? brokerText(info->ErrorMsg) : QString("服务器端错误"));
         else
-            logState("OnRspQryTradingAccount", state);
+            spi.logState("OnRspQryTradingAccount", state);
         return;
     }
     // A record in another currency is not the account's own funds: it is
@@ -38,56 +135,56 @@ void LOCCTPSpi<Traits>::OnRspQryTradingAccount(typename Traits::TradingAccountFi
         // The first word of a new day may be the funds: the books move to
         // it before the funds reach the unit.
         if (state == Adapter::StateReady) {
-            std::lock_guard<std::mutex> returns(returnsMutex);
-            counted = takeBrokerDay(funds.tradingDay);
+            std::lock_guard<std::mutex> returns(spi.router.returnsMutex);
+            counted = spi.router.takeBrokerDay(funds.tradingDay);
         }
     }
     if (counted)
-        book.takeFunds(funds, state == Adapter::StateLoggingIn);
+        spi.book.takeFunds(funds, state == Adapter::StateLoggingIn);
     LOG(DEBUG) << QString("接收到了查询资金账户应答");
     // While logging in, a record in another currency does not end the
     // wait for the account's own one (unless nothing more comes).
     if (state == Adapter::StateLoggingIn) {
         if (counted || isLast)
-            loginAnswer(requestId, false);
+            spi.loginAnswer(requestId, false);
     } else if (state == Adapter::StateReady) {
         if (counted) {
             fundsAnsweredFor = requestId;
-            callBack(&LOCTraderCallbackBase::onRspQryTradingAccount, funds, 0, QString());
+            spi.callBack(&LOCTraderCallbackBase::onRspQryTradingAccount, funds, 0, QString());
         } else if (isLast && fundsAnsweredFor != requestId) {
             // The query ends all the same, without funds to take; the unit
             // says once that the funds are not current.
             LOG(INFO) << QString("资金查询的应答中没有账户%1当日以%2计的资金")
-                             .arg(account(), QString::fromLatin1(Traits::accountCurrency));
-            callBack(&LOCTraderCallbackBase::onRspQryTradingAccount, LOCTradingAccountModel(),
+                             .arg(spi.account(), QString::fromLatin1(Traits::accountCurrency));
+            spi.callBack(&LOCTraderCallbackBase::onRspQryTradingAccount, LOCTradingAccountModel(),
                      LOCTraderCallbackBase::AnswerNotTaken, QString("应答中没有账户的当日资金"));
         }
     } else
-        logState("OnRspQryTradingAccount", state);
+        spi.logState("OnRspQryTradingAccount", state);
 }
 
 template <class Traits>
-void LOCCTPSpi<Traits>::OnRspQryInstrumentMarginRate(typename Traits::InstrumentMarginRateField *record,
-                                                     RspInfo *info, int requestId, bool)
+void LOCCTPSpiListAnswers<Traits>::OnRspQryInstrumentMarginRate(typename Traits::InstrumentMarginRateField *record,
+                                                                RspInfo *info, int requestId)
 {
-    if (!ctpObject)
+    if (!spi.ctpObject)
         return;
     const LOCRequestIds::Answer answering(requestId);
     const bool error = isErrorRspInfo(info);
-    const int state = ctpObject->state.load();
+    const int state = spi.ctpObject->state.load();
     if (record == nullptr || error) {
         LOG(ERROR) << QString("查询保证金率失败");
         if (state == Adapter::StateLoggingIn)
             LOG(ERROR) << QString("在尚在登录时收到了查询保证金率失败的消息");
         else if (state == Adapter::StateReady)
-            callBack(&LOCTraderCallbackBase::onRspQryInstrumentMarginRate, LOCInstrumentMarginRateModel(),
+            spi.callBack(&LOCTraderCallbackBase::onRspQryInstrumentMarginRate, LOCInstrumentMarginRateModel(),
                      info ? info->ErrorID : -1, info ? brokerText(info->ErrorMsg) : QString("服务器端错误"));
         else
-            logState("OnRspQryInstrumentMarginRate", state);
+            spi.logState("OnRspQryInstrumentMarginRate", state);
         return;
     }
     LOCInstrumentMarginRateModel rate;
-    rate.instrumentId = instrumentIdOf(*record);
+    rate.instrumentId = instrumentIdOf<Traits>(*record);
     rate.investorRange = LOCCTPAnswerRules::investorRange(record->InvestorRange);
     rate.brokerId = idText(record->BrokerID);
     rate.investorId = idText(record->InvestorID);
@@ -101,26 +198,26 @@ void LOCCTPSpi<Traits>::OnRspQryInstrumentMarginRate(typename Traits::Instrument
     if (state == Adapter::StateLoggingIn)
         LOG(ERROR) << QString("在尚在登录时收到了查询保证金率的消息");
     else if (state == Adapter::StateReady)
-        callBack(&LOCTraderCallbackBase::onRspQryInstrumentMarginRate, rate, 0, QString());
+        spi.callBack(&LOCTraderCallbackBase::onRspQryInstrumentMarginRate, rate, 0, QString());
     else
-        logState("OnRspQryInstrumentMarginRate", state);
+        spi.logState("OnRspQryInstrumentMarginRate", state);
 }
 
 template <class Traits>
-void LOCCTPSpi<Traits>::OnRspQryInstrumentCommissionRate(typename Traits::InstrumentCommissionRateField *record,
-                                                         RspInfo *info, int requestId, bool)
+void LOCCTPSpiListAnswers<Traits>::OnRspQryInstrumentCommissionRate(
+    typename Traits::InstrumentCommissionRateField *record, RspInfo *info, int requestId)
 {
-    if (!ctpObject)
+    if (!spi.ctpObject)
         return;
     const LOCRequestIds::Answer answering(requestId);
     const bool error = isErrorRspInfo(info);
-    const int state = ctpObject->state.load();
+    const int state = spi.ctpObject->state.load();
     if (record == nullptr || error) {
         LOG(ERROR) << QString("查询手续费率失败");
         if (state == Adapter::StateLoggingIn)
             LOG(ERROR) << QString("在尚在登录时收到了查询手续费率失败的消息");
         else
-            callBack(&LOCTraderCallbackBase::OnRspQryInstrumentCommissionRate,
+            spi.callBack(&LOCTraderCallbackBase::OnRspQryInstrumentCommissionRate,
                      LOCInstrumentCommissionRateModel(), info ? info->ErrorID : -1,
                      info ? brokerText(info->ErrorMsg) : QString("服务器端错误"));
         return;
@@ -137,21 +234,21 @@ void LOCCTPSpi<Traits>::OnRspQryInstrumentCommissionRate(typename Traits::Instru
     rate.closeTodayRatioByVolume = record->CloseTodayRatioByVolume;
     rate.exchangeId = idText(record->ExchangeID);
     rate.investUnitId = idText(record->InvestUnitID);
-    rate.instrumentId = instrumentIdOf(*record);
+    rate.instrumentId = instrumentIdOf<Traits>(*record);
     LOG(DEBUG) << QString("接收到了查询手续费率的应答");
     if (state == Adapter::StateLoggingIn)
         LOG(ERROR) << QString("在尚在登录时收到了查询手续费率的消息");
     else
-        callBack(&LOCTraderCallbackBase::OnRspQryInstrumentCommissionRate, rate, 0, QString());
+        spi.callBack(&LOCTraderCallbackBase::OnRspQryInstrumentCommissionRate, rate, 0, QString());
 }
 
 template <class Traits>
-void LOCCTPSpi<Traits>::OnRspQryOrder(typename Traits::OrderField *record, RspInfo *info, int requestId,
-                                      bool isLast)
+void LOCCTPSpiListAnswers<Traits>::OnRspQryOrder(typename Traits::OrderField *record, RspInfo *info, int requestId,
+                                                 bool isLast)
 {
-    if (!ctpObject)
+    if (!spi.ctpObject)
         return;
-    const int state = ctpObject->state.load();
+    const int state = spi.ctpObject->state.load();
     if (isErrorRspInfo(info))
         return dropListAnswer(state, rawOrders, requestId, &LOCTraderCallbackBase::onRspQryOrder, info,
                               "OnRspQryOrder");
@@ -170,8 +267,8 @@ void LOCCTPSpi<Traits>::OnRspQryOrder(typename Traits::OrderField *record, RspIn
         // to it before the list is taken; a list of a day it left is not.
         bool current = true;
         {
-            std::lock_guard<std::mutex> returns(returnsMutex);
-            current = takeBrokerDay(QString::number(day));
+            std::lock_guard<std::mutex> returns(spi.router.returnsMutex);
+            current = spi.router.takeBrokerDay(QString::number(day));
         }
         if (!current) {
             endListAnswer(state, requestId, &LOCTraderCallbackBase::onRspQryOrder, QList<LOCOrderModel>(),
@@ -192,19 +289,19 @@ void LOCCTPSpi<Traits>::OnRspQryOrder(typename Traits::OrderField *record, RspIn
         listed.append(order);
     }
     LOCCTPAnswerRules::sortOrders(listed);
-    const QList<LOCOrderModel> kept = book.takeOrderList(listed, counts, state == Adapter::StateLoggingIn, day);
+    const QList<LOCOrderModel> kept = spi.book.takeOrderList(listed, counts, state == Adapter::StateLoggingIn, day);
     if (state == Adapter::StateLoggingIn)
-        listsAnswered |= OrdersList;
+        spi.router.listsAnswered |= Router::OrdersList;
     endListAnswer(state, requestId, &LOCTraderCallbackBase::onRspQryOrder, kept, 0, QString(), "OnRspQryOrder");
 }
 
 template <class Traits>
-void LOCCTPSpi<Traits>::OnRspQryTrade(typename Traits::TradeField *record, RspInfo *info, int requestId,
-                                      bool isLast)
+void LOCCTPSpiListAnswers<Traits>::OnRspQryTrade(typename Traits::TradeField *record, RspInfo *info, int requestId,
+                                                 bool isLast)
 {
-    if (!ctpObject)
+    if (!spi.ctpObject)
         return;
-    const int state = ctpObject->state.load();
+    const int state = spi.ctpObject->state.load();
     if (isErrorRspInfo(info))
         return dropListAnswer(state, rawTrades, requestId, &LOCTraderCallbackBase::onRspQryTrade, info,
                               "OnRspQryTrade");
@@ -225,22 +322,22 @@ void LOCCTPSpi<Traits>::OnRspQryTrade(typename Traits::TradeField *record, RspIn
                      });
     QList<LOCTradeModel> fills;
     for (const typename Traits::TradeField &raw : answer)
-        fills.append(fillOf(raw));
+        fills.append(Router::fillOf(raw));
     const QList<LOCTradeModel> kept =
-        book.takeTradeList(fills, state == Adapter::StateLoggingIn, dayOfRecords(answer));
+        spi.book.takeTradeList(fills, state == Adapter::StateLoggingIn, dayOfRecords(answer));
     if (state == Adapter::StateLoggingIn)
-        listsAnswered |= TradesList;
+        spi.router.listsAnswered |= Router::TradesList;
     endListAnswer(state, requestId, &LOCTraderCallbackBase::onRspQryTrade, kept, 0, QString(), "OnRspQryTrade");
 }
 
 template <class Traits>
-void LOCCTPSpi<Traits>::OnRspQryInvestorPosition(typename Traits::InvestorPositionField *record, RspInfo *info,
-                                                 int requestId, bool isLast)
+void LOCCTPSpiListAnswers<Traits>::OnRspQryInvestorPosition(typename Traits::InvestorPositionField *record,
+                                                            RspInfo *info, int requestId, bool isLast)
 {
-    if (!ctpObject)
+    if (!spi.ctpObject)
         return;
     const LOCRequestIds::Answer answering(requestId);
-    const int state = ctpObject->state.load();
+    const int state = spi.ctpObject->state.load();
     if (isErrorRspInfo(info)) {
         dropListAnswer(state, rawPositions, requestId, &LOCTraderCallbackBase::onRspQryInvestorPosition, info,
                        "OnRspQryInvestorPosition");
@@ -261,8 +358,8 @@ void LOCCTPSpi<Traits>::OnRspQryInvestorPosition(typename Traits::InvestorPositi
     // to it before the answer is taken.
     bool current = true;
     if (state == Adapter::StateReady) {
-        std::lock_guard<std::mutex> returns(returnsMutex);
-        current = takeBrokerDay(QString::number(dayOfRecords(answer)));
+        std::lock_guard<std::mutex> returns(spi.router.returnsMutex);
+        current = spi.router.takeBrokerDay(QString::number(dayOfRecords(answer)));
     }
     if (!current) {
         // Lots of a day the books have left: the unit's query ends without
@@ -273,11 +370,11 @@ void LOCCTPSpi<Traits>::OnRspQryInvestorPosition(typename Traits::InvestorPositi
         return;
     }
     if (state == Adapter::StateLoggingIn)
-        book.takeLoginPositions(built, listedPositionsOf(answer), dayOfRecords(answer));
+        spi.book.takeLoginPositions(built, listedPositionsOf(answer), dayOfRecords(answer));
     else if (state == Adapter::StateReady)
-        book.mergePositions(built);
+        spi.book.mergePositions(built);
     if (state == Adapter::StateLoggingIn)
-        listsAnswered |= PositionsList;
+        spi.router.listsAnswered |= Router::PositionsList;
     endListAnswer(state, requestId, &LOCTraderCallbackBase::onRspQryInvestorPosition, built, 0, QString(),
                   "OnRspQryInvestorPosition");
 }
@@ -285,12 +382,12 @@ void LOCCTPSpi<Traits>::OnRspQryInvestorPosition(typename Traits::InvestorPositi
 // The positions an answer's records make, one per instrument and
 // direction, in the order of their first records.
 template <class Traits>
-QList<LOCInvestorPositionModel> LOCCTPSpi<Traits>::positionsOf(
+QList<LOCInvestorPositionModel> LOCCTPSpiListAnswers<Traits>::positionsOf(
     const std::vector<typename Traits::InvestorPositionField> &records) const
 {
     std::vector<PositionGroup> groups;
     for (const typename Traits::InvestorPositionField &record : records) {
-        const QString id = instrumentIdOf(record);
+        const QString id = instrumentIdOf<Traits>(record);
         auto group = std::find_if(groups.begin(), groups.end(), [&](const PositionGroup &g) {
             // Net and long both make a long entry: one group, so the
             // book never holds two entries of one instrument and side.
@@ -331,7 +428,8 @@ QList<LOCInvestorPositionModel> LOCCTPSpi<Traits>::positionsOf(
             LOG(ERROR) << QString("无法获取合约%1的乘数，持仓照常保留，不计算均价").arg(group.instrumentId);
         }
         for (const typename Traits::InvestorPositionField &record : records) {
-            if (record.Position - record.TodayPosition > 0 && instrumentIdOf(record) == group.instrumentId) {
+            if (record.Position - record.TodayPosition > 0
+                && instrumentIdOf<Traits>(record) == group.instrumentId) {
                 sums.preSettlementPrice = record.PreSettlementPrice;
                 break;
             }
@@ -356,21 +454,21 @@ QList<LOCInvestorPositionModel> LOCCTPSpi<Traits>::positionsOf(
 // What the login's position list counts of its records (a net record
 // counts as long, as the book takes it).
 template <class Traits>
-QList<LOCReturnsBook::ListedPosition> LOCCTPSpi<Traits>::listedPositionsOf(
+QList<LOCReturnsBook::ListedPosition> LOCCTPSpiListAnswers<Traits>::listedPositionsOf(
     const std::vector<typename Traits::InvestorPositionField> &records)
 {
     QList<LOCReturnsBook::ListedPosition> listed;
     for (const typename Traits::InvestorPositionField &record : records) {
         const LOCTradeDirectionType side =
             record.PosiDirection == '3' ? LOCTradeDirectionType_Sell : LOCTradeDirectionType_Buy;
-        listed.append({instrumentIdOf(record), side, record.OpenVolume, record.CloseVolume});
+        listed.append({instrumentIdOf<Traits>(record), side, record.OpenVolume, record.CloseVolume});
     }
     return listed;
 }
 
 // The funds of one record.
 template <class Traits>
-LOCTradingAccountModel LOCCTPSpi<Traits>::fundsOf(const typename Traits::TradingAccountField &record)
+LOCTradingAccountModel LOCCTPSpiListAnswers<Traits>::fundsOf(const typename Traits::TradingAccountField &record)
 {
     LOCTradingAccountModel funds;
     funds.accountId = idText(record.AccountID);
@@ -398,12 +496,12 @@ LOCTradingAccountModel LOCCTPSpi<Traits>::fundsOf(const typename Traits::Trading
 }
 
 template <class Traits>
-LOCOrderModel LOCCTPSpi<Traits>::orderOf(const typename Traits::OrderField &record) const
+LOCOrderModel LOCCTPSpiListAnswers<Traits>::orderOf(const typename Traits::OrderField &record) const
 {
     LOCOrderModel order;
     const QString orderRef = idText(record.OrderRef);
     order.orderKey = QString("%1|%2|%3").arg(record.SessionID).arg(record.FrontID).arg(orderRef);
-    order.instrumentId = instrumentIdOf(record);
+    order.instrumentId = instrumentIdOf<Traits>(record);
     order.direction = LOCCTPAnswerRules::direction(record.Direction);
     order.offset = LOCCTPAnswerRules::offset(record.CombOffsetFlag[0]);
     order.hedge = LOCCTPAnswerRules::orderHedge(record.CombHedgeFlag[0]);
@@ -421,7 +519,7 @@ LOCOrderModel LOCCTPSpi<Traits>::orderOf(const typename Traits::OrderField &reco
     order.status = LOCCTPAnswerRules::orderStatus(record.OrderSubmitStatus, listed, record.VolumeTotal,
                                                   record.VolumeTotalOriginal);
     order.statusMessage = brokerText(record.StatusMsg);
-    order.isOwnSession = record.SessionID == loginSessionId;
+    order.isOwnSession = record.SessionID == spi.loginSessionId;
     order.orderRef = LOCCTPAnswerRules::orderRefNumber(orderRef);
     order.orderSysId = idText(record.OrderSysID);
     order.contingentCondition = LOCCTPAnswerRules::contingentCondition(record.ContingentCondition);
@@ -434,7 +532,7 @@ LOCOrderModel LOCCTPSpi<Traits>::orderOf(const typename Traits::OrderField &reco
 // one's late answer) do not join this one's. The caller holds rawMutex.
 template <class Traits>
 template <class Raw>
-void LOCCTPSpi<Traits>::startListAnswer(std::vector<Raw> &raw, int &gatheredId, int requestId)
+void LOCCTPSpiListAnswers<Traits>::startListAnswer(std::vector<Raw> &raw, int &gatheredId, int requestId)
 {
     if (requestId == gatheredId)
         return;
@@ -446,7 +544,7 @@ void LOCCTPSpi<Traits>::startListAnswer(std::vector<Raw> &raw, int &gatheredId, 
 // answer; the unit hears the error with an empty list.
 template <class Traits>
 template <class Raw, class Result>
-void LOCCTPSpi<Traits>::dropListAnswer(
+void LOCCTPSpiListAnswers<Traits>::dropListAnswer(
     int state, std::vector<Raw> &raw, int requestId,
     void (LOCTraderCallbackBase::*operation)(LOCCTPObjectBase *, QList<Result>, int, QString), RspInfo *info,
     const char *answer)
@@ -462,15 +560,34 @@ void LOCCTPSpi<Traits>::dropListAnswer(
 // ready the unit hears it.
 template <class Traits>
 template <class Result>
-void LOCCTPSpi<Traits>::endListAnswer(
-    int state, int requestId,
-    void (LOCTraderCallbackBase::*operation)(LOCCTPObjectBase *, QList<Result>, int, QString),
+void LOCCTPSpiListAnswers<Traits>::endListAnswer(
+    int state, int requestId, void (LOCTraderCallbackBase::*operation)(LOCCTPObjectBase *, QList<Result>, int, QString),
     const QList<Result> &list, int errorId, const QString &text, const char *answer)
 {
     if (state == Adapter::StateLoggingIn)
-        loginAnswer(requestId, errorId != 0);
+        spi.loginAnswer(requestId, errorId != 0);
     else if (state == Adapter::StateReady)
-        callBack(operation, list, errorId, text);
+        spi.callBack(operation, list, errorId, text);
     else
-        logState(answer, state);
+        spi.logState(answer, state);
+}
+
+// The latest trading day the records carry; 0 for none.
+template <class Traits>
+template <class Record>
+int LOCCTPSpiListAnswers<Traits>::dayOfRecords(const std::vector<Record> &records)
+{
+    int day = 0;
+    for (const Record &record : records)
+        day = std::max(day, AccountLedger::dayNumber(idText(record.TradingDay)));
+    return day;
+}
+
+template <class Traits>
+void LOCCTPSpiListAnswers<Traits>::clear()
+{
+    std::lock_guard<std::mutex> lock(rawMutex);
+    rawOrders.clear();
+    rawTrades.clear();
+    rawPositions.clear();
 }

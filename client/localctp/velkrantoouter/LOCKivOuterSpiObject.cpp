@@ -11,7 +11,7 @@ void LOCKivOuterSpiObject::OnRspQryInstrument(velkrantoouter::CThostFtdcInstrume
         LOG(ERROR) << QString("查询合约结果失败");
         // The login asks again; what came of this answer does not count.
         if (loggingIn) {
-            exchangeRates.clear();
+            chain.exchangeRates.clear();
             loginAnswer(requestId, true);
         }
         return;
@@ -24,7 +24,7 @@ void LOCKivOuterSpiObject::OnRspQryInstrument(velkrantoouter::CThostFtdcInstrume
     rate.exchangeRate = idText(record->ExchangeRate).toDouble(&number);
     if (!number)
         rate.exchangeRate = 0.0;
-    exchangeRates.append(rate);
+    chain.exchangeRates.append(rate);
     if (isLast && loggingIn)
         loginAnswer(requestId, false);
 }

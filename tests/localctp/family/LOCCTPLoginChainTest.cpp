@@ -453,7 +453,7 @@ TYPED_TEST(LOCCTPLoginChainTest, RefusalsInTheChainAndLateResults)
         EXPECT_EQ(callback.loginErrorIds(), QList<int>{c.errorId});
         EXPECT_EQ(adapter.state.load(), c.state);
         // A second result of the attempt is only logged.
-        spi.notifyLoginResult(10, -1);
+        spi.loginThread.notifyLoginResult(10, -1);
         EXPECT_EQ(callback.loginResults().size(), 1);
         EXPECT_TRUE(adapter.waitLoginResult(0));
         EXPECT_FALSE(adapter.waitLoginResult(0));
@@ -462,8 +462,8 @@ TYPED_TEST(LOCCTPLoginChainTest, RefusalsInTheChainAndLateResults)
     // Also without a callback the attempt's wait ends once.
     TypeParam adapter(nullptr);
     typename TypeParam::Spi spi(&adapter);
-    spi.notifyLoginResult(3, -1);
-    spi.notifyLoginResult(3, -1);
+    spi.loginThread.notifyLoginResult(3, -1);
+    spi.loginThread.notifyLoginResult(3, -1);
     EXPECT_TRUE(adapter.waitLoginResult(0));
     EXPECT_FALSE(adapter.waitLoginResult(0));
 }

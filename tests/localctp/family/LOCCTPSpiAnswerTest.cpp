@@ -577,7 +577,7 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, ReturnsOfTheLoginApplyWhereTheListsLackThem)
         returnsArrive(2);
         spi.OnRspQryTrade(holds(3) ? &fill : nullptr, nullptr, 1, true);
         returnsArrive(3);
-        spi.enterReadyState();
+        spi.loginThread.enterReadyState();
         returnsArrive(4);
         // A replay of the whole day again moves nothing.
         spi.OnRtnOrder(&filledReturn);
@@ -641,7 +641,7 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, FillsOfOrdersWithOneIdAtTwoExchangesCountApar
         fillOf(listed[1], "T2", "21:00:04")};
     for (std::size_t i = 0; i < fills.size(); ++i)
         spi.OnRspQryTrade(&fills[i], nullptr, 1, i + 1 == fills.size());
-    spi.enterReadyState();
+    spi.loginThread.enterReadyState();
     for (const Listed &l : listed) {
         auto placed = orderOf(l, 2);
         spi.OnRtnOrder(&placed);
@@ -660,14 +660,14 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, FillsOfOrdersWithOneIdAtTwoExchangesCountApar
 TYPED_TEST(LOCCTPSpiOrderFlowTest, ReturnsDuringTheLoginOnlyPostponeTheQueries)
 {
     this->setState(LOCCTPAdapterBase::StateLoggingIn);
-    this->spi.lastRtnTime = -1;
+    this->spi.loginThread.lastRtnTime = -1;
     auto record = this->order("S1", "20240105", "21:00:00", 5);
     this->spi.OnRtnOrder(&record);
-    EXPECT_GE(this->spi.lastRtnTime.load(), 0);
-    this->spi.lastRtnTime = -1;
+    EXPECT_GE(this->spi.loginThread.lastRtnTime.load(), 0);
+    this->spi.loginThread.lastRtnTime = -1;
     auto trade = this->fill("T1", "S1", '0', '0', 1, 100.0);
     this->spi.OnRtnTrade(&trade);
-    EXPECT_GE(this->spi.lastRtnTime.load(), 0);
+    EXPECT_GE(this->spi.loginThread.lastRtnTime.load(), 0);
     EXPECT_TRUE(this->calls().isEmpty());
     const LOCReturnsBook::Lists lists = this->spi.book.lists();
     EXPECT_TRUE(lists.orders.isEmpty());

@@ -211,7 +211,7 @@ TYPED_TEST(LOCCTPSpiTradingDayTest, ALoginWhoseDayChangesAmongItsListsIsOfTheLat
         // The day before's order, replayed late.
         login.spi.OnRtnOrder(&yesterday);
 
-        const LOCLoginAccountInfo info = login.spi.enterReadyState();
+        const LOCLoginAccountInfo info = login.spi.loginThread.enterReadyState();
         LOCInvestorPositionModel listed;
         for (const LOCInvestorPositionModel &p : info.positions)
             listed = p;

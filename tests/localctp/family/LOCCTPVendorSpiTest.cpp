@@ -172,7 +172,7 @@ TYPED_TEST(LOCCTPVendorSpiTest, ChainQuietWaitsRunOnTheInjectedClock)
     FakeClock::sleeps = 0;
     FakeClock::shortFirstSleepMs = 700;
     const long long start = FakeClock::now.load();
-    EXPECT_TRUE(this->spi.chainQuietWait());
+    EXPECT_TRUE(this->spi.loginThread.chainQuietWait());
     if (Expect::chainQuietMs == 0) {
         EXPECT_EQ(FakeClock::sleeps.load(), 0);
     } else {
@@ -183,16 +183,16 @@ TYPED_TEST(LOCCTPVendorSpiTest, ChainQuietWaitsRunOnTheInjectedClock)
 
     // A stop request during the wait ends the attempt as stopped.
     FakeClock::onSleep = [&] { this->adapter.stopRequested = true; };
-    EXPECT_EQ(this->spi.chainQuietWait(), Expect::chainQuietMs == 0);
+    EXPECT_EQ(this->spi.loginThread.chainQuietWait(), Expect::chainQuietMs == 0);
     EXPECT_EQ(this->callback.reports(), Expect::chainQuietMs ? QStringList{"login 10 -1"} : QStringList());
 }
 
 TYPED_TEST(LOCCTPVendorSpiTest, PostLoginQuietWaitIsBoundedAndStops)
 {
     // A broker that never falls silent: every sleep sees a new return.
-    FakeClock::onSleep = [&] { this->spi.lastRtnTime = FakeClock::now.load(); };
+    FakeClock::onSleep = [&] { this->spi.loginThread.lastRtnTime = FakeClock::now.load(); };
     LogCapture log;
-    this->spi.afterProcessSettlementInfo();
+    this->spi.loginThread.afterProcessSettlementInfo();
     // The wait gave up after its bound and went on to the funds query,
     // which, never sent, fails.
     EXPECT_EQ(log.count(QString::fromUtf8("等待成交回报静止超时")), 1);
@@ -203,7 +203,7 @@ TYPED_TEST(LOCCTPVendorSpiTest, PostLoginQuietWaitIsBoundedAndStops)
     adapter.state = LOCCTPAdapterBase::StateLoggingIn;
     FakeClock::sleeps = 0;
     FakeClock::onSleep = [&] { adapter.stopRequested = true; };
-    spi.afterProcessSettlementInfo();
+    spi.loginThread.afterProcessSettlementInfo();
     EXPECT_EQ(FakeClock::sleeps.load(), 1);
     EXPECT_EQ(this->callback.reports().last(), "login 10 -1");
 }
@@ -229,7 +229,7 @@ TYPED_TEST(LOCCTPVendorSpiTest, AuthenticationAndConfirmationWithoutRecords)
     spi.OnRspSettlementInfoConfirm(nullptr, nullptr, 1, true);
     EXPECT_EQ(log.count(QString::fromUtf8("在登陆中状态时收到了OnRspSettlementInfoConfirm响应")), 1);
     // QS has its login ask the statement again.
-    EXPECT_EQ(spi.statementAgain.load(), qs);
+    EXPECT_EQ(spi.chain.statementAgain.load(), qs);
     EXPECT_EQ(this->callback.reports().mid(before), qs || rh ? QStringList() : QStringList{"login 5 -1"});
 
     adapter.state = LOCCTPAdapterBase::StateReady;
@@ -430,9 +430,9 @@ TYPED_TEST(LOCCTPVendorSpiTest, LateAnswersRaceTheCleanUpAndReturnsRaceTheLoginC
     });
     int copied = 0;
     for (int i = 0; i < kRounds; ++i)
-        copied = std::max(copied, static_cast<int>(this->spi.loginAccountInfo().trades.size()));
+        copied = std::max(copied, static_cast<int>(this->spi.loginThread.loginAccountInfo().trades.size()));
     returns.join();
-    EXPECT_EQ(this->spi.loginAccountInfo().trades.size(), kRounds);
+    EXPECT_EQ(this->spi.loginThread.loginAccountInfo().trades.size(), kRounds);
     EXPECT_LE(copied, kRounds);
 }
 
@@ -472,8 +472,8 @@ TYPED_TEST(LOCCTPVendorSpiTest, StatementSplitInsideCharactersDecodesAsIconvDoes
     ASSERT_GT(pieces.size(), 3u);
     for (std::size_t i = 0; i < pieces.size(); ++i)
         this->spi.OnRspQrySettlementInfo(&pieces[i], nullptr, 1, i + 1 == pieces.size());
-    EXPECT_EQ(this->spi.settlementContent.toStdString(), iconvConvert(bytes, "UTF-8", "GB18030"));
-    EXPECT_EQ(this->spi.settlementContent.toStdString(), utf8);
+    EXPECT_EQ(this->spi.chain.settlementContent.toStdString(), iconvConvert(bytes, "UTF-8", "GB18030"));
+    EXPECT_EQ(this->spi.chain.settlementContent.toStdString(), utf8);
 }
 
 } // namespace

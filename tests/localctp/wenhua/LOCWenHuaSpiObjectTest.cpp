@@ -192,8 +192,8 @@ TEST_F(LOCWenHuaSpiObjectTest, InvestorAnswersAreGatheredAndLogThePlainLoginLine
     put(investor.InvestorName, "B");
     spi.OnRspQryInvestor(&investor, nullptr, 1, true);
     EXPECT_TRUE(callback.calls.isEmpty());
-    ASSERT_EQ(spi.investors.size(), 2);
-    EXPECT_EQ(spi.investors.at(1).investorName, "B");
+    ASSERT_EQ(spi.chain.investors.size(), 2);
+    EXPECT_EQ(spi.chain.investors.at(1).investorName, "B");
     EXPECT_FALSE(adapter.waitLoginResult(0));
     const QStringList lines = log.messages();
     EXPECT_EQ(lines.count(QString::fromUtf8("服务器登录成功")), 2);
