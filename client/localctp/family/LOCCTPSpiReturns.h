@@ -109,6 +109,7 @@ private:
     void holdDuringLogin(const typename Traits::OrderField *order, const typename Traits::TradeField *fill);
     void logOrderReturn(const typename Traits::OrderField &record, const QString &key) const;
     LOCReturnsBook::OrderReturn orderReturnOf(const typename Traits::OrderField &record, const QString &key) const;
+    void makeKnown(LOCOrderModel &order, const typename Traits::OrderField &record) const;
     void registerExchangeOrderId(const typename Traits::OrderField &record, const QString &key,
                                  std::vector<ParkedFill> &released);
     void reportOrderReturn(LOCReturnsBook::OrderOutcome outcome, const LOCOrderModel &order);
@@ -206,7 +207,8 @@ void LOCCTPSpiReturns<Traits>::orderReturn(const typename Traits::OrderField &re
     LOCOrderModel order;
     LOCReturnsBook::OrderOutcome outcome = LOCReturnsBook::OrderUnchanged;
     if (lists & OrdersList)
-        outcome = spi.book.bookOrderReturn(orderReturnOf(record, key), order);
+        outcome = spi.book.bookOrderReturn(
+            orderReturnOf(record, key), [&](LOCOrderModel &known) { makeKnown(known, record); }, order);
     std::vector<ParkedFill> released;
     registerExchangeOrderId(record, key, released);
     reportOrderReturn(outcome, order);
@@ -273,8 +275,10 @@ void LOCCTPSpiReturns<Traits>::logOrderReturn(const typename Traits::OrderField 
                           QString(QChar(record.OrderSubmitStatus)));
 }
 
-// A return as the book takes it, its order the one a first return makes
-// known.
+// A return as the book takes it: what a kept order takes of it. The rest
+// of the record is read only for an order the return makes known
+// (makeKnown): most returns are of an order kept already, and today's date,
+// which stands where a record carries none, costs a look at the time zone.
 template <class Traits>
 LOCReturnsBook::OrderReturn LOCCTPSpiReturns<Traits>::orderReturnOf(const typename Traits::OrderField &record,
                                                                     const QString &key) const
@@ -283,9 +287,26 @@ LOCReturnsBook::OrderReturn LOCCTPSpiReturns<Traits>::orderReturnOf(const typena
     returned.orderStatus = record.OrderStatus;
     returned.cancelled = record.OrderStatus == '5';
     returned.rejected = record.OrderSubmitStatus == '4';
-    returned.cancelTime = idText(record.CancelTime);
+    if (returned.cancelled)
+        returned.cancelTime = idText(record.CancelTime);
     LOCOrderModel &order = returned.order;
     order.orderKey = key;
+    order.volumeRemaining = record.VolumeTotal;
+    order.volumeTraded = record.VolumeTraded;
+    order.insertTime = idText(record.InsertTime);
+    if (order.insertTime.isEmpty())
+        order.insertTime = currentTime();
+    order.status = LOCCTPAnswerRules::returnStatus(record.OrderSubmitStatus, record.OrderStatus, record.VolumeTraded,
+                                                   record.VolumeTotal);
+    order.statusMessage = brokerText(record.StatusMsg);
+    order.orderSysId = idText(record.OrderSysID);
+    return returned;
+}
+
+// The rest of an order a first return makes known.
+template <class Traits>
+void LOCCTPSpiReturns<Traits>::makeKnown(LOCOrderModel &order, const typename Traits::OrderField &record) const
+{
     order.instrumentId = instrumentIdOf<Traits>(record);
     order.direction = LOCCTPAnswerRules::direction(record.Direction);
     order.offset = LOCCTPAnswerRules::offset(record.CombOffsetFlag[0]);
@@ -295,17 +316,10 @@ LOCReturnsBook::OrderReturn LOCCTPSpiReturns<Traits>::orderReturnOf(const typena
     order.limitPrice = record.LimitPrice;
     order.stopPrice = record.StopPrice;
     order.volume = record.VolumeTotalOriginal;
-    order.volumeRemaining = record.VolumeTotal;
     order.volumeNotFilled = record.VolumeTotalOriginal;
-    order.volumeTraded = record.VolumeTraded;
     takeInsertTime(order, record);
-    order.status = LOCCTPAnswerRules::returnStatus(record.OrderSubmitStatus, record.OrderStatus, record.VolumeTraded,
-                                                   record.VolumeTotal);
-    order.statusMessage = brokerText(record.StatusMsg);
     order.isOwnSession = record.SessionID == spi.loginSessionId;
     order.orderRef = LOCCTPAnswerRules::orderRefNumber(idText(record.OrderRef));
-    order.orderSysId = idText(record.OrderSysID);
-    return returned;
 }
 
 // The first return with an exchange order id names the order for its

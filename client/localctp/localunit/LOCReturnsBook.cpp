@@ -33,13 +33,16 @@ LOCReturnsBook::LOCReturnsBook(const Options &options)
 {
 }
 
-LOCReturnsBook::OrderOutcome LOCReturnsBook::bookOrderReturn(const OrderReturn &returned, LOCOrderModel &order)
+LOCReturnsBook::OrderOutcome LOCReturnsBook::bookOrderReturn(const OrderReturn &returned,
+                                                             const std::function<void(LOCOrderModel &)> &makeKnown,
+                                                             LOCOrderModel &order)
 {
     std::lock_guard<std::mutex> lock(mutex);
     const QString &key = returned.order.orderKey;
     const int index = indexOfOrder(key);
     if (index < 0) {
         order = returned.order;
+        makeKnown(order);
         order.sequence = orders.size() + 1;
         appendOrder(order);
         return OrderAdded;

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 // The book a broker adapter keeps of one account: its funds, positions,
@@ -53,9 +54,9 @@ public:
         bool logsFillValid = false;
     };
 
-    // An order return: the order it makes known when it is the first (its
-    // volumes, return status, status text, insert time and exchange order
-    // id are the return's), and the rest of what a kept order takes of it.
+    // An order return: what a kept order takes of it (under the order's
+    // key: its volumes, return status, status text, insert time and
+    // exchange order id) and how it ended, if it did.
     struct OrderReturn
     {
         LOCOrderModel order;
@@ -123,8 +124,11 @@ public:
     void setDay(int day) { bookDay = day; }
 
     // Updates the kept order of the key, or adds it; order is the order as
-    // kept.
-    OrderOutcome bookOrderReturn(const OrderReturn &returned, LOCOrderModel &order);
+    // kept. A return carries what a kept order takes of it; the rest of an
+    // order it makes known is read off the record by makeKnown, only then
+    // (under the book's lock): most returns are of an order kept already.
+    OrderOutcome bookOrderReturn(const OrderReturn &returned, const std::function<void(LOCOrderModel &)> &makeKnown,
+                                 LOCOrderModel &order);
     bool bookFill(const FillReturn &fill, const QString &key, int lists, BookedFill &booked);
     // An order an insert answer refused: false when its key is known.
     bool bookRefusedInsert(LOCOrderModel &order);

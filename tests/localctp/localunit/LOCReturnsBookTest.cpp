@@ -88,11 +88,13 @@ TEST(LOCReturnsBookTest, AFillMovesOnlyTheBooksThatLackIt)
         book.setDay(20240105);
         LOCReturnsBook::OrderReturn placed;
         placed.order.orderKey = "5|1|1";
-        placed.order.instrumentId = "unknown2405";
-        placed.order.volume = 2;
         placed.order.volumeRemaining = 2;
+        const auto makeKnown = [](LOCOrderModel &known) {
+            known.instrumentId = "unknown2405";
+            known.volume = 2;
+        };
         LOCOrderModel order;
-        ASSERT_EQ(book.bookOrderReturn(placed, order), LOCReturnsBook::OrderAdded);
+        ASSERT_EQ(book.bookOrderReturn(placed, makeKnown, order), LOCReturnsBook::OrderAdded);
 
         LOCReturnsBook::FillReturn fill;
         fill.trade.tradeIdOfFill = "T1";
