@@ -62,10 +62,7 @@ void LOCUnitBrokerReceiver::onRspSettlementInfoConfirm(LOCCTPObjectBase *, LOCSe
     }
     auto *command = new LOCTradeCommandRspSettlementInfoConfirm;
     command->settlementInfoConfirm = confirm;
-    command->requestId = LOCRequestIds::answering();
-    command->errorId = errorId;
-    command->errorMsg = errorMsg;
-    unit.answers.pushAnswer(command);
+    queueAnswer(command, errorId, errorMsg);
 }
 
 void LOCUnitBrokerReceiver::onRspQrySettlementInfo(LOCCTPObjectBase *, LOCSettlementInfo info, int errorId,
@@ -77,10 +74,7 @@ void LOCUnitBrokerReceiver::onRspQrySettlementInfo(LOCCTPObjectBase *, LOCSettle
     }
     auto *command = new LOCTradeCommandRspQrySettlementInfo;
     command->settlementInfo = info;
-    command->requestId = LOCRequestIds::answering();
-    command->errorId = errorId;
-    command->errorMsg = errorMsg;
-    unit.answers.pushAnswer(command);
+    queueAnswer(command, errorId, errorMsg);
 }
 
 void LOCUnitBrokerReceiver::onRspQryTradingAccount(LOCCTPObjectBase *, LOCTradingAccountModel tradingAccount,
@@ -92,10 +86,7 @@ void LOCUnitBrokerReceiver::onRspQryTradingAccount(LOCCTPObjectBase *, LOCTradin
     }
     auto *command = new LOCTradeCommandRspQryTradingAccount;
     command->tradingAccount = tradingAccount;
-    command->requestId = LOCRequestIds::answering();
-    command->errorId = errorId;
-    command->errorMsg = errorMsg;
-    unit.answers.pushAnswer(command);
+    queueAnswer(command, errorId, errorMsg);
 }
 
 void LOCUnitBrokerReceiver::onRspQryInvestorPosition(LOCCTPObjectBase *, QList<LOCInvestorPositionModel> positions,
@@ -103,10 +94,7 @@ void LOCUnitBrokerReceiver::onRspQryInvestorPosition(LOCCTPObjectBase *, QList<L
 {
     auto *command = new LOCTradeCommandRspQryInvestorPosition;
     command->positions = positions;
-    command->requestId = LOCRequestIds::answering();
-    command->errorId = errorId;
-    command->errorMsg = errorMsg;
-    unit.answers.pushAnswer(command);
+    queueAnswer(command, errorId, errorMsg);
 }
 
 void LOCUnitBrokerReceiver::onRspQryInstrumentMarginRate(LOCCTPObjectBase *, LOCInstrumentMarginRateModel marginRate,
@@ -118,10 +106,7 @@ void LOCUnitBrokerReceiver::onRspQryInstrumentMarginRate(LOCCTPObjectBase *, LOC
     }
     auto *command = new LOCTradeCommandRspQryInstrumentMarginRate;
     command->marginRate = marginRate;
-    command->requestId = LOCRequestIds::answering();
-    command->errorId = errorId;
-    command->errorMsg = errorMsg;
-    unit.answers.pushAnswer(command);
+    queueAnswer(command, errorId, errorMsg);
 }
 
 void LOCUnitBrokerReceiver::OnRspQryInstrumentCommissionRate(LOCCTPObjectBase *,
@@ -134,10 +119,7 @@ void LOCUnitBrokerReceiver::OnRspQryInstrumentCommissionRate(LOCCTPObjectBase *,
     }
     auto *command = new LOCTradeCommandRspQryInstrumentCommissionRate;
     command->commissionRate = commissionRate;
-    command->requestId = LOCRequestIds::answering();
-    command->errorId = errorId;
-    command->errorMsg = errorMsg;
-    unit.answers.pushAnswer(command);
+    queueAnswer(command, errorId, errorMsg);
 }
 
 void LOCUnitBrokerReceiver::onRtnErrOrder(LOCCTPObjectBase *, const LOCOrderModel order, LOCRtnErrOrderType errType,
@@ -244,4 +226,12 @@ void LOCUnitBrokerReceiver::onRspQryOrder(LOCCTPObjectBase *, QList<LOCOrderMode
     command->errorMsg = errorMsg;
     // Behind the returns that came before it: the list is newer than they.
     unit.pushCommand(command, false);
+}
+
+void LOCUnitBrokerReceiver::queueAnswer(LOCTradeCommandRspBase *command, int errorId, const QString &errorMsg)
+{
+    command->requestId = LOCRequestIds::answering();
+    command->errorId = errorId;
+    command->errorMsg = errorMsg;
+    unit.answers.pushAnswer(command);
 }

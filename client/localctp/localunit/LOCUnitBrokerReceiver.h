@@ -2,6 +2,7 @@
 
 #include "localctp/localunit/LOCTraderCallbackBase.h"
 
+class LOCTradeCommandRspBase;
 class LOCTradeProcessUnit;
 
 // The broker's answers and returns as a trading unit receives them from its
@@ -53,5 +54,9 @@ public:
     void marketDayMoved(const QString &tradingDay);
 
 private:
+    // An answer of the broker API's thread, stamped with the request it
+    // answers and its error, queued for the unit's thread.
+    void queueAnswer(LOCTradeCommandRspBase *command, int errorId, const QString &errorMsg);
+
     LOCTradeProcessUnit &unit;
 };
