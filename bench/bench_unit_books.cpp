@@ -1,7 +1,8 @@
 // A trading unit's books on a busy day: the cost of one broker return (an
-// order update or a fill) with 20,000 orders and 20,000 fills already booked,
-// against an empty book (the two figures should match: the books are found
-// through hash indexes); the cost of one quote valued against 50 positions
+// order update or a fill), applied to the account's book as the adapter
+// applies it and announced by the unit, with 20,000 orders and 20,000 fills
+// already booked, against an empty book (the two figures should match: the
+// book finds its orders through a hash index); the cost of one quote valued against 50 positions
 // (cache, valuation, funds); and the unit's memory over 100,000 fills, each
 // of which makes the unit ask for the funds and the position (commands it
 // makes and frees itself), which must stay flat.
@@ -52,6 +53,47 @@ LOCTradeModel fillNumber(int n)
     return trade;
 }
 
+// What the adapter does with an order return: applies it to the unit's book
+// and tells the unit what the book did. The number of announcements.
+int tellOrder(LOCTradeProcessUnit &unit, const LOCOrderModel &order)
+{
+    LOCAccountBook::OrderReturn returned;
+    returned.order = order;
+    LOCOrderModel booked;
+    const LOCAccountBook::OrderOutcome outcome = unit.book.bookOrderReturn(
+        returned,
+        [&](LOCOrderModel &known) {
+            known = order;
+            known.volumeNotFilled = order.volume;
+        },
+        booked);
+    if (outcome == LOCAccountBook::OrderUnchanged)
+        return 0;
+    unit.onRtnOrder(nullptr, booked,
+                    outcome == LOCAccountBook::OrderAdded ? LOCOrderModelChangeType_New : LOCOrderModelChangeType_Update);
+    return 1;
+}
+
+// The same for a fill.
+int tellFill(LOCTradeProcessUnit &unit, const LOCTradeModel &fill)
+{
+    LOCAccountBook::BookedFill booked;
+    if (!unit.book.bookFill({fill, fill.instrumentId}, fill.orderKey, LOCAccountBook::AllLists, booked))
+        return 0;
+    int told = 0;
+    if (booked.positionMoved)
+        unit.onRtnPosition(nullptr, booked.position, booked.change);
+    if (booked.orderMoved) {
+        unit.onRtnOrder(nullptr, booked.order, LOCOrderModelChangeType_Update);
+        ++told;
+    }
+    if (booked.tradeBooked) {
+        unit.onRtnTrade(nullptr, booked.trade);
+        ++told;
+    }
+    return told;
+}
+
 // A running unit of account 1 on a sink front, and how many order updates
 // and fills it has signalled.
 class SinkUnit
@@ -98,22 +140,30 @@ void unitReturns(benchmark::State &state)
     // query spacing; out of the running state the unit books it and stops
     // there, so the figure is the booking's.
     unit->unitState = LOCTradeProcessUnit::UnitState_Disconnecting;
-    for (int n = 0; n < booked; ++n) {
-        unit->onRtnOrder(nullptr, orderNumber(n, 0), LOCOrderModelChangeType_New);
-        unit->onRtnTrade(nullptr, fillNumber(n));
-    }
-    sink.waitHandled(2 * booked);
-
+    InstrumentModel rebar;
+    rebar.instrumentID = "rb2405";
+    rebar.productID = "rb";
+    rebar.volumeMultiple = 10;
+    MarketInstrumentManager::instance()->setInstruments({rebar});
     constexpr int batch = 1000;
     const int updated = std::max(booked, batch);
+    int expected = 0;
+    for (int n = 0; n < booked; ++n) {
+        expected += tellOrder(*unit, orderNumber(n, 0));
+        expected += tellFill(*unit, fillNumber(n));
+    }
+    sink.waitHandled(expected);
+
     int nextFill = booked;
-    int expected = sink.handled.load();
     for (auto _ : state) {
         for (int i = 0; i < batch / 2; ++i) {
-            unit->onRtnOrder(nullptr, orderNumber((nextFill * 7919) % updated, 1), LOCOrderModelChangeType_Update);
-            unit->onRtnTrade(nullptr, fillNumber(nextFill++));
+            // The order's return, then its fill.
+            const int n = (nextFill * 7919) % updated;
+            LOCTradeModel fill = fillNumber(nextFill++);
+            fill.orderKey = orderNumber(n, 0).orderKey;
+            expected += tellOrder(*unit, orderNumber(n, 1));
+            expected += tellFill(*unit, fill);
         }
-        expected += batch;
         sink.waitHandled(expected);
     }
     state.SetItemsProcessed(state.iterations() * batch);

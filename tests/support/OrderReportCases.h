@@ -24,6 +24,8 @@ struct OrderReportCase
         order.volume = 3;
         order.status = progress.status;
         order.volumeTraded = progress.volumeTraded;
+        // What its fills counted.
+        order.volumeNotFilled = 3 - progress.volumeTraded;
         order.volumeRemaining = isFinal(progress.status) ? 0 : 3 - progress.volumeTraded;
         if (progress.accepted)
             order.orderSysId = "1000001";

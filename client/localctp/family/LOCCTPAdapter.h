@@ -3,6 +3,7 @@
 #include "localctp/family/CTPLibraryLoader.h"
 #include "localctp/family/CopyToCharArray.h"
 #include "localctp/family/LOCCTPAdapterBase.h"
+#include "localctp/localunit/LOCAccountBook.h"
 #include "localctp/localunit/LOCLogLevels.h"
 #include "localctp/localunit/LOCQuerySchedule.h"
 #include "manager/market/MarketInstrumentManager.h"
@@ -45,6 +46,7 @@ public:
     explicit LOCCTPAdapter(LOCTraderCallbackBase *callback)
         : LOCCTPAdapterBase(callback, Traits::orderInsertInterval, Traits::queryInterval)
     {
+        book = std::make_shared<LOCAccountBook>(kBookOptions);
     }
 
     ~LOCCTPAdapter() override
@@ -132,11 +134,20 @@ public:
     }
 
     // The vendor's rule of the trading day on its returns decides how its
-    // fills are dated, for its own book and the ledger alike.
+    // fills are dated, for the book and the ledger alike.
     static constexpr AccountLedger::FillDates kFillDates =
         Traits::rollsTradingDay ? AccountLedger::FillDates::TradingDay : AccountLedger::FillDates::ExchangeDay;
+    static constexpr LOCAccountBook::Options kBookOptions{kFillDates, Traits::rollsTradingDay, Traits::fillsPrepended,
+                                                          Traits::logsFillValid};
 
-    AccountLedger::FillDates fillDates() const override { return kFillDates; }
+    // Before reqConnect: the Spi is made with the book it is given then.
+    void setAccountBook(std::shared_ptr<LOCAccountBook> given) override
+    {
+        if (!given)
+            return;
+        given->setOptions(kBookOptions);
+        book = std::move(given);
+    }
 
     LOCRequestOutcome reqAuthenticate() override
     {

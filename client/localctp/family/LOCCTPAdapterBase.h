@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+class LOCAccountBook;
 class LOCQuerySchedule;
 class LOCTraderCallbackBase;
 
@@ -62,6 +63,9 @@ public:
     // The schedule the login's queries keep: the unit's, or the adapter's own
     // (at the kind's spacing) when it runs without a unit.
     std::shared_ptr<LOCQuerySchedule> querySchedule() const;
+    // The book the Spi applies the broker's words to: the unit's, or the
+    // adapter's own when it runs without a unit.
+    std::shared_ptr<LOCAccountBook> accountBook() const { return book; }
 
     // Ends a login attempt for the unit: one permit per attempt.
     void releaseLoginPermit();
@@ -124,6 +128,9 @@ protected:
     // lock), then joins it; with release the thread object goes too.
     void endLoginThread(bool release);
     std::mutex mutex;
+    // The adapter's own until the unit hands over the account's, before
+    // reqConnect; then only read.
+    std::shared_ptr<LOCAccountBook> book;
 
 private:
     const int orderInsertInterval;

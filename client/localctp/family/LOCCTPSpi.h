@@ -7,7 +7,7 @@
 #include "localctp/family/LOCCTPSpiLoginThread.h"
 #include "localctp/family/LOCCTPSpiRefusals.h"
 #include "localctp/family/LOCCTPSpiReturns.h"
-#include "localctp/localunit/LOCReturnsBook.h"
+#include "localctp/localunit/LOCAccountBook.h"
 #include "localctp/localunit/LOCTraderCallbackBase.h"
 
 #include <QString>
@@ -37,11 +37,15 @@
 // thread and the answers of the login's queries), LOCCTPSpiLoginThread (the
 // login thread's queries and every ending, the hand-over to the ready state
 // among them), LOCCTPSpiListAnswers (funds, rates and the order, trade and
-// position lists), LOCCTPSpiReturns (order and trade returns, which move the
-// book, LOCReturnsBook, and the day of the book, a login's and a later one)
-// and LOCCTPSpiRefusals (insert and cancel refusals). The Spi keeps what
-// they share: the adapter, the book, the login's session and account (under
-// idMutex); returnsMutex is the returns', rawMutex the list answers'.
+// position lists), LOCCTPSpiReturns (order and trade returns, the key maps
+// and the parked fills, and the door of a later trading day) and
+// LOCCTPSpiRefusals (insert and cancel refusals). The Spi keeps no book: it
+// applies what the broker sends to the account's one book (LOCAccountBook),
+// which the trading unit owns and hands to the adapter before it connects,
+// in the order the broker sent it, and tells the unit what the book did.
+// It keeps what its parts share: the adapter, the login's session and
+// account (under idMutex); returnsMutex is the returns', rawMutex the list
+// answers'.
 //
 // The login chain: front connected -> authenticate -> login -> the login
 // thread's queries: investor -> broker trading parameters -> settlement
@@ -54,9 +58,8 @@
 // runLogin and afterProcessSettlementInfo run on the adapter's login thread,
 // which waits at the query schedule for each answer: a handler stores its
 // data before it hands the answer to the schedule (loginAnswer), under whose
-// lock the thread then reads it. The kept funds, positions, orders and
-// trades are the book's, under its own lock, which is never held while the
-// trading unit's callback runs.
+// lock the thread then reads it. The book has its own lock, which is never
+// held while the trading unit's callback runs.
 // ctpObject is cleared by the adapter only after it has detached the Spi from
 // the API and joined the login thread. Until then the adapter may already
 // be inside its destructor, so the Spi calls the adapter's requests by name,
@@ -69,7 +72,7 @@ public:
     using RspInfo = typename Traits::RspInfoField;
 
     explicit LOCCTPSpi(Adapter *adapter)
-        : ctpObject(adapter)
+        : ctpObject(adapter), bookHeld(adapter->accountBook()), book(*bookHeld)
     {
     }
 
@@ -171,9 +174,10 @@ public:
     char loginUserId[16] = {};
     char loginBrokerId[11] = {};
     mutable std::mutex idMutex;
-    // The account's funds, positions, orders and fills.
-    LOCReturnsBook book{LOCReturnsBook::Options{Adapter::kFillDates, Traits::rollsTradingDay, Traits::fillsPrepended,
-                                                Traits::logsFillValid}};
+    // The account's book, the unit's: held here too, as a late callback of
+    // the API may outlive the unit.
+    std::shared_ptr<LOCAccountBook> bookHeld;
+    LOCAccountBook &book;
     LOCCTPSpiLoginChain<Traits> chain{*this};
     LOCCTPSpiLoginThread<Traits> loginThread{*this};
     LOCCTPSpiListAnswers<Traits> listAnswers{*this};

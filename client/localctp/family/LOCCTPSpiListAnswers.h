@@ -8,7 +8,7 @@
 #include "localctp/family/LOCCTPSpiFields.h"
 #include "localctp/family/LOCCTPSpiReturns.h"
 #include "localctp/localunit/LOCRequestIds.h"
-#include "localctp/localunit/LOCReturnsBook.h"
+#include "localctp/localunit/LOCAccountBook.h"
 #include "localctp/localunit/LOCTraderCallbackBase.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "model/AccountLedger.h"
@@ -70,7 +70,7 @@ private:
 
     QList<LOCInvestorPositionModel> positionsOf(
         const std::vector<typename Traits::InvestorPositionField> &records) const;
-    static QList<LOCReturnsBook::ListedPosition> listedPositionsOf(
+    static QList<LOCAccountBook::ListedPosition> listedPositionsOf(
         const std::vector<typename Traits::InvestorPositionField> &records);
     static LOCTradingAccountModel fundsOf(const typename Traits::TradingAccountField &record);
     LOCOrderModel orderOf(const typename Traits::OrderField &record) const;
@@ -78,12 +78,12 @@ private:
     void startListAnswer(std::vector<Raw> &raw, int &gatheredId, int requestId);
     template <class Raw, class Result>
     void dropListAnswer(int state, std::vector<Raw> &raw, int requestId,
-                        void (LOCTraderCallbackBase::*operation)(LOCCTPObjectBase *, QList<Result>, int, QString),
+                        void (LOCTraderCallbackBase::*operation)(LOCCTPObjectBase *, Result, int, QString),
                         RspInfo *info, const char *answer);
     template <class Result>
     void endListAnswer(int state, int requestId,
-                       void (LOCTraderCallbackBase::*operation)(LOCCTPObjectBase *, QList<Result>, int, QString),
-                       const QList<Result> &list, int errorId, const QString &text, const char *answer);
+                       void (LOCTraderCallbackBase::*operation)(LOCCTPObjectBase *, Result, int, QString),
+                       const Result &result, int errorId, const QString &text, const char *answer);
     template <class Record>
     static int dayOfRecords(const std::vector<Record> &records);
 
@@ -271,14 +271,14 @@ void LOCCTPSpiListAnswers<Traits>::OnRspQryOrder(typename Traits::OrderField *re
             current = spi.router.takeBrokerDay(QString::number(day));
         }
         if (!current) {
-            endListAnswer(state, requestId, &LOCTraderCallbackBase::onRspQryOrder, QList<LOCOrderModel>(),
+            endListAnswer(state, requestId, &LOCTraderCallbackBase::onRspQryOrder, LOCAccountBook::MergedOrders(),
                           LOCTraderCallbackBase::AnswerNotTaken, QString("应答的报单早于账户当前的交易日"),
                           "OnRspQryOrder");
             return;
         }
     }
     QList<LOCOrderModel> listed;
-    QList<LOCReturnsBook::ListedOrder> counts;
+    QList<LOCAccountBook::ListedOrder> counts;
     for (const typename Traits::OrderField &raw : answer) {
         if (raw.InstrumentID[0] == 0)
             continue;
@@ -289,10 +289,16 @@ void LOCCTPSpiListAnswers<Traits>::OnRspQryOrder(typename Traits::OrderField *re
         listed.append(order);
     }
     LOCCTPAnswerRules::sortOrders(listed);
-    const QList<LOCOrderModel> kept = spi.book.takeOrderList(listed, counts, state == Adapter::StateLoggingIn, day);
-    if (state == Adapter::StateLoggingIn)
+    // The login's list is the book's; a list of the ready state moves the
+    // orders it tells of on and ends those it lacks.
+    LOCAccountBook::MergedOrders merged;
+    if (state == Adapter::StateLoggingIn) {
+        spi.book.takeOrderList(listed, counts, true, day);
         spi.router.listsAnswered |= Router::OrdersList;
-    endListAnswer(state, requestId, &LOCTraderCallbackBase::onRspQryOrder, kept, 0, QString(), "OnRspQryOrder");
+    } else if (state == Adapter::StateReady) {
+        merged = spi.book.mergeOrderList(listed);
+    }
+    endListAnswer(state, requestId, &LOCTraderCallbackBase::onRspQryOrder, merged, 0, QString(), "OnRspQryOrder");
 }
 
 template <class Traits>
@@ -365,17 +371,18 @@ void LOCCTPSpiListAnswers<Traits>::OnRspQryInvestorPosition(typename Traits::Inv
         // Lots of a day the books have left: the unit's query ends without
         // them.
         endListAnswer(state, requestId, &LOCTraderCallbackBase::onRspQryInvestorPosition,
-                      QList<LOCInvestorPositionModel>(), LOCTraderCallbackBase::AnswerNotTaken,
+                      LOCAccountBook::MergedPositions(), LOCTraderCallbackBase::AnswerNotTaken,
                       QString("应答的持仓早于账户当前的交易日"), "OnRspQryInvestorPosition");
         return;
     }
-    if (state == Adapter::StateLoggingIn)
+    LOCAccountBook::MergedPositions merged;
+    if (state == Adapter::StateLoggingIn) {
         spi.book.takeLoginPositions(built, listedPositionsOf(answer), dayOfRecords(answer));
-    else if (state == Adapter::StateReady)
-        spi.book.mergePositions(built);
-    if (state == Adapter::StateLoggingIn)
         spi.router.listsAnswered |= Router::PositionsList;
-    endListAnswer(state, requestId, &LOCTraderCallbackBase::onRspQryInvestorPosition, built, 0, QString(),
+    } else if (state == Adapter::StateReady) {
+        merged = spi.book.mergePositions(built);
+    }
+    endListAnswer(state, requestId, &LOCTraderCallbackBase::onRspQryInvestorPosition, merged, 0, QString(),
                   "OnRspQryInvestorPosition");
 }
 
@@ -454,10 +461,10 @@ QList<LOCInvestorPositionModel> LOCCTPSpiListAnswers<Traits>::positionsOf(
 // What the login's position list counts of its records (a net record
 // counts as long, as the book takes it).
 template <class Traits>
-QList<LOCReturnsBook::ListedPosition> LOCCTPSpiListAnswers<Traits>::listedPositionsOf(
+QList<LOCAccountBook::ListedPosition> LOCCTPSpiListAnswers<Traits>::listedPositionsOf(
     const std::vector<typename Traits::InvestorPositionField> &records)
 {
-    QList<LOCReturnsBook::ListedPosition> listed;
+    QList<LOCAccountBook::ListedPosition> listed;
     for (const typename Traits::InvestorPositionField &record : records) {
         const LOCTradeDirectionType side =
             record.PosiDirection == '3' ? LOCTradeDirectionType_Sell : LOCTradeDirectionType_Buy;
@@ -546,14 +553,14 @@ template <class Traits>
 template <class Raw, class Result>
 void LOCCTPSpiListAnswers<Traits>::dropListAnswer(
     int state, std::vector<Raw> &raw, int requestId,
-    void (LOCTraderCallbackBase::*operation)(LOCCTPObjectBase *, QList<Result>, int, QString), RspInfo *info,
+    void (LOCTraderCallbackBase::*operation)(LOCCTPObjectBase *, Result, int, QString), RspInfo *info,
     const char *answer)
 {
     {
         std::lock_guard<std::mutex> lock(rawMutex);
         raw.clear();
     }
-    endListAnswer(state, requestId, operation, QList<Result>(), info->ErrorID, brokerText(info->ErrorMsg), answer);
+    endListAnswer(state, requestId, operation, Result(), info->ErrorID, brokerText(info->ErrorMsg), answer);
 }
 
 // The end of a list answer: while logging in the login thread has it, when
@@ -561,13 +568,13 @@ void LOCCTPSpiListAnswers<Traits>::dropListAnswer(
 template <class Traits>
 template <class Result>
 void LOCCTPSpiListAnswers<Traits>::endListAnswer(
-    int state, int requestId, void (LOCTraderCallbackBase::*operation)(LOCCTPObjectBase *, QList<Result>, int, QString),
-    const QList<Result> &list, int errorId, const QString &text, const char *answer)
+    int state, int requestId, void (LOCTraderCallbackBase::*operation)(LOCCTPObjectBase *, Result, int, QString),
+    const Result &result, int errorId, const QString &text, const char *answer)
 {
     if (state == Adapter::StateLoggingIn)
         spi.loginAnswer(requestId, errorId != 0);
     else if (state == Adapter::StateReady)
-        spi.callBack(operation, list, errorId, text);
+        spi.callBack(operation, result, errorId, text);
     else
         spi.logState(answer, state);
 }

@@ -15,7 +15,7 @@
 #include "localctp/family/LOCCTPSpiFields.h"
 #include "localctp/family/LOCCTPSpiLoginChain.h"
 #include "localctp/localunit/LOCQuerySchedule.h"
-#include "localctp/localunit/LOCReturnsBook.h"
+#include "localctp/localunit/LOCAccountBook.h"
 #include "localctp/localunit/LOCTraderCallbackBase.h"
 #include "model/LOCLoginAccountInfo.h"
 
@@ -340,15 +340,15 @@ void LOCCTPSpiLoginThread<Traits>::notifyLoginResult(int code, int errorId)
     deliverLoginResult(std::move(info), errorId);
 }
 
-// Everything a complete login hands to the trading unit, copied so that
-// nothing of it is shared with what this Spi keeps and goes on changing on
-// the API's thread.
+// Everything a complete login hands to the trading unit, the book's lists
+// copied so that nothing of it is shared with the book, which goes on
+// changing on the API's thread.
 template <class Traits>
 LOCLoginAccountInfo LOCCTPSpiLoginThread<Traits>::loginAccountInfo()
 {
     LOCLoginAccountInfo info;
     info.result = 1;
-    LOCReturnsBook::Lists lists = spi.book.lists();
+    LOCAccountBook::Lists lists = spi.book.lists();
     info.tradingAccount = std::move(lists.funds);
     info.positions = std::move(lists.positions);
     info.orders = std::move(lists.orders);

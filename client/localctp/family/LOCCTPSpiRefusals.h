@@ -1,14 +1,14 @@
 #pragma once
 
 // The insert and cancel refusals of LOCCTPSpi, made models of, checked
-// against the book (LOCReturnsBook) and reported to the trading unit, with
+// against the book (LOCAccountBook) and reported to the trading unit, with
 // the ring of the latest inserts that names an order a refusal without its
 // record is of.
 
 #include "localctp/family/LOCCTPAdapter.h"
 #include "localctp/family/LOCCTPAnswerRules.h"
 #include "localctp/family/LOCCTPSpiFields.h"
-#include "localctp/localunit/LOCReturnsBook.h"
+#include "localctp/localunit/LOCAccountBook.h"
 #include "localctp/localunit/LOCTraderCallbackBase.h"
 #include "model/LOCOrderModel.h"
 #include "model/LOCRtnErrOrderType.h"
@@ -177,7 +177,7 @@ void LOCCTPSpiRefusals<Traits>::cancelRefused(Record *record, RspInfo *info, con
     const QString key = record ? QString("%1|%2|%3").arg(record->SessionID).arg(record->FrontID).arg(idText(record->OrderRef))
                                : QString("0|0|");
     LOCOrderModel order;
-    if (!spi.book.orderOfKey(key, order)) {
+    if (!spi.book.orderOf(key, order)) {
         LOG(ERROR) << QString("%1中未能找到对应的orderID:%2").arg(answer, key);
         return;
     }

@@ -1,24 +1,25 @@
 #pragma once
 
 // The order flow of LOCCTPSpi: order and trade returns, made models of and
-// applied to the book (LOCReturnsBook), with the key maps that name a fill's
-// order and the fills parked until it is known, the returns held during the
-// login, and their reports to the trading unit.
+// applied to the account's book (LOCAccountBook), with the key maps that
+// name a fill's order and the fills parked until it is known, the returns
+// held during the login, and their reports to the trading unit, each
+// carrying what the book did.
 //
 // The trading day of the book: the day a login's lists are of, and a later
 // day met while the account stays logged in. Every record a broker of the
 // domestic kinds sends carries its trading day. The first of a later day,
-// whatever brings it (an order or trade return, the funds answer or a
-// position answer), rolls the book (LOCReturnsBook::roll) before it is taken,
-// and tells the trading unit, which owns the account's books and the one
-// notice of the change. The overseas kind rolls with a login only
-// (Traits::rollsTradingDay).
+// whatever brings it (an order or trade return, the funds answer, a
+// position answer or the order list), is the book's one roll
+// (LOCAccountBook::rollTo) before it is taken, and is told to the trading
+// unit, which tells the one "day changed" event. The overseas kind rolls
+// with a login only (Traits::rollsTradingDay).
 
 #include "localctp/family/LOCCTPAdapter.h"
 #include "localctp/family/LOCCTPAnswerRules.h"
 #include "localctp/family/LOCCTPLoginPacing.h"
 #include "localctp/family/LOCCTPSpiFields.h"
-#include "localctp/localunit/LOCReturnsBook.h"
+#include "localctp/localunit/LOCAccountBook.h"
 #include "localctp/localunit/LOCTraderCallbackBase.h"
 #include "model/AccountLedger.h"
 #include "model/LOCOrderModel.h"
@@ -52,12 +53,12 @@ public:
     void OnRtnOrder(typename Traits::OrderField *record);
     void OnRtnTrade(typename Traits::TradeField *record);
 
-    // The login's lists, as bits (LOCReturnsBook::LoginLists).
-    static constexpr int NoLists = LOCReturnsBook::NoLists;
-    static constexpr int PositionsList = LOCReturnsBook::PositionsList;
-    static constexpr int OrdersList = LOCReturnsBook::OrdersList;
-    static constexpr int TradesList = LOCReturnsBook::TradesList;
-    static constexpr int AllLists = LOCReturnsBook::AllLists;
+    // The login's lists, as bits (LOCAccountBook::LoginLists).
+    static constexpr int NoLists = LOCAccountBook::NoLists;
+    static constexpr int PositionsList = LOCAccountBook::PositionsList;
+    static constexpr int OrdersList = LOCAccountBook::OrdersList;
+    static constexpr int TradesList = LOCAccountBook::TradesList;
+    static constexpr int AllLists = LOCAccountBook::AllLists;
 
     // A fill that came before its order, parked under its order reference,
     // with the lists it is to be applied to.
@@ -108,13 +109,13 @@ private:
     void fillReturn(const typename Traits::TradeField &record, int lists);
     void holdDuringLogin(const typename Traits::OrderField *order, const typename Traits::TradeField *fill);
     void logOrderReturn(const typename Traits::OrderField &record, const QString &key) const;
-    LOCReturnsBook::OrderReturn orderReturnOf(const typename Traits::OrderField &record, const QString &key) const;
+    LOCAccountBook::OrderReturn orderReturnOf(const typename Traits::OrderField &record, const QString &key) const;
     void makeKnown(LOCOrderModel &order, const typename Traits::OrderField &record) const;
     void registerExchangeOrderId(const typename Traits::OrderField &record, const QString &key,
                                  std::vector<ParkedFill> &released);
-    void reportOrderReturn(LOCReturnsBook::OrderOutcome outcome, const LOCOrderModel &order);
+    void reportOrderReturn(LOCAccountBook::OrderOutcome outcome, const LOCOrderModel &order);
     QString orderKeyOfFill(const typename Traits::TradeField &record) const;
-    void reportFill(const LOCReturnsBook::BookedFill &booked);
+    void reportFill(const LOCAccountBook::BookedFill &booked);
 
     LOCCTPSpi<Traits> &spi;
     // Exchange and its order id (LOCListedFills::exchangeOrderId) resp.
@@ -205,7 +206,7 @@ void LOCCTPSpiReturns<Traits>::orderReturn(const typename Traits::OrderField &re
     const QString key = QString("%1|%2|%3").arg(record.SessionID).arg(record.FrontID).arg(orderRef);
     logOrderReturn(record, key);
     LOCOrderModel order;
-    LOCReturnsBook::OrderOutcome outcome = LOCReturnsBook::OrderUnchanged;
+    LOCAccountBook::OrderOutcome outcome = LOCAccountBook::OrderUnchanged;
     if (lists & OrdersList)
         outcome = spi.book.bookOrderReturn(
             orderReturnOf(record, key), [&](LOCOrderModel &known) { makeKnown(known, record); }, order);
@@ -235,7 +236,7 @@ void LOCCTPSpiReturns<Traits>::fillReturn(const typename Traits::TradeField &rec
         dicOrderRefTrades[idText(record.OrderRef)].push_back(ParkedFill{record, lists});
         return;
     }
-    LOCReturnsBook::BookedFill booked;
+    LOCAccountBook::BookedFill booked;
     if (!spi.book.bookFill({fillOf(record), idText(record.InstrumentID)}, key, lists, booked))
         return;
     reportFill(booked);
@@ -280,10 +281,10 @@ void LOCCTPSpiReturns<Traits>::logOrderReturn(const typename Traits::OrderField 
 // (makeKnown): most returns are of an order kept already, and today's date,
 // which stands where a record carries none, costs a look at the time zone.
 template <class Traits>
-LOCReturnsBook::OrderReturn LOCCTPSpiReturns<Traits>::orderReturnOf(const typename Traits::OrderField &record,
+LOCAccountBook::OrderReturn LOCCTPSpiReturns<Traits>::orderReturnOf(const typename Traits::OrderField &record,
                                                                     const QString &key) const
 {
-    LOCReturnsBook::OrderReturn returned;
+    LOCAccountBook::OrderReturn returned;
     returned.orderStatus = record.OrderStatus;
     returned.cancelled = record.OrderStatus == '5';
     returned.rejected = record.OrderSubmitStatus == '4';
@@ -350,27 +351,27 @@ void LOCCTPSpiReturns<Traits>::registerExchangeOrderId(const typename Traits::Or
 }
 
 template <class Traits>
-void LOCCTPSpiReturns<Traits>::reportOrderReturn(LOCReturnsBook::OrderOutcome outcome, const LOCOrderModel &order)
+void LOCCTPSpiReturns<Traits>::reportOrderReturn(LOCAccountBook::OrderOutcome outcome, const LOCOrderModel &order)
 {
     LOCTraderCallbackBase *callback = spi.ctpObject->traderCallback.load();
     if (!callback) {
-        if (outcome == LOCReturnsBook::OrderAdded)
+        if (outcome == LOCAccountBook::OrderAdded)
             LOG(ERROR) << QString("在未登录状态时进入了onRtnOrder处理，当前状态为:%1").arg(spi.ctpObject->state.load());
         return;
     }
     switch (outcome) {
-    case LOCReturnsBook::OrderUnchanged:
+    case LOCAccountBook::OrderUnchanged:
         break;
-    case LOCReturnsBook::OrderChanged:
+    case LOCAccountBook::OrderChanged:
         callback->onRtnOrder(spi.ctpObject, order, LOCOrderModelChangeType_Update);
         break;
-    case LOCReturnsBook::OrderCancelled:
+    case LOCAccountBook::OrderCancelled:
         callback->onRtnOrderCancel(spi.ctpObject, order);
         break;
-    case LOCReturnsBook::OrderRejected:
+    case LOCAccountBook::OrderRejected:
         callback->onRtnErrOrder(spi.ctpObject, order, LOCRtnErrOrderType_RtnOrder, -1, order.statusMessage);
         break;
-    case LOCReturnsBook::OrderAdded:
+    case LOCAccountBook::OrderAdded:
         callback->onRtnOrder(spi.ctpObject, order, LOCOrderModelChangeType_New);
         break;
     }
@@ -394,7 +395,7 @@ QString LOCCTPSpiReturns<Traits>::orderKeyOfFill(const typename Traits::TradeFie
 
 // A fill is reported as the position, then the order, then the trade.
 template <class Traits>
-void LOCCTPSpiReturns<Traits>::reportFill(const LOCReturnsBook::BookedFill &booked)
+void LOCCTPSpiReturns<Traits>::reportFill(const LOCAccountBook::BookedFill &booked)
 {
     LOCTraderCallbackBase *callback = spi.ctpObject->traderCallback.load();
     if (!callback)
@@ -421,7 +422,7 @@ bool LOCCTPSpiReturns<Traits>::takeBrokerDay(const QString &dayText)
         LOG(INFO) << QString("收到交易日%1的回报，早于账户%2当前的交易日%3，不做处理").arg(day).arg(accountId).arg(held);
         return false;
     }
-    spi.book.roll(day);
+    spi.book.rollTo(day);
     // Exchanges number their orders afresh each day too.
     dicSysidSfrId.clear();
     dicOrderRefSfrId.clear();
@@ -432,7 +433,7 @@ bool LOCCTPSpiReturns<Traits>::takeBrokerDay(const QString &dayText)
     return true;
 }
 
-// The login's lists made those of its day (LOCReturnsBook::settleLoginDay).
+// The login's lists made those of its day (LOCAccountBook::settleLoginDay).
 // The caller holds returnsMutex.
 template <class Traits>
 int LOCCTPSpiReturns<Traits>::settleLoginDay()

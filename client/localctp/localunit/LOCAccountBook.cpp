@@ -1,262 +1,409 @@
 #include "localctp/localunit/LOCAccountBook.h"
 
+#include "localctp/localunit/LOCFillArithmetic.h"
+#include "localctp/localunit/LOCListedFills.h"
+#include "manager/market/MarketInstrumentManager.h"
 #include "model/UnsharedCopy.h"
 
 #include <easylogging++.h>
 
+#include <QSet>
+
+#include <algorithm>
+
 namespace {
 
-QString positionKey(const QString &instrumentId, LOCTradeDirectionType direction)
+// The funds forgotten but the account they are of.
+LOCTradingAccountModel clearedFunds(const LOCTradingAccountModel &funds)
 {
-    return instrumentId + QLatin1Char('|') + QString::number(int(direction));
-}
-
-template <class T>
-T ownCopy(const T &item)
-{
-    return item;
-}
-
-// An order whose texts share nothing with the booked one: a booked order's
-// texts are replaced in place on the unit's thread.
-LOCOrderModel ownCopy(const LOCOrderModel &order)
-{
-    return UnsharedCopy::of(order);
-}
-
-// A list sharing no node with the book: the unit's thread writes its
-// entries in place, and a shared list would be read by the caller while
-// that thread decides (unsynchronised, in Qt's reference count) whether it
-// must detach first.
-template <class T>
-QList<T> detachedCopy(const QList<T> &list)
-{
-    QList<T> copy;
-    copy.reserve(list.size());
-    for (const T &item : list)
-        copy.append(ownCopy(item));
-    return copy;
+    LOCTradingAccountModel cleared;
+    cleared.accountId = funds.accountId;
+    return cleared;
 }
 
 } // namespace
 
-void LOCAccountBook::takeLogin(Lists &&login)
+LOCAccountBook::LOCAccountBook(const Options &options)
+    : options(options)
+{
+}
+
+void LOCAccountBook::setOptions(const Options &given)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    lists = std::move(login);
-    reindex();
+    options = given;
+    ledger->setFillDates(options.fillDates);
 }
 
-void LOCAccountBook::clear()
+void LOCAccountBook::setLedger(std::shared_ptr<AccountLedger> accountLedger)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    LOCTradingAccountModel empty;
-    empty.accountId = lists.funds.accountId;
-    lists.funds = empty;
-    lists.positions.clear();
-    lists.orders.clear();
-    lists.trades.clear();
-    orderIndex.clear();
-    positionIndex.clear();
+    ledger = std::move(accountLedger);
+    ledger->setFillDates(options.fillDates);
 }
 
-void LOCAccountBook::reindex()
-{
-    // The first entry of a key wins, as a list search would find it.
-    orderIndex.clear();
-    positionIndex.clear();
-    for (int i = 0; i < lists.orders.size(); ++i) {
-        if (!orderIndex.contains(lists.orders.at(i).orderKey))
-            orderIndex.insert(lists.orders.at(i).orderKey, i);
-    }
-    for (int i = 0; i < lists.positions.size(); ++i) {
-        const QString key = positionKey(lists.positions.at(i).instrumentId, lists.positions.at(i).direction);
-        if (!positionIndex.contains(key))
-            positionIndex.insert(key, i);
-    }
-}
-
-LOCAccountBook::OrderReport LOCAccountBook::takeOrderReport(const LOCOrderModel &order, int taking,
-                                                            LOCOrderModel *merged)
+LOCAccountBook::OrderOutcome LOCAccountBook::bookOrderReturn(const OrderReturn &returned,
+                                                             const std::function<void(LOCOrderModel &)> &makeKnown,
+                                                             LOCOrderModel &order)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    const int index = orderIndex.value(order.orderKey, -1);
-    if (index < 0) {
-        if (!(taking & Report_AddUnknown))
-            return OrderReport_Unknown;
-        lists.orders.append(order);
-        orderIndex.insert(order.orderKey, lists.orders.size() - 1);
-        if (merged)
-            *merged = order;
-        return OrderReport_Added;
-    }
-    LOCOrderModel &booked = lists.orders[index];
-    if ((taking & Report_TakePrice) && bringsOnlyTradedAveragePrice(booked, order)) {
-        booked.tradedAveragePrice = order.tradedAveragePrice;
-        if (merged)
-            *merged = UnsharedCopy::of(booked);
-        return OrderReport_Priced;
-    }
-    if (!AccountLedger::isNewerReport(booked.progress(), order.progress())) {
-        LOG(INFO) << QString("报单回报早于已有的报单状态，不做处理:%1，状态:%2，已成交:%3")
-                         .arg(order.orderKey, QString(QChar(order.status)))
-                         .arg(order.volumeTraded);
-        return OrderReport_Stale;
-    }
-    updateOrderAt(order, index);
-    if (merged)
-        *merged = UnsharedCopy::of(lists.orders.at(index));
-    return OrderReport_Updated;
+    return OrderOutcome(orders.takeReturn(returned, makeKnown, order));
 }
 
-void LOCAccountBook::updateOrderAt(const LOCOrderModel &order, int index)
+// Books one fill of a known order, in each list that does not count it
+// yet: the trade list unless it holds the fill, the order and the position
+// unless the list answered before the return came (lists) counts it (or
+// the fill was applied to them before). False for a fill every list counts
+// already (nothing changes).
+bool LOCAccountBook::bookFill(const FillReturn &fill, const QString &key, int lists, BookedFill &booked)
 {
-    LOCOrderModel &booked = lists.orders[index];
-    booked.tradedAveragePrice = order.tradedAveragePrice;
-    // The texts are replaced where the race detector sees the old ones
-    // dropped: the returns handed on share them.
-    UnsharedCopy::replace(booked.insertTime, order.insertTime);
-    UnsharedCopy::replace(booked.updateTime, order.updateTime);
-    booked.volumeTraded = AccountLedger::tradedAfter(booked.volumeTraded, order.volumeTraded);
-    booked.volumeRemaining = order.volumeRemaining;
-    booked.status = order.status;
-    UnsharedCopy::replace(booked.statusMessage, order.statusMessage);
-    booked.orderRef = order.orderRef;
-    UnsharedCopy::replace(booked.orderSysId, order.orderSysId);
-}
-
-LOCTradeOrderStatusType LOCAccountBook::derivedOrderStatus(const LOCOrderModel &order)
-{
-    // A cancelled or refused order keeps its end state whatever its volumes.
-    if (order.status == LOCTradeOrderStatusType_Canceled || order.status == LOCTradeOrderStatusType_Error)
-        return order.status;
-    if (order.volumeTraded > 0 && order.volumeRemaining <= 0)
-        return LOCTradeOrderStatusType_AllTraded;
-    if (order.volumeTraded > 0)
-        return LOCTradeOrderStatusType_PartTraded;
-    // No traded volume counted, yet traded by its fills (a fill that came
-    // before the return carrying the volume): that stands.
-    if (order.status == LOCTradeOrderStatusType_PartTraded || order.status == LOCTradeOrderStatusType_AllTraded)
-        return order.status;
-    return LOCTradeOrderStatusType_NoTrade;
-}
-
-bool LOCAccountBook::takeFill(const LOCTradeModel &trade)
-{
-    if (!ledger->takeFill(trade))
+    std::lock_guard<std::mutex> lock(mutex);
+    const bool orderKnown = orders.indexOf(key) >= 0;
+    if (!orderKnown)
+        LOG(ERROR) << QString("未能取得orderID为%1对应的LOCOrderModel").arg(key);
+    // The order is known from the maps: no search by exchange id.
+    booked.trade = fill.trade;
+    booked.trade.sequence = -1;
+    const QString fillKey = fillKeyOf(booked.trade);
+    // A list answered after the return came counts the fill: the broker
+    // sent the return first.
+    const int listsAfter = AllLists & ~lists & (OrdersList | PositionsList);
+    int counted = fillBooks.value(fillKey) | listsAfter;
+    const bool inTrades = counted & TradesList;
+    const bool inOrders = counted & OrdersList;
+    const bool inPositions = counted & PositionsList;
+    if (inTrades && inOrders && inPositions) {
+        LOG(ERROR) << QString("在tradeMap中已经存在tradeID为%1的成交记录").arg(booked.trade.tradeIdOfFill);
         return false;
-    std::lock_guard<std::mutex> lock(mutex);
-    lists.trades.append(trade);
+    }
+    if (orderKnown)
+        booked.trade.orderKey = key;
+    if (!inTrades) {
+        if (options.logsFillValid)
+            LOG(INFO) << QString("currentTM数据有效");
+        counted |= TradesList;
+        // Kept as it is told: with its order and its place in the list.
+        booked.trade.sequence = trades.size() + 1;
+        if (options.fillsPrepended)
+            trades.prepend(booked.trade);
+        else
+            trades.append(booked.trade);
+        booked.tradeBooked = true;
+    }
+    bool found = false;
+    const int multiple =
+        MarketInstrumentManager::instance()->getInstrument(booked.trade.instrumentId, &found).volumeMultiple;
+    // Without the instrument's reference data the position step is
+    // skipped, but the fill still reaches the order and the lists.
+    if (!found)
+        LOG(ERROR) << QString("无法获取合约%1的基本信息").arg(fill.instrumentCode);
+    // An order that is not known gets no made-up update.
+    if (orderKnown && !inOrders) {
+        booked.orderMoved = orders.applyFill(key, booked.trade, booked.order);
+        counted |= OrdersList;
+    }
+    if (found && !inPositions) {
+        booked.positionMoved = positions.moveByFill(booked.trade, multiple, booked.position, booked.change);
+        counted |= PositionsList;
+    }
+    fillBooks.insert(fillKey, counted);
     return true;
 }
 
-void LOCAccountBook::takeFunds(const LOCTradingAccountModel &funds)
+bool LOCAccountBook::bookRefusedInsert(LOCOrderModel &order)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    const double optionMarketValue = lists.funds.optionMarketValue;
-    lists.funds = funds;
-    lists.funds.optionMarketValue = optionMarketValue;
+    return orders.addRefused(order);
 }
 
-int LOCAccountBook::positionIndexOf(const QString &instrumentId, LOCTradeDirectionType direction) const
+LOCAccountBook::MergedOrders LOCAccountBook::mergeOrderList(const QList<LOCOrderModel> &listed)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return positionIndex.value(positionKey(instrumentId, direction), -1);
-}
-
-void LOCAccountBook::addPosition(const LOCInvestorPositionModel &position)
-{
-    std::lock_guard<std::mutex> lock(mutex);
-    lists.positions.append(position);
-    const QString key = positionKey(position.instrumentId, position.direction);
-    if (!positionIndex.contains(key))
-        positionIndex.insert(key, lists.positions.size() - 1);
-}
-
-LOCInvestorPositionModel LOCAccountBook::mergePosition(const LOCInvestorPositionModel &position, int index)
-{
-    std::lock_guard<std::mutex> lock(mutex);
-    if (index < 0 || index >= lists.positions.size())
-        return position;
-    LOCInvestorPositionModel &booked = lists.positions[index];
-    booked.openAveragePrice = position.openAveragePrice;
-    booked.todayAveragePrice = position.todayAveragePrice;
-    booked.yesterdayAveragePrice = position.yesterdayAveragePrice;
-    booked.yesterdayVolume = position.yesterdayVolume;
-    booked.todayVolume = position.todayVolume;
-    booked.position = position.position;
-    booked.closeProfit = position.closeProfit;
-    booked.positionProfit = position.positionProfit;
-    booked.commission = position.commission;
-    booked.margin = position.margin;
-    booked.positionCost = position.positionCost;
-    booked.openCost = position.openCost;
-    return booked;
-}
-
-LOCInvestorPositionModel LOCAccountBook::removePositionAt(int index)
-{
-    std::lock_guard<std::mutex> lock(mutex);
-    LOCInvestorPositionModel removed = lists.positions.takeAt(index);
-    reindex();
-    return removed;
-}
-
-bool LOCAccountBook::rollTo(const QString &tradingDay, QStringList *instruments, LOCNewDayBook *rolled)
-{
-    if (!ledger->rollTo(tradingDay))
-        return false;
-    std::lock_guard<std::mutex> lock(mutex);
-    for (LOCInvestorPositionModel &position : lists.positions) {
-        AccountLedger::rollPosition(position);
-        if (instruments && !instruments->contains(position.instrumentId))
-            instruments->append(position.instrumentId);
+    MergedOrders merged;
+    QSet<QString> keys;
+    for (const LOCOrderModel &report : listed) {
+        keys.insert(report.orderKey);
+        LOCOrderModel booked;
+        switch (orders.takeReport(report, true, booked)) {
+        case LOCBookOrders::Report_Added:
+            merged.added.append(UnsharedCopy::of(booked));
+            break;
+        case LOCBookOrders::Report_Updated:
+            merged.updated.append(UnsharedCopy::of(booked));
+            break;
+        default:
+            break;
+        }
     }
-    lists.orders.clear();
-    lists.trades.clear();
-    lists.funds.tradingDay = tradingDay;
-    reindex();
-    if (rolled)
-        *rolled = {detachedCopy(lists.positions), detachedCopy(lists.orders), detachedCopy(lists.trades)};
-    return true;
+    QList<LOCOrderModel> lacking;
+    for (const LOCOrderModel &kept : orders.all()) {
+        if (isWorking(kept.status) && !keys.contains(kept.orderKey)) {
+            keys.insert(kept.orderKey);
+            lacking.append(kept);
+        }
+    }
+    for (LOCOrderModel end : lacking) {
+        end.status = LOCTradeOrderStatusType_Canceled;
+        end.statusMessage = QString("柜台的报单列表中已无此报单");
+        LOCOrderModel booked;
+        if (orders.takeReport(end, false, booked) == LOCBookOrders::Report_Updated)
+            merged.ended.append(UnsharedCopy::of(booked));
+    }
+    return merged;
 }
 
-int LOCAccountBook::orderIndexOf(const QString &orderKey) const
+bool LOCAccountBook::orderOf(const QString &key, LOCOrderModel &order) const
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return orderIndex.value(orderKey, -1);
-}
-
-bool LOCAccountBook::orderOf(const QString &orderKey, LOCOrderModel &order) const
-{
-    std::lock_guard<std::mutex> lock(mutex);
-    const int index = orderIndex.value(orderKey, -1);
+    const int index = orders.indexOf(key);
     if (index < 0)
         return false;
-    order = UnsharedCopy::of(lists.orders.at(index));
+    order = UnsharedCopy::of(orders.all().at(index));
     return true;
+}
+
+bool LOCAccountBook::hasOrder(const QString &key) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return orders.indexOf(key) >= 0;
+}
+
+bool LOCAccountBook::positionOf(const QString &instrumentId, LOCTradeDirectionType direction,
+                                LOCInvestorPositionModel &position) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!positions.positionOf(instrumentId, direction, position))
+        return false;
+    position = UnsharedCopy::of(position);
+    return true;
+}
+
+void LOCAccountBook::takeFunds(const LOCTradingAccountModel &funds, bool login)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    const double optionMarketValue = tradingAccount.optionMarketValue;
+    tradingAccount = funds;
+    tradingAccount.optionMarketValue = optionMarketValue;
+    if (login)
+        loginDays.funds = AccountLedger::dayNumber(funds.tradingDay);
+}
+
+void LOCAccountBook::clearFunds()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    tradingAccount = clearedFunds(tradingAccount);
+}
+
+bool LOCAccountBook::fundsKnown() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return !tradingAccount.tradingDay.isEmpty();
+}
+
+QList<LOCOrderModel> LOCAccountBook::takeOrderList(const QList<LOCOrderModel> &listed,
+                                                   const QList<ListedOrder> &counts, bool login, int day)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    orders.takeList(listed);
+    listCounts.clearOrders();
+    for (const ListedOrder &count : counts)
+        listCounts.noteOrder(count.exchangeOrderId, count.key, count.traded);
+    if (login)
+        loginDays.orders = day;
+    return orders.all();
+}
+
+QList<LOCTradeModel> LOCAccountBook::takeTradeList(const QList<LOCTradeModel> &fills, bool login, int day)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    const LOCLoginListCounts::Counted counted = listCounts.count(fills, options.fillDates, bookDay.load());
+    if (fills.isEmpty()) {
+        // No trade list to count by: the kept fills stay the trade list's.
+        for (auto it = fillBooks.begin(); it != fillBooks.end(); ++it)
+            it.value() &= TradesList;
+    } else {
+        fillBooks = counted.books;
+    }
+    for (const LOCLoginListCounts::ListedPrice &listed : counted.prices)
+        orders.price(listed.key, listed.traded, listed.price);
+    if (login)
+        loginDays.trades = day;
+    if (!fills.isEmpty()) {
+        trades.clear();
+        // A listed fill names its order by the kept order of its exchange
+        // id.
+        for (LOCTradeModel trade : fills) {
+            const int index = orders.indexOf(
+                listCounts.orderKeyOf(LOCListedFills::exchangeOrderId(trade.exchangeId, trade.orderSysId)));
+            trade.orderKey = index >= 0 ? orders.all().at(index).orderKey : QString();
+            if (trade.orderKey.isEmpty())
+                LOG(ERROR) << QString("未能找到%1对应的order").arg(trade.orderSysId);
+            trade.sequence = trades.size();
+            trades.append(trade);
+        }
+    }
+    return trades;
+}
+
+void LOCAccountBook::takeLoginPositions(const QList<LOCInvestorPositionModel> &listed,
+                                        const QList<ListedPosition> &counts, int day)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    positions.take(listed);
+    listCounts.clearPositions();
+    for (const ListedPosition &count : counts)
+        listCounts.notePosition(count.instrumentId, count.side, count.opened, count.closed);
+    loginDays.positions = day;
+}
+
+LOCAccountBook::MergedPositions LOCAccountBook::mergePositions(const QList<LOCInvestorPositionModel> &answered)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    MergedPositions merged;
+    for (const LOCInvestorPositionModel &position : answered) {
+        LOCInvestorPositionModel booked;
+        if (positions.merge(position, booked))
+            merged.added.append(UnsharedCopy::of(booked));
+        else
+            merged.updated.append(UnsharedCopy::of(booked));
+    }
+    return merged;
+}
+
+void LOCAccountBook::rollTo(int day)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    rollPositions();
+    clearDayLists();
+    tradingAccount.tradingDay = QString::number(day);
+    bookDay = day;
+    if (!ledger->rollTo(tradingAccount.tradingDay))
+        return;
+    Rolled rolled;
+    rolled.day = day;
+    for (const LOCInvestorPositionModel &position : positions.all()) {
+        if (!rolled.instruments.contains(position.instrumentId))
+            rolled.instruments.append(position.instrumentId);
+    }
+    rolled.book.positions = UnsharedCopy::of(positions.all());
+    rolls.append(rolled);
+}
+
+bool LOCAccountBook::takeRolled(int day, QStringList *instruments, LOCNewDayBook *rolled)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    for (int i = 0; i < rolls.size(); ++i) {
+        if (rolls.at(i).day != day)
+            continue;
+        Rolled taken = rolls.takeAt(i);
+        if (instruments)
+            *instruments = std::move(taken.instruments);
+        if (rolled)
+            *rolled = std::move(taken.book);
+        return true;
+    }
+    return false;
+}
+
+// A login's lists are answered one after another (funds, positions, orders,
+// fills), and the broker's day may change between two of them: the lists
+// answered after it are of the new day. The login is of the latest day any
+// of its answers carried. A list answered on the day before is taken as a
+// login of the new day would list it: its lots yesterday's, its orders gone,
+// and what it counted of the fills no longer counted; the returns kept
+// meanwhile bring what the new day did since. The fills, answered last, are
+// of the login's day. A book that rolls with a login only is of its funds'
+// day.
+int LOCAccountBook::settleLoginDay(bool &announced)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    announced = false;
+    if (!options.rollsTradingDay)
+        return AccountLedger::dayNumber(tradingAccount.tradingDay);
+    const int day =
+        std::max({bookDay.load(), loginDays.funds, loginDays.positions, loginDays.orders, loginDays.trades});
+    int rolled = NoLists;
+    if (loginDays.positions > 0 && loginDays.positions < day) {
+        rollPositions();
+        rolled |= PositionsList;
+    }
+    if (loginDays.orders > 0 && loginDays.orders < day) {
+        clearOrderList();
+        rolled |= OrdersList;
+    }
+    for (auto it = fillBooks.begin(); it != fillBooks.end(); ++it)
+        it.value() &= ~rolled;
+    // The funds answered on the day before are the login's, of its day.
+    if (loginDays.funds > 0 && loginDays.funds < day)
+        tradingAccount.tradingDay = QString::number(day);
+    announced = rolled != NoLists || day > bookDay.load();
+    bookDay = day;
+    return day;
+}
+
+LOCAccountBook::Lists LOCAccountBook::lists() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return Lists{UnsharedCopy::of(tradingAccount), UnsharedCopy::of(positions.all()), UnsharedCopy::of(orders.all()),
+                 UnsharedCopy::of(trades)};
 }
 
 QList<LOCOrderModel> LOCAccountBook::ordersCopy() const
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return detachedCopy(lists.orders);
+    return UnsharedCopy::of(orders.all());
 }
 
 QList<LOCInvestorPositionModel> LOCAccountBook::positionsCopy() const
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return detachedCopy(lists.positions);
+    return UnsharedCopy::of(positions.all());
 }
 
 QList<LOCTradeModel> LOCAccountBook::tradesCopy() const
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return detachedCopy(lists.trades);
+    return UnsharedCopy::of(trades);
 }
 
 LOCTradingAccountModel LOCAccountBook::fundsCopy() const
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return lists.funds;
+    return UnsharedCopy::of(tradingAccount);
+}
+
+void LOCAccountBook::clear()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    tradingAccount = clearedFunds(tradingAccount);
+    positions.clear();
+    clearDayLists();
+    loginDays = LoginDays();
+    bookDay = 0;
+    rolls.clear();
+}
+
+QString LOCAccountBook::fillKeyOf(const LOCTradeModel &fill) const
+{
+    return AccountLedger::fillIdentity(fill, options.fillDates, bookDay.load());
+}
+
+void LOCAccountBook::rollPositions()
+{
+    positions.roll();
+    listCounts.clearPositions();
+}
+
+void LOCAccountBook::clearOrderList()
+{
+    orders.clear();
+    listCounts.clearOrders();
+}
+
+void LOCAccountBook::clearDayLists()
+{
+    clearOrderList();
+    trades.clear();
+    fillBooks.clear();
+    listCounts.clearPositions();
 }

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "localctp/localunit/LOCBookOrders.h"
+#include "localctp/localunit/LOCBookPositions.h"
+#include "localctp/localunit/LOCLoginListCounts.h"
 #include "model/AccountLedger.h"
 #include "model/LOCInvestorPositionModel.h"
 #include "model/LOCNewDayBook.h"
 #include "model/LOCOrderModel.h"
+#include "model/LOCPositionModelChangeType.h"
+#include "model/LOCTradeDirectionType.h"
 #include "model/LOCTradeModel.h"
 #include "model/LOCTradingAccountModel.h"
 
@@ -12,25 +17,99 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
-#include <utility>
 
-// The account's book at its trading unit: its orders, fills, positions and
-// funds, and the rules that move them (AccountLedger's: whether a report is
-// newer, whether a fill is new to the account, how a new day rolls the
-// lists). Everything the unit reports of the account is read here, and
-// everything it is told is applied here, under one lock.
+// The one book of a trading account: its funds, positions, orders and
+// fills, which of the login's lists count each fill, the trading day they
+// are of, and the rules by which the broker's answers and returns move
+// them. Its trading unit owns it and hands it to the broker adapter before
+// the connection, which applies every login list, return and answer to it
+// in the order the broker sent them and tells the unit what the book did;
+// the unit reads it, announces it and values it. Each rule has its part:
+// the orders LOCBookOrders (AccountLedger::isNewerReport), the positions
+// LOCBookPositions, the counting LOCFillArithmetic, what the login's lists
+// count LOCLoginListCounts; a new trading day is one roll of the book
+// (rollTo), which the account's ledger follows.
 //
-// Threads: the unit's thread (or whoever holds its queue's turn) writes;
-// any thread reads copies, which share no list node and no order text with
-// the book. The valuation of the unit (the GUI thread's quote slot and
-// report timer) works on the lists through locked(), as does anything that
-// must read and write them in one step. Lookups go through hash indexes
-// kept beside the lists, so a key names at most one entry.
+// Any thread: every member takes the book's own lock. A caller that holds
+// the adapter's lock of the returns takes this one inside it; no callback
+// runs while it is held.
 class LOCAccountBook
 {
 public:
+    // The login's lists, as bits. The lists answered before a return of the
+    // login came do not hold it (the broker answered them before its
+    // event): once the lists are in it is applied to those, and only those.
+    // A return of the ready state is applied to all.
+    enum LoginLists { NoLists = 0, PositionsList = 1, OrdersList = 2, TradesList = 4, AllLists = 7 };
+
+    enum OrderOutcome {
+        OrderUnchanged = LOCBookOrders::ReturnUnchanged,
+        OrderChanged = LOCBookOrders::ReturnChanged,
+        OrderCancelled = LOCBookOrders::ReturnCancelled,
+        OrderRejected = LOCBookOrders::ReturnRejected,
+        OrderAdded = LOCBookOrders::ReturnAdded,
+    };
+
+    // The broker's ways with its book.
+    struct Options
+    {
+        // How its fills are dated (AccountLedger::fillIdentity).
+        AccountLedger::FillDates fillDates = AccountLedger::FillDates::TradingDay;
+        // The book moves to a later trading day while logged in; otherwise
+        // with a login only.
+        bool rollsTradingDay = true;
+        // A new fill goes first in the trade list, not last.
+        bool fillsPrepended = false;
+        // A fill the trade list takes is logged.
+        bool logsFillValid = false;
+    };
+
+    using OrderReturn = LOCBookOrders::Returned;
+
+    // A fill return: the fill, its order not named yet, and its
+    // instrument's code as the record names it.
+    struct FillReturn
+    {
+        LOCTradeModel trade;
+        QString instrumentCode;
+    };
+
+    // What one fill changed, for its reports.
+    struct BookedFill
+    {
+        LOCTradeModel trade;
+        bool tradeBooked = false;
+        LOCOrderModel order;
+        bool orderMoved = false;
+        LOCInvestorPositionModel position;
+        LOCPositionModelChangeType change = LOCPositionModelChangeType_Update;
+        bool positionMoved = false;
+    };
+
+    // An order of the login's order list with its exchange order id
+    // (LOCListedFills::exchangeOrderId), its key and the volume it traded.
+    struct ListedOrder
+    {
+        QString exchangeOrderId;
+        QString key;
+        int traded = 0;
+    };
+
+    // A record of the login's position list: its instrument and side (a
+    // net record's is long) and the volume opened and closed that day.
+    struct ListedPosition
+    {
+        QString instrumentId;
+        LOCTradeDirectionType side = LOCTradeDirectionType_Buy;
+        int opened = 0;
+        int closed = 0;
+    };
+
+    // The lists, copied to share nothing with the book.
     struct Lists
     {
         LOCTradingAccountModel funds;
@@ -39,111 +118,167 @@ public:
         QList<LOCTradeModel> trades;
     };
 
-    // What an order report did to the book.
-    enum OrderReport {
-        OrderReport_Unknown,  // no booked order of that key (nothing booked)
-        OrderReport_Stale,    // older than the booked state (nothing booked)
-        OrderReport_Priced,   // it brought only the traded average price
-        OrderReport_Updated,
-        OrderReport_Added,
+    // What an order list of the ready state did, each order as booked:
+    // orders it added, orders it moved on, and working orders it lacks,
+    // which work no more (its day ended them).
+    struct MergedOrders
+    {
+        QList<LOCOrderModel> added;
+        QList<LOCOrderModel> updated;
+        QList<LOCOrderModel> ended;
     };
 
-    // The account's ledger (LOCTradeProcessManager::ledgerOf), set with the
-    // account before the unit starts.
-    void setLedger(std::shared_ptr<AccountLedger> accountLedger) { ledger = std::move(accountLedger); }
+    // What a position answer of the ready state did: the entries it
+    // refreshed and those it took in, as booked.
+    struct MergedPositions
+    {
+        QList<LOCInvestorPositionModel> updated;
+        QList<LOCInvestorPositionModel> added;
+    };
+
+    LOCAccountBook() = default;
+    explicit LOCAccountBook(const Options &options);
+
+    // The broker adapter's ways, set before it connects.
+    void setOptions(const Options &options);
+    // The account's ledger (LOCTradeProcessManager::ledgerOf): the fills told
+    // across logins and the account's trading day. Set with the account,
+    // before the unit starts.
+    void setLedger(std::shared_ptr<AccountLedger> accountLedger);
     AccountLedger &accountLedger() const { return *ledger; }
 
-    // The lists a login brought, moved in: the login thread that hands
-    // them over keeps nothing of them.
-    void takeLogin(Lists &&login);
-    // Empties the lists; the funds keep the account's id.
-    void clear();
+    // The trading day (yyyyMMdd) the lists are of: the login's, then a
+    // later one a return or an answer came with; 0 before a login.
+    int day() const { return bookDay.load(); }
+    void setDay(int day) { bookDay = day; }
 
-    // How an order report is taken: whether an order the book lacks is
-    // added, and whether a report that brings only the traded average
-    // price (bringsOnlyTradedAveragePrice) sets it.
-    enum ReportTaking { Report_KnownOnly = 0, Report_AddUnknown = 1, Report_TakePrice = 2 };
-    // An order report (a return, an end, a refusal by the exchange) of the
-    // broker, applied by AccountLedger::isNewerReport; merged, the order as
-    // booked afterwards.
-    OrderReport takeOrderReport(const LOCOrderModel &order, int taking, LOCOrderModel *merged = nullptr);
-    // The status an order return means by its volumes: the broker's own
-    // status code lags behind the volumes in some returns.
-    static LOCTradeOrderStatusType derivedOrderStatus(const LOCOrderModel &order);
-    // False, booking nothing, for a fill the account's ledger counted
-    // already (AccountLedger::takeFill).
-    bool takeFill(const LOCTradeModel &trade);
-    // The broker's funds answer; the options' market value stays the
-    // valuation's.
-    void takeFunds(const LOCTradingAccountModel &funds);
+    // Updates the kept order of the key, or adds it; order is the order as
+    // kept. A return carries what a kept order takes of it; the rest of an
+    // order it makes known is read off the record by makeKnown, only then
+    // (under the book's lock): most returns are of an order kept already.
+    OrderOutcome bookOrderReturn(const OrderReturn &returned, const std::function<void(LOCOrderModel &)> &makeKnown,
+                                 LOCOrderModel &order);
+    bool bookFill(const FillReturn &fill, const QString &key, int lists, BookedFill &booked);
+    // An order an insert answer refused: false when its key is known.
+    bool bookRefusedInsert(LOCOrderModel &order);
+    // The broker's order list of the ready state: each listed order taken
+    // as a report (LOCBookOrders::takeReport), and every working order it
+    // lacks ended. The broker lists every order of its day.
+    MergedOrders mergeOrderList(const QList<LOCOrderModel> &listed);
+    // A copy of the kept order of that key; false when there is none.
+    bool orderOf(const QString &key, LOCOrderModel &order) const;
+    bool hasOrder(const QString &key) const;
+    // A copy of the kept position of that instrument and side.
+    bool positionOf(const QString &instrumentId, LOCTradeDirectionType direction,
+                    LOCInvestorPositionModel &position) const;
 
-    // Positions by instrument and side: -1 when not held.
-    int positionIndexOf(const QString &instrumentId, LOCTradeDirectionType direction) const;
-    void addPosition(const LOCInvestorPositionModel &position);
-    // The broker's figures of a held position; the position as booked.
-    LOCInvestorPositionModel mergePosition(const LOCInvestorPositionModel &position, int index);
-    LOCInvestorPositionModel removePositionAt(int index);
+    // The account's own funds of an answer; login: of the login's answer.
+    // The options' market value stays the valuation's.
+    void takeFunds(const LOCTradingAccountModel &funds, bool login);
+    // Forgets the funds but the account they are of.
+    void clearFunds();
+    bool fundsKnown() const;
+    // The order, trade and position lists as answered; login: while logging
+    // in, day the latest trading day its records carry. The order list
+    // comes in the order it is shown in, the fills in the order they were
+    // made.
+    QList<LOCOrderModel> takeOrderList(const QList<LOCOrderModel> &listed, const QList<ListedOrder> &counts,
+                                       bool login, int day);
+    QList<LOCTradeModel> takeTradeList(const QList<LOCTradeModel> &fills, bool login, int day);
+    void takeLoginPositions(const QList<LOCInvestorPositionModel> &listed, const QList<ListedPosition> &counts,
+                            int day);
+    // A position answer of the ready state.
+    MergedPositions mergePositions(const QList<LOCInvestorPositionModel> &answered);
 
-    // The lists as a login of that later day lists them: none of the day
-    // before's orders and fills, every lot yesterday's
-    // (AccountLedger::rollPosition). False when the ledger is on that day
-    // already (or a later one); instruments then names the instruments
-    // held, once each, and rolled (when given) what the book holds after
-    // the roll, copied under the same lock so that nothing taken after the
-    // roll is in it.
-    bool rollTo(const QString &tradingDay, QStringList *instruments, LOCNewDayBook *rolled = nullptr);
+    // The one roll of a later trading day: the lists as a login of that day
+    // lists them (no order or fill of the day before, every lot
+    // yesterday's), and the account's ledger on that day. When the ledger
+    // moved, what the book holds right after the roll waits for the unit's
+    // "day changed" event (takeRolled).
+    void rollTo(int day);
+    // What the roll to that day left, once: instruments names the
+    // instruments then held, once each; rolled the lists, copied under the
+    // lock of the roll, so nothing taken after it is in them. False when no
+    // roll to that day waits.
+    bool takeRolled(int day, QStringList *instruments, LOCNewDayBook *rolled);
+    // The day the login's lists are of, its lists made those of that day;
+    // announced: the login met a new day.
+    int settleLoginDay(bool &announced);
 
-    int orderIndexOf(const QString &orderKey) const;
-    bool hasOrder(const QString &orderKey) const { return orderIndexOf(orderKey) >= 0; }
-    // A copy of the booked order of that key; false when none.
-    bool orderOf(const QString &orderKey, LOCOrderModel &order) const;
+    Lists lists() const;
     QList<LOCOrderModel> ordersCopy() const;
     QList<LOCInvestorPositionModel> positionsCopy() const;
     QList<LOCTradeModel> tradesCopy() const;
     LOCTradingAccountModel fundsCopy() const;
+    // Forgets everything but the account the funds are of and the ledger:
+    // a login attempt ended.
+    void clear();
 
-    // The lists under the book's lock for as long as it lives, for whatever
-    // must read and write them in one step (the valuation). Whatever it
-    // changes of the positions' or orders' keys must be followed by
-    // reindex().
+    // The lists under the book's lock for as long as it lives, for the
+    // valuation, which writes the figures a quote moves (never a key).
+    struct View
+    {
+        LOCTradingAccountModel &funds;
+        QList<LOCInvestorPositionModel> &positions;
+        const QList<LOCOrderModel> &orders;
+    };
     class Locked
     {
     public:
         explicit Locked(LOCAccountBook &book)
-            : guard(book.mutex), owner(book)
+            : guard(book.mutex), view{book.tradingAccount, book.positions.figures(), book.orders.all()}
         {
         }
-        Lists *operator->() const { return &owner.lists; }
-        Lists &operator*() const { return owner.lists; }
-        void reindex() const { owner.reindex(); }
+        const View *operator->() const { return &view; }
 
     private:
         std::lock_guard<std::mutex> guard;
-        LOCAccountBook &owner;
+        View view;
     };
     // The same for reading only.
-    class Reading
-    {
-    public:
-        explicit Reading(const LOCAccountBook &book)
-            : guard(book.mutex), owner(book)
-        {
-        }
-        const Lists *operator->() const { return &owner.lists; }
-
-    private:
-        std::lock_guard<std::mutex> guard;
-        const LOCAccountBook &owner;
-    };
+    using Reading = Locked;
 
 private:
-    // The caller holds the lock.
-    void reindex();
-    void updateOrderAt(const LOCOrderModel &order, int index);
+    // A fill that names no trading day is one of the lists' day.
+    QString fillKeyOf(const LOCTradeModel &fill) const;
+    void rollPositions();
+    // Empties the day's orders, resp. orders and fills, and what counts
+    // them.
+    void clearOrderList();
+    void clearDayLists();
 
+    Options options;
     std::shared_ptr<AccountLedger> ledger = std::make_shared<AccountLedger>();
     mutable std::mutex mutex;
-    Lists lists;
-    QHash<QString, int> orderIndex;
-    QHash<QString, int> positionIndex;
+    LOCTradingAccountModel tradingAccount;
+    LOCBookPositions positions;
+    LOCBookOrders orders;
+    QList<LOCTradeModel> trades;
+    // Which of the lists count each fill (LoginLists bits), by the fill's
+    // identity (AccountLedger::fillIdentity): the trade list the fills it
+    // holds; the orders, resp. positions, those of the login's trade list
+    // that the order (position) list counted already (LOCListedFills), and
+    // every fill applied to them since.
+    QHash<QString, int> fillBooks;
+    std::atomic<int> bookDay{0};
+    // The trading day each of the login's answers carried (0: none, an
+    // empty list).
+    struct LoginDays
+    {
+        int funds = 0;
+        int positions = 0;
+        int orders = 0;
+        int trades = 0;
+    };
+    LoginDays loginDays;
+    // What the login's order list and position list say they count.
+    LOCLoginListCounts listCounts;
+    // The rolls whose "day changed" event the unit has not told yet.
+    struct Rolled
+    {
+        int day = 0;
+        QStringList instruments;
+        LOCNewDayBook book;
+    };
+    QList<Rolled> rolls;
 };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "localctp/localunit/LOCRequestOutcome.h"
-#include "model/AccountLedger.h"
 #include "model/LOCTradeDirectionType.h"
 #include "model/LOCTradeHedgeType.h"
 #include "model/LOCTradeOffsetType.h"
@@ -12,6 +11,7 @@
 
 #include <memory>
 
+class LOCAccountBook;
 class LOCQuerySchedule;
 class LOCTraderCallbackBase;
 
@@ -52,8 +52,11 @@ public:
     // takes one query at a time, the login's and the unit's alike. An
     // adapter that asks nothing of its own keeps none.
     virtual void setQuerySchedule(std::shared_ptr<LOCQuerySchedule> schedule) { Q_UNUSED(schedule) }
-    // How the broker dates its fills, which the account's ledger follows.
-    virtual AccountLedger::FillDates fillDates() const { return AccountLedger::FillDates::TradingDay; }
+    // The account's book the adapter applies the broker's lists, returns
+    // and answers to: the unit's, handed over before reqConnect, which the
+    // adapter gives its own ways (LOCAccountBook::setOptions). An adapter
+    // that books nothing keeps none.
+    virtual void setAccountBook(std::shared_ptr<LOCAccountBook> book) { Q_UNUSED(book) }
     virtual ~LOCCTPObjectBase() = default;
 
     // Waits up to timeoutMs for the outcome of the current login attempt

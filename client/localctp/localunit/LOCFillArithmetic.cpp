@@ -20,6 +20,20 @@ LOCTradeOrderStatusType LOCFillArithmetic::returnStatus(LOCTradeOrderStatusType 
     return LOCTradeOrderStatusType_NoTrade;
 }
 
+LOCTradeOrderStatusType LOCFillArithmetic::listedStatus(const LOCOrderModel &order)
+{
+    if (order.status == LOCTradeOrderStatusType_Canceled || order.status == LOCTradeOrderStatusType_Error
+        || order.status == LOCTradeOrderStatusType_Touched)
+        return order.status;
+    if (order.volumeTraded > 0 && order.volumeRemaining <= 0)
+        return LOCTradeOrderStatusType_AllTraded;
+    if (order.volumeTraded > 0)
+        return LOCTradeOrderStatusType_PartTraded;
+    if (order.status == LOCTradeOrderStatusType_PartTraded || order.status == LOCTradeOrderStatusType_AllTraded)
+        return order.status;
+    return LOCTradeOrderStatusType_NoTrade;
+}
+
 void LOCFillArithmetic::applyFill(LOCOrderModel &order, const LOCTradeModel &fill, bool earlierPriced)
 {
     order.updateTime = fill.tradeTime;

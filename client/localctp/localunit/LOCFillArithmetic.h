@@ -23,6 +23,12 @@ public:
     // return's codes decided (refused, cancelled, touched) stands, any other
     // follows the traded and remaining volumes.
     static LOCTradeOrderStatusType returnStatus(LOCTradeOrderStatusType returned, int traded, int remaining);
+    // The status an order of the broker's order list means by its volumes:
+    // the broker's own status code lags behind the volumes in some lists.
+    // A cancelled or refused order keeps its end state whatever its
+    // volumes, and a touched stop order its state; one that counts no
+    // traded volume yet calls itself traded stands.
+    static LOCTradeOrderStatusType listedStatus(const LOCOrderModel &order);
 
     // An order after one of its fills: average price, counted volumes and,
     // unless it ended cancelled or refused, its status and status text.

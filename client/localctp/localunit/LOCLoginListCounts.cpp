@@ -2,7 +2,7 @@
 
 #include "localctp/localunit/LOCFillArithmetic.h"
 #include "localctp/localunit/LOCListedFills.h"
-#include "localctp/localunit/LOCReturnsBook.h"
+#include "localctp/localunit/LOCAccountBook.h"
 
 void LOCLoginListCounts::clearOrders()
 {
@@ -63,11 +63,11 @@ LOCLoginListCounts::Counted LOCLoginListCounts::count(const QList<LOCTradeModel>
     const QSet<QString> inPositions = LOCListedFills::countedByPositions(listed, listedPositionVolumes);
     Counted counted;
     for (const LOCListedFills::Fill &fill : listed) {
-        int lists = LOCReturnsBook::TradesList;
+        int lists = LOCAccountBook::TradesList;
         if (inOrders.contains(fill.key))
-            lists |= LOCReturnsBook::OrdersList;
+            lists |= LOCAccountBook::OrdersList;
         if (inPositions.contains(fill.key))
-            lists |= LOCReturnsBook::PositionsList;
+            lists |= LOCAccountBook::PositionsList;
         counted.books.insert(fill.key, lists);
     }
     const QHash<QString, double> prices = LOCListedFills::tradedAveragePrices(listed, inOrders, listedTraded);

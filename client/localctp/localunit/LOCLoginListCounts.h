@@ -14,7 +14,7 @@
 // (LOCListedFills): each listed order's traded volume, by exchange and order
 // id (and its key), and each position's opened and closed volume of the day.
 //
-// No lock of its own: LOCReturnsBook keeps one and calls it under the book's
+// No lock of its own: LOCAccountBook keeps one and calls it under the book's
 // lock.
 class LOCLoginListCounts
 {
@@ -31,7 +31,7 @@ public:
     // What the order and position lists count of a trade list.
     struct Counted
     {
-        // Which of the lists count each fill (LOCReturnsBook::LoginLists
+        // Which of the lists count each fill (LOCAccountBook::LoginLists
         // bits), by the fill's identity (AccountLedger::fillIdentity).
         QHash<QString, int> books;
         QList<ListedPrice> prices;
@@ -40,10 +40,10 @@ public:
     // Forgets what the order list, resp. the position list, counts.
     void clearOrders();
     void clearPositions();
-    // An order of the login's order list (LOCReturnsBook::ListedOrder): of
+    // An order of the login's order list (LOCAccountBook::ListedOrder): of
     // an id, the first one listed counts.
     void noteOrder(const QString &exchangeOrderId, const QString &key, int traded);
-    // A record of the login's position list (LOCReturnsBook::ListedPosition).
+    // A record of the login's position list (LOCAccountBook::ListedPosition).
     void notePosition(const QString &instrumentId, LOCTradeDirectionType side, int opened, int closed);
     // The key of the first listed order with that exchange and exchange
     // order id (an id alone may name orders of two exchanges); empty when

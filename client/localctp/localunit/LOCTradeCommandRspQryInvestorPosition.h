@@ -1,15 +1,13 @@
 #pragma once
 
 #include "localctp/localunit/LOCTradeCommandRspBase.h"
-#include "model/LOCInvestorPositionModel.h"
+#include "localctp/localunit/LOCAccountBook.h"
 
-#include <QList>
-
-// The broker's answer to a position query.
+// The broker's answer to a position query, as the account's book took it.
 class LOCTradeCommandRspQryInvestorPosition : public LOCTradeCommandRspBase
 {
 public:
     LOCTradeCommandRspQryInvestorPosition() { commandType = LOCTradeCommandType_RspQryInvestorPosition; }
 
-    QList<LOCInvestorPositionModel> positions;
+    LOCAccountBook::MergedPositions positions;
 };

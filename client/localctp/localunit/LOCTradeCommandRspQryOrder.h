@@ -1,16 +1,15 @@
 #pragma once
 
 #include "localctp/localunit/LOCTradeCommandRspBase.h"
-#include "model/LOCOrderModel.h"
+#include "localctp/localunit/LOCAccountBook.h"
 
-#include <QList>
-
-// The broker's answer to an order query of the running unit: every order of
-// its day.
+// The broker's answer to an order query of the running unit, as the
+// account's book took it: the orders it added or moved on, and those it
+// ended as the list lacked them.
 class LOCTradeCommandRspQryOrder : public LOCTradeCommandRspBase
 {
 public:
     LOCTradeCommandRspQryOrder() { commandType = LOCTradeCommandType_RspQryOrder; }
 
-    QList<LOCOrderModel> orders;
+    LOCAccountBook::MergedOrders orders;
 };

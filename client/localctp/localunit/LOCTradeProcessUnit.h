@@ -52,8 +52,8 @@ class LOCTradeProcessManager;
 // login taken in (LOCUnitLoginIntake), the requests taken
 // (LOCUnitRequestDesk) and sent (LOCUnitRequestGateway, their answers
 // awaited in LOCUnitPendingRequests), the answers (LOCUnitQueryAnswers) and
-// the returns (LOCUnitReturns) applied to the account's book
-// (LOCAccountBook), the trading day (LOCTradingDayKeeper), what follows an
+// the returns (LOCUnitReturns) announced as the account's book
+// (LOCAccountBook) took them, the trading day (LOCTradingDayKeeper), what follows an
 // event (LOCUnitFollowUps) and the valuation from quotes
 // (LOCUnitValuation). The unit keeps the life cycle, the thread, the queue
 // and the facts several parts share.
@@ -159,8 +159,8 @@ public:
     // thread).
     void startRefreshAccountAndPositionTimer();
 
-    // The account's book (LOCAccountBook): the unit's thread writes it,
-    // other threads read copies.
+    // The account's book (LOCAccountBook): the adapter writes it, any thread
+    // reads copies.
     QList<LOCOrderModel> ordersCopy() const { return book.ordersCopy(); }
     QList<LOCInvestorPositionModel> positionsCopy() const { return book.positionsCopy(); }
     QList<LOCTradeModel> tradesCopy() const { return book.tradesCopy(); }
@@ -208,10 +208,12 @@ public:
     // Written by the login's answer while the unit's thread waits for the
     // login, then by the unit's thread.
     int maxOrderRef = 0;
-    // The account's orders, fills, positions and funds: the lists a login
-    // brings, then every report, fill and answer, applied by the account's
-    // ledger's rules.
-    LOCAccountBook book;
+    // The account's one book: its orders, fills, positions and funds, which
+    // the adapter is handed before it connects and applies the login's
+    // lists, the returns and the answers to; the unit announces what it did
+    // and values it.
+    const std::shared_ptr<LOCAccountBook> sharedBook = std::make_shared<LOCAccountBook>();
+    LOCAccountBook &book = *sharedBook;
     // The account's trading day and its doors (declared after the book it
     // rolls).
     LOCTradingDayKeeper dayKeeper{book};

@@ -31,8 +31,7 @@ void LOCTraderCallbackBase::onRspQryTradingAccount(LOCCTPObjectBase *, LOCTradin
 {
 }
 
-void LOCTraderCallbackBase::onRspQryInvestorPosition(LOCCTPObjectBase *,
-                                                     QList<LOCInvestorPositionModel>, int, QString)
+void LOCTraderCallbackBase::onRspQryInvestorPosition(LOCCTPObjectBase *, LOCAccountBook::MergedPositions, int, QString)
 {
 }
 
@@ -47,7 +46,7 @@ void LOCTraderCallbackBase::OnRspQryInstrumentCommissionRate(LOCCTPObjectBase *,
 {
 }
 
-void LOCTraderCallbackBase::onRspQryOrder(LOCCTPObjectBase *, QList<LOCOrderModel>, int, QString) {}
+void LOCTraderCallbackBase::onRspQryOrder(LOCCTPObjectBase *, LOCAccountBook::MergedOrders, int, QString) {}
 
 void LOCTraderCallbackBase::onRspQryTrade(LOCCTPObjectBase *, QList<LOCTradeModel>, int, QString) {}
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "localctp/localunit/LOCAccountBook.h"
 #include "model/LOCInstrumentCommissionRateModel.h"
 #include "model/LOCInstrumentMarginRateModel.h"
 #include "model/LOCInvestorPositionModel.h"
@@ -21,7 +22,10 @@ class LOCCTPObjectBase;
 // The broker answers a broker adapter delivers to its trading unit. The
 // adapters call these on the broker API's threads; every default ignores the
 // answer. An implementation only builds commands and queues them, except
-// onRspUserLogin, which is handled on the calling thread.
+// onRspUserLogin, which is handled on the calling thread. What the adapter
+// applied to the account's book (LOCAccountBook) comes as the book took it:
+// an order, a fill, a position, an answer of the ready state; a report the
+// book refused does not come at all.
 class LOCTraderCallbackBase
 {
 public:
@@ -46,17 +50,18 @@ public:
     virtual void onRspQryTradingAccount(LOCCTPObjectBase *ctpObject,
                                         LOCTradingAccountModel tradingAccount, int errorId,
                                         QString errorMsg);
-    virtual void onRspQryInvestorPosition(LOCCTPObjectBase *ctpObject,
-                                          QList<LOCInvestorPositionModel> positions, int errorId,
-                                          QString errorMsg);
+    // A position answer of the ready state, as the account's book took it.
+    virtual void onRspQryInvestorPosition(LOCCTPObjectBase *ctpObject, LOCAccountBook::MergedPositions positions,
+                                          int errorId, QString errorMsg);
     virtual void onRspQryInstrumentMarginRate(LOCCTPObjectBase *ctpObject,
                                               LOCInstrumentMarginRateModel marginRate, int errorId,
                                               QString errorMsg);
     virtual void OnRspQryInstrumentCommissionRate(LOCCTPObjectBase *ctpObject,
                                                   LOCInstrumentCommissionRateModel commissionRate,
                                                   int errorId, QString errorMsg);
-    virtual void onRspQryOrder(LOCCTPObjectBase *ctpObject, QList<LOCOrderModel> orders,
-                               int errorId, QString errorMsg);
+    // The order list of the ready state, as the account's book took it.
+    virtual void onRspQryOrder(LOCCTPObjectBase *ctpObject, LOCAccountBook::MergedOrders orders, int errorId,
+                               QString errorMsg);
     virtual void onRspQryTrade(LOCCTPObjectBase *ctpObject, QList<LOCTradeModel> trades,
                                int errorId, QString errorMsg);
     virtual void onRtnErrOrder(LOCCTPObjectBase *ctpObject, const LOCOrderModel order,

@@ -18,7 +18,7 @@ void LOCTradingDayKeeper::adapterDay(int day)
 
 bool LOCTradingDayKeeper::answerWaitsBehindDay() const
 {
-    return toldByAdapter.load() > day();
+    return toldByAdapter.load() > taken.load();
 }
 
 int LOCTradingDayKeeper::day() const
@@ -63,9 +63,12 @@ qint64 LOCTradingDayKeeper::nextAskUs() const
     return askUs;
 }
 
-bool LOCTradingDayKeeper::roll(const QString &tradingDay, QStringList *instruments, LOCNewDayBook *rolled)
+bool LOCTradingDayKeeper::takeRoll(const QString &tradingDay, QStringList *instruments, LOCNewDayBook *rolled)
 {
-    if (!book.rollTo(tradingDay, instruments, rolled))
+    const int day = AccountLedger::dayNumber(tradingDay);
+    if (day > taken.load())
+        taken = day;
+    if (!book.takeRolled(day, instruments, rolled))
         return false;
     if (!asking())
         askUs = -1;

@@ -50,9 +50,10 @@ bool LOCUnitAdapterLink::createCTPObject()
     std::shared_ptr<LOCCTPObjectBase> adapter(LOCCTPObjectFactory::create(kind, &unit));
     if (!adapter)
         return false;
-    // The login's queries keep the unit's schedule.
+    // The login's queries keep the unit's schedule; what the broker sends
+    // goes to the unit's book.
     adapter->setQuerySchedule(unit.gateway.querySchedule);
-    unit.book.accountLedger().setFillDates(adapter->fillDates());
+    adapter->setAccountBook(unit.sharedBook);
     std::lock_guard<std::mutex> lock(unitMutex);
     ctpObjects[kind - 1] = std::move(adapter);
     return true;

@@ -89,7 +89,7 @@ void LOCUnitBrokerReceiver::onRspQryTradingAccount(LOCCTPObjectBase *, LOCTradin
     queueAnswer(command, errorId, errorMsg);
 }
 
-void LOCUnitBrokerReceiver::onRspQryInvestorPosition(LOCCTPObjectBase *, QList<LOCInvestorPositionModel> positions,
+void LOCUnitBrokerReceiver::onRspQryInvestorPosition(LOCCTPObjectBase *, LOCAccountBook::MergedPositions positions,
                                                      int errorId, QString errorMsg)
 {
     auto *command = new LOCTradeCommandRspQryInvestorPosition;
@@ -214,7 +214,7 @@ void LOCUnitBrokerReceiver::marketDayMoved(const QString &tradingDay)
     unit.pushCommand(command, false);
 }
 
-void LOCUnitBrokerReceiver::onRspQryOrder(LOCCTPObjectBase *, QList<LOCOrderModel> orders, int errorId,
+void LOCUnitBrokerReceiver::onRspQryOrder(LOCCTPObjectBase *, LOCAccountBook::MergedOrders orders, int errorId,
                                           QString errorMsg)
 {
     if (unit.unitState != LOCTradeProcessUnit::UnitState_Running)

@@ -27,9 +27,8 @@ public:
                                 QString errorMsg) override;
     void onRspQryTradingAccount(LOCCTPObjectBase *ctpObject, LOCTradingAccountModel tradingAccount,
                                 int errorId, QString errorMsg) override;
-    void onRspQryInvestorPosition(LOCCTPObjectBase *ctpObject,
-                                  QList<LOCInvestorPositionModel> positions, int errorId,
-                                  QString errorMsg) override;
+    void onRspQryInvestorPosition(LOCCTPObjectBase *ctpObject, LOCAccountBook::MergedPositions positions,
+                                  int errorId, QString errorMsg) override;
     void onRspQryInstrumentMarginRate(LOCCTPObjectBase *ctpObject,
                                       LOCInstrumentMarginRateModel marginRate, int errorId,
                                       QString errorMsg) override;
@@ -46,7 +45,7 @@ public:
     void onRtnTrade(LOCCTPObjectBase *ctpObject, const LOCTradeModel trade) override;
     void onRtnErrCancel(LOCCTPObjectBase *ctpObject, const LOCOrderModel order,
                         LOCRtnErrOrderType errType, int errorId, QString errorMsg) override;
-    void onRspQryOrder(LOCCTPObjectBase *ctpObject, QList<LOCOrderModel> orders, int errorId,
+    void onRspQryOrder(LOCCTPObjectBase *ctpObject, LOCAccountBook::MergedOrders orders, int errorId,
                        QString errorMsg) override;
     void onTradingDayChanged(LOCCTPObjectBase *ctpObject, QString tradingDay) override;
     // The market-data side's trading day (yyyyMMdd) moved on (the GUI

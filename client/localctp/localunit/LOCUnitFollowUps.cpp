@@ -7,8 +7,6 @@
 
 #include <easylogging++.h>
 
-#include <QSet>
-
 namespace {
 
 // The broker's answer to a cancel of an order it does not hold (CTP's
@@ -72,24 +70,8 @@ void LOCUnitFollowUps::followCancelRefusal(int errorId, const QString &errorMsg)
     noteMoneyMoved();
 }
 
-void LOCUnitFollowUps::endOrdersTheBrokerLacks(const QList<LOCOrderModel> &listed)
+void LOCUnitFollowUps::ordersEnded(const QList<LOCOrderModel> &ended)
 {
-    QSet<QString> known;
-    for (const LOCOrderModel &order : listed)
-        known.insert(order.orderKey);
-    QList<LOCOrderModel> ended;
-    for (LOCOrderModel order : unit.book.ordersCopy()) {
-        if (!isWorking(order.status) || known.contains(order.orderKey))
-            continue;
-        // The broker lists every order of its day: one it lacks works no
-        // more (its day ended it), whatever the book last heard.
-        order.status = LOCTradeOrderStatusType_Canceled;
-        order.statusMessage = QString("柜台的报单列表中已无此报单");
-        LOCOrderModel merged;
-        if (unit.book.takeOrderReport(order, LOCAccountBook::Report_KnownOnly, &merged)
-            == LOCAccountBook::OrderReport_Updated)
-            ended.append(merged);
-    }
     for (const LOCOrderModel &order : ended) {
         LOG(WARNING)
             << QString("账户%1的报单%2已不在柜台的报单列表中，按已撤单处理").arg(unit.tradeID, order.orderKey);

@@ -31,7 +31,9 @@ public:
     // A refused cancel the broker answered "order not found": its order
     // list is asked for, which ends the orders the broker no longer knows.
     void followCancelRefusal(int errorId, const QString &errorMsg);
-    void endOrdersTheBrokerLacks(const QList<LOCOrderModel> &listed);
+    // Working orders the broker's order list lacked, which the book ended
+    // (LOCAccountBook::mergeOrderList): each told as cancelled.
+    void ordersEnded(const QList<LOCOrderModel> &ended);
     // A funds or position answer the adapter could not take: asked again
     // at a growing pause, said once; and one taken again.
     void figuresNotTaken(LOCStaleFigures::Figure figure);

@@ -22,12 +22,8 @@ void LOCUnitLoginIntake::take(int sessionId, int frontId, int maxOrderRef, LOCLo
         unit.frontId = frontId;
         unit.orderKeyPrefix = QString("%1|%2|").arg(sessionId).arg(frontId);
         unit.maxOrderRef = maxOrderRef;
-        // Before the lists are moved into the books below.
+        // The lists are the book's already: the adapter built them there.
         takeLoginIntoLedger(info);
-        // Moved in: the login thread that hands them over keeps nothing of
-        // them once this unit's thread may run.
-        unit.book.takeLogin({std::move(info.tradingAccount), std::move(info.positions), std::move(info.orders),
-                             std::move(info.trades)});
         unit.valuation.exchangeRates = std::move(info.exchangeRates);
         unit.settlementContent = std::move(info.settlementContent);
         unit.settlementInfoConfirm = std::move(info.settlementInfoConfirm);

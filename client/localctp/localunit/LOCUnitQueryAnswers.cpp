@@ -123,7 +123,7 @@ bool LOCUnitQueryAnswers::processOnRspQryTradingAccount(LOCTradeCommandBase *com
         delete answer;
         return true;
     }
-    unit.book.takeFunds(answer->tradingAccount);
+    // The adapter took the funds into the book as they came.
     unit.valuation.recalculateTradingAccount();
     // The broker's money is reported as it comes, not on the next tick of
     // the refresh timer: frozen and used money follow an order at once.
@@ -221,38 +221,28 @@ bool LOCUnitQueryAnswers::processOnRspQryInvestorPosition(LOCTradeCommandBase *c
         delete answer;
         return true;
     }
-    QList<LOCInvestorPositionModel> updated;
-    QList<LOCInvestorPositionModel> added;
-    for (const LOCInvestorPositionModel &position : answer->positions) {
-        const int index = unit.book.positionIndexOf(position.instrumentId, position.direction);
-        if (index < 0) {
-            // The broker's list is the truth: a position the book lacks (a
-            // fill it never heard of) is taken in.
-            LOG(INFO) << QString("持仓查询应答中有账户尚未记录的持仓，加入持仓:%1 %2 %3")
-                             .arg(position.instrumentId)
-                             .arg(int(position.direction))
-                             .arg(position.position);
-            unit.book.addPosition(position);
-            added.append(position);
-        } else {
-            updated.append(unit.book.mergePosition(position, index));
+    // The adapter took the answer into the book as it came.
+    const LOCAccountBook::MergedPositions &merged = answer->positions;
+    for (const QList<LOCInvestorPositionModel> *list : {&merged.added, &merged.updated}) {
+        for (const LOCInvestorPositionModel &position : *list) {
+            if (unit.valuation.revaluePosition(position.instrumentId, false))
+                unit.valuation.positionsDirty = true;
         }
-        if (unit.valuation.revaluePosition(position.instrumentId, false))
-            unit.valuation.positionsDirty = true;
     }
     // The funds count the positions' profits: whichever of the two answers
     // comes last, they agree afterwards.
-    if (!answer->positions.isEmpty())
+    if (!merged.added.isEmpty() || !merged.updated.isEmpty())
         unit.valuation.recalculateTradingAccount();
     unit.valuation.updateQuoteRegist();
     if (unit.signalsAllowed()) {
-        for (const LOCInvestorPositionModel &position : added)
+        for (const LOCInvestorPositionModel &position : merged.added)
             emit unit.manager->signalLOCTraderPositionChanged(unit.tradeID, {position}, POSITION_MODEL_CHANGE_TYPE_ADD);
         // An answer without a booked position (none held, or only new ones)
         // updates nothing; an empty update is what the trader data reports
         // as a fault.
-        if (!updated.isEmpty())
-            emit unit.manager->signalLOCTraderPositionChanged(unit.tradeID, updated, POSITION_MODEL_CHANGE_TYPE_UPDATE);
+        if (!merged.updated.isEmpty())
+            emit unit.manager->signalLOCTraderPositionChanged(unit.tradeID, merged.updated,
+                                                              POSITION_MODEL_CHANGE_TYPE_UPDATE);
     }
     unit.followUps.figuresTaken(LOCStaleFigures::Positions);
     Pending::handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(
@@ -287,7 +277,7 @@ bool LOCUnitQueryAnswers::processOnTradingDay(LOCTradeCommandBase *command)
     }
     QStringList instruments;
     LOCNewDayBook rolled;
-    if (unit.dayKeeper.roll(told->tradingDay, &instruments, &rolled))
+    if (unit.dayKeeper.takeRoll(told->tradingDay, &instruments, &rolled))
         unit.followUps.dayChanged(told->tradingDay, instruments, rolled);
     return true;
 }
@@ -300,18 +290,12 @@ bool LOCUnitQueryAnswers::processOnRspQryOrder(LOCTradeCommandBase *command)
     else
         unit.gateway.queryAnswered(LOCTradeCommandType_ReqQryOrder, answer->requestId, answer->errorId != 0);
     if (answer->errorId == 0 && unit.unitState == LOCTradeProcessUnit::UnitState_Running) {
-        for (LOCOrderModel order : answer->orders) {
-            order.status = LOCAccountBook::derivedOrderStatus(order);
-            LOCOrderModel booked;
-            const LOCAccountBook::OrderReport report = unit.book.takeOrderReport(
-                order, LOCAccountBook::Report_AddUnknown | LOCAccountBook::Report_TakePrice, &booked);
-            if (report == LOCAccountBook::OrderReport_Updated || report == LOCAccountBook::OrderReport_Added)
-                unit.manager->notifyTraderOrderUpdate(unit.tradeID, booked,
-                                                 report == LOCAccountBook::OrderReport_Added
-                                                     ? ORDER_MODEL_CHANGE_TYPE_ADD
-                                                     : ORDER_MODEL_CHANGE_TYPE_UPDATE);
-        }
-        unit.followUps.endOrdersTheBrokerLacks(answer->orders);
+        // The adapter took the list into the book as it came.
+        for (const LOCOrderModel &order : answer->orders.added)
+            unit.manager->notifyTraderOrderUpdate(unit.tradeID, order, ORDER_MODEL_CHANGE_TYPE_ADD);
+        for (const LOCOrderModel &order : answer->orders.updated)
+            unit.manager->notifyTraderOrderUpdate(unit.tradeID, order, ORDER_MODEL_CHANGE_TYPE_UPDATE);
+        unit.followUps.ordersEnded(answer->orders.ended);
     }
     // Only the unit asks for the order list: no requester waits for it.
     if (LOCTradeCommandBase *request = Pending::takePending(unit.pending.m_currentProcessQueryCommand,

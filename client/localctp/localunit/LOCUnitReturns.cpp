@@ -83,113 +83,66 @@ void LOCUnitReturns::queryPositionOf(const QString &instrumentId)
         LOG(INFO) << QString("无需添加持仓%1的查询（保证金）命令").arg(instrumentId);
 }
 
-void LOCUnitReturns::addReturnedPosition(const LOCInvestorPositionModel &position)
+// The position as the book holds it now, with the figures the valuation
+// gave it since the fill moved it; the fill's own copy when a later fill
+// closed it meanwhile.
+LOCInvestorPositionModel LOCUnitReturns::heldPosition(const LOCInvestorPositionModel &moved) const
 {
-    unit.book.addPosition(position);
-    unit.valuation.recalculateTradingAccount();
-    revalueOptionPosition(position.instrumentId);
-    unit.valuation.updateQuoteRegist();
-    if (unit.signalsAllowed())
-        emit unit.manager->signalLOCTraderPositionChanged(unit.tradeID, {position}, POSITION_MODEL_CHANGE_TYPE_ADD);
-    queryPositionOf(position.instrumentId);
-}
-
-void LOCUnitReturns::mergeReturnedPosition(const LOCInvestorPositionModel &position, int index)
-{
-    unit.book.mergePosition(position, index);
-    revalueOptionPosition(position.instrumentId);
-    unit.valuation.updateQuoteRegist();
-    // Reported at once: the query that brings the broker's margin waits its
-    // turn among the account's queries, a second or more, and the volumes a
-    // fill moved must not wait for it.
-    if (unit.signalsAllowed()) {
-        const LOCInvestorPositionModel merged = LOCAccountBook::Locked(unit.book)->positions.at(index);
-        emit unit.manager->signalLOCTraderPositionChanged(unit.tradeID, {merged}, POSITION_MODEL_CHANGE_TYPE_UPDATE);
-    }
-    queryPositionOf(position.instrumentId);
-}
-
-void LOCUnitReturns::removePositionAt(int index)
-{
-    const LOCInvestorPositionModel removed = unit.book.removePositionAt(index);
-    unit.valuation.positionsDirty = true;
-    unit.valuation.recalculateTradingAccount();
-    unit.valuation.updateQuoteRegist();
-    if (unit.signalsAllowed())
-        emit unit.manager->signalLOCTraderPositionChanged(unit.tradeID, {removed}, POSITION_MODEL_CHANGE_TYPE_DELETE);
+    LOCInvestorPositionModel held;
+    return unit.book.positionOf(moved.instrumentId, moved.direction, held) ? held : moved;
 }
 
 bool LOCUnitReturns::processOnRtnPosition(LOCTradeCommandBase *command)
 {
     const auto *rtn = static_cast<LOCTradeCommandOnRtnPosition *>(command);
     const LOCInvestorPositionModel &position = rtn->position;
-    const int index = unit.book.positionIndexOf(position.instrumentId, position.direction);
     switch (rtn->changeType) {
     case LOCPositionModelChangeType_New:
-        // A key the book holds already is merged instead: one entry per key.
-        if (index < 0) {
-            addReturnedPosition(position);
-            return true;
-        }
-        break;
-    case LOCPositionModelChangeType_Update:
-        LOG(ERROR) << QString("LOCPositionModelChangeType_Update:%1").arg(position.position);
-        if (index < 0) {
-            LOG(ERROR) << QString("未能找到instrumentID为:%1，directionType为:%2的持仓，更新变为追加")
-                              .arg(position.instrumentId)
-                              .arg(int(position.direction));
-            addReturnedPosition(position);
-            return true;
-        }
-        break;
+    case LOCPositionModelChangeType_Update: {
+        const bool added = rtn->changeType == LOCPositionModelChangeType_New;
+        if (added)
+            unit.valuation.recalculateTradingAccount();
+        revalueOptionPosition(position.instrumentId);
+        unit.valuation.updateQuoteRegist();
+        // Reported at once: the query that brings the broker's margin waits
+        // its turn among the account's queries, a second or more, and the
+        // volumes a fill moved must not wait for it.
+        if (unit.signalsAllowed())
+            emit unit.manager->signalLOCTraderPositionChanged(
+                unit.tradeID, {heldPosition(position)},
+                added ? POSITION_MODEL_CHANGE_TYPE_ADD : POSITION_MODEL_CHANGE_TYPE_UPDATE);
+        queryPositionOf(position.instrumentId);
+        return true;
+    }
     case LOCPositionModelChangeType_Remove:
-        if (index < 0) {
-            LOG(ERROR) << QString("未能找到instrumentID为:%1，directionType为:%2的持仓，无法移除持仓")
-                              .arg(position.instrumentId)
-                              .arg(int(position.direction));
-            return false;
-        }
-        removePositionAt(index);
+        unit.valuation.positionsDirty = true;
+        unit.valuation.recalculateTradingAccount();
+        unit.valuation.updateQuoteRegist();
+        if (unit.signalsAllowed())
+            emit unit.manager->signalLOCTraderPositionChanged(unit.tradeID, {position},
+                                                              POSITION_MODEL_CHANGE_TYPE_DELETE);
         return true;
     default:
         return true;
     }
-    mergeReturnedPosition(position, index);
-    return true;
 }
 
 bool LOCUnitReturns::processOnRtnOrder(LOCTradeCommandBase *command)
 {
     const auto *rtn = static_cast<LOCTradeCommandOnRtnOrder *>(command);
-    LOCOrderModel order = rtn->order;
-    order.status = LOCAccountBook::derivedOrderStatus(order);
-    // A key the book holds already is updated whatever the return calls
-    // itself: one entry per key. What is announced is the order as booked.
-    LOCOrderModel booked;
-    switch (unit.book.takeOrderReport(order, LOCAccountBook::Report_AddUnknown | LOCAccountBook::Report_TakePrice,
-                                 &booked)) {
-    case LOCAccountBook::OrderReport_Priced:
-        unit.manager->notifyTraderOrderUpdate(unit.tradeID, booked, ORDER_MODEL_CHANGE_TYPE_UPDATE);
-        return true;
-    case LOCAccountBook::OrderReport_Updated:
-        unit.followUps.noteMoneyMoved();
-        unit.manager->notifyTraderOrderUpdate(unit.tradeID, booked, ORDER_MODEL_CHANGE_TYPE_UPDATE);
-        return true;
-    case LOCAccountBook::OrderReport_Added:
-        if (rtn->changeType != LOCOrderModelChangeType_New)
-            LOG(ERROR) << QString("无法找到原有的ordermodel:%1.改为添加操作").arg(order.orderKey);
-        unit.followUps.noteMoneyMoved();
-        unit.manager->notifyTraderOrderUpdate(unit.tradeID, booked, ORDER_MODEL_CHANGE_TYPE_ADD);
-        return true;
-    default:
-        return true;
-    }
+    unit.followUps.noteMoneyMoved();
+    unit.manager->notifyTraderOrderUpdate(unit.tradeID, rtn->order,
+                                          rtn->changeType == LOCOrderModelChangeType_New ? ORDER_MODEL_CHANGE_TYPE_ADD
+                                                                                          : ORDER_MODEL_CHANGE_TYPE_UPDATE);
+    return true;
 }
 
 bool LOCUnitReturns::processOnRtnTrade(LOCTradeCommandBase *command)
 {
     const LOCTradeModel &trade = static_cast<LOCTradeCommandOnRtnTrade *>(command)->trade;
-    if (!unit.book.takeFill(trade)) {
+    // The book holds the fill; whether it was told to the account before
+    // (a login's list, a replay) is the ledger's.
+    if (!unit.book.accountLedger().takeFill(trade)) {
         LOG(ERROR) << QString("在tradeMap中已经存在tradeID为%1的成交记录").arg(trade.tradeIdOfFill);
         return true;
     }
@@ -215,20 +168,14 @@ bool LOCUnitReturns::processOnRtnErrOrder(LOCTradeCommandBase *command)
     const QString record = orderErrorRecord("账号%1的下单发生错误(CTP报单)。%2 %3 %4 %5 %6。%7", accountName, order,
                                             rtn->errorMsg);
     switch (rtn->errType) {
-    case LOCRtnErrOrderType_RtnOrder: {
-        LOCOrderModel reported = order;
-        const LOCAccountBook::OrderReport report = unit.book.takeOrderReport(order, LOCAccountBook::Report_AddUnknown, &reported);
-        if (report == LOCAccountBook::OrderReport_Stale)
-            return true;
-        if (report == LOCAccountBook::OrderReport_Added)
-            LOG(ERROR) << QString("无法找到对应的order进行取消设定,orderid=%1").arg(order.orderKey);
+    case LOCRtnErrOrderType_RtnOrder:
+        // Refused by the exchange, as the book took it.
         LogManager::instance()->addLog(LogLevelError, record);
         unit.followUps.noteMoneyMoved();
         if (unit.signalsAllowed())
             emit unit.manager->signalLOCTraderOrderError(unit.tradeID, LOCRtnErrOrderType_RtnOrder, rtn->errorId,
-                                                    rtn->errorMsg, reported);
+                                                         rtn->errorMsg, order);
         break;
-    }
     case LOCRtnErrOrderType_RspOrderInsert:
     case LOCRtnErrOrderType_ErrRtnOrderInsert:
         LogManager::instance()->addLog(LogLevelError, record);
@@ -242,18 +189,11 @@ bool LOCUnitReturns::processOnRtnErrOrder(LOCTradeCommandBase *command)
 
 bool LOCUnitReturns::processOnRtnOrderCancel(LOCTradeCommandBase *command)
 {
+    // Cancelled, as the book took it.
     const LOCOrderModel &order = static_cast<LOCTradeCommandOnRtnOrderCancel *>(command)->order;
-    LOCOrderModel merged;
-    const LOCAccountBook::OrderReport report = unit.book.takeOrderReport(order, LOCAccountBook::Report_KnownOnly, &merged);
-    if (report == LOCAccountBook::OrderReport_Unknown) {
-        LOG(ERROR) << QString("无法找到取消的挂单数据:%1").arg(order.orderKey);
-        return false;
-    }
-    if (report == LOCAccountBook::OrderReport_Stale)
-        return true;
     unit.followUps.noteMoneyMoved();
     if (unit.signalsAllowed())
-        emit unit.manager->signalLOCTraderOrderAction(unit.tradeID, merged);
+        emit unit.manager->signalLOCTraderOrderAction(unit.tradeID, order);
     return true;
 }
 

@@ -7,10 +7,11 @@
 class LOCTradeCommandBase;
 class LOCTradeProcessUnit;
 
-// The broker's returns as a trading unit's thread applies them to the
-// account's book: an order's report, its cancellation, a refused order or
-// cancel, a fill, a position's change; each announced as the book took it,
-// and the funds and the position's figures asked again where they moved.
+// The broker's returns as a trading unit's thread announces them: an
+// order's report, its cancellation, a refused order or cancel, a fill, a
+// position's change, each as the account's book took it (the adapter
+// applied it there as it came); the valuation follows, and the funds and
+// the position's figures are asked again where they moved.
 //
 // Threads: the unit's thread.
 class LOCUnitReturns
@@ -32,12 +33,7 @@ private:
     bool processOnRtnPosition(LOCTradeCommandBase *command);
     bool processOnRtnTrade(LOCTradeCommandBase *command);
     bool processOnRtnErrCancel(LOCTradeCommandBase *command);
-    // What a position return does: a key new to the book (queried again
-    // for its margin), one the book holds (queried unless a query waits
-    // already), one the book loses.
-    void addReturnedPosition(const LOCInvestorPositionModel &position);
-    void mergeReturnedPosition(const LOCInvestorPositionModel &position, int index);
-    void removePositionAt(int index);
+    LOCInvestorPositionModel heldPosition(const LOCInvestorPositionModel &moved) const;
     void revalueOptionPosition(const QString &instrumentId);
 
     LOCTradeProcessUnit &unit;

@@ -22,7 +22,7 @@ class MarketSnapshotMessageBase;
 // the unit object (the GUI thread), the registrations and the snapshot
 // valuation on the unit's thread; every one of them reads and writes the
 // books, the quote cache and the registrations only under the book's lock
-// (LOCAccountBook::locked), and calls out (registrations, HTTP, signals)
+// (LOCAccountBook::Locked), and calls out (registrations, HTTP, signals)
 // without it.
 class LOCUnitValuation
 {

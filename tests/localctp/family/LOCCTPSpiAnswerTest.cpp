@@ -146,6 +146,7 @@ TYPED_TEST(LOCCTPSpiAnswerTest, OrdersKeepTheBrokerSequenceAndSortByTradingClock
     auto night = this->order("S2", "20240105", "21:05:00", 6);
     night.OrderSubmitStatus = '4';
     auto blank = this->order("S3", "", "", 5);
+    put(blank.OrderRef, "000124");
     auto noInstrument = this->order("S4", "20240105", "10:00:00", 5);
     noInstrument.InstrumentID[0] = 0;
 
@@ -172,10 +173,14 @@ TYPED_TEST(LOCCTPSpiAnswerTest, OrdersKeepTheBrokerSequenceAndSortByTradingClock
     EXPECT_EQ(orders.at(2).insertDate, QDate::currentDate().toString("yyyyMMdd"));
     EXPECT_FALSE(orders.at(2).insertTime.isEmpty());
 
-    // An empty answer empties the list; while logging in the login thread
-    // hears of the answer, and of an error as one (it asks again).
+    // An empty answer ends the working orders (the broker lists every
+    // order of its day); while logging in the login thread hears of the
+    // answer, and of an error as one (it asks again).
     this->spi.OnRspQryOrder(nullptr, nullptr, 1, true);
-    EXPECT_TRUE(this->callback.orders.last().isEmpty());
+    const QList<LOCOrderModel> ended = this->callback.orders.last();
+    ASSERT_EQ(ended.size(), 2);
+    for (const LOCOrderModel &order : ended)
+        EXPECT_EQ(order.status, LOCTradeOrderStatusType_Canceled) << order.orderSysId.toStdString();
     EXPECT_EQ(this->callback.calls.last(), "orders 0");
     this->setState(LOCCTPAdapterBase::StateLoggingIn);
     this->asked(5);
@@ -344,7 +349,7 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, InsertAnswersAndOrderReturns)
         EXPECT_EQ(this->calls(), c.call.isEmpty() ? QStringList() : QStringList{c.call});
     }
     EXPECT_FALSE(this->callback.flowOrders.last().isOwnSession);
-    const LOCReturnsBook::Lists lists = this->spi.book.lists();
+    const LOCAccountBook::Lists lists = this->spi.book.lists();
     // Two inserts refused, one order of another session; no double entry.
     EXPECT_EQ(lists.orders.size(), 3);
 }
@@ -400,7 +405,7 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, ReturnOfAQueriedOrderUpdatesItsEntry)
     day.OrderStatus = '5';
     this->spi.OnRtnOrder(&day);
     EXPECT_EQ(this->calls(), QStringList{"cancel"});
-    const LOCReturnsBook::Lists lists = this->spi.book.lists();
+    const LOCAccountBook::Lists lists = this->spi.book.lists();
     ASSERT_EQ(lists.orders.size(), 2);
     EXPECT_EQ(lists.orders.at(1).orderSysId, "S1");
     EXPECT_EQ(lists.orders.at(1).status, LOCTradeOrderStatusType_Canceled);
@@ -504,7 +509,7 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, ClosingFillsTakeYesterdayFirstAndRemoveEmptyP
     auto closeToday = this->fill("T2", "S1", '1', '3', 2, 120.0);
     this->spi.OnRtnTrade(&closeToday);
     EXPECT_EQ(this->calls().mid(this->calls().size() - 3, 1), QStringList{"position 3 0"});
-    const LOCReturnsBook::Lists lists = this->spi.book.lists();
+    const LOCAccountBook::Lists lists = this->spi.book.lists();
     EXPECT_TRUE(lists.positions.isEmpty());
     EXPECT_EQ(lists.trades.size(), 2);
 }
@@ -584,7 +589,7 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, ReturnsOfTheLoginApplyWhereTheListsLackThem)
         spi.OnRtnTrade(&fill);
 
         EXPECT_EQ(login.callback.calls, c.reported);
-        const LOCReturnsBook::Lists lists = spi.book.lists();
+        const LOCAccountBook::Lists lists = spi.book.lists();
         ASSERT_EQ(lists.positions.size(), 1);
         EXPECT_EQ(lists.positions.first().position, 5);
         EXPECT_EQ(lists.positions.first().todayVolume, 2);
@@ -649,7 +654,7 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, FillsOfOrdersWithOneIdAtTwoExchangesCountApar
     for (auto &fill : fills)
         spi.OnRtnTrade(&fill);
 
-    const LOCReturnsBook::Lists lists = spi.book.lists();
+    const LOCAccountBook::Lists lists = spi.book.lists();
     ASSERT_EQ(lists.orders.size(), 2);
     for (const LOCOrderModel &order : lists.orders)
         EXPECT_EQ(order.volumeTraded, 2) << qPrintable(order.instrumentId);
@@ -669,7 +674,7 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, ReturnsDuringTheLoginOnlyPostponeTheQueries)
     this->spi.OnRtnTrade(&trade);
     EXPECT_GE(this->spi.loginThread.lastRtnTime.load(), 0);
     EXPECT_TRUE(this->calls().isEmpty());
-    const LOCReturnsBook::Lists lists = this->spi.book.lists();
+    const LOCAccountBook::Lists lists = this->spi.book.lists();
     EXPECT_TRUE(lists.orders.isEmpty());
 }
 

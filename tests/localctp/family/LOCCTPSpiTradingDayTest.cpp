@@ -47,7 +47,7 @@ protected:
 
     LOCInvestorPositionModel keptPosition(typename Adapter::Spi &spi)
     {
-        const LOCReturnsBook::Lists lists = spi.book.lists();
+        const LOCAccountBook::Lists lists = spi.book.lists();
         for (const LOCInvestorPositionModel &p : lists.positions) {
             if (p.instrumentId == this->rb() && p.direction == LOCTradeDirectionType_Buy)
                 return p;
@@ -86,7 +86,7 @@ TYPED_TEST(LOCCTPSpiTradingDayTest, ALaterTradingDayRollsTheBooksBeforeItsReturn
     put(late.TradingDay, "20240105");
     this->spi.OnRtnTrade(&late);
 
-    const LOCReturnsBook::Lists lists = this->spi.book.lists();
+    const LOCAccountBook::Lists lists = this->spi.book.lists();
     if constexpr (!TypeParam::Traits::rollsTradingDay) {
         EXPECT_FALSE(this->calls().contains("day 20240108"));
         EXPECT_EQ(lists.orders.size(), 2);
@@ -120,14 +120,14 @@ TYPED_TEST(LOCCTPSpiTradingDayTest, AFundsOrPositionAnswerOfALaterDayRollsTheBoo
 
     if constexpr (!TestFixture::rolls) {
         EXPECT_EQ(this->calls(), (QStringList{"funds 0", "positions 0"}));
-        const LOCReturnsBook::Lists lists = this->spi.book.lists();
+        const LOCAccountBook::Lists lists = this->spi.book.lists();
         EXPECT_EQ(lists.orders.size(), 1);
         return;
     }
     EXPECT_EQ(this->calls(), (QStringList{"day 20240108", "funds 0", "day 20240109", "positions 0"}));
     EXPECT_EQ(this->spi.book.day(), 20240109);
     {
-        const LOCReturnsBook::Lists lists = this->spi.book.lists();
+        const LOCAccountBook::Lists lists = this->spi.book.lists();
         EXPECT_TRUE(lists.orders.isEmpty());
     }
     const LOCInvestorPositionModel kept = this->keptPosition(this->spi);
@@ -161,7 +161,7 @@ TYPED_TEST(LOCCTPSpiTradingDayTest, AnAnswerOfADayTheBooksLeftIsNotTaken)
     const LOCInvestorPositionModel kept = this->keptPosition(this->spi);
     EXPECT_EQ(kept.yesterdayVolume, 3);
     EXPECT_EQ(kept.todayVolume, 0);
-    const LOCReturnsBook::Lists lists = this->spi.book.lists();
+    const LOCAccountBook::Lists lists = this->spi.book.lists();
     EXPECT_EQ(lists.funds.tradingDay, "20240108");
     EXPECT_DOUBLE_EQ(lists.funds.deposit, 5.0);
 }
@@ -233,7 +233,7 @@ TYPED_TEST(LOCCTPSpiTradingDayTest, ALoginWhoseDayChangesAmongItsListsIsOfTheLat
         const LOCInvestorPositionModel kept = this->keptPosition(login.spi);
         EXPECT_EQ(kept.yesterdayVolume, 3);
         EXPECT_EQ(kept.todayVolume, 1);
-        const LOCReturnsBook::Lists lists = login.spi.book.lists();
+        const LOCAccountBook::Lists lists = login.spi.book.lists();
         ASSERT_EQ(lists.orders.size(), 1);
         EXPECT_EQ(lists.orders.first().orderSysId, "S9");
         EXPECT_EQ(lists.orders.first().volumeTraded, 1);

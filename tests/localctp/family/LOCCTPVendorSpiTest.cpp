@@ -37,9 +37,9 @@ public:
         note(QString("commission %1 %2 %3 %4").arg(rate.instrumentId).arg(rate.openRatioByMoney).arg(errorId).arg(text)
                  .simplified());
     }
-    void onRspQryOrder(LOCCTPObjectBase *, QList<LOCOrderModel> orders, int, QString) override
+    void onRspQryOrder(LOCCTPObjectBase *, LOCAccountBook::MergedOrders merged, int, QString) override
     {
-        for (const LOCOrderModel &order : orders)
+        for (const LOCOrderModel &order : merged.added + merged.updated)
             note(QString("order %1").arg(QChar(order.status)));
     }
     void onRtnTrade(LOCCTPObjectBase *, const LOCTradeModel trade) override
@@ -343,7 +343,7 @@ TYPED_TEST(LOCCTPVendorSpiTest, FillTextsAndHeldFillsByVendor)
     EXPECT_EQ(log.count(QString::fromUtf8("currentTM数据有效")), Expect::fillValidLine ? 2 : 0);
     // Released in arrival order; the fills are booked from the back.
     EXPECT_EQ(this->callback.reports(), (QStringList{"trade T1 1", "trade T2 2"}));
-    const LOCReturnsBook::Lists lists = this->spi.book.lists();
+    const LOCAccountBook::Lists lists = this->spi.book.lists();
     ASSERT_EQ(lists.trades.size(), 2);
     EXPECT_EQ(lists.trades.at(0).tradeIdOfFill, "T1");
 }

@@ -26,11 +26,11 @@ public:
         funds.append(account);
         note("funds", errorId, msg);
     }
-    void onRspQryInvestorPosition(LOCCTPObjectBase *, QList<LOCInvestorPositionModel> list, int errorId,
+    void onRspQryInvestorPosition(LOCCTPObjectBase *, LOCAccountBook::MergedPositions merged, int errorId,
                                   QString msg) override
     {
         std::lock_guard<std::mutex> lock(mutex);
-        positions.append(list);
+        positions.append(merged.updated + merged.added);
         note("positions", errorId, msg);
     }
     void onRspQryInstrumentMarginRate(LOCCTPObjectBase *, LOCInstrumentMarginRateModel rate, int errorId,
@@ -47,10 +47,10 @@ public:
         commissions.append(rate);
         note("commission", errorId, msg);
     }
-    void onRspQryOrder(LOCCTPObjectBase *, QList<LOCOrderModel> list, int errorId, QString msg) override
+    void onRspQryOrder(LOCCTPObjectBase *, LOCAccountBook::MergedOrders merged, int errorId, QString msg) override
     {
         std::lock_guard<std::mutex> lock(mutex);
-        orders.append(list);
+        orders.append(merged.added + merged.updated + merged.ended);
         note("orders", errorId, msg);
     }
     void onRspQryTrade(LOCCTPObjectBase *, QList<LOCTradeModel> list, int errorId, QString msg) override

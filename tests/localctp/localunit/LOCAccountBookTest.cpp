@@ -1,6 +1,7 @@
 #include "localctp/localunit/LOCAccountBook.h"
 #include "localctp/localunit/LOCStaleFigures.h"
 #include "localctp/localunit/LOCTradingDayKeeper.h"
+#include "support/OrderReportCases.h"
 
 #include <gtest/gtest.h>
 
@@ -43,89 +44,119 @@ LOCInvestorPositionModel held(int yesterday, int today)
     return p;
 }
 
-// The one book of an account: each order report is applied by the ledger's
-// rule of what is newer, whatever path brings it (a return, an exchange's
-// refusal, a cancel, an order list).
-TEST(LOCAccountBookTest, AnOrderReportIsTakenOnlyWhenItTellsOfANewerState)
+// A return moves the kept order only when it tells of a newer state: the
+// one table of the rule.
+TEST(LOCAccountBookTest, AReturnMovesTheOrderOnlyWhenItTellsOfANewerState)
+{
+    const std::vector<OrderReportCase> &cases = orderReportCases();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const OrderReportCase &c = cases[i];
+        SCOPED_TRACE(c.name);
+        LOCAccountBook book;
+        const QString key = QString("8|1|%1").arg(i);
+        LOCAccountBook::OrderReturn held;
+        held.order = OrderReportCase::orderOf(key, c.held);
+        LOCOrderModel booked;
+        ASSERT_EQ(book.bookOrderReturn(held, [](LOCOrderModel &) {}, booked), LOCAccountBook::OrderAdded);
+        LOCAccountBook::OrderReturn report;
+        report.order = OrderReportCase::orderOf(key, c.report);
+        report.order.statusMessage = "reported";
+        report.cancelled = c.report.status == LOCTradeOrderStatusType_Canceled;
+        const LOCAccountBook::OrderOutcome outcome = book.bookOrderReturn(report, [](LOCOrderModel &) {}, booked);
+        EXPECT_EQ(outcome != LOCAccountBook::OrderUnchanged, c.newer);
+        ASSERT_TRUE(book.orderOf(key, booked));
+        EXPECT_EQ(booked.statusMessage == "reported", c.newer);
+        EXPECT_EQ(booked.volumeTraded, c.newer ? std::max(c.held.volumeTraded, c.report.volumeTraded)
+                                               : c.held.volumeTraded);
+    }
+}
+
+// The broker's order list of the ready state: an order it tells of moves on
+// by the same rule, one it adds is added, a working order it lacks is ended
+// (the broker lists every order of its day), and one that brings only the
+// traded average price sets it.
+TEST(LOCAccountBookTest, AListMovesOnWhatItTellsOfAndEndsTheWorkingOrdersItLacks)
 {
     struct Case
     {
         const char *name;
-        LOCOrderModel report;
-        int taking;
-        LOCAccountBook::OrderReport expected;
-        LOCTradeOrderStatusType bookedAfter;
+        QList<LOCOrderModel> listed;
+        int added, updated, ended;
+        LOCTradeOrderStatusType keptAfter;
+        double priceAfter;
     };
-    const int all = LOCAccountBook::Report_AddUnknown | LOCAccountBook::Report_TakePrice;
+    const LOCOrderModel working = order("k", LOCTradeOrderStatusType_NoTrade, 0);
     const Case cases[] = {
-        {"a later state", order("k", LOCTradeOrderStatusType_PartTraded, 1), all, LOCAccountBook::OrderReport_Updated,
-         LOCTradeOrderStatusType_PartTraded},
-        {"an older state", order("k", LOCTradeOrderStatusType_NoTrade, 0, ""), all, LOCAccountBook::OrderReport_Stale,
-         LOCTradeOrderStatusType_NoTrade},
-        {"an end", order("k", LOCTradeOrderStatusType_Canceled, 0), LOCAccountBook::Report_KnownOnly,
-         LOCAccountBook::OrderReport_Updated, LOCTradeOrderStatusType_Canceled},
-        {"an unknown order, not to be added", order("x", LOCTradeOrderStatusType_Canceled, 0),
-         LOCAccountBook::Report_KnownOnly, LOCAccountBook::OrderReport_Unknown, LOCTradeOrderStatusType_NoTrade},
-        {"an unknown order", order("x", LOCTradeOrderStatusType_NoTrade, 0), all, LOCAccountBook::OrderReport_Added,
-         LOCTradeOrderStatusType_NoTrade},
+        {"a later state", {order("k", LOCTradeOrderStatusType_PartTraded, 1)}, 0, 1, 0,
+         LOCTradeOrderStatusType_PartTraded, 0.0},
+        {"an older state", {order("k", LOCTradeOrderStatusType_NoTrade, 0, "")}, 0, 0, 0,
+         LOCTradeOrderStatusType_NoTrade, 0.0},
+        {"a lagging status code", {order("k", LOCTradeOrderStatusType_NoTrade, 2)}, 0, 1, 0,
+         LOCTradeOrderStatusType_AllTraded, 0.0},
+        {"an order not kept", {working, order("x", LOCTradeOrderStatusType_NoTrade, 0)}, 1, 1, 0,
+         LOCTradeOrderStatusType_NoTrade, 0.0},
+        {"the working order lacking", {order("x", LOCTradeOrderStatusType_NoTrade, 0)}, 1, 0, 1,
+         LOCTradeOrderStatusType_Canceled, 0.0},
+        {"only the price", {order("k", LOCTradeOrderStatusType_NoTrade, 0, "1001", 3901.5)}, 0, 1, 0,
+         LOCTradeOrderStatusType_NoTrade, 3901.5},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         LOCAccountBook book;
-        book.takeLogin({{}, {}, {order("k", LOCTradeOrderStatusType_NoTrade, 0)}, {}});
-        LOCOrderModel merged;
-        EXPECT_EQ(book.takeOrderReport(c.report, c.taking, &merged), c.expected);
-        LOCOrderModel booked;
-        ASSERT_TRUE(book.orderOf("k", booked));
-        EXPECT_EQ(booked.status, c.bookedAfter);
-        EXPECT_EQ(book.hasOrder("x"), c.expected == LOCAccountBook::OrderReport_Added);
+        book.takeOrderList({working}, {}, true, 0);
+        const LOCAccountBook::MergedOrders merged = book.mergeOrderList(c.listed);
+        EXPECT_EQ(merged.added.size(), c.added);
+        EXPECT_EQ(merged.updated.size(), c.updated);
+        EXPECT_EQ(merged.ended.size(), c.ended);
+        LOCOrderModel kept;
+        ASSERT_TRUE(book.orderOf("k", kept));
+        EXPECT_EQ(kept.status, c.keptAfter);
+        EXPECT_EQ(kept.tradedAveragePrice, c.priceAfter);
+        if (c.ended > 0) {
+            EXPECT_EQ(merged.ended.first().statusMessage, QString("柜台的报单列表中已无此报单"));
+        }
+        // The same list again adds and ends nothing more.
+        const LOCAccountBook::MergedOrders again = book.mergeOrderList(c.listed);
+        EXPECT_TRUE(again.added.isEmpty());
+        EXPECT_TRUE(again.ended.isEmpty());
     }
 }
 
-// A report that brings only the traded average price (the fill after the
-// return that finished the order) sets it where the return's path takes
-// prices, and changes nothing where an end's path does not.
-TEST(LOCAccountBookTest, AReportWithOnlyThePriceSetsItWhereAsked)
-{
-    for (const bool takePrice : {true, false}) {
-        LOCAccountBook book;
-        book.takeLogin({{}, {}, {order("k", LOCTradeOrderStatusType_AllTraded, 2)}, {}});
-        const LOCOrderModel priced = order("k", LOCTradeOrderStatusType_AllTraded, 2, "1001", 3901.5);
-        EXPECT_EQ(book.takeOrderReport(priced, takePrice ? LOCAccountBook::Report_TakePrice : 0),
-                  takePrice ? LOCAccountBook::OrderReport_Priced : LOCAccountBook::OrderReport_Stale);
-        LOCOrderModel booked;
-        ASSERT_TRUE(book.orderOf("k", booked));
-        EXPECT_EQ(booked.tradedAveragePrice, takePrice ? 3901.5 : 0.0);
-    }
-}
-
-// A new day rolls the book once: no order or fill of the day before, its
-// lots yesterday's; a fill of the day before is no longer taken.
-TEST(LOCAccountBookTest, ANewDayRollsTheBookOnce)
+// A new day is one roll of the book: no order or fill of the day before, its
+// lots yesterday's, the ledger on that day; what the roll left waits for the
+// unit's "day changed" event once.
+TEST(LOCAccountBookTest, ANewDayIsOneRollOfTheBookAndItsLedger)
 {
     LOCAccountBook book;
     ASSERT_TRUE(book.accountLedger().takeLogin("20240102", {}).known.isEmpty());
-    book.takeLogin({{}, {held(3, 2)}, {order("k", LOCTradeOrderStatusType_NoTrade, 0)}, {}});
-    ASSERT_TRUE(book.takeFill(fill("1", "20240102")));
-    EXPECT_FALSE(book.takeFill(fill("1", "20240102"))) << "counted already";
+    book.setDay(20240102);
+    book.takeLoginPositions({held(3, 2)}, {}, 20240102);
+    book.takeOrderList({order("k", LOCTradeOrderStatusType_NoTrade, 0)}, {}, true, 20240102);
+    book.takeTradeList({fill("1", "20240102")}, true, 20240102);
+    ASSERT_TRUE(book.accountLedger().takeFill(fill("1", "20240102")));
 
+    EXPECT_FALSE(book.takeRolled(20240103, nullptr, nullptr)) << "no roll yet";
+    book.rollTo(20240103);
+    EXPECT_EQ(book.accountLedger().day(), 20240103);
+    EXPECT_EQ(book.day(), 20240103);
     QStringList instruments;
     LOCNewDayBook rolled;
-    ASSERT_TRUE(book.rollTo("20240103", &instruments, &rolled));
+    ASSERT_TRUE(book.takeRolled(20240103, &instruments, &rolled));
     EXPECT_EQ(instruments, QStringList{"rb2405"});
     EXPECT_TRUE(rolled.orders.isEmpty());
     EXPECT_TRUE(rolled.trades.isEmpty());
     ASSERT_EQ(rolled.positions.size(), 1);
     EXPECT_EQ(rolled.positions.first().yesterdayVolume, 5);
     EXPECT_EQ(rolled.positions.first().todayVolume, 0);
+    EXPECT_FALSE(book.takeRolled(20240103, &instruments, &rolled)) << "once";
     EXPECT_TRUE(book.ordersCopy().isEmpty());
     EXPECT_TRUE(book.tradesCopy().isEmpty());
     EXPECT_EQ(book.positionsCopy().first().yesterdayVolume, 5);
-    EXPECT_EQ(book.positionsCopy().first().todayVolume, 0);
     EXPECT_EQ(book.fundsCopy().tradingDay, "20240103");
-    EXPECT_FALSE(book.rollTo("20240103", &instruments)) << "once per day";
-    EXPECT_FALSE(book.takeFill(fill("2", "20240102"))) << "a fill of books that are gone";
-    EXPECT_TRUE(book.takeFill(fill("1", "20240103"))) << "the new day numbers its fills afresh";
+    book.rollTo(20240103);
+    EXPECT_FALSE(book.takeRolled(20240103, nullptr, nullptr)) << "the ledger is on that day already";
+    EXPECT_FALSE(book.accountLedger().takeFill(fill("2", "20240102"))) << "a fill of books that are gone";
+    EXPECT_TRUE(book.accountLedger().takeFill(fill("1", "20240103"))) << "the new day numbers its fills afresh";
 }
 
 // The market's day prompts the broker to be asked, again at a growing pause
@@ -145,14 +176,15 @@ TEST(LOCTradingDayKeeperTest, TheMarketsDayIsAskedAfterAtAGrowingPause)
         now += pause * s;
         EXPECT_TRUE(keeper.askDue(now)) << pause;
     }
-    ASSERT_TRUE(keeper.roll("20240103", nullptr));
+    book.rollTo(20240103);
+    ASSERT_TRUE(keeper.takeRoll("20240103", nullptr, nullptr));
     EXPECT_FALSE(keeper.askDue(now + 3600 * s));
     EXPECT_EQ(keeper.nextAskUs(), -1);
-    EXPECT_FALSE(keeper.roll("20240103", nullptr));
+    EXPECT_FALSE(keeper.takeRoll("20240103", nullptr, nullptr));
 }
 
 // The adapter tells a day before the record of it: an answer waits behind
-// that change until the book is rolled.
+// that change until the unit took it.
 TEST(LOCTradingDayKeeperTest, AnAnswerWaitsBehindADayTheAdapterTold)
 {
     LOCAccountBook book;
@@ -162,7 +194,9 @@ TEST(LOCTradingDayKeeperTest, AnAnswerWaitsBehindADayTheAdapterTold)
     keeper.adapterDay(20240103);
     keeper.adapterDay(20240101);
     EXPECT_TRUE(keeper.answerWaitsBehindDay());
-    ASSERT_TRUE(keeper.roll("20240103", nullptr));
+    book.rollTo(20240103);
+    EXPECT_TRUE(keeper.answerWaitsBehindDay()) << "rolled, the change not taken yet";
+    ASSERT_TRUE(keeper.takeRoll("20240103", nullptr, nullptr));
     EXPECT_FALSE(keeper.answerWaitsBehindDay());
 }
 

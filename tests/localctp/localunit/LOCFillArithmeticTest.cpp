@@ -130,6 +130,36 @@ TEST(LOCFillArithmeticTest, AReturnStatusKeepsWhatItsCodesDecidedElseFollowsTheV
     }
 }
 
+// An order of the broker's order list: its status by its volumes, where the
+// broker's own code lags behind them.
+TEST(LOCFillArithmeticTest, AListedOrdersStatusFollowsItsVolumes)
+{
+    struct Case
+    {
+        int volume, traded;
+        LOCTradeOrderStatusType reported, expected;
+    };
+    const Case cases[] = {
+        // Traded by a fill that came before the return carrying its volume.
+        {5, 0, LOCTradeOrderStatusType_PartTraded, LOCTradeOrderStatusType_PartTraded},
+        {5, 0, LOCTradeOrderStatusType_AllTraded, LOCTradeOrderStatusType_AllTraded},
+        {5, 0, LOCTradeOrderStatusType_NoTrade, LOCTradeOrderStatusType_NoTrade},
+        {5, 2, LOCTradeOrderStatusType_NoTrade, LOCTradeOrderStatusType_PartTraded},
+        {5, 5, LOCTradeOrderStatusType_PartTraded, LOCTradeOrderStatusType_AllTraded},
+        {5, 2, LOCTradeOrderStatusType_Canceled, LOCTradeOrderStatusType_Canceled},
+        {5, 0, LOCTradeOrderStatusType_Error, LOCTradeOrderStatusType_Error},
+        {5, 0, LOCTradeOrderStatusType_Touched, LOCTradeOrderStatusType_Touched},
+    };
+    for (const Case &c : cases) {
+        LOCOrderModel o;
+        o.volume = c.volume;
+        o.volumeTraded = c.traded;
+        o.volumeRemaining = c.volume - c.traded;
+        o.status = c.reported;
+        EXPECT_EQ(LOCFillArithmetic::listedStatus(o), c.expected) << c.traded << " " << char(c.reported);
+    }
+}
+
 LOCInvestorPositionModel positionOf(int yesterday, int today, double openAverage, double todayAverage,
                                     double yesterdayAverage, double positionCost, double openCost)
 {

@@ -1,7 +1,7 @@
 #include "localctp/localunit/LOCLoginListCounts.h"
 
 #include "localctp/localunit/LOCListedFills.h"
-#include "localctp/localunit/LOCReturnsBook.h"
+#include "localctp/localunit/LOCAccountBook.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +42,8 @@ TEST(LOCLoginListCountsTest, EachListCountsTheFillsItListedAndAnOrderTakesTheirA
     };
     const LOCLoginListCounts::Counted counted = counts.count(fills, AccountLedger::FillDates::TradingDay, 20240105);
     EXPECT_EQ(counted.books.value(identity(fills.at(0))),
-              LOCReturnsBook::TradesList | LOCReturnsBook::OrdersList | LOCReturnsBook::PositionsList);
-    EXPECT_EQ(counted.books.value(identity(fills.at(1))), LOCReturnsBook::TradesList | LOCReturnsBook::OrdersList);
+              LOCAccountBook::TradesList | LOCAccountBook::OrdersList | LOCAccountBook::PositionsList);
+    EXPECT_EQ(counted.books.value(identity(fills.at(1))), LOCAccountBook::TradesList | LOCAccountBook::OrdersList);
     ASSERT_EQ(counted.prices.size(), 1);
     EXPECT_EQ(counted.prices.first().key, "5|1|1");
     EXPECT_DOUBLE_EQ(counted.prices.first().price, 3905.0);
@@ -54,7 +54,7 @@ TEST(LOCLoginListCountsTest, EachListCountsTheFillsItListedAndAnOrderTakesTheirA
     counts.clearPositions();
     const LOCLoginListCounts::Counted forgotten =
         counts.count(fills, AccountLedger::FillDates::TradingDay, 20240105);
-    EXPECT_EQ(forgotten.books.value(identity(fills.at(0))), static_cast<int>(LOCReturnsBook::TradesList));
+    EXPECT_EQ(forgotten.books.value(identity(fills.at(0))), static_cast<int>(LOCAccountBook::TradesList));
     EXPECT_TRUE(forgotten.prices.isEmpty());
 }
 

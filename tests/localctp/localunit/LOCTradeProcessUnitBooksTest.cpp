@@ -38,6 +38,13 @@ struct SignalLog
                          [this](QString, QList<LOCInvestorPositionModel> positions, PositionModelChangeType type) {
                              std::lock_guard<std::mutex> lock(mutex);
                              positionChanges.push_back({positions, type});
+                             for (const LOCInvestorPositionModel &p : positions)
+                                 events.push_back("position " + p.instrumentId.toStdString());
+                         }, direct);
+        QObject::connect(&manager, &LOCTradeProcessManager::signalLOCTraderOrderAction, &manager,
+                         [this](QString, LOCOrderModel order) {
+                             std::lock_guard<std::mutex> lock(mutex);
+                             orderActions.push_back(order);
                          }, direct);
         QObject::connect(&manager, &LOCTradeProcessManager::signalLOCTraderTrade, &manager,
                          [this](QString, LOCTradeModel trade) {
@@ -58,6 +65,7 @@ struct SignalLog
                          [this](QString, QString, LOCNewDayBook book) {
                              std::lock_guard<std::mutex> lock(mutex);
                              newDays.push_back(book);
+                             events.push_back("day");
                          }, direct);
     }
 
@@ -74,6 +82,9 @@ struct SignalLog
     std::vector<LOCTradeModel> tradeSignals;
     std::vector<bool> confirmInits;
     std::vector<LOCNewDayBook> newDays;
+    std::vector<LOCOrderModel> orderActions;
+    // Day changes and positions, in the order announced.
+    std::vector<std::string> events;
     int orderErrors = 0;
 };
 
@@ -114,6 +125,17 @@ LOCTradeModel fill(const QString &tradeId)
     return trade;
 }
 
+// The reference data a fill moves a position by, of one SHFE instrument.
+void useInstrument(const QString &instrumentId, const QString &product)
+{
+    InstrumentModel instrument;
+    instrument.instrumentID = instrumentId;
+    instrument.productID = product;
+    instrument.exchange = "SHFE";
+    instrument.volumeMultiple = 10;
+    MarketInstrumentManager::instance()->setInstruments({instrument});
+}
+
 int countWhere(const QList<LOCOrderModel> &orders, const QString &key)
 {
     return int(std::count_if(orders.begin(), orders.end(), [&](const LOCOrderModel &o) { return o.orderKey == key; }));
@@ -146,71 +168,97 @@ protected:
         front.control("match");
     }
 
+    // What the adapter does with the broker's words: applies them to the
+    // unit's book, then tells the unit what the book did.
+    LOCAccountBook::OrderOutcome returnOrder(const LOCOrderModel &o, bool rejected = false)
+    {
+        LOCAccountBook::OrderReturn returned;
+        returned.order = o;
+        returned.cancelled = rejected || o.status == LOCTradeOrderStatusType_Canceled;
+        returned.rejected = rejected;
+        LOCOrderModel booked;
+        const LOCAccountBook::OrderOutcome outcome =
+            unit->book.bookOrderReturn(returned, [&](LOCOrderModel &known) {
+                known = o;
+                known.volumeNotFilled = o.volume;
+            }, booked);
+        switch (outcome) {
+        case LOCAccountBook::OrderChanged:
+            unit->onRtnOrder(nullptr, booked, LOCOrderModelChangeType_Update);
+            break;
+        case LOCAccountBook::OrderCancelled:
+            unit->onRtnOrderCancel(nullptr, booked);
+            break;
+        case LOCAccountBook::OrderRejected:
+            unit->onRtnErrOrder(nullptr, booked, LOCRtnErrOrderType_RtnOrder, -1, booked.statusMessage);
+            break;
+        case LOCAccountBook::OrderAdded:
+            unit->onRtnOrder(nullptr, booked, LOCOrderModelChangeType_New);
+            break;
+        default:
+            break;
+        }
+        return outcome;
+    }
+    // False when the book took nothing of the fill.
+    bool returnFill(const LOCTradeModel &trade, const QString &orderKey)
+    {
+        LOCAccountBook::BookedFill booked;
+        if (!unit->book.bookFill({trade, trade.instrumentId}, orderKey, LOCAccountBook::AllLists, booked))
+            return false;
+        if (booked.positionMoved)
+            unit->onRtnPosition(nullptr, booked.position, booked.change);
+        if (booked.orderMoved)
+            unit->onRtnOrder(nullptr, booked.order, LOCOrderModelChangeType_Update);
+        if (booked.tradeBooked)
+            unit->onRtnTrade(nullptr, booked.trade);
+        return booked.tradeBooked || booked.orderMoved || booked.positionMoved;
+    }
+    void answerPositions(const QList<LOCInvestorPositionModel> &answered)
+    {
+        unit->onRspQryInvestorPosition(nullptr, unit->book.mergePositions(answered), 0, QString());
+    }
+    void newDay(int day)
+    {
+        unit->book.rollTo(day);
+        unit->onTradingDayChanged(nullptr, QString::number(day));
+    }
+
     std::unique_ptr<SignalLog> signalLog;
     std::shared_ptr<LOCTradeProcessUnit> unit;
 };
 
-TEST_F(LOCTradeProcessUnitBooksTest, OrderReturnsKeepOneEntryPerKeyAndDeriveTheStatus)
+// The unit announces an order as the book holds it: a return makes it
+// known once, a later one changes only what a return changes, and the
+// status follows the volumes.
+TEST_F(LOCTradeProcessUnitBooksTest, AnOrderIsAnnouncedAsTheBookHoldsIt)
 {
-    LogCapture log;
-    // An update for a key the book does not hold is added.
-    LOCOrderModel first = order("9|1|77", 3, 0);
-    unit->onRtnOrder(nullptr, first, LOCOrderModelChangeType_Update);
+    returnOrder(order("9|1|77", 3, 0));
     ASSERT_TRUE(waitFor([&] { return signalLog->copy(signalLog->orderUpdates).size() == 1; }));
     EXPECT_EQ(signalLog->copy(signalLog->orderUpdates)[0].type, ORDER_MODEL_CHANGE_TYPE_ADD);
-    EXPECT_EQ(log.count(QString::fromUtf8("无法找到原有的ordermodel:9|1|77.改为添加操作")), 1);
 
-    // A later return changes only the changeable fields; the signal carries
-    // the order as booked, which the trader data mirrors; a repeated "new"
-    // return updates as well.
     LOCOrderModel fill = order("9|1|77", 3, 3);
     fill.instrumentId = "other";
     fill.limitPrice = 1.0;
-    fill.tradedAveragePrice = 101.25;
     fill.status = LOCTradeOrderStatusType_NoTrade; // lagging code: the volumes say all traded
-    unit->onRtnOrder(nullptr, fill, LOCOrderModelChangeType_New);
+    returnOrder(fill);
     ASSERT_TRUE(waitFor([&] { return signalLog->copy(signalLog->orderUpdates).size() == 2; }));
     const auto updates = signalLog->copy(signalLog->orderUpdates);
     EXPECT_EQ(updates[1].type, ORDER_MODEL_CHANGE_TYPE_UPDATE);
     EXPECT_EQ(updates[1].order.instrumentId, "zz905");
     EXPECT_DOUBLE_EQ(updates[1].order.limitPrice, 101.5);
-    EXPECT_DOUBLE_EQ(updates[1].order.tradedAveragePrice, 101.25);
     EXPECT_EQ(updates[1].order.status, LOCTradeOrderStatusType_AllTraded);
     const QList<LOCOrderModel> orders = unit->ordersCopy();
     ASSERT_EQ(countWhere(orders, "9|1|77"), 1);
     const LOCOrderModel booked = *std::find_if(orders.begin(), orders.end(),
                                                [](const LOCOrderModel &o) { return o.orderKey == "9|1|77"; });
     EXPECT_EQ(booked.instrumentId, "zz905");
-    EXPECT_DOUBLE_EQ(booked.limitPrice, 101.5);
-    EXPECT_DOUBLE_EQ(booked.tradedAveragePrice, 101.25);
     EXPECT_EQ(booked.volumeTraded, 3);
     EXPECT_EQ(booked.status, LOCTradeOrderStatusType_AllTraded);
 }
 
-TEST_F(LOCTradeProcessUnitBooksTest, DerivedOrderStatusTable)
-{
-    struct Case
-    {
-        int volume, traded;
-        LOCTradeOrderStatusType reported, expected;
-    };
-    const Case cases[] = {
-        // Traded by a fill that came before the return carrying its volume.
-        {5, 0, LOCTradeOrderStatusType_PartTraded, LOCTradeOrderStatusType_PartTraded},
-        {5, 0, LOCTradeOrderStatusType_AllTraded, LOCTradeOrderStatusType_AllTraded},
-        {5, 0, LOCTradeOrderStatusType_NoTrade, LOCTradeOrderStatusType_NoTrade},
-        {5, 2, LOCTradeOrderStatusType_NoTrade, LOCTradeOrderStatusType_PartTraded},
-        {5, 5, LOCTradeOrderStatusType_PartTraded, LOCTradeOrderStatusType_AllTraded},
-        {5, 2, LOCTradeOrderStatusType_Canceled, LOCTradeOrderStatusType_Canceled},
-        {5, 0, LOCTradeOrderStatusType_Error, LOCTradeOrderStatusType_Error},
-    };
-    for (const Case &c : cases) {
-        LOCOrderModel o = order("k", c.volume, c.traded);
-        o.status = c.reported;
-        EXPECT_EQ(LOCAccountBook::derivedOrderStatus(o), c.expected) << c.traded << " " << char(c.reported);
-    }
-}
-
+// A return the book refuses as older than what it holds never reaches the
+// unit: nothing of it is announced, and the unit judges nothing again.
 TEST_F(LOCTradeProcessUnitBooksTest, ReturnsOlderThanTheBookChangeNothing)
 {
     LOCOrderModel working = order("9|1|90", 3, 0);
@@ -220,19 +268,22 @@ TEST_F(LOCTradeProcessUnitBooksTest, ReturnsOlderThanTheBookChangeNothing)
     partly.status = LOCTradeOrderStatusType_PartTraded;
     LOCOrderModel cancelled = partly;
     cancelled.status = LOCTradeOrderStatusType_Canceled;
-    unit->onRtnOrder(nullptr, working, LOCOrderModelChangeType_New);
-    unit->onRtnOrder(nullptr, partly, LOCOrderModelChangeType_Update);
-    unit->onRtnOrderCancel(nullptr, cancelled);
+    returnOrder(working);
+    returnOrder(partly);
+    returnOrder(cancelled);
     // A broker replaying its day repeats what came before the cancel.
-    LOCOrderModel submitted = order("9|1|90", 3, 0);
-    unit->onRtnOrder(nullptr, submitted, LOCOrderModelChangeType_Update);
-    unit->onRtnOrder(nullptr, working, LOCOrderModelChangeType_Update);
-    unit->onRtnOrder(nullptr, partly, LOCOrderModelChangeType_Update);
-    unit->onRtnErrOrder(nullptr, partly, LOCRtnErrOrderType_RtnOrder, -1, "late");
-    unit->onRtnOrderCancel(nullptr, cancelled);
+    EXPECT_EQ(returnOrder(order("9|1|90", 3, 0)), LOCAccountBook::OrderUnchanged);
+    EXPECT_EQ(returnOrder(working), LOCAccountBook::OrderUnchanged);
+    EXPECT_EQ(returnOrder(partly), LOCAccountBook::OrderUnchanged);
+    EXPECT_EQ(returnOrder(partly, true), LOCAccountBook::OrderUnchanged);
+    EXPECT_EQ(returnOrder(cancelled), LOCAccountBook::OrderUnchanged);
     // Returns are processed in order: once this one is in, so are they.
-    unit->onRtnOrder(nullptr, order("9|1|91", 1, 0), LOCOrderModelChangeType_New);
-    ASSERT_TRUE(waitFor([&] { return countWhere(unit->ordersCopy(), "9|1|91") == 1; }));
+    returnOrder(order("9|1|91", 1, 0));
+    ASSERT_TRUE(waitFor([&] {
+        const auto updates = signalLog->copy(signalLog->orderUpdates);
+        return std::any_of(updates.begin(), updates.end(),
+                           [](const SignalLog::OrderUpdate &u) { return u.order.orderKey == "9|1|91"; });
+    }));
     const auto updates = signalLog->copy(signalLog->orderUpdates);
     EXPECT_EQ(std::count_if(updates.begin(), updates.end(),
                             [](const SignalLog::OrderUpdate &u) { return u.order.orderKey == "9|1|90"; }),
@@ -247,52 +298,17 @@ TEST_F(LOCTradeProcessUnitBooksTest, ReturnsOlderThanTheBookChangeNothing)
     EXPECT_EQ(booked.orderSysId, "1000090");
 }
 
-// The unit's book takes a report the engines take, and no other (the one
-// table of the rule); what the fills counted stands.
-TEST_F(LOCTradeProcessUnitBooksTest, TheBookTakesAReportByTheOneRule)
-{
-    const std::vector<OrderReportCase> &cases = orderReportCases();
-    for (size_t i = 0; i < cases.size(); ++i) {
-        const QString key = QString("8|1|%1").arg(i);
-        unit->onRtnOrder(nullptr, OrderReportCase::orderOf(key, cases[i].held), LOCOrderModelChangeType_New);
-        LOCOrderModel report = OrderReportCase::orderOf(key, cases[i].report);
-        report.statusMessage = "reported";
-        unit->onRtnOrder(nullptr, report, LOCOrderModelChangeType_Update);
-    }
-    // Returns are processed in order: once this one is in, so are they.
-    unit->onRtnOrder(nullptr, order("8|1|end", 1, 0), LOCOrderModelChangeType_New);
-    ASSERT_TRUE(waitFor([&] { return countWhere(unit->ordersCopy(), "8|1|end") == 1; }));
-    const QList<LOCOrderModel> orders = unit->ordersCopy();
-    for (size_t i = 0; i < cases.size(); ++i) {
-        const OrderReportCase &c = cases[i];
-        SCOPED_TRACE(c.name);
-        const QString key = QString("8|1|%1").arg(i);
-        const auto booked = std::find_if(orders.begin(), orders.end(), [&](const LOCOrderModel &o) { return o.orderKey == key; });
-        ASSERT_NE(booked, orders.end());
-        EXPECT_EQ(booked->statusMessage == "reported", c.newer);
-        EXPECT_EQ(booked->volumeTraded, c.newer ? std::max(c.held.volumeTraded, c.report.volumeTraded)
-                                                : c.held.volumeTraded);
-        if (isFinal(c.report.status)) {
-            EXPECT_EQ(booked->status == c.report.status, c.newer || c.held.status == c.report.status);
-        }
-    }
-}
-
 TEST_F(LOCTradeProcessUnitBooksTest, CancelReturnsAndCancelErrors)
 {
     LogCapture log;
-    unit->onRtnOrderCancel(nullptr, order("9|1|404", 1, 0));
-    EXPECT_TRUE(waitFor([&] { return log.count(QString::fromUtf8("无法找到取消的挂单数据:9|1|404")) == 1; }));
-    EXPECT_EQ(countWhere(unit->ordersCopy(), "9|1|404"), 0);
-
     // Order errors of the cancel kinds change nothing and raise nothing.
-    unit->onRtnOrder(nullptr, order("9|1|78", 2, 0), LOCOrderModelChangeType_New);
+    returnOrder(order("9|1|78", 2, 0));
     unit->onRtnErrOrder(nullptr, order("9|1|78", 2, 2), LOCRtnErrOrderType_RspOrderAction, 1, "x");
     unit->onRtnErrOrder(nullptr, order("9|1|78", 2, 2), LOCRtnErrOrderType_ErrRtnOrderAction, 1, "x");
     LOCOrderModel cancelled = order("9|1|78", 2, 0);
     cancelled.status = LOCTradeOrderStatusType_Canceled;
     unit->onRtnErrCancel(nullptr, order("9|1|79", 1, 0), LOCRtnErrOrderType_ErrRtnOrderAction, 2, "y");
-    unit->onRtnOrderCancel(nullptr, cancelled);
+    returnOrder(cancelled);
     EXPECT_TRUE(waitFor([&] { return log.count(QString::fromUtf8("无法找到取消操作失败的挂单数据:9|1|79")) == 1; }));
     EXPECT_TRUE(waitFor([&] {
         const QList<LOCOrderModel> orders = unit->ordersCopy();
@@ -300,72 +316,59 @@ TEST_F(LOCTradeProcessUnitBooksTest, CancelReturnsAndCancelErrors)
             return o.orderKey == "9|1|78" && o.status == LOCTradeOrderStatusType_Canceled;
         });
     }));
+    EXPECT_TRUE(waitFor([&] { return signalLog->copy(signalLog->orderActions).size() == 1; }));
     EXPECT_EQ(signalLog->orderErrors, 0);
     EXPECT_EQ(unit->ordersCopy().last().volumeTraded, 0) << "the cancel-kind errors did not touch the book";
 }
 
-TEST_F(LOCTradeProcessUnitBooksTest, PositionReturnsKeepOneEntryPerKey)
+// A fill moves the position in the book; the unit announces it as the book
+// holds it: one entry per key, added, updated, removed.
+TEST_F(LOCTradeProcessUnitBooksTest, AFillsPositionIsAnnouncedAsTheBookHoldsIt)
 {
-    LogCapture log;
-    unit->onRtnPosition(nullptr, position("zz901", 1), LOCPositionModelChangeType_New);
-    unit->onRtnPosition(nullptr, position("zz901", 2), LOCPositionModelChangeType_New);
-    auto count = [&] {
-        const QList<LOCInvestorPositionModel> positions = unit->positionsCopy();
-        return std::count_if(positions.begin(), positions.end(),
-                             [](const LOCInvestorPositionModel &p) { return p.instrumentId == "zz901"; });
+    useInstrument("zz901", "zz");
+    LOCOrderModel buy = order("9|1|80", 3, 0);
+    buy.instrumentId = "zz901";
+    returnOrder(buy);
+    auto opening = [](const QString &tradeId, LOCTradeOffsetType offset, LOCTradeDirectionType direction, int lots) {
+        LOCTradeModel trade = fill(tradeId);
+        trade.instrumentId = "zz901";
+        trade.offset = offset;
+        trade.direction = direction;
+        trade.volume = lots;
+        trade.price = 101.5;
+        return trade;
     };
-    auto bookedVolume = [&] {
-        const QList<LOCInvestorPositionModel> positions = unit->positionsCopy();
-        for (const LOCInvestorPositionModel &p : positions) {
-            if (p.instrumentId == "zz901")
-                return p.position;
-        }
-        return -1;
-    };
-    EXPECT_TRUE(waitFor([&] { return bookedVolume() == 2; }));
-    EXPECT_EQ(count(), 1);
-
-    // An update of a known position is reported at once, as an update: the
-    // position query it queues (the broker's margin) waits its turn.
-    unit->onRtnPosition(nullptr, position("zz901", 3), LOCPositionModelChangeType_Update);
-    EXPECT_TRUE(waitFor([&] { return bookedVolume() == 3; }));
-    EXPECT_EQ(count(), 1);
-    EXPECT_EQ(log.count("LOCPositionModelChangeType_Update:3"), 1);
-    EXPECT_TRUE(waitFor([&] {
+    auto changesOf = [&](PositionModelChangeType type) {
         const auto changes = signalLog->copy(signalLog->positionChanges);
-        return std::any_of(changes.begin(), changes.end(), [](const SignalLog::PositionChange &c) {
-            return c.type == POSITION_MODEL_CHANGE_TYPE_UPDATE && c.positions.size() == 1
-                   && c.positions.first().instrumentId == "zz901" && c.positions.first().position == 3;
-        });
-    }));
-    const auto added = signalLog->copy(signalLog->positionChanges);
-    EXPECT_EQ(std::count_if(added.begin(), added.end(),
-                            [](const SignalLog::PositionChange &c) {
-                                return c.type == POSITION_MODEL_CHANGE_TYPE_ADD &&
-                                       c.positions.first().instrumentId == "zz901";
-                            }),
+        std::vector<LOCInvestorPositionModel> of;
+        for (const SignalLog::PositionChange &c : changes) {
+            if (c.type == type && c.positions.size() == 1 && c.positions.first().instrumentId == "zz901")
+                of.push_back(c.positions.first());
+        }
+        return of;
+    };
+    returnFill(opening("P1", LOCTradeOffsetType_Open, LOCTradeDirectionType_Buy, 1), "9|1|80");
+    returnFill(opening("P2", LOCTradeOffsetType_Open, LOCTradeDirectionType_Buy, 1), "9|1|80");
+    ASSERT_TRUE(waitFor([&] { return !changesOf(POSITION_MODEL_CHANGE_TYPE_UPDATE).empty(); }));
+    EXPECT_EQ(changesOf(POSITION_MODEL_CHANGE_TYPE_ADD).size(), 1u);
+    EXPECT_EQ(changesOf(POSITION_MODEL_CHANGE_TYPE_UPDATE).back().position, 2);
+    const QList<LOCInvestorPositionModel> positions = unit->positionsCopy();
+    EXPECT_EQ(std::count_if(positions.begin(), positions.end(),
+                            [](const LOCInvestorPositionModel &p) { return p.instrumentId == "zz901"; }),
               1);
 
-    unit->onRtnPosition(nullptr, position("zz901", 0), LOCPositionModelChangeType_Remove);
-    EXPECT_TRUE(waitFor([&] { return count() == 0; }));
-    unit->onRtnPosition(nullptr, position("zz901", 0), LOCPositionModelChangeType_Remove);
-    EXPECT_TRUE(waitFor([&] {
-        return log.count(QString::fromUtf8("未能找到instrumentID为:zz901，directionType为:48的持仓，无法移除持仓")) == 1;
-    }));
-    const auto changes = signalLog->copy(signalLog->positionChanges);
-    ASSERT_FALSE(changes.empty());
-    EXPECT_TRUE(std::any_of(changes.begin(), changes.end(), [](const SignalLog::PositionChange &c) {
-        return c.type == POSITION_MODEL_CHANGE_TYPE_DELETE && c.positions.size() == 1 &&
-               c.positions.first().instrumentId == "zz901";
-    }));
+    returnFill(opening("P3", LOCTradeOffsetType_Close, LOCTradeDirectionType_Sell, 2), "9|1|80");
+    ASSERT_TRUE(waitFor([&] { return !changesOf(POSITION_MODEL_CHANGE_TYPE_DELETE).empty(); }));
+    for (const LOCInvestorPositionModel &p : unit->positionsCopy())
+        EXPECT_NE(p.instrumentId, "zz901");
 }
 
 TEST_F(LOCTradeProcessUnitBooksTest, PositionAnswerAddsWhatTheBookLacks)
 {
-    unit->onRspQryInvestorPosition(nullptr, {position("zz999", 4)}, 0, QString());
+    answerPositions({position("zz999", 4)});
     // A second answer, of the position now booked, is an update; the
     // answers are taken in order, so the first has been reported by then.
-    unit->onRspQryInvestorPosition(nullptr, {position("zz999", 4)}, 0, QString());
+    answerPositions({position("zz999", 4)});
     ASSERT_TRUE(waitFor([&] {
         const auto changes = signalLog->copy(signalLog->positionChanges);
         return std::any_of(changes.begin(), changes.end(), [](const SignalLog::PositionChange &c) {
@@ -393,11 +396,12 @@ TEST_F(LOCTradeProcessUnitBooksTest, PositionAnswerAddsWhatTheBookLacks)
               1);
 }
 
-// The adapter met a new trading day first in an answer of its funds or a
-// position: it tells the change, then hands the answer on. The answer is of
-// the new day and is taken after the change, though answers otherwise jump
-// ahead of what waits: a lot bought today stays today's.
-TEST_F(LOCTradeProcessUnitBooksTest, AnAnswerOfANewDayIsTakenAfterTheChange)
+// The adapter met a new trading day first in an answer of a position: the
+// book rolled before it took the answer, and the adapter tells the change,
+// then hands the answer on. The unit announces the answer after the day's
+// change, though answers otherwise jump ahead of what waits: the day event
+// carries the book as the roll left it, and the answer's figures follow it.
+TEST_F(LOCTradeProcessUnitBooksTest, AnAnswerOfANewDayIsAnnouncedAfterTheChange)
 {
     // The unit's thread is held inside a signal of a return while the
     // adapter tells the change and the answer.
@@ -419,22 +423,28 @@ TEST_F(LOCTradeProcessUnitBooksTest, AnAnswerOfANewDayIsTakenAfterTheChange)
     std::unique_lock<std::mutex> held(gate);
     unit->onRtnTrade(nullptr, fill("hold"));
     ASSERT_TRUE(waitFor([&] { return inside.load(); }));
-    const QString nextDay = QDate::fromString(QString::number(manager->tradingDayOf(unit->tradeID)), "yyyyMMdd")
-                                .addDays(1)
-                                .toString("yyyyMMdd");
-    unit->onTradingDayChanged(nullptr, nextDay);
-    unit->onRspQryInvestorPosition(nullptr, {position("zz905", 1)}, 0, QString());
+    const int nextDay = QDate::fromString(QString::number(manager->tradingDayOf(unit->tradeID)), "yyyyMMdd")
+                            .addDays(1)
+                            .toString("yyyyMMdd")
+                            .toInt();
+    newDay(nextDay);
+    answerPositions({position("zz905", 1)});
     held.unlock();
 
-    ASSERT_TRUE(waitFor([&] { return manager->tradingDayOf(unit->tradeID) == nextDay.toInt(); }));
-    LOCInvestorPositionModel found;
-    EXPECT_TRUE(waitFor([&] {
-        for (const LOCInvestorPositionModel &p : unit->positionsCopy()) {
-            if (p.instrumentId == "zz905")
-                found = p;
-        }
-        return found.position == 1;
+    ASSERT_TRUE(waitFor([&] {
+        const auto events = signalLog->copy(signalLog->events);
+        return std::find(events.begin(), events.end(), "position zz905") != events.end();
     }));
+    const auto events = signalLog->copy(signalLog->events);
+    const auto day = std::find(events.begin(), events.end(), "day");
+    ASSERT_NE(day, events.end());
+    EXPECT_LT(day - events.begin(), std::find(events.begin(), events.end(), "position zz905") - events.begin())
+        << "the new day's answer was announced before the day's change";
+    LOCInvestorPositionModel found;
+    for (const LOCInvestorPositionModel &p : unit->positionsCopy()) {
+        if (p.instrumentId == "zz905")
+            found = p;
+    }
     EXPECT_EQ(found.todayVolume, 1) << "the new day's answer was rolled as the day before's";
     EXPECT_EQ(found.yesterdayVolume, 0);
 }
@@ -444,17 +454,17 @@ TEST_F(LOCTradeProcessUnitBooksTest, AnAnswerOfANewDayIsTakenAfterTheChange)
 // order or fill of it.
 TEST_F(LOCTradeProcessUnitBooksTest, TheDayEventHandsOverTheRolledBook)
 {
-    unit->onRspQryInvestorPosition(nullptr, {position("zz906", 2)}, 0, QString());
-    unit->onRtnTrade(nullptr, fill("D1"));
+    answerPositions({position("zz906", 2)});
+    returnFill(fill("D1"), QString());
     ASSERT_TRUE(waitFor([&] {
         const QList<LOCTradeModel> trades = unit->tradesCopy();
         return std::any_of(trades.begin(), trades.end(),
                            [](const LOCTradeModel &t) { return t.tradeIdOfFill == "D1"; });
     }));
-    const QString nextDay = QDate::fromString(QString::number(manager->tradingDayOf(unit->tradeID)), "yyyyMMdd")
-                                .addDays(1)
-                                .toString("yyyyMMdd");
-    unit->onTradingDayChanged(nullptr, nextDay);
+    newDay(QDate::fromString(QString::number(manager->tradingDayOf(unit->tradeID)), "yyyyMMdd")
+               .addDays(1)
+               .toString("yyyyMMdd")
+               .toInt());
     ASSERT_TRUE(waitFor([&] { return !signalLog->copy(signalLog->newDays).empty(); }));
     const LOCNewDayBook handed = signalLog->copy(signalLog->newDays).front();
     EXPECT_TRUE(handed.orders.isEmpty());
@@ -469,6 +479,8 @@ TEST_F(LOCTradeProcessUnitBooksTest, TheDayEventHandsOverTheRolledBook)
     EXPECT_EQ(signalLog->copy(signalLog->newDays).size(), 1u);
 }
 
+// A fill the book took is announced once: the ledger knows the fills told
+// to the account, and an adapter telling one again (a replay) is dropped.
 TEST_F(LOCTradeProcessUnitBooksTest, TradesAreBookedOnceAndAskForTheFunds)
 {
     LogCapture log;
@@ -476,8 +488,9 @@ TEST_F(LOCTradeProcessUnitBooksTest, TradesAreBookedOnceAndAskForTheFunds)
     for (int i = 0; i < 3; ++i) {
         LOCTradeModel trade = fill(QString("T%1").arg(i));
         trade.price = 101.5;
-        unit->onRtnTrade(nullptr, trade);
+        returnFill(trade, QString());
     }
+    EXPECT_FALSE(returnFill(fill("T0"), QString())) << "the book holds it";
     unit->onRtnTrade(nullptr, fill("T0"));
     // The repeat is dropped after the three were signalled.
     ASSERT_TRUE(waitFor([&] { return log.count(QString::fromUtf8("在tradeMap中已经存在tradeID为T0的成交记录")) == 1; }));
@@ -495,14 +508,15 @@ TEST_F(LOCTradeProcessUnitBooksTest, AnswersWithoutAWaitingRequest)
 
     LOCTradingAccountModel funds;
     funds.accountId = "880001";
+    funds.tradingDay = unit->tradingAccountCopy().tradingDay;
     funds.staticEquity = 123456.78;
     funds.currMargin = 456.78;
+    unit->book.takeFunds(funds, false);
     unit->onRspQryTradingAccount(nullptr, funds, 0, QString());
     // The funds are recalculated from the position book at once.
-    EXPECT_TRUE(waitFor([&] { return unit->tradingAccountCopy().staticEquity == 123456.78; }));
     LOCTradingAccountModel expected = funds;
     LOCPositionValuation::recalculateTradingAccount(expected, unit->positionsCopy(), {}, unit->valuation.brokerTradingParams[1]);
-    EXPECT_DOUBLE_EQ(unit->tradingAccountCopy().available, expected.available);
+    EXPECT_TRUE(waitFor([&] { return unit->tradingAccountCopy().available == expected.available; }));
 }
 
 TEST_F(LOCTradeProcessUnitBooksTest, ConfirmationClearsTheFlagAndSignalsFalse)
@@ -517,12 +531,7 @@ TEST_F(LOCTradeProcessUnitBooksTest, ConfirmationClearsTheFlagAndSignalsFalse)
 TEST_F(LOCTradeProcessUnitBooksTest, AnOrderFilledAtTheFrontReachesEveryBook)
 {
     // The fill moves the position only with the instrument's reference data.
-    InstrumentModel rb;
-    rb.instrumentID = "rb2405";
-    rb.productID = "rb";
-    rb.exchange = "SHFE";
-    rb.volumeMultiple = 10;
-    MarketInstrumentManager::instance()->setInstruments({rb});
+    useInstrument("rb2405", "rb");
     buyAndMatch("rb2405", 2, 91);
     if (HasFatalFailure())
         return;
@@ -543,9 +552,12 @@ TEST_F(LOCTradeProcessUnitBooksTest, AnOrderFilledAtTheFrontReachesEveryBook)
                    return p.instrumentId == "rb2405" && p.direction == LOCTradeDirectionType_Buy && p.position >= 2;
                });
     }));
-    const auto updates = signalLog->copy(signalLog->orderUpdates);
-    EXPECT_TRUE(std::any_of(updates.begin(), updates.end(),
-                            [](const SignalLog::OrderUpdate &u) { return u.order.instrumentId == "rb2405"; }));
+    // The book leads; the unit's announcements follow it.
+    EXPECT_TRUE(waitFor([&] {
+        const auto updates = signalLog->copy(signalLog->orderUpdates);
+        return std::any_of(updates.begin(), updates.end(),
+                           [](const SignalLog::OrderUpdate &u) { return u.order.instrumentId == "rb2405"; });
+    }));
     EXPECT_TRUE(waitFor([&] { return !signalLog->copy(signalLog->tradeSignals).empty(); }));
 }
 

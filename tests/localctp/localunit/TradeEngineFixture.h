@@ -105,7 +105,7 @@ public:
     {
         forward(&LOCTraderCallbackBase::onRspQryTradingAccount, object, account, errorId, errorMsg);
     }
-    void onRspQryInvestorPosition(LOCCTPObjectBase *object, QList<LOCInvestorPositionModel> positions, int errorId,
+    void onRspQryInvestorPosition(LOCCTPObjectBase *object, LOCAccountBook::MergedPositions positions, int errorId,
                                   QString errorMsg) override
     {
         forward(&LOCTraderCallbackBase::onRspQryInvestorPosition, object, positions, errorId, errorMsg);
@@ -120,7 +120,8 @@ public:
     {
         forward(&LOCTraderCallbackBase::OnRspQryInstrumentCommissionRate, object, rate, errorId, errorMsg);
     }
-    void onRspQryOrder(LOCCTPObjectBase *object, QList<LOCOrderModel> orders, int errorId, QString errorMsg) override
+    void onRspQryOrder(LOCCTPObjectBase *object, LOCAccountBook::MergedOrders orders, int errorId,
+                       QString errorMsg) override
     {
         forward(&LOCTraderCallbackBase::onRspQryOrder, object, orders, errorId, errorMsg);
     }

@@ -196,17 +196,17 @@ TEST_F(IntakeTest, TheRecordMirrorsTheOrderAsTheBookAnnouncesIt)
     traded.statusMessage = QStringLiteral("全部成交");
     manager.slotLOCTraderOrderInit(id, {traded});
     LOCAccountBook book;
-    book.takeLogin({{}, {}, {traded}, {}});
+    book.takeOrderList({traded}, {}, true, 0);
     listener.calls.clear();
     LOCOrderModel fill = traded;
     fill.tradedAveragePrice = 3795;
     fill.statusMessage = QStringLiteral("other");
     fill.instrumentId = QStringLiteral("other");
-    const int taking = LOCAccountBook::Report_AddUnknown | LOCAccountBook::Report_TakePrice;
-    LOCOrderModel booked;
-    ASSERT_EQ(book.takeOrderReport(fill, taking, &booked), LOCAccountBook::OrderReport_Priced);
+    const LOCAccountBook::MergedOrders priced = book.mergeOrderList({fill});
+    ASSERT_EQ(priced.updated.size(), 1);
+    LOCOrderModel booked = priced.updated.first();
     // Repeated, the fill's price is no news: the book announces nothing.
-    ASSERT_EQ(book.takeOrderReport(fill, taking), LOCAccountBook::OrderReport_Stale);
+    ASSERT_TRUE(book.mergeOrderList({fill}).updated.isEmpty());
     booked.instrumentId = QStringLiteral("other");
     feed([&] { emit engine.signalLOCTraderOrderUpdate(id, booked, ORDER_MODEL_CHANGE_TYPE_UPDATE); },
          {"order:1:2:1"});
@@ -245,9 +245,10 @@ TEST_F(IntakeTest, LateOrderReturnsReachNoRecord)
 {
     LOCOrderModel working = orderOf("k1", "rb2601", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3);
     working.orderSysId = QStringLiteral("sys1");
+    working.volumeNotFilled = working.volume;
     manager.slotLOCTraderOrderInit(id, {working});
     LOCAccountBook book;
-    book.takeLogin({{}, {}, {working}, {}});
+    book.takeOrderList({working}, {}, true, 0);
     listener.calls.clear();
     LOCOrderModel partly = working;
     partly.status = LOCTradeOrderStatusType_PartTraded;
@@ -261,11 +262,13 @@ TEST_F(IntakeTest, LateOrderReturnsReachNoRecord)
         trade.exchangeCode = QString(QChar(1));
         return trade;
     };
-    // Each report as the unit takes it: announced only when booked.
+    // Each return as the book takes it: announced only when booked.
     const auto announce = [&](const LOCOrderModel &report, bool action) {
+        LOCAccountBook::OrderReturn returned;
+        returned.order = report;
+        returned.cancelled = action;
         LOCOrderModel booked;
-        if (book.takeOrderReport(report, LOCAccountBook::Report_KnownOnly, &booked)
-            != LOCAccountBook::OrderReport_Updated)
+        if (book.bookOrderReturn(returned, [](LOCOrderModel &) {}, booked) == LOCAccountBook::OrderUnchanged)
             return;
         if (action)
             emit engine.signalLOCTraderOrderAction(id, booked);
@@ -305,13 +308,12 @@ TEST_F(IntakeTest, TheRecordTakesAReportByTheOneRule)
         const LOCOrderModel held = OrderReportCase::orderOf("k1", c.held);
         manager.slotLOCTraderOrderInit(id, {held});
         LOCAccountBook book;
-        book.takeLogin({{}, {}, {held}, {}});
-        LOCOrderModel report = OrderReportCase::orderOf("k1", c.report);
-        report.statusMessage = QStringLiteral("reported");
+        book.takeOrderList({held}, {}, true, 0);
+        LOCAccountBook::OrderReturn returned;
+        returned.order = OrderReportCase::orderOf("k1", c.report);
+        returned.order.statusMessage = QStringLiteral("reported");
         LOCOrderModel booked;
-        if (book.takeOrderReport(report, LOCAccountBook::Report_AddUnknown | LOCAccountBook::Report_TakePrice,
-                                 &booked)
-            == LOCAccountBook::OrderReport_Updated)
+        if (book.bookOrderReturn(returned, [](LOCOrderModel &) {}, booked) != LOCAccountBook::OrderUnchanged)
             manager.slotLOCTraderOrderUpdate(id, booked, ORDER_MODEL_CHANGE_TYPE_UPDATE);
         const LOCOrderModel stored = this->stored().orders.value(0);
         EXPECT_EQ(stored.statusMessage == QStringLiteral("reported"), c.newer);
@@ -340,9 +342,13 @@ TEST_F(IntakeTest, ANewTradingDayRollsTheRecord)
     // The unit's book of the same account, rolled as the unit rolls it.
     LOCAccountBook book;
     book.accountLedger().takeLogin(QStringLiteral("20261212"), trades);
-    book.takeLogin({fundsOf(100), positions, orders, trades});
+    book.takeFunds(fundsOf(100), true);
+    book.takeLoginPositions(positions, {}, 20261212);
+    book.takeOrderList(orders, {}, true, 20261212);
+    book.takeTradeList(trades, true, 20261212);
+    book.rollTo(20261214);
     LOCNewDayBook rolled;
-    ASSERT_TRUE(book.rollTo(QStringLiteral("20261214"), nullptr, &rolled));
+    ASSERT_TRUE(book.takeRolled(20261214, nullptr, &rolled));
     listener.calls.clear();
     feed([&] { emit engine.signalLOCTraderTradingDayChanged(id, QStringLiteral("20261214"), rolled); },
          {"day:1:20261214"});

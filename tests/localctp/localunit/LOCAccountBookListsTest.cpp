@@ -1,4 +1,4 @@
-#include "localctp/localunit/LOCReturnsBook.h"
+#include "localctp/localunit/LOCAccountBook.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@ namespace {
 // A login's lists answered on the days given (0: the answer carried none),
 // then settled: the login is of the latest day, and each list answered on
 // the day before is taken as that day lists it.
-TEST(LOCReturnsBookTest, TheLoginIsOfItsLatestDayAndOlderListsRollToIt)
+TEST(LOCAccountBookListsTest, TheLoginIsOfItsLatestDayAndOlderListsRollToIt)
 {
     struct Case
     {
@@ -34,9 +34,9 @@ TEST(LOCReturnsBookTest, TheLoginIsOfItsLatestDayAndOlderListsRollToIt)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        LOCReturnsBook::Options options;
+        LOCAccountBook::Options options;
         options.rollsTradingDay = c.rolls;
-        LOCReturnsBook book(options);
+        LOCAccountBook book(options);
         book.setDay(c.loginDay);
         LOCTradingAccountModel funds;
         funds.tradingDay = QString::number(c.funds);
@@ -54,7 +54,7 @@ TEST(LOCReturnsBookTest, TheLoginIsOfItsLatestDayAndOlderListsRollToIt)
         bool announced = false;
         EXPECT_EQ(book.settleLoginDay(announced), c.day);
         EXPECT_EQ(announced, c.announced);
-        const LOCReturnsBook::Lists lists = book.lists();
+        const LOCAccountBook::Lists lists = book.lists();
         ASSERT_EQ(lists.positions.size(), 1);
         EXPECT_EQ(lists.positions.first().todayVolume, c.positionsRolled ? 0 : 2);
         EXPECT_EQ(lists.orders.isEmpty(), c.ordersCleared);
@@ -68,7 +68,7 @@ TEST(LOCReturnsBookTest, TheLoginIsOfItsLatestDayAndOlderListsRollToIt)
 // A fill of a known order moves each book the lists answered before its
 // return came (lists) do not count; a book whose list came after counts it
 // already.
-TEST(LOCReturnsBookTest, AFillMovesOnlyTheBooksThatLackIt)
+TEST(LOCAccountBookListsTest, AFillMovesOnlyTheBooksThatLackIt)
 {
     struct Case
     {
@@ -77,16 +77,16 @@ TEST(LOCReturnsBookTest, AFillMovesOnlyTheBooksThatLackIt)
         bool booked, tradeBooked, orderMoved;
     };
     const Case cases[] = {
-        {"a return of the ready state", LOCReturnsBook::AllLists, true, true, true},
-        {"a return before the trade list, which lacks it here", LOCReturnsBook::PositionsList | LOCReturnsBook::OrdersList,
+        {"a return of the ready state", LOCAccountBook::AllLists, true, true, true},
+        {"a return before the trade list, which lacks it here", LOCAccountBook::PositionsList | LOCAccountBook::OrdersList,
          true, true, true},
-        {"a return before the order list", LOCReturnsBook::PositionsList, true, true, false},
+        {"a return before the order list", LOCAccountBook::PositionsList, true, true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        LOCReturnsBook book(LOCReturnsBook::Options{});
+        LOCAccountBook book(LOCAccountBook::Options{});
         book.setDay(20240105);
-        LOCReturnsBook::OrderReturn placed;
+        LOCAccountBook::OrderReturn placed;
         placed.order.orderKey = "5|1|1";
         placed.order.volumeRemaining = 2;
         const auto makeKnown = [](LOCOrderModel &known) {
@@ -94,23 +94,23 @@ TEST(LOCReturnsBookTest, AFillMovesOnlyTheBooksThatLackIt)
             known.volume = 2;
         };
         LOCOrderModel order;
-        ASSERT_EQ(book.bookOrderReturn(placed, makeKnown, order), LOCReturnsBook::OrderAdded);
+        ASSERT_EQ(book.bookOrderReturn(placed, makeKnown, order), LOCAccountBook::OrderAdded);
 
-        LOCReturnsBook::FillReturn fill;
+        LOCAccountBook::FillReturn fill;
         fill.trade.tradeIdOfFill = "T1";
         fill.trade.instrumentId = "unknown2405";
         fill.trade.tradingDay = "20240105";
         fill.trade.volume = 1;
         fill.trade.price = 100.0;
-        LOCReturnsBook::BookedFill booked;
+        LOCAccountBook::BookedFill booked;
         EXPECT_EQ(book.bookFill(fill, "5|1|1", c.lists, booked), c.booked);
         EXPECT_EQ(booked.tradeBooked, c.tradeBooked);
         EXPECT_EQ(booked.orderMoved, c.orderMoved);
         // An instrument without reference data moves no position.
         EXPECT_FALSE(booked.positionMoved);
         // Booked once: the same fill again changes nothing.
-        LOCReturnsBook::BookedFill again;
-        book.bookFill(fill, "5|1|1", LOCReturnsBook::AllLists, again);
+        LOCAccountBook::BookedFill again;
+        book.bookFill(fill, "5|1|1", LOCAccountBook::AllLists, again);
         EXPECT_FALSE(again.tradeBooked);
         EXPECT_FALSE(again.orderMoved);
     }

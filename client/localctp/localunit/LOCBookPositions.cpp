@@ -1,11 +1,11 @@
-#include "localctp/localunit/LOCReturnsPositions.h"
+#include "localctp/localunit/LOCBookPositions.h"
 
 #include "localctp/localunit/LOCFillArithmetic.h"
 #include "model/AccountLedger.h"
 
 #include <easylogging++.h>
 
-int LOCReturnsPositions::indexOf(int direction, const QString &instrumentId) const
+int LOCBookPositions::indexOf(int direction, const QString &instrumentId) const
 {
     for (int i = 0; i < positions.size(); ++i) {
         if (positions.at(i).direction == direction && positions.at(i).instrumentId == instrumentId)
@@ -14,7 +14,7 @@ int LOCReturnsPositions::indexOf(int direction, const QString &instrumentId) con
     return -1;
 }
 
-bool LOCReturnsPositions::moveByFill(const LOCTradeModel &trade, int multiple, LOCInvestorPositionModel &p,
+bool LOCBookPositions::moveByFill(const LOCTradeModel &trade, int multiple, LOCInvestorPositionModel &p,
                                      LOCPositionModelChangeType &change)
 {
     if (trade.offset == LOCTradeOffsetType_Open) {
@@ -48,16 +48,26 @@ bool LOCReturnsPositions::moveByFill(const LOCTradeModel &trade, int multiple, L
     return true;
 }
 
-void LOCReturnsPositions::merge(const LOCInvestorPositionModel &position)
+bool LOCBookPositions::positionOf(const QString &instrumentId, int direction, LOCInvestorPositionModel &position) const
+{
+    const int index = indexOf(direction, instrumentId);
+    if (index < 0)
+        return false;
+    position = positions.at(index);
+    return true;
+}
+
+bool LOCBookPositions::merge(const LOCInvestorPositionModel &position, LOCInvestorPositionModel &booked)
 {
     const int index = indexOf(position.direction, position.instrumentId);
     if (index < 0) {
-        LOG(ERROR) << QString("查询到了原来没有的持仓，加入持仓：%1 %2 %3")
-                          .arg(position.instrumentId)
-                          .arg(static_cast<int>(position.direction))
-                          .arg(position.position);
+        LOG(INFO) << QString("持仓查询应答中有账户尚未记录的持仓，加入持仓:%1 %2 %3")
+                         .arg(position.instrumentId)
+                         .arg(static_cast<int>(position.direction))
+                         .arg(position.position);
         positions.append(position);
-        return;
+        booked = position;
+        return true;
     }
     LOCInvestorPositionModel &kept = positions[index];
     kept.openAveragePrice = position.openAveragePrice;
@@ -72,9 +82,11 @@ void LOCReturnsPositions::merge(const LOCInvestorPositionModel &position)
     kept.openCost = position.openCost;
     kept.commission = position.commission;
     kept.margin = position.margin;
+    booked = kept;
+    return false;
 }
 
-void LOCReturnsPositions::roll()
+void LOCBookPositions::roll()
 {
     for (LOCInvestorPositionModel &position : positions)
         AccountLedger::rollPosition(position);
