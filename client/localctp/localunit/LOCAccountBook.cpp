@@ -273,12 +273,13 @@ LOCAccountBook::MergedPositions LOCAccountBook::mergePositions(const QList<LOCIn
 void LOCAccountBook::rollTo(int day)
 {
     std::lock_guard<std::mutex> lock(mutex);
+    if (day <= bookDay.load())
+        return;
     rollPositions();
     clearDayLists();
     tradingAccount.tradingDay = QString::number(day);
     bookDay = day;
-    if (!ledger->rollTo(tradingAccount.tradingDay))
-        return;
+    ledger->rollTo(tradingAccount.tradingDay);
     Rolled rolled;
     rolled.day = day;
     for (const LOCInvestorPositionModel &position : positions.all()) {

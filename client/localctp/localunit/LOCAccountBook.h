@@ -2,15 +2,10 @@
 
 #include "localctp/localunit/LOCBookOrders.h"
 #include "localctp/localunit/LOCBookPositions.h"
+#include "localctp/localunit/LOCBookRecords.h"
 #include "localctp/localunit/LOCLoginListCounts.h"
 #include "model/AccountLedger.h"
-#include "model/LOCInvestorPositionModel.h"
 #include "model/LOCNewDayBook.h"
-#include "model/LOCOrderModel.h"
-#include "model/LOCPositionModelChangeType.h"
-#include "model/LOCTradeDirectionType.h"
-#include "model/LOCTradeModel.h"
-#include "model/LOCTradingAccountModel.h"
 
 #include <QHash>
 #include <QList>
@@ -37,105 +32,9 @@
 // Any thread: every member takes the book's own lock. A caller that holds
 // the adapter's lock of the returns takes this one inside it; no callback
 // runs while it is held.
-class LOCAccountBook
+class LOCAccountBook : public LOCBookRecords
 {
 public:
-    // The login's lists, as bits. The lists answered before a return of the
-    // login came do not hold it (the broker answered them before its
-    // event): once the lists are in it is applied to those, and only those.
-    // A return of the ready state is applied to all.
-    enum LoginLists { NoLists = 0, PositionsList = 1, OrdersList = 2, TradesList = 4, AllLists = 7 };
-
-    enum OrderOutcome {
-        OrderUnchanged = LOCBookOrders::ReturnUnchanged,
-        OrderChanged = LOCBookOrders::ReturnChanged,
-        OrderCancelled = LOCBookOrders::ReturnCancelled,
-        OrderRejected = LOCBookOrders::ReturnRejected,
-        OrderAdded = LOCBookOrders::ReturnAdded,
-    };
-
-    // The broker's ways with its book.
-    struct Options
-    {
-        // How its fills are dated (AccountLedger::fillIdentity).
-        AccountLedger::FillDates fillDates = AccountLedger::FillDates::TradingDay;
-        // The book moves to a later trading day while logged in; otherwise
-        // with a login only.
-        bool rollsTradingDay = true;
-        // A new fill goes first in the trade list, not last.
-        bool fillsPrepended = false;
-        // A fill the trade list takes is logged.
-        bool logsFillValid = false;
-    };
-
-    using OrderReturn = LOCBookOrders::Returned;
-
-    // A fill return: the fill, its order not named yet, and its
-    // instrument's code as the record names it.
-    struct FillReturn
-    {
-        LOCTradeModel trade;
-        QString instrumentCode;
-    };
-
-    // What one fill changed, for its reports.
-    struct BookedFill
-    {
-        LOCTradeModel trade;
-        bool tradeBooked = false;
-        LOCOrderModel order;
-        bool orderMoved = false;
-        LOCInvestorPositionModel position;
-        LOCPositionModelChangeType change = LOCPositionModelChangeType_Update;
-        bool positionMoved = false;
-    };
-
-    // An order of the login's order list with its exchange order id
-    // (LOCListedFills::exchangeOrderId), its key and the volume it traded.
-    struct ListedOrder
-    {
-        QString exchangeOrderId;
-        QString key;
-        int traded = 0;
-    };
-
-    // A record of the login's position list: its instrument and side (a
-    // net record's is long) and the volume opened and closed that day.
-    struct ListedPosition
-    {
-        QString instrumentId;
-        LOCTradeDirectionType side = LOCTradeDirectionType_Buy;
-        int opened = 0;
-        int closed = 0;
-    };
-
-    // The lists, copied to share nothing with the book.
-    struct Lists
-    {
-        LOCTradingAccountModel funds;
-        QList<LOCInvestorPositionModel> positions;
-        QList<LOCOrderModel> orders;
-        QList<LOCTradeModel> trades;
-    };
-
-    // What an order list of the ready state did, each order as booked:
-    // orders it added, orders it moved on, and working orders it lacks,
-    // which work no more (its day ended them).
-    struct MergedOrders
-    {
-        QList<LOCOrderModel> added;
-        QList<LOCOrderModel> updated;
-        QList<LOCOrderModel> ended;
-    };
-
-    // What a position answer of the ready state did: the entries it
-    // refreshed and those it took in, as booked.
-    struct MergedPositions
-    {
-        QList<LOCInvestorPositionModel> updated;
-        QList<LOCInvestorPositionModel> added;
-    };
-
     LOCAccountBook() = default;
     explicit LOCAccountBook(const Options &options);
 
@@ -192,9 +91,9 @@ public:
 
     // The one roll of a later trading day: the lists as a login of that day
     // lists them (no order or fill of the day before, every lot
-    // yesterday's), and the account's ledger on that day. When the ledger
-    // moved, what the book holds right after the roll waits for the unit's
-    // "day changed" event (takeRolled).
+    // yesterday's), and the account's ledger on that day; what the book
+    // holds right after the roll waits for the unit's "day changed" event
+    // (takeRolled). Nothing for a day the book is on already, or before.
     void rollTo(int day);
     // What the roll to that day left, once: instruments names the
     // instruments then held, once each; rolled the lists, copied under the

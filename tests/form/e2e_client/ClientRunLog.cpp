@@ -9,8 +9,6 @@
 const QList<ClientRunLog::NamedError> &ClientRunLog::namedErrors()
 {
     static const QList<NamedError> named = {
-        {QStringLiteral("LOCPositionModelChangeType_Update:"),
-         "the trade engine writes every position return of a fill at error level, with the position's volume"},
         {QStringLiteral("返回错误.ErrorID=31, ErrorMsg=CTP:资金不足"),
          "the broker refuses the script's order for funds (refuse-request): the adapters log every error answer"},
         {QStringLiteral("返回错误.ErrorID=31, ErrorMsg=CTP:账户已被限制开仓"),

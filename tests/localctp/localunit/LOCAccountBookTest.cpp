@@ -154,7 +154,7 @@ TEST(LOCAccountBookTest, ANewDayIsOneRollOfTheBookAndItsLedger)
     EXPECT_EQ(book.positionsCopy().first().yesterdayVolume, 5);
     EXPECT_EQ(book.fundsCopy().tradingDay, "20240103");
     book.rollTo(20240103);
-    EXPECT_FALSE(book.takeRolled(20240103, nullptr, nullptr)) << "the ledger is on that day already";
+    EXPECT_FALSE(book.takeRolled(20240103, nullptr, nullptr)) << "the book is on that day already";
     EXPECT_FALSE(book.accountLedger().takeFill(fill("2", "20240102"))) << "a fill of books that are gone";
     EXPECT_TRUE(book.accountLedger().takeFill(fill("1", "20240103"))) << "the new day numbers its fills afresh";
 }
