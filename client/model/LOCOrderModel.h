@@ -58,15 +58,4 @@ public:
     OrderProgress progress() const { return {status, volumeTraded, !orderSysId.isEmpty()}; }
 };
 
-// A return that changes nothing else (AccountLedger::isNewerReport refuses it) may
-// still bring the traded average price: the fill that completes an order
-// comes after the return that finished it, and only the fill tells its
-// price. Its traded volume is the one held, so it tells of no other state.
-inline bool bringsOnlyTradedAveragePrice(const LOCOrderModel &held, const LOCOrderModel &returned)
-{
-    return !AccountLedger::isNewerReport(held.progress(), returned.progress()) && returned.volumeTraded > 0
-        && returned.volumeTraded == held.volumeTraded && returned.tradedAveragePrice != 0.0
-        && returned.tradedAveragePrice != held.tradedAveragePrice;
-}
-
 Q_DECLARE_METATYPE(LOCOrderModel)

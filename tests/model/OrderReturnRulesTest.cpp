@@ -8,8 +8,6 @@
 namespace {
 
 constexpr auto PartTraded = LOCTradeOrderStatusType_PartTraded;
-constexpr auto AllTraded = LOCTradeOrderStatusType_AllTraded;
-constexpr auto Canceled = LOCTradeOrderStatusType_Canceled;
 
 TEST(OrderReturnRulesTest, AReturnOlderThanTheHeldOrderChangesNothing)
 {
@@ -34,43 +32,6 @@ TEST(OrderReturnRulesTest, AnOrdersProgressIsItsStatusVolumeAndExchangeId)
     EXPECT_EQ(progress.status, PartTraded);
     EXPECT_EQ(progress.volumeTraded, 2);
     EXPECT_TRUE(progress.accepted);
-}
-
-TEST(OrderReturnRulesTest, AFillsReturnAfterTheFinalOneBringsOnlyItsAveragePrice)
-{
-    struct Case
-    {
-        const char *name;
-        LOCTradeOrderStatusType heldStatus;
-        int heldTraded;
-        double heldAverage;
-        LOCTradeOrderStatusType status;
-        int traded;
-        double average;
-        bool priceOnly;
-    };
-    const Case cases[] = {
-        {"the completing fill after the all-traded return", AllTraded, 2, 0.0, AllTraded, 2, 3795.0, true},
-        {"a fill after the cancel of the rest", Canceled, 1, 0.0, PartTraded, 1, 3800.0, true},
-        {"a spread's negative average", AllTraded, 1, 0.0, AllTraded, 1, -5.0, true},
-        {"the price known already", AllTraded, 2, 3795.0, AllTraded, 2, 3795.0, false},
-        {"no price", AllTraded, 2, 3795.0, AllTraded, 2, 0.0, false},
-        {"fewer traded: an older state", AllTraded, 2, 0.0, PartTraded, 1, 3800.0, false},
-        {"nothing traded", Canceled, 0, 0.0, Canceled, 0, 3800.0, false},
-        {"newer: merged whole instead", PartTraded, 1, 3800.0, AllTraded, 2, 3795.0, false},
-    };
-    for (const Case &c : cases) {
-        LOCOrderModel held;
-        held.orderSysId = "1000001";
-        held.status = c.heldStatus;
-        held.volumeTraded = c.heldTraded;
-        held.tradedAveragePrice = c.heldAverage;
-        LOCOrderModel returned = held;
-        returned.status = c.status;
-        returned.volumeTraded = c.traded;
-        returned.tradedAveragePrice = c.average;
-        EXPECT_EQ(bringsOnlyTradedAveragePrice(held, returned), c.priceOnly) << c.name;
-    }
 }
 
 // One fill is one identity whichever book asks: its trading day, the

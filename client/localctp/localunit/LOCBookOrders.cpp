@@ -17,6 +17,13 @@ QString currentTime()
 
 } // namespace
 
+bool LOCBookOrders::bringsOnlyTradedAveragePrice(const LOCOrderModel &held, const LOCOrderModel &report)
+{
+    return !AccountLedger::isNewerReport(held.progress(), report.progress()) && report.volumeTraded > 0
+        && report.volumeTraded == held.volumeTraded && report.tradedAveragePrice != 0.0
+        && report.tradedAveragePrice != held.tradedAveragePrice;
+}
+
 LOCBookOrders::ReturnOutcome LOCBookOrders::takeReturn(const Returned &returned,
                                                        const std::function<void(LOCOrderModel &)> &makeKnown,
                                                        LOCOrderModel &order)

@@ -39,6 +39,13 @@ public:
         QString cancelTime;
     };
 
+    // A report that changes nothing else (AccountLedger::isNewerReport
+    // refuses it) may still bring the traded average price: the fill that
+    // completes an order comes after the return that finished it, and only
+    // the fill tells its price. Its traded volume is the one held, so it
+    // tells of no other state.
+    static bool bringsOnlyTradedAveragePrice(const LOCOrderModel &held, const LOCOrderModel &report);
+
     const QList<LOCOrderModel> &all() const { return orders; }
     int indexOf(const QString &key) const { return orderIndex.value(key, -1); }
 

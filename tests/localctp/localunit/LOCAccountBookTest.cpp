@@ -122,6 +122,46 @@ TEST(LOCAccountBookTest, AListMovesOnWhatItTellsOfAndEndsTheWorkingOrdersItLacks
     }
 }
 
+TEST(LOCBookOrdersTest, AFillsReturnAfterTheFinalOneBringsOnlyItsAveragePrice)
+{
+    constexpr auto PartTraded = LOCTradeOrderStatusType_PartTraded;
+    constexpr auto AllTraded = LOCTradeOrderStatusType_AllTraded;
+    constexpr auto Canceled = LOCTradeOrderStatusType_Canceled;
+    struct Case
+    {
+        const char *name;
+        LOCTradeOrderStatusType heldStatus;
+        int heldTraded;
+        double heldAverage;
+        LOCTradeOrderStatusType status;
+        int traded;
+        double average;
+        bool priceOnly;
+    };
+    const Case cases[] = {
+        {"the completing fill after the all-traded return", AllTraded, 2, 0.0, AllTraded, 2, 3795.0, true},
+        {"a fill after the cancel of the rest", Canceled, 1, 0.0, PartTraded, 1, 3800.0, true},
+        {"a spread's negative average", AllTraded, 1, 0.0, AllTraded, 1, -5.0, true},
+        {"the price known already", AllTraded, 2, 3795.0, AllTraded, 2, 3795.0, false},
+        {"no price", AllTraded, 2, 3795.0, AllTraded, 2, 0.0, false},
+        {"fewer traded: an older state", AllTraded, 2, 0.0, PartTraded, 1, 3800.0, false},
+        {"nothing traded", Canceled, 0, 0.0, Canceled, 0, 3800.0, false},
+        {"newer: merged whole instead", PartTraded, 1, 3800.0, AllTraded, 2, 3795.0, false},
+    };
+    for (const Case &c : cases) {
+        LOCOrderModel held;
+        held.orderSysId = "1000001";
+        held.status = c.heldStatus;
+        held.volumeTraded = c.heldTraded;
+        held.tradedAveragePrice = c.heldAverage;
+        LOCOrderModel returned = held;
+        returned.status = c.status;
+        returned.volumeTraded = c.traded;
+        returned.tradedAveragePrice = c.average;
+        EXPECT_EQ(LOCBookOrders::bringsOnlyTradedAveragePrice(held, returned), c.priceOnly) << c.name;
+    }
+}
+
 // A new day is one roll of the book: no order or fill of the day before, its
 // lots yesterday's, the ledger on that day; what the roll left waits for the
 // unit's "day changed" event once.
