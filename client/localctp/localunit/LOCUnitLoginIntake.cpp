@@ -22,8 +22,11 @@ void LOCUnitLoginIntake::take(int sessionId, int frontId, int maxOrderRef, LOCLo
         unit.frontId = frontId;
         unit.orderKeyPrefix = QString("%1|%2|").arg(sessionId).arg(frontId);
         unit.maxOrderRef = maxOrderRef;
-        // The lists are the book's already: the adapter built them there.
+        // The lists are the book's already (the adapter built them there);
+        // they are told as the login handed them over.
         takeLoginIntoLedger(info);
+        loginPositions = std::move(info.positions);
+        loginOrders = std::move(info.orders);
         unit.valuation.exchangeRates = std::move(info.exchangeRates);
         unit.settlementContent = std::move(info.settlementContent);
         unit.settlementInfoConfirm = std::move(info.settlementInfoConfirm);
@@ -63,14 +66,16 @@ void LOCUnitLoginIntake::tellLogin()
         const QString &tradeID = unit.tradeID;
         emit manager->signalLOCTraderLogined(tradeID, unit.sessionId, unit.frontId, unit.maxOrderRef);
         manager->notifyTraderAccountChanged(tradeID, unit.tradingAccountCopy(), true);
-        emit manager->signalLOCTraderPositionInit(tradeID, unit.positionsCopy());
+        emit manager->signalLOCTraderPositionInit(tradeID, loginPositions);
         emit manager->signalLOCTraderExchangeRateInit(tradeID, unit.valuation.exchangeRates);
-        emit manager->signalLOCTraderOrderInit(tradeID, unit.ordersCopy());
+        emit manager->signalLOCTraderOrderInit(tradeID, loginOrders);
         emit manager->signalLOCTraderTradeInit(tradeID, takeKnownLoginFills());
         emit manager->signalLOCTraderSettlementInit(tradeID, unit.settlementContent);
         manager->notifySettlementInfoConfirmInit(tradeID, unit.settlementInfoConfirm, unit.settlementConfirmRequired);
         emit manager->signalLOCTraderInvestorsInit(tradeID, unit.investors);
     }
+    loginPositions.clear();
+    loginOrders.clear();
     // After the lists and the statement's state: an engine answering one
     // knows by then whether the account may order.
     tellFreshLoginFills();

@@ -1,17 +1,21 @@
 #pragma once
 
+#include "model/LOCInvestorPositionModel.h"
 #include "model/LOCLoginAccountInfo.h"
+#include "model/LOCOrderModel.h"
 #include "model/LOCTradeModel.h"
 
 #include <QList>
 
 class LOCTradeProcessUnit;
 
-// What a login brings a trading unit: its session, its lists moved into the
-// book, the statement and whether it awaits the confirmation, and what the
-// account's ledger (AccountLedger) makes of it: the fills of the login's
-// list that no unit told before, and whether its trading day is a later
-// one; told once the unit runs.
+// What a login brings a trading unit: its session, its lists (the book's as
+// the adapter handed the login over), the statement and whether it awaits
+// the confirmation, and what the account's ledger (AccountLedger) makes of
+// it: the fills of the login's list that no unit told before, and whether
+// its trading day is a later one; told once the unit runs. The lists told
+// are those of the hand-over, not the book's as the unit starts: what the
+// book took since comes as the returns' own announcements, each once.
 //
 // Threads: take runs on the login thread while the unit's thread waits for
 // the login; the rest on the unit's thread once it runs.
@@ -42,4 +46,7 @@ private:
     QList<LOCTradeModel> knownLoginFills;
     QList<LOCTradeModel> freshLoginFills;
     bool loginDayChanged = false;
+    // The login's positions and orders, told once.
+    QList<LOCInvestorPositionModel> loginPositions;
+    QList<LOCOrderModel> loginOrders;
 };

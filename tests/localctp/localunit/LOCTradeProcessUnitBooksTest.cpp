@@ -707,3 +707,59 @@ TEST_F(LOCTradeProcessUnitBooksTest, LoginErrorIdOfARefusedAndOfASuccessfulLogin
 }
 
 } // namespace
+
+class LOCTradeProcessUnitLoginListsTest : public TradeEngineFixture
+{
+};
+
+// A fill the adapter books as it hands the login over, after the login's
+// lists were taken for the unit: the unit tells the lists as handed over
+// and the fill's position once, as its own change, so whoever mirrors the
+// book holds one entry of it.
+TEST_F(LOCTradeProcessUnitLoginListsTest, AFillBookedAtTheHandOverIsToldOnceBesideTheLists)
+{
+    useInstrument("zz907", "zz");
+    std::atomic<bool> booked{false};
+    LoginInterposer::atHandOver() = [&](LOCTraderCallbackBase *target) {
+        auto *unit = static_cast<LOCTradeProcessUnit *>(static_cast<LOCUnitBrokerReceiver *>(target));
+        LOCTradeModel trade = fill("H1");
+        trade.instrumentId = "zz907";
+        trade.offset = LOCTradeOffsetType_Open;
+        trade.direction = LOCTradeDirectionType_Buy;
+        trade.price = 101.5;
+        LOCAccountBook::BookedFill taken;
+        if (!unit->book.bookFill({trade, trade.instrumentId}, QString(), LOCAccountBook::AllLists, taken))
+            return;
+        unit->onRtnPosition(nullptr, taken.position, taken.change);
+        unit->onRtnTrade(nullptr, taken.trade);
+        booked = true;
+    };
+    std::mutex mutex;
+    int listed = 0;
+    int added = 0;
+    const auto count = [&](const QList<LOCInvestorPositionModel> &positions, int &of) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const LOCInvestorPositionModel &p : positions)
+            of += p.instrumentId == "zz907" ? 1 : 0;
+    };
+    QObject::connect(manager.get(), &LOCTradeProcessManager::signalLOCTraderPositionInit, manager.get(),
+                     [&](QString, QList<LOCInvestorPositionModel> positions) { count(positions, listed); },
+                     Qt::DirectConnection);
+    QObject::connect(manager.get(), &LOCTradeProcessManager::signalLOCTraderPositionChanged, manager.get(),
+                     [&](QString, QList<LOCInvestorPositionModel> positions, PositionModelChangeType type) {
+                         if (type == POSITION_MODEL_CHANGE_TYPE_ADD)
+                             count(positions, added);
+                     },
+                     Qt::DirectConnection);
+    const std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(demoAccount(1, 1));
+    ASSERT_TRUE(unit);
+    ASSERT_TRUE(booked.load());
+    // The fill's own change comes after the lists.
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return added > 0;
+    }));
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(listed, 0) << "the position was told with the lists and again as added";
+}

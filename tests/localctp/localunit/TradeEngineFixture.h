@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -76,9 +77,19 @@ public:
             (to->*report)(std::forward<Args>(args)...);
     }
 
+    // Runs on the login thread as the adapter hands a login over, before
+    // the unit hears of it (the adapter takes returns by then).
+    static std::function<void(LOCTraderCallbackBase *unit)> &atHandOver()
+    {
+        static std::function<void(LOCTraderCallbackBase *)> hook;
+        return hook;
+    }
+
     void onRspUserLogin(LOCCTPObjectBase *object, int sessionId, int frontId, int maxOrderRef,
                         LOCLoginAccountInfo info, int errorId) override
     {
+        if (info.result == 1 && atHandOver())
+            atHandOver()(target.load());
         forward(&LOCTraderCallbackBase::onRspUserLogin, object, sessionId, frontId, maxOrderRef, info, errorId);
     }
     void onFrontDisconnected(LOCCTPObjectBase *object, int reason) override
@@ -254,6 +265,7 @@ protected:
 
     void TearDown() override
     {
+        LoginInterposer::atHandOver() = nullptr;
         manager.reset();
         for (int kind = LOCCTPObjectType_Kiv; kind <= LOCCTPObjectType_KivOuter; ++kind)
             LOCCTPObjectFactory::install(kind, nullptr);
