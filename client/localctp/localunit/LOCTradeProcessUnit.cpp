@@ -42,29 +42,36 @@ bool LOCTradeProcessUnit::setCTPLoginInfo(const AccountModel &account)
         LOG(ERROR) << QString("无法获得对应的broker信息:%1").arg(account.brokerId);
         return false;
     }
-    std::lock_guard<std::mutex> lock(loginDataMutex);
-    brokerModel = broker;
-    accountModel = account;
     const QString id = QString::number(account.id);
-    if (tradeID != id)
-        tradeID = id;
-    book.setLedger(manager->ledgerOf(tradeID));
+    // Neither the book's lock nor the logger's is taken under
+    // loginDataMutex: the book logs under its lock, and a log line may read
+    // the account's name.
+    book.setLedger(manager->ledgerOf(id));
     const int kind = LOCUnitKinds::kindOfServerCategory(broker.serverType);
+    {
+        std::lock_guard<std::mutex> lock(loginDataMutex);
+        brokerModel = broker;
+        accountModel = account;
+        if (tradeID != id)
+            tradeID = id;
+        if (kind != LOCCTPObjectType_None) {
+            ctpObjectType = kind;
+            loginWaitMs = LOCUnitKinds::loginWaitMsOf(kind);
+            orderInsertIntervalMs = LOCUnitKinds::orderInsertIntervalOf(kind);
+            queryIntervalMs = LOCUnitKinds::queryIntervalOf(kind);
+            userId = account.accountName;
+            password = account.password;
+            appId = account.appId;
+            authCode = account.authCode;
+            userProductInfo = account.productInfo;
+            brokerCode = broker.brokerCode;
+            tradeFronts = broker.tradeAddresses;
+        }
+    }
     if (kind == LOCCTPObjectType_None) {
         LOG(ERROR) << QString("无法处理的服务器类别:%1").arg(broker.serverType);
         return false;
     }
-    ctpObjectType = kind;
-    loginWaitMs = LOCUnitKinds::loginWaitMsOf(kind);
-    orderInsertIntervalMs = LOCUnitKinds::orderInsertIntervalOf(kind);
-    queryIntervalMs = LOCUnitKinds::queryIntervalOf(kind);
-    userId = account.accountName;
-    password = account.password;
-    appId = account.appId;
-    authCode = account.authCode;
-    userProductInfo = account.productInfo;
-    brokerCode = broker.brokerCode;
-    tradeFronts = broker.tradeAddresses;
     return true;
 }
 

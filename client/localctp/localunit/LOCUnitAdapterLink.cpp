@@ -31,10 +31,14 @@ bool LOCUnitAdapterLink::checkCTPObjectData()
         LOG(ERROR) << QString(LOCUnitKinds::checkFailedText(kind));
         return false;
     }
-    std::lock_guard<std::mutex> lock(unit.loginDataMutex);
-    bool complete = !unit.brokerCode.isEmpty() && !unit.userId.isEmpty() && !unit.password.isEmpty();
-    if (LOCUnitKinds::needsAppIdAndAuthCode(kind))
-        complete = complete && !unit.appId.isEmpty() && !unit.authCode.isEmpty();
+    bool complete = false;
+    {
+        std::lock_guard<std::mutex> lock(unit.loginDataMutex);
+        complete = !unit.brokerCode.isEmpty() && !unit.userId.isEmpty() && !unit.password.isEmpty();
+        if (LOCUnitKinds::needsAppIdAndAuthCode(kind))
+            complete = complete && !unit.appId.isEmpty() && !unit.authCode.isEmpty();
+    }
+    // Logged outside the lock: a log line may read the account's name.
     if (!complete)
         LOG(ERROR) << QString(LOCUnitKinds::checkFailedText(kind));
     return complete;

@@ -88,8 +88,12 @@ void LOCUnitFollowUps::noteMoneyMoved()
         return;
     // A query still waiting answers after this change anyway; one in flight
     // may have been answered before it, so another waits behind it.
-    if (!unit.gateway.queryLane.markFunds(LOCQuerySchedule::nowUs()))
-        LOG(INFO) << QString("无需添加账户%1的查询账户命令").arg(unit.accountName());
+    if (unit.gateway.queryLane.markFunds(LOCQuerySchedule::nowUs()))
+        return;
+    // Read before the log line, never inside it: the logger holds its lock
+    // while the line is built.
+    const QString accountName = unit.accountName();
+    LOG(INFO) << QString("无需添加账户%1的查询账户命令").arg(accountName);
 }
 
 void LOCUnitFollowUps::figuresNotTaken(LOCStaleFigures::Figure figure)
