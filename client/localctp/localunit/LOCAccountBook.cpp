@@ -58,7 +58,8 @@ LOCAccountBook::OrderOutcome LOCAccountBook::bookOrderReturn(const OrderReturn &
 bool LOCAccountBook::bookFill(const FillReturn &fill, const QString &key, int lists, BookedFill &booked)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    const bool orderKnown = orders.indexOf(key) >= 0;
+    const int orderIndex = orders.indexOf(key);
+    const bool orderKnown = orderIndex >= 0;
     if (!orderKnown)
         LOG(ERROR) << QString("未能取得orderID为%1对应的LOCOrderModel").arg(key);
     // The order is known from the maps: no search by exchange id.
@@ -99,7 +100,8 @@ bool LOCAccountBook::bookFill(const FillReturn &fill, const QString &key, int li
         LOG(ERROR) << QString("无法获取合约%1的基本信息").arg(fill.instrumentCode);
     // An order that is not known gets no made-up update.
     if (orderKnown && !inOrders) {
-        booked.orderMoved = orders.applyFill(key, booked.trade, booked.order);
+        orders.applyFill(orderIndex, booked.trade, booked.order);
+        booked.orderMoved = true;
         counted |= OrdersList;
     }
     if (found && !inPositions) {

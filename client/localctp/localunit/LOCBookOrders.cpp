@@ -110,15 +110,11 @@ LOCBookOrders::Report LOCBookOrders::takeReport(const LOCOrderModel &listed, boo
     return Report_Updated;
 }
 
-bool LOCBookOrders::applyFill(const QString &key, const LOCTradeModel &fill, LOCOrderModel &order)
+void LOCBookOrders::applyFill(int index, const LOCTradeModel &fill, LOCOrderModel &order)
 {
-    const int index = indexOf(key);
-    if (index < 0)
-        return false;
     order = orders.at(index);
-    LOCFillArithmetic::applyFill(order, fill, !unpricedOrders.contains(key));
+    LOCFillArithmetic::applyFill(order, fill, !unpricedOrders.contains(order.orderKey));
     writeOrderOfKey(index, order);
-    return true;
 }
 
 bool LOCBookOrders::addRefused(LOCOrderModel &order)

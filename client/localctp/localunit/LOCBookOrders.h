@@ -57,8 +57,9 @@ public:
     // the list lacks; addUnknown: an order not kept is added. booked: the
     // order as kept afterwards.
     Report takeReport(const LOCOrderModel &report, bool addUnknown, LOCOrderModel &booked);
-    // Moves the kept order of the key by one fill; false when none is kept.
-    bool applyFill(const QString &key, const LOCTradeModel &fill, LOCOrderModel &order);
+    // Moves the kept order at that index (indexOf) by one fill; order: the
+    // order as moved.
+    void applyFill(int index, const LOCTradeModel &fill, LOCOrderModel &order);
     // An order an insert answer refused: false when its key is known.
     bool addRefused(LOCOrderModel &order);
 
