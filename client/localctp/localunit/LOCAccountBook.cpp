@@ -47,7 +47,11 @@ LOCAccountBook::OrderOutcome LOCAccountBook::bookOrderReturn(const OrderReturn &
                                                              LOCOrderModel &order)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return OrderOutcome(orders.takeReturn(returned, makeKnown, order));
+    const OrderOutcome outcome = OrderOutcome(orders.takeReturn(returned, makeKnown, order));
+    // Handed on to other threads: it shares no text with the book.
+    if (outcome != OrderUnchanged)
+        order = UnsharedCopy::of(order);
+    return outcome;
 }
 
 // Books one fill of a known order, in each list that does not count it
@@ -109,13 +113,23 @@ bool LOCAccountBook::bookFill(const FillReturn &fill, const QString &key, int li
         counted |= PositionsList;
     }
     fillBooks.insert(fillKey, counted);
+    // Handed on to other threads: they share no text with the book.
+    if (booked.tradeBooked)
+        booked.trade = UnsharedCopy::of(booked.trade);
+    if (booked.orderMoved)
+        booked.order = UnsharedCopy::of(booked.order);
+    if (booked.positionMoved)
+        booked.position = UnsharedCopy::of(booked.position);
     return true;
 }
 
 bool LOCAccountBook::bookRefusedInsert(LOCOrderModel &order)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return orders.addRefused(order);
+    if (!orders.addRefused(order))
+        return false;
+    order = UnsharedCopy::of(order);
+    return true;
 }
 
 LOCAccountBook::MergedOrders LOCAccountBook::mergeOrderList(const QList<LOCOrderModel> &listed)
@@ -202,8 +216,8 @@ bool LOCAccountBook::fundsKnown() const
     return !tradingAccount.tradingDay.isEmpty();
 }
 
-QList<LOCOrderModel> LOCAccountBook::takeOrderList(const QList<LOCOrderModel> &listed,
-                                                   const QList<ListedOrder> &counts, bool login, int day)
+void LOCAccountBook::takeOrderList(const QList<LOCOrderModel> &listed, const QList<ListedOrder> &counts, bool login,
+                                   int day)
 {
     std::lock_guard<std::mutex> lock(mutex);
     orders.takeList(listed);
@@ -212,7 +226,6 @@ QList<LOCOrderModel> LOCAccountBook::takeOrderList(const QList<LOCOrderModel> &l
         listCounts.noteOrder(count.exchangeOrderId, count.key, count.traded);
     if (login)
         loginDays.orders = day;
-    return orders.all();
 }
 
 QList<LOCTradeModel> LOCAccountBook::takeTradeList(const QList<LOCTradeModel> &fills, bool login, int day)
@@ -244,7 +257,7 @@ QList<LOCTradeModel> LOCAccountBook::takeTradeList(const QList<LOCTradeModel> &f
             trades.append(trade);
         }
     }
-    return trades;
+    return UnsharedCopy::of(trades);
 }
 
 void LOCAccountBook::takeLoginPositions(const QList<LOCInvestorPositionModel> &listed,

@@ -31,7 +31,9 @@
 //
 // Any thread: every member takes the book's own lock. A caller that holds
 // the adapter's lock of the returns takes this one inside it; no callback
-// runs while it is held.
+// runs while it is held. Whatever the book hands out (a booked order, fill
+// or position, a copy of its lists) shares no text with it
+// (UnsharedCopy), as it is handed on to other threads.
 class LOCAccountBook : public LOCBookRecords
 {
 public:
@@ -81,8 +83,7 @@ public:
     // in, day the latest trading day its records carry. The order list
     // comes in the order it is shown in, the fills in the order they were
     // made.
-    QList<LOCOrderModel> takeOrderList(const QList<LOCOrderModel> &listed, const QList<ListedOrder> &counts,
-                                       bool login, int day);
+    void takeOrderList(const QList<LOCOrderModel> &listed, const QList<ListedOrder> &counts, bool login, int day);
     QList<LOCTradeModel> takeTradeList(const QList<LOCTradeModel> &fills, bool login, int day);
     void takeLoginPositions(const QList<LOCInvestorPositionModel> &listed, const QList<ListedPosition> &counts,
                             int day);
