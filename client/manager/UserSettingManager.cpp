@@ -93,6 +93,12 @@ QVariant UserSettingManager::loginValue(const QString &name, const QVariant &def
         return stored;
 
     const QString text = stored.toString();
+    if (SecretCipher::looksDamaged(text)) {
+        // Enciphered over as if it were clear text, the real secret would be
+        // gone for good; kept, a repaired prefix still reads it.
+        LOG(ERROR) << QStringLiteral("用户设置%1像是前缀已损坏的加密值，不当作明文，按未保存处理并保留原值").arg(name);
+        return defaultValue;
+    }
     if (!SecretCipher::isEnciphered(text)) {
         // Written in clear by someone else: keep it out of the file from now on.
         if (!text.isEmpty()) {

@@ -69,7 +69,9 @@ public:
     // A remembered login entry. The secret ones are deciphered; one found in
     // clear (written around this class) or in an older client's form is
     // returned and stored again in the current form. An entry that cannot be
-    // deciphered gives the default.
+    // deciphered, or that has the shape of an enciphered one with a damaged
+    // prefix (SecretCipher::looksDamaged), gives the default and stays in
+    // the file as it is (logged).
     QVariant loginValue(const QString &name, const QVariant &defaultValue = QVariant());
     // Stores at once; the secret entries enciphered. A secret that cannot be
     // enciphered (no usable key) is not stored at all and false is returned.

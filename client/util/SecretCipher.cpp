@@ -2,11 +2,14 @@
 
 #include "util/QAESEncryption.h"
 
+#include <QRegularExpression>
 #include <QTextCodec>
+#include <QVector>
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -17,6 +20,11 @@ const QString kLegacyPrefix = QStringLiteral("aes1:");
 constexpr int kNonceLength = 12;
 constexpr int kTagLength = 16;
 constexpr int kBlockLength = 16;
+// Base64 of the shortest value either form writes: a nonce, one byte and a
+// tag (29 bytes) in the current one, an IV and one block in the older one.
+constexpr int kShortestBase64 = 40;
+// A head this many edits from a prefix still reads as that prefix damaged.
+constexpr int kPrefixEdits = 2;
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
@@ -48,6 +56,31 @@ bool stripPkcs7(QByteArray *text)
     return true;
 }
 
+// Edits (a character inserted, removed or replaced) that make one text the
+// other; both are a few characters long.
+int editDistance(const QString &a, const QString &b)
+{
+    QVector<int> previous(b.size() + 1);
+    QVector<int> current(b.size() + 1);
+    for (int j = 0; j <= b.size(); ++j)
+        previous[j] = j;
+    for (int i = 1; i <= a.size(); ++i) {
+        current[0] = i;
+        for (int j = 1; j <= b.size(); ++j) {
+            const int replaced = previous[j - 1] + (a.at(i - 1) == b.at(j - 1) ? 0 : 1);
+            current[j] = std::min({replaced, previous[j] + 1, current[j - 1] + 1});
+        }
+        std::swap(previous, current);
+    }
+    return previous[b.size()];
+}
+
+bool isBase64Text(const QString &text)
+{
+    static const QRegularExpression base64(QStringLiteral("^[A-Za-z0-9+/]+={0,2}$"));
+    return base64.match(text).hasMatch();
+}
+
 bool strictUtf8(const QByteArray &bytes, QString *text)
 {
     QTextCodec::ConverterState state;
@@ -70,6 +103,20 @@ bool SecretCipher::isEnciphered(const QString &stored)
 bool SecretCipher::isCurrentForm(const QString &stored)
 {
     return stored.startsWith(kCurrentPrefix);
+}
+
+bool SecretCipher::looksDamaged(const QString &stored)
+{
+    if (isEnciphered(stored))
+        return false;
+    const int longestHead = kCurrentPrefix.size() + kPrefixEdits;
+    for (int head = 1; head <= longestHead && stored.size() - head >= kShortestBase64; ++head) {
+        const QString prefix = stored.left(head).toLower();
+        if ((editDistance(prefix, kCurrentPrefix) <= kPrefixEdits || editDistance(prefix, kLegacyPrefix) <= kPrefixEdits)
+            && isBase64Text(stored.mid(head)))
+            return true;
+    }
+    return false;
 }
 
 bool SecretCipher::keys(SecretKeyFile::Keys *keys)

@@ -32,6 +32,14 @@ public:
     static bool isEnciphered(const QString &stored);
     // True when it is in the form encipher() writes.
     static bool isCurrentForm(const QString &stored);
+    // True for a text in neither form that has the shape of one whose prefix
+    // was damaged (a byte of the file changed, a hand edit gone wrong): a
+    // head at most two edits from either prefix, letters in any case, then
+    // base64 of at least the shortest value either form writes. Such a text
+    // is a secret that no key reads any more, not one written in clear: no
+    // clear secret of a login is that long (a broker's password field holds
+    // 40 characters, this shape at least 43).
+    static bool looksDamaged(const QString &stored);
 
     // The stored form; empty when no key could be had (logged).
     QString encipher(const QString &plain);

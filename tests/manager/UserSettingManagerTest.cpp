@@ -2,6 +2,7 @@
 
 #include "support/LogCapture.h"
 #include "support/OlderSecretForm.h"
+#include "util/SecretCipher.h"
 
 #include <QFile>
 #include <QSettings>
@@ -192,6 +193,51 @@ TEST_F(UserSettingPersistenceTest, SecretInAnOlderClientsFormIsReadAndStoredAgai
     EXPECT_TRUE(settingsFileContent().contains("aes2:"));
     UserSettingManager restarted;
     EXPECT_EQ(restarted.loginValue(UserSettingManager::kLoginPassword).toString(), QStringLiteral("旧口令"));
+}
+
+// A remembered secret whose prefix was damaged in the file is neither
+// returned as a password nor enciphered over as one: it reads as not
+// remembered, with one ERROR line, and stays in the file as it was, so that
+// with its prefix repaired it still reads as the secret. A secret written in
+// clear is still returned and enciphered.
+TEST_F(UserSettingPersistenceTest, ASecretWithADamagedPrefixIsKeptAsItIs)
+{
+    const QString password = QStringLiteral("S3cret-密码-123");
+    QString genuine;
+    {
+        UserSettingManager manager;
+        ASSERT_TRUE(manager.setLoginValue(UserSettingManager::kLoginPassword, password));
+        genuine = manager.settings->value(UserSettingManager::kLoginPassword).toString();
+    }
+    ASSERT_TRUE(genuine.startsWith(QLatin1String("aes2:")));
+    for (const QString &damaged : {QStringLiteral("aes2;") + genuine.mid(5), QStringLiteral("AES2:") + genuine.mid(5),
+                                   QStringLiteral("aes2") + genuine.mid(5)}) {
+        SCOPED_TRACE(damaged.left(5).toStdString());
+        {
+            QSettings file(configHome.filePath(QStringLiteral("FuturesVorbek.ini")), QSettings::IniFormat);
+            file.setValue(UserSettingManager::kLoginPassword, damaged);
+        }
+        const QByteArray before = settingsFileContent();
+        UserSettingManager manager;
+        LogCapture log;
+        for (int read = 0; read < 2; ++read) {
+            EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginPassword, QStringLiteral("none")).toString(),
+                      QStringLiteral("none"));
+        }
+        EXPECT_EQ(log.countAt(QStringLiteral("像是前缀已损坏的加密值"), LogCapture::Error), 2);
+        EXPECT_EQ(settingsFileContent(), before);
+        EXPECT_EQ(manager.settings->value(UserSettingManager::kLoginPassword).toString(), damaged);
+    }
+    {
+        QSettings file(configHome.filePath(QStringLiteral("FuturesVorbek.ini")), QSettings::IniFormat);
+        file.setValue(UserSettingManager::kLoginPassword, genuine);
+    }
+    UserSettingManager repaired;
+    EXPECT_EQ(repaired.loginValue(UserSettingManager::kLoginPassword).toString(), password);
+    repaired.settings->setValue(UserSettingManager::kLoginPassword, QStringLiteral("aes2024!"));
+    EXPECT_EQ(repaired.loginValue(UserSettingManager::kLoginPassword).toString(), QStringLiteral("aes2024!"));
+    EXPECT_FALSE(settingsFileContent().contains("aes2024!"));
+    EXPECT_TRUE(SecretCipher::isCurrentForm(repaired.settings->value(UserSettingManager::kLoginPassword).toString()));
 }
 
 TEST_F(UserSettingPersistenceTest, SecretWithLostKeyReadsAsDefault)

@@ -225,3 +225,53 @@ TEST(SecretCipherTest, AnOlderKeyFileKeepsItsKeyAndGainsACurrentOne)
         EXPECT_TRUE(file.readAll().startsWith(oldKey.toBase64() + '\n'));
     }
 }
+
+// A value of either form whose prefix was damaged (one or two characters
+// changed, lost, added, or its case) still reads as enciphered, never as a
+// secret written in clear; clear secrets a trader types, some beginning like
+// a prefix, and values of either form are not taken for damaged ones.
+TEST(SecretCipherTest, AValueWithADamagedPrefixIsToldFromClearText)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    SecretCipher cipher(folder.filePath(QStringLiteral("user.key")));
+    const QString current = cipher.encipher(QStringLiteral("a"));
+    ASSERT_TRUE(SecretCipher::isCurrentForm(current));
+    const QString body = current.mid(5);
+    ASSERT_EQ(body.size(), 40);
+    const QString older = OlderSecretForm::encipher(QStringLiteral("旧密码"), OlderSecretForm::key());
+    struct Case
+    {
+        const char *name;
+        QString stored;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"its colon changed", QStringLiteral("aes2;") + body, true},
+        {"its colon lost", QStringLiteral("aes2") + body, true},
+        {"its number lost", QStringLiteral("aes:") + body, true},
+        {"two characters lost", QStringLiteral("es2") + body, true},
+        {"a letter changed", QStringLiteral("aez2:") + body, true},
+        {"another number", QStringLiteral("aes3:") + body, true},
+        {"in capitals", QStringLiteral("AES2:") + body, true},
+        {"a space before it", QStringLiteral(" aes2:") + body, true},
+        {"two characters before it", QStringLiteral("\"'aes2:") + body, true},
+        {"the older form's colon changed", QStringLiteral("aes1;") + older.mid(5), true},
+        {"the current form", current, false},
+        {"the older form", older, false},
+        {"three characters lost", QStringLiteral("s2") + body, false},
+        {"the prefix gone", body, false},
+        {"a short body", QStringLiteral("aes2;") + body.left(39), false},
+        {"a body that is no base64", QStringLiteral("aes2;") + body.left(20) + QStringLiteral("-") + body.mid(20), false},
+        {"a password", QStringLiteral("S3cret-密码-123"), false},
+        {"a password beginning like the prefix", QStringLiteral("aes2024!"), false},
+        {"the longest password beginning like it", QStringLiteral("aes2") + QString(36, QLatin1Char('x')), false},
+        {"an authentication code", QStringLiteral("AUTHCODE0123456789"), false},
+        {"nothing", QString(), false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(SecretCipher::looksDamaged(c.stored), c.damaged) << c.name;
+        QString read;
+        EXPECT_FALSE(c.damaged && cipher.decipher(c.stored, &read)) << c.name;
+    }
+}
