@@ -17,8 +17,13 @@ namespace {
 
 constexpr size_t kCopyChunk = 1 << 20;
 
+// The error number of this thread's last failed call, as GetLastError keeps
+// it: per thread, so no lock and no call of another thread changes it.
+thread_local int t_lastErrorNumber = 0;
+
 bool failWith(QString *error, int code)
 {
+    t_lastErrorNumber = code;
     if (error)
         *error = QString::fromLocal8Bit(std::generic_category().message(code).c_str());
     return false;
@@ -27,6 +32,15 @@ bool failWith(QString *error, int code)
 bool failWithErrno(QString *error)
 {
     return failWith(error, errno);
+}
+
+// A failure of the object's own judgement, with no error number.
+bool failWithText(QString *error, const QString &text)
+{
+    t_lastErrorNumber = 0;
+    if (error)
+        *error = text;
+    return false;
 }
 
 // Closes on every path; the result of close() counts, as a write may only
@@ -175,6 +189,11 @@ QString DurableFiles::pathOf(const QString &path) const
     return path.isEmpty() ? m_folder : m_folder + QLatin1Char('/') + path;
 }
 
+int DurableFiles::lastErrorNumber()
+{
+    return t_lastErrorNumber;
+}
+
 int DurableFiles::fault(const char *call, const QString &path) const
 {
     return faultForTests ? faultForTests(call, path) : 0;
@@ -191,8 +210,7 @@ int DurableFiles::openParent(const QString &path, QByteArray *leaf, QString *err
     const QStringList names = path.split(QLatin1Char('/'));
     for (const QString &name : names) {
         if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QChar(0))) {
-            if (error)
-                *error = QStringLiteral("路径%1无效").arg(path);
+            failWithText(error, QStringLiteral("路径%1无效").arg(path));
             return -1;
         }
     }
@@ -211,8 +229,8 @@ int DurableFiles::openParent(const QString &path, QByteArray *leaf, QString *err
         ::close(parent);
         if (next < 0) {
             const QString shown = pathOf(names.mid(0, n + 1).join(QLatin1Char('/')));
-            if (isLink && error)
-                *error = QStringLiteral("%1是链接，不跟随").arg(shown);
+            if (isLink)
+                failWithText(error, QStringLiteral("%1是链接，不跟随").arg(shown));
             else
                 failWith(error, code);
             if (missing)
@@ -253,10 +271,9 @@ int DurableFiles::openSoleFile(const QString &path, int flags, const char *call,
         return -1;
     }
     if (!S_ISREG(info.st_mode) || info.st_nlink != 1) {
-        if (error)
-            *error = S_ISREG(info.st_mode)
-                         ? QStringLiteral("%1有%2个名字（硬链接），不写入").arg(pathOf(path)).arg(info.st_nlink)
-                         : QStringLiteral("%1不是普通文件，不写入").arg(pathOf(path));
+        failWithText(error, S_ISREG(info.st_mode)
+                                ? QStringLiteral("%1有%2个名字（硬链接），不写入").arg(pathOf(path)).arg(info.st_nlink)
+                                : QStringLiteral("%1不是普通文件，不写入").arg(pathOf(path)));
         return -1;
     }
     const int status = ::fcntl(fd.get(), F_GETFL);
@@ -465,11 +482,8 @@ bool DurableFiles::makeFolders(const QString &path, unsigned mode, QString *erro
             return false;
         if (entry.kind == Kind::Folder)
             continue;
-        if (entry.kind == Kind::Link) {
-            if (error)
-                *error = QStringLiteral("%1是链接，不跟随").arg(pathOf(folder));
-            return false;
-        }
+        if (entry.kind == Kind::Link)
+            return failWithText(error, QStringLiteral("%1是链接，不跟随").arg(pathOf(folder)));
         if (entry.kind != Kind::Missing)
             return failWith(error, ENOTDIR);
         // A folder made meanwhile is as good as one made here.

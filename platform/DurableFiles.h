@@ -99,6 +99,13 @@ public:
     bool removeTree(const QString &path, QString *error);
     bool setPermissions(const QString &path, unsigned mode, QString *error);
 
+    // The error number (errno) of the calling thread's last call that
+    // returned false, as GetLastError keeps it, so that a caller can tell a
+    // full disk (ENOSPC, EDQUOT) from other failures; 0 when the call failed
+    // by a judgement of its own (a link on the way, an invalid path, a file
+    // with a second name). Read it right after the failed call.
+    static int lastErrorNumber();
+
     // Tests only: consulted before each change the object makes on disk
     // ("append", "fsync", "truncate", "write", "rename", "link", "unlink",
     // "mkdir", "rmdir", "chmod") and before readFrom ("read") with the path;

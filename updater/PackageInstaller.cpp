@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <exception>
 
 namespace {
@@ -187,19 +188,33 @@ bool PackageInstaller::isSafeEntryName(const QString &name)
 
 bool PackageInstaller::unpack(const QByteArray &package)
 {
+    // Whatever fails without saying otherwise is the package's.
+    m_unpackFailure = UnpackFailure::BadPackage;
     // A refusal with its reason, never an exception: the caller must live to
     // remove the staging folder.
     try {
-        return unpackEntries(package);
+        if (!unpackEntries(package))
+            return false;
     } catch (const std::exception &error) {
         return fail(QStringLiteral("更新包无法解压:%1").arg(QString::fromLocal8Bit(error.what())));
     }
+    m_unpackFailure = UnpackFailure::None;
+    return true;
+}
+
+bool PackageInstaller::notUnpacked(const QString &text)
+{
+    // Read before anything else makes a file call.
+    const int errorNumber = DurableFiles::lastErrorNumber();
+    m_unpackFailure = errorNumber == ENOSPC || errorNumber == EDQUOT ? UnpackFailure::DiskFull
+                                                                     : UnpackFailure::NotWritten;
+    return fail(text);
 }
 
 bool PackageInstaller::unpackEntries(const QByteArray &package)
 {
     if (!hasStagingSubfolder())
-        return fail(QStringLiteral("没有临时文件夹"));
+        return notUnpacked(QStringLiteral("没有临时文件夹"));
     ZipArchiveReader reader(package, kMaxContentSize);
     if (!reader.readDirectory())
         return fail(QStringLiteral("更新包无法读取:%1").arg(reader.errorText()));
@@ -225,7 +240,8 @@ bool PackageInstaller::unpackEntries(const QByteArray &package)
     for (const ZipArchiveReader::Entry &entry : reader.entries()) {
         const QString relative = entry.isDir ? entry.name.chopped(1) : parentOf(entry.name);
         if (!relative.isEmpty() && !m_files->makeFolders(temp + QLatin1Char('/') + relative, kFolderMode, &error))
-            return fail(QStringLiteral("无法创建临时文件夹%1:%2").arg(m_files->pathOf(temp + QLatin1Char('/') + relative), error));
+            return notUnpacked(
+                QStringLiteral("无法创建临时文件夹%1:%2").arg(m_files->pathOf(temp + QLatin1Char('/') + relative), error));
         if (entry.isDir) {
             m_folders.append(relative);
             continue;
@@ -243,7 +259,7 @@ bool PackageInstaller::unpackEntries(const QByteArray &package)
         // On disk before the journal may say it was moved into place.
         const QString path = m_journal->stagedFile(entry.name);
         if (!m_files->writeNew(path, data, staged.executable ? kExecutableMode : kFileMode, &error))
-            return fail(QStringLiteral("无法写入临时文件%1:%2").arg(m_files->pathOf(path), error));
+            return notUnpacked(QStringLiteral("无法写入临时文件%1:%2").arg(m_files->pathOf(path), error));
         m_stagedFiles.append(staged);
     }
     return true;

@@ -127,8 +127,22 @@ public:
     // reader takes, an entry is damaged, a link, an absolute path, a path
     // with "." or ".." or empty components or a backslash, or a name given
     // twice. Every failure, memory running short included, is a false with
-    // its reason in errorText; nothing throws.
+    // its reason in errorText and its kind in unpackFailure(); nothing
+    // throws.
     bool unpack(const QByteArray &package);
+
+    // Why the last unpack() failed: the package itself, or the staging
+    // folder that could not take it (the package may be sound).
+    enum class UnpackFailure {
+        None,
+        // Refused as it is (see unpack()).
+        BadPackage,
+        // A file or folder of "temp" could not be made or written.
+        NotWritten,
+        // The same, because the disk (or the user's quota) is full.
+        DiskFull,
+    };
+    UnpackFailure unpackFailure() const { return m_unpackFailure; }
 
     // Moves the unpacked files into the installation. A link anywhere on a
     // file's way below the installation directory is never followed: the
@@ -177,6 +191,8 @@ private:
     };
 
     bool fail(const QString &text);
+    // A file call of the unpacking into "temp" failed.
+    bool notUnpacked(const QString &text);
     // A read of the package file, its failure's reason taken as ours.
     PackageRead readWith(PackageRead read);
     bool unpackEntries(const QByteArray &package);
@@ -209,5 +225,6 @@ private:
     QSet<QString> m_changedFolders;
     QStringList m_notRestored;
     bool m_keepStaging = false;
+    UnpackFailure m_unpackFailure = UnpackFailure::None;
     QString m_error;
 };

@@ -44,6 +44,8 @@ QString UpdateSession::resultText(Result result)
     case Result::NoTempFolder: return QStringLiteral("无法创建临时文件夹");
     case Result::NoTempSubfolder: return QStringLiteral("临时文件夹创建失败");
     case Result::BadPackage: return QStringLiteral("更新包内容无效");
+    case Result::UnpackDiskFull: return QStringLiteral("磁盘空间不足，未安装更新");
+    case Result::UnpackNotWritten: return QStringLiteral("更新文件无法写入临时文件夹，未安装更新");
     case Result::InstallFailed: return QStringLiteral("更新文件写入失败，已恢复原文件");
     case Result::RestoreFailed: return QStringLiteral("更新未完成，原文件未能全部恢复");
     case Result::RestoreUnconfirmed: return QStringLiteral("已恢复原文件，但未能确认写入磁盘");
@@ -420,7 +422,7 @@ void UpdateSession::unpackAndInstall()
         return;
     }
     if (!m_installer->unpack(m_installer->package())) {
-        finish(Result::BadPackage, m_installer->errorText());
+        unpackFailed();
         return;
     }
     if (!m_installer->install()) {
@@ -435,6 +437,28 @@ void UpdateSession::unpackAndInstall()
     }
     log(QStringLiteral("更新包已安装到%1").arg(m_installDir));
     after(2 * pauseMs, [this]() { finishStages(); });
+}
+
+// A package that could not be unpacked for want of room or a write is sound:
+// said as what it is, with the file and why, as a download that cannot be
+// stored is.
+void UpdateSession::unpackFailed()
+{
+    using Failure = PackageInstaller::UnpackFailure;
+    const QString reason = m_installer->errorText();
+    const Failure failure = m_installer->unpackFailure();
+    if (failure != Failure::DiskFull && failure != Failure::NotWritten) {
+        finish(Result::BadPackage, reason);
+        return;
+    }
+    const bool full = failure == Failure::DiskFull;
+    finish(full ? Result::UnpackDiskFull : Result::UnpackNotWritten, reason);
+    warn(QStringLiteral("%1：\n%2\n未安装更新，原文件保持不变。%3")
+             .arg(full ? QStringLiteral("安装文件夹所在磁盘空间不足，更新文件无法解压")
+                       : QStringLiteral("更新文件无法写入临时文件夹"),
+                  reason,
+                  full ? QStringLiteral("请清理磁盘空间后重新运行更新程序。")
+                       : QStringLiteral("请检查安装文件夹所在磁盘的空间和权限后重新运行更新程序。")));
 }
 
 void UpdateSession::finishStages()

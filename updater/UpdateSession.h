@@ -64,6 +64,11 @@ public:
         NoTempFolder,
         NoTempSubfolder,
         BadPackage,
+        // The package is sound, but its files could not be unpacked into
+        // the staging folder: the disk (or the user's quota) is full, or
+        // another write failure.
+        UnpackDiskFull,
+        UnpackNotWritten,
         InstallFailed,
         // A rollback (now, or of a run cut short) left files not as they were.
         RestoreFailed,
@@ -185,6 +190,7 @@ private:
     void packageArrived(const QByteArray &signature);
     bool packageRead(PackageFile::Read read);
     void unpackAndInstall();
+    void unpackFailed();
     void finishStages();
     void stage(const QString &text);
     void log(const QString &line);

@@ -98,6 +98,7 @@ TEST_F(DurableFilesTest, FilesMadeNewAreWrittenPieceByPiece)
     files.faultForTests = [](const char *call, const QString &) { return QByteArray(call) == "write" ? ENOSPC : 0; };
     EXPECT_FALSE(files.writeTo(fd, "pieces", "lost ", 5, &error));
     EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    EXPECT_EQ(DurableFiles::lastErrorNumber(), ENOSPC);
     files.faultForTests = nullptr;
     EXPECT_TRUE(files.writeTo(fd, "pieces", "two", 3, &error)) << error.toStdString();
     ::close(fd);
@@ -140,21 +141,23 @@ TEST_F(DurableFilesTest, LinksRenamesAndRemovalsActOnTheNameItself)
 TEST_F(DurableFilesTest, FailuresCarryTheSystemsReason)
 {
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("full/inner")));
-    struct Case { const char *name; std::function<bool()> call; };
+    // With the error number each leaves (none for a path refused as such).
+    struct Case { const char *name; std::function<bool()> call; int errorNumber; };
     const Case cases[] = {
-        {"rename of nothing", [&] { return files.rename("missing", "x", &error); }},
-        {"rename of a file over a folder", [&] { return files.rename("file", "full", &error); }},
-        {"removal of a folder that is not empty", [&] { return files.removeFolder("full", &error); }},
-        {"removal of nothing", [&] { return files.remove("missing", &error); }},
-        {"link to a name taken", [&] { return files.link("file", "link", &error); }},
-        {"sync of nothing", [&] { return files.sync("missing", &error); }},
-        {"a path with ..", [&] { return files.remove("full/../file", &error); }},
-        {"a path with an empty name", [&] { return files.remove("full//inner", &error); }},
+        {"rename of nothing", [&] { return files.rename("missing", "x", &error); }, ENOENT},
+        {"a path with ..", [&] { return files.remove("full/../file", &error); }, 0},
+        {"rename of a file over a folder", [&] { return files.rename("file", "full", &error); }, EISDIR},
+        {"removal of a folder that is not empty", [&] { return files.removeFolder("full", &error); }, ENOTEMPTY},
+        {"removal of nothing", [&] { return files.remove("missing", &error); }, ENOENT},
+        {"a path with an empty name", [&] { return files.remove("full//inner", &error); }, 0},
+        {"link to a name taken", [&] { return files.link("file", "link", &error); }, EEXIST},
+        {"sync of nothing", [&] { return files.sync("missing", &error); }, ENOENT},
     };
     for (const Case &c : cases) {
         error.clear();
         EXPECT_FALSE(c.call()) << c.name;
         EXPECT_FALSE(error.isEmpty()) << c.name;
+        EXPECT_EQ(DurableFiles::lastErrorNumber(), c.errorNumber) << c.name;
     }
     bool notEmpty = false;
     EXPECT_FALSE(files.removeFolder("full", &error, &notEmpty));
@@ -191,9 +194,12 @@ TEST_F(DurableFilesTest, NoCallFollowsALinkOnItsWay)
     };
     const QFile::Permissions before = QFileInfo(kept).permissions();
     for (const Case &c : cases) {
+        // An error number left by the call before is not taken for this one's.
+        EXPECT_FALSE(files.remove("missing", &error));
         error.clear();
         EXPECT_FALSE(c.call()) << c.name;
         EXPECT_EQ(error, QStringLiteral("%1是链接，不跟随").arg(path("away"))) << c.name;
+        EXPECT_EQ(DurableFiles::lastErrorNumber(), 0) << c.name;
     }
     EXPECT_EQ(readFile(kept), "outside");
     EXPECT_EQ(QFileInfo(kept).permissions(), before);
