@@ -135,7 +135,10 @@ PackageInstaller::PackageRead PackageInstaller::readPackage()
 
 PackageInstaller::PackageRead PackageInstaller::packageStillAsRead()
 {
-    return m_package ? readWith(m_package->stillAsRead()) : readWith(PackageRead::Failed);
+    const PackageRead read = m_package ? readWith(m_package->stillAsRead()) : readWith(PackageRead::Failed);
+    if (read == PackageRead::Done && onPackageCompared)
+        onPackageCompared();
+    return read;
 }
 
 PackageInstaller::PackageRead PackageInstaller::readWith(PackageRead read)

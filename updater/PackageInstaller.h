@@ -177,6 +177,11 @@ public:
     // and is none of the Updater's own names.
     static bool isSafeEntryName(const QString &name);
 
+    // Tests only: called when packageStillAsRead() found the file as it was
+    // read back, before anything is unpacked: a test changes the file there
+    // to see that what is unpacked is the copy that was checked.
+    std::function<void()> onPackageCompared;
+
     // Tests only: called once everything is unpacked and nothing recorded,
     // after each step of the installation is done, and at every point of
     // InstallJournal::onCheckpoint (after each record, after each step of a

@@ -415,6 +415,7 @@ void UpdateSession::unpackAndInstall()
     if (onInstalling)
         onInstalling();
     stage(QStringLiteral("正在解压缩"));
+    m_installer->onPackageCompared = onPackageCompared;
     if (!packageRead(m_installer->packageStillAsRead()))
         return;
     if (!m_installer->keepPackage()) {

@@ -153,6 +153,8 @@ public:
     // (DurableFiles::faultForTests).
     std::function<void()> onInstallCheckpoint;
     std::function<int(const char *call, const QString &path)> fileFaultsForTests;
+    // Tests only: handed to the installer (PackageInstaller::onPackageCompared).
+    std::function<void()> onPackageCompared;
 
 private:
     struct Fetched

@@ -59,6 +59,13 @@ protected:
 
     QString log() const { return QString::fromUtf8(InstallationFiles::readFile(file(PackageInstaller::logFileName()))); }
 
+    // The one staging folder's file, "" without exactly one.
+    QString stagedFile(const QString &name) const
+    {
+        const QStringList folders = InstallationFiles::stagingFolders(installDir.path());
+        return folders.size() == 1 ? file(folders.first() + QLatin1Char('/') + name) : QString();
+    }
+
     HostileHttpServer server;
     QTemporaryDir installDir;
     TestSigningKey key;
@@ -68,6 +75,41 @@ protected:
 };
 
 } // namespace
+
+// What is unpacked is the Updater's own copy of the bytes whose signature
+// held, never the file on disk: the file overwritten with a same-size package
+// nobody signed after its last comparison with the copy (which the unpacking
+// would not see again) still installs the signed client.
+TEST_F(PackageUnpackTest, TheCheckedCopyIsWhatIsUnpacked)
+{
+    TestZipArchive signedZip;
+    signedZip.addFile("VorbekClient", "new client", false);
+    const QByteArray package = signedZip.build();
+    TestZipArchive unsignedZip;
+    unsignedZip.addFile("VorbekClient", "bad client", false);
+    const QByteArray unsignedPackage = unsignedZip.build();
+    ASSERT_EQ(unsignedPackage.size(), package.size());
+    serve(package);
+
+    bool spoiled = false;
+    QByteArray keptOnDisk;
+    const Result result = run([&](UpdateSession &session) {
+        session.onPackageCompared = [&] {
+            spoiled = InstallationFiles::writeFile(stagedFile(QStringLiteral("update.zip.download")), unsignedPackage);
+        };
+        // Once everything is unpacked, before anything is installed.
+        session.onInstallCheckpoint = [&] {
+            if (keptOnDisk.isEmpty())
+                keptOnDisk = InstallationFiles::readFile(stagedFile(QStringLiteral("update.zip")));
+        };
+    });
+
+    EXPECT_EQ(result, Result::Installed);
+    ASSERT_TRUE(spoiled);
+    // The file the package was kept in holds the unsigned bytes by then.
+    EXPECT_EQ(keptOnDisk, unsignedPackage);
+    EXPECT_EQ(InstallationFiles::readFile(file(QStringLiteral("VorbekClient"))).toStdString(), "new client");
+}
 
 // A package that cannot be unpacked into the staging folder for want of room
 // (a full disk, a quota used up) is sound: the window says the disk is full
