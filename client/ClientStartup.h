@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UpgradeGate.h"
+#include "upgrade/UpgradeGate.h"
 
 #include <QList>
 #include <QMessageBox>

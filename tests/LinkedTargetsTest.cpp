@@ -1,6 +1,6 @@
 #include "PackageInstaller.h"
 #include "UpdateSession.h"
-#include "UpgradeCommUtil.h"
+#include "upgrade/UpgradeCommUtil.h"
 
 #include "support/LocalHttpServer.h"
 #include "support/TestSigningKey.h"

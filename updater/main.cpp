@@ -1,7 +1,7 @@
 #include "UpdateSession.h"
 #include "Updater.h"
 
-#include "UpgradeCommUtil.h"
+#include "upgrade/UpgradeCommUtil.h"
 #include "util/CurlGlobal.h"
 #include "util/PackageSignatureVerifier.h"
 

@@ -1,7 +1,7 @@
-#include "UpgradeGate.h"
+#include "upgrade/UpgradeGate.h"
 
-#include "UpdateInfoDialog.h"
-#include "UpgradeCommUtil.h"
+#include "upgrade/UpdateInfoDialog.h"
+#include "upgrade/UpgradeCommUtil.h"
 #include "coreWidgets/MessageBoxUtil.h"
 #include "util/DataDirectory.h"
 #include "util/PackageSignatureVerifier.h"

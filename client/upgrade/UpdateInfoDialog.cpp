@@ -1,4 +1,4 @@
-#include "UpdateInfoDialog.h"
+#include "upgrade/UpdateInfoDialog.h"
 
 #include "ui_UpdateInfoDialog.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UpgradeInfo.h"
+#include "upgrade/UpgradeInfo.h"
 
 #include <QByteArray>
 #include <QString>

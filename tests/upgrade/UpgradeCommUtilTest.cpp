@@ -1,4 +1,4 @@
-#include "UpgradeCommUtil.h"
+#include "upgrade/UpgradeCommUtil.h"
 
 #include "util/PackageSignatureVerifier.h"
 

@@ -1,4 +1,4 @@
-#include "UpgradeGate.h"
+#include "upgrade/UpgradeGate.h"
 
 #include "support/LocalHttpServer.h"
 #include "support/LogCapture.h"
