@@ -43,7 +43,7 @@ LocalPriceCondOrderManager::LocalPriceCondOrderManager()
 LocalPriceCondOrderManager::LocalPriceCondOrderManager(Services services)
     : deregisterAtEnd(services.market || services.registrar)
     , services(std::move(services))
-    , journal([](const FiringJournal::Rows &rows) { return LocalDBManager::instance()->updateLocalPriceConds(rows); })
+    , firing(firingSetup(), *this)
 {
     qRegisterMetaType<InstrumentQuoteModel>("InstrumentQuoteModel");
     qRegisterMetaType<LocalPriceCondOrderModel>("LocalPriceCondOrderModel");
@@ -252,10 +252,25 @@ void LocalPriceCondOrderManager::onSimpleQuotePushed(const InstrumentQuoteModel 
     emit signalInstrumentSimpleQuoteReceived(quote);
 }
 
+CondOrderFiringStep<LocalPriceCondOrderModel>::Setup LocalPriceCondOrderManager::firingSetup()
+{
+    // The trade engine and the days are resolved at init: read when used.
+    FiringStep::Setup setup;
+    setup.engineName = QStringLiteral("价格条件单");
+    setup.workingWord = QStringLiteral("正常");
+    setup.store = [](const QList<LocalPriceCondOrderModel> &rows) {
+        return LocalDBManager::instance()->updateLocalPriceConds(rows);
+    };
+    setup.insert = FiringStep::forwardTo(&services.insert);
+    setup.brokerDay = [this](const QString &tradeId) { return services.brokerDay(tradeId); };
+    setup.post = inbox.poster();
+    return setup;
+}
+
 bool LocalPriceCondOrderManager::write(const LocalPriceCondOrderModel &order)
 {
-    if (journal.holdsRows())
-        storeKeptSettles();
+    if (firing.holdsSettled())
+        firing.storeSettled();
     return LocalDBManager::instance()->updateLocalPriceCond(order);
 }
 
@@ -369,7 +384,7 @@ void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondO
     // others settle with the list of their login.
     for (const QString &account : qAsConst(accounts)) {
         if (const std::optional<QList<LOCOrderModel>> list = accountOrders(account))
-            settleFromList(account, *list);
+            firing.settleFromList(account, *list);
     }
 }
 
@@ -403,7 +418,7 @@ void LocalPriceCondOrderManager::updateLocalPriceCondOrderModelSlot(LocalPriceCo
         return;
     }
     emit signalUpdatePriceCondOrder(order);
-    refusals.forget(order.id);
+    firing.forget(order.id);
     const QString previous = orders.at(index).instrumentId;
     const bool resumed = orders.at(index).condOrderState == LocalCondOrderState_Paused
                          && order.condOrderState == LocalCondOrderState_Normal;

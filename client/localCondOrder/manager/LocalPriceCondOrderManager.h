@@ -1,10 +1,8 @@
 #pragma once
 
-#include "localCondOrder/manager/CondOrderRefusals.h"
+#include "localCondOrder/manager/CondOrderFiringStep.h"
 #include "localCondOrder/manager/EngineInbox.h"
-#include "localCondOrder/manager/FiringJournal.h"
 #include "localCondOrder/manager/PriceCondTriggerIndex.h"
-#include "localCondOrder/manager/SentOrderTracker.h"
 #include "localctp/localunit/LOCCallbackWrapper.h"
 #include "manager/market/IQuoteDataListener.h"
 #include "manager/market/MarketManager.h"
@@ -65,27 +63,26 @@ class SingletonHolder;
 // registration waits for the market-data server with the thread's events
 // running, so it is a task of its own, never part of a change of an order.
 //
-// A firing order is stored as triggered, with the reference of its request,
-// before the request goes out, so that an exit while it is on its way never
-// fires it again: the next start settles it from the account's orders. The
-// orders one quote fires are stored so in one transaction and then sent
-// together, and their settled states are stored together too
-// (FiringJournal): a quote that crosses a hundred triggers pays for the
-// database once, not a hundred times, and sends the hundredth order right
-// after the first. It is
-// shown triggered once the trade engine accepted the request (a refusal
-// there leaves it working) and stays followed until the broker took the
-// order (the other half of its stop pair is deleted then) or refused it: a
-// refused order returns to working with its pair, says why in the log view
-// and a notice, and is evaluated again; a refusal for want of funds, or
-// repeated refusals in a row, pause it with the reason on its row until the
-// trader resumes it (CondOrderRefusals; an automatic stop paused so, or left
+// The orders one quote fires go through the firing step together
+// (CondOrderFiringStep: marked in flight in one transaction, then sent, and
+// followed until settled, with its one rule for a mark that cannot be
+// stored): a quote that crosses a hundred triggers pays for the database
+// once, not a hundred times, and sends the hundredth order right after the
+// first. An order is shown triggered once the trade engine accepted the
+// request (a refusal there leaves it working) and stays followed until the
+// broker took the order (the other half of its stop pair is deleted then)
+// or refused it: a refused order returns to working with its pair, says why
+// in the log view and a notice, and is evaluated again; a refusal for want
+// of funds, or repeated refusals in a row, pause it with the reason on its
+// row until the trader resumes it (an automatic stop paused so, or left
 // over from an earlier day, works again when its position changes and its
 // stops are rebuilt, which the log view and its row say). While a request is
 // in flight neither the order nor the other half of its pair is evaluated,
 // changed or deleted. A refusal of the checks before firing shows on the
 // order's row and once per reason in the log view.
-class LocalPriceCondOrderManager : public ThreadedManager, public IQuoteDataListener
+class LocalPriceCondOrderManager : public ThreadedManager,
+                                   public IQuoteDataListener,
+                                   private CondOrderFiringStep<LocalPriceCondOrderModel>::Owner
 {
     Q_OBJECT
 
@@ -205,22 +202,19 @@ protected:
 private:
     friend class SingletonHolder<LocalPriceCondOrderManager>;
 
-    // An order whose request is on its way: waiting for its cancels, sent
-    // and waiting for the trade engine's answer, or accepted there and
-    // waiting for the broker's.
-    struct Firing {
-        enum Stage { Cancelling, Sent, Accepted };
-        // The working order as it fired (a stored one as loaded at start).
-        LocalPriceCondOrderModel order;
-        double limitPrice = 0.0;
-        int customNo = 0;
-        Stage stage = Cancelling;
+    using FiringStep = CondOrderFiringStep<LocalPriceCondOrderModel>;
+
+    // A firing waiting for the cancels of the account's same-side working
+    // orders before it goes to the firing step.
+    struct Cancelling {
+        FiringStep::Request request;
         QSet<QString> cancelsOpen;
         QTimer *cancelWait = nullptr;
     };
 
     LocalPriceCondOrderManager();
 
+    FiringStep::Setup firingSetup();
     void replaceAutoStopOrdersNow(const QString &accountId, const QString &instrumentId,
                                   LOCTradeDirectionType direction, QList<LocalPriceCondOrderModel> wanted);
 
@@ -240,42 +234,24 @@ private:
     // one ready to leave joins readyToSend.
     void localPriceCondOrderReqOrderInsert(const QString &account, int customNo, LocalPriceCondOrderModel order,
                                            const InstrumentQuoteModel &quote);
-    // Marks the firings in flight in one transaction, then hands each to
-    // the trade engine.
-    void sendFirings(const QVector<int> &customNos);
-    // A settled row stored with the next transaction (FiringJournal).
-    void storeSettled(const LocalPriceCondOrderModel &order);
-    // Stores the settled rows kept so far.
-    void storeKeptSettles();
-    void reportUnstored(const FiringJournal::Rows &rows);
+    void cancelFirst(const FiringStep::Request &request, const QSet<QString> &keys);
     // Stops and lets go of the firing's wait for its cancels.
-    void endCancelWait(Firing &firing);
-    void onOrderAnswered(int customNo, int result);
+    void endCancelWait(Cancelling &waiting);
     void onCancelSettled(int customNo, const QString &orderKey);
     void onCancelSettledForKey(const QString &tradeId, const QString &orderKey);
-    // A report about an order of the account: settles the firing that sent
-    // it, or its word waits for the trade engine's answer.
-    void followOrder(const QString &tradeId, const LOCOrderModel &order, const SentOrderOutcome &outcome);
-    void applyOutcome(int customNo, const SentOrderOutcome &outcome);
-    // Settles the firings of the account from its orders as a login or the
-    // account's book lists them.
-    void settleFromList(const QString &tradeId, const QList<LOCOrderModel> &list);
+    // Hands a firing whose cancels settled (or whose wait ran out) to the
+    // firing step.
+    void sendCancelled(int customNo);
     // The orders of the account as its running trading unit keeps them;
     // none while it is not running.
     std::optional<QList<LOCOrderModel>> accountOrders(const QString &tradeId) const;
-    // Shows the fired order triggered and takes it out of the working list.
-    void announceTriggered(const Firing &firing);
-    // Stores the order's settled state, its request forgotten (a copy: the
-    // firing goes meanwhile).
-    void settle(Firing firing, LocalCondOrderState state);
-    // The broker took the order: state 1 kept, the pair's other half deleted.
-    void settleTaken(const Firing &firing);
-    // The order will not work: the conditional order returns to working (or
-    // is paused after repeated refusals) and the user is told why.
-    void returnToWorking(const Firing &firing, const SentOrderOutcome &outcome, const QString &why,
-                         const QString &memo);
-    // Forgets the firing; its order and pair may be evaluated again.
-    void releaseFiring(int customNo);
+    // What the firing step settles (CondOrderFiringStep::Owner).
+    void firingAccepted(const LocalPriceCondOrderModel &order) override;
+    void firingNotSent(const LocalPriceCondOrderModel &order, const QString &why) override;
+    // The other half of its stop pair is deleted.
+    void firingTaken(const LocalPriceCondOrderModel &order) override;
+    void firingReturned(const LocalPriceCondOrderModel &order, const QString &memo) override;
+    void firingEnded(const LocalPriceCondOrderModel &order) override;
     // An order stored with a request on its way at the last exit.
     void loadStoredFiring(const LocalPriceCondOrderModel &order);
     bool inFlight(int id) const;
@@ -336,18 +312,15 @@ private:
     Services services;
     // What other threads hand to the engine's thread.
     EngineInbox inbox{this};
-    // Requests in flight by custom number; ids of their orders; stop pairs
-    // one of whose halves is in flight.
-    QMap<int, Firing> firings;
-    QSet<int> firingIds;
-    QSet<QUuid> firingPairs;
+    // Firings waiting for their cancels, by custom number, and the ids of
+    // their orders; stop pairs one of whose halves is in flight, with the
+    // number of their halves in flight.
+    QMap<int, Cancelling> cancelling;
+    QSet<int> cancellingIds;
+    QHash<QUuid, int> firingPairs;
     // Firings of the quote under evaluation whose requests may leave.
-    QVector<int> readyToSend;
-    FiringJournal journal;
-    // The fate of the requests sent, until the broker's word.
-    SentOrderTracker tracker;
-    // When refusals pause an order.
-    CondOrderRefusals refusals;
+    QVector<FiringStep::Request> readyToSend;
+    FiringStep firing;
     // Refusal texts said in the log view, and the one on the row, by order id.
     QHash<int, QSet<QString>> refusalsSaid;
     QHash<int, QString> refusalShown;

@@ -13,7 +13,6 @@
 #include "model/PriceText.h"
 #include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
-#include "util/PopupManage.h"
 
 #include <QDateTime>
 
@@ -151,7 +150,7 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
     }
     // Marked together, then sent together.
     if (!readyToSend.isEmpty())
-        sendFirings(std::exchange(readyToSend, QVector<int>()));
+        firing.fire(std::exchange(readyToSend, QVector<FiringStep::Request>()));
     if (found)
         triggerIndex.settle(orders, quote.instrumentID, positions);
     if (!overdue.isEmpty())
@@ -192,11 +191,3 @@ void LocalPriceCondOrderManager::sayResumedByPosition(const LocalPriceCondOrderM
     refusalShown[order.id] = memo;
     emit signalStatePriceCondOrder(order.id, LocalCondOrderState_Normal, memo);
 }
-
-void LocalPriceCondOrderManager::tell(const QString &text)
-{
-    LOG(ERROR) << text;
-    LogManager::instance()->addLog(LogLevelError, text);
-    emit PopupManage::instance()->ShowInfomation(engineName, text);
-}
-

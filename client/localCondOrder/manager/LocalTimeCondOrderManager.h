@@ -1,9 +1,8 @@
 #pragma once
 
+#include "localCondOrder/manager/CondOrderFiringStep.h"
 #include "localCondOrder/manager/CondOrderManagers.h"
-#include "localCondOrder/manager/CondOrderRefusals.h"
 #include "localCondOrder/manager/EngineInbox.h"
-#include "localCondOrder/manager/SentOrderTracker.h"
 #include "localctp/localunit/LOCCallbackWrapper.h"
 #include "model/InstrumentQuoteModel.h"
 #include "model/LOCOrderModel.h"
@@ -42,16 +41,16 @@ class QTimerEvent;
 // own connection. An order that cannot be priced or sent stays waiting and is
 // tried again at the next check.
 //
-// A fired order is stored as triggered, with the reference of its request,
-// before the request goes out, so that an exit while it is on its way never
-// fires it again: the next start settles it from the account's orders. It is
-// shown triggered once the trade engine accepted the request (a refusal there
-// leaves it waiting) and followed until the broker took the order or refused
-// it: a refused order waits again, and its row, the log view and a notice say
-// why; a refusal for want of funds, or repeated refusals in a row, pause it
-// until the trader resumes it (CondOrderRefusals). A paused order is never
-// due.
-class LocalTimeCondOrderManager : public ThreadedManager
+// A fired order goes through the firing step (CondOrderFiringStep: marked in
+// flight before its request leaves, with its one rule for a mark that cannot
+// be stored, and followed until settled). It is shown triggered once the
+// trade engine accepted the request (a refusal there leaves it waiting) and
+// followed until the broker took the order or refused it: a refused order
+// waits again, and its row, the log view and a notice say why; a refusal for
+// want of funds, or repeated refusals in a row, pause it until the trader
+// resumes it. A paused order is never due.
+class LocalTimeCondOrderManager : public ThreadedManager,
+                                  private CondOrderFiringStep<LocalTimeCondOrderModel>::Owner
 {
     Q_OBJECT
 
@@ -154,15 +153,9 @@ protected:
     void ownThreadFinishing() override;
 
 private:
-    // An order whose request is on its way: sent and waiting for the trade
-    // engine's answer, or accepted there and waiting for the broker's.
-    struct Firing {
-        enum Stage { Sent, Accepted };
-        LocalTimeCondOrderModel order;
-        int customNo = 0;
-        Stage stage = Sent;
-    };
+    using FiringStep = CondOrderFiringStep<LocalTimeCondOrderModel>;
 
+    FiringStep::Setup firingSetup();
     TraderDataManager &traderData() const { return m_services.traderDataManager(); }
     LOCTradeProcessManager &tradeEngine() const { return m_services.tradeProcessManager(); }
     MarketInstrumentManager &instruments() const { return m_services.instrumentManager(); }
@@ -189,22 +182,15 @@ private:
     // The price put on the tick, the account checks and the insertion
     // request; false when the account may not send it or the price is none.
     bool send(const QString &tradeId, int customNo, const LocalTimeCondOrderModel &order, double formedPrice);
-    void onOrderAnswered(int customNo, int result);
-    void followOrder(const QString &tradeId, const LOCOrderModel &order, const SentOrderOutcome &outcome);
-    void settleFromList(const QString &tradeId, const QList<LOCOrderModel> &list);
-    void applyOutcome(int customNo, const SentOrderOutcome &outcome);
+    // What the firing step settles (CondOrderFiringStep::Owner).
     // Shows the order triggered and takes it out of the working list.
-    void finishOrder(const LocalTimeCondOrderModel &order);
-    // Stores the order's settled state, its request forgotten (a copy: the
-    // firing goes meanwhile).
-    void settle(Firing firing, LocalCondOrderState state);
-    // The order will not work: it waits again (or pauses, CondOrderRefusals)
-    // and the user is told why.
-    void returnToWaiting(const Firing &firing, const SentOrderOutcome &outcome, const QString &why,
-                         const QString &memo);
-    void loadStoredFiring(const LocalTimeCondOrderModel &order);
-    bool inFlight(int id) const;
-    void tell(const QString &text);
+    void firingAccepted(const LocalTimeCondOrderModel &order) override;
+    void firingNotSent(const LocalTimeCondOrderModel &order, const QString &why) override;
+    void firingTaken(const LocalTimeCondOrderModel &order) override;
+    void firingReturned(const LocalTimeCondOrderModel &order, const QString &memo) override;
+    void firingEnded(const LocalTimeCondOrderModel &order) override;
+    // After the settled rows kept so far, so that the later state wins.
+    bool write(const LocalTimeCondOrderModel &order);
     void clearOutofdateTimeCondOrder(const QTime &tickTime);
     // The trading day the account's orders are judged by (CondOrderDays).
     int dayOf(const QString &tradeId, int marketDay) const;
@@ -225,12 +211,9 @@ private:
     int m_timerId = -1;
     QList<LocalTimeCondOrderModel> m_orders;
     int m_orderSequence = firstOrderSequence;
-    // Requests in flight by order reference.
-    QMap<int, Firing> m_firings;
-    SentOrderTracker m_tracker;
-    // When refusals pause an order, and the reasons shown on the rows.
-    CondOrderRefusals m_refusals;
+    // Why an order was held back (refused, paused), as its row shows it.
     QHash<int, QString> m_memos;
     // Requests of other threads, handed to the manager's thread.
     EngineInbox inbox{this};
+    FiringStep m_firing;
 };

@@ -621,6 +621,26 @@ TEST_F(LocalTimeCondOrderManagerTest, BrokerRefusalReturnsTheOrderToWaiting)
     EXPECT_EQ(sent().size(), 2u);
 }
 
+// Refusals the broker gives after the trade engine took each request count
+// in a row: the third pauses the order until the trader starts it.
+TEST_F(LocalTimeCondOrderManagerTest, TheThirdRefusalInARowPausesTheOrder)
+{
+    add(order("rb2405", "09:05:00"));
+    const char *checks[] = {"2024-01-03T09:05:00", "2024-01-03T09:05:15", "2024-01-03T09:05:30"};
+    for (const char *check : checks) {
+        tick(check);
+        LOCOrderModel refused = reported(sent().back());
+        refused.status = LOCTradeOrderStatusType_Error;
+        emit engine.signalLOCTraderOrderError("1", LOCRtnErrOrderType_ErrRtnOrderInsert, 15,
+                                              QStringLiteral("报单价格不合法"), refused);
+        sync();
+    }
+    EXPECT_EQ(stateChanges(), (QStringList{"1:1", "1:0", "1:1", "1:0", "1:1", "1:3"}));
+    EXPECT_EQ(rows(), QStringList{"1|3|1"});
+    tick("2024-01-03T09:05:45");
+    EXPECT_EQ(sent().size(), 3u);
+}
+
 // The reports of a fired order repeated and out of order (the broker's
 // replay after a login, a refusal by both its answer and its return): the
 // order settles once, and a refused one is sent again once per check.
@@ -692,6 +712,49 @@ TEST_F(LocalTimeCondOrderManagerTest, RepeatedReportsSettleTheFiringOnce)
     LogManager::instance()->addLog(LogLevelInfo, QStringLiteral("测试：之后"));
     ASSERT_EQ(user.shown(QStringLiteral("测试：之后"), 1), 1);
     EXPECT_EQ(user.shown(QStringLiteral("时间条件单报单被拒绝")), 1);
+}
+
+// A database that refuses to store a firing's in-flight mark: the closing
+// order goes out all the same, the opening one waits (the trader told once)
+// and fires once the mark is stored again.
+TEST_F(LocalTimeCondOrderManagerTest, AFiringWhoseMarkCannotBeStoredGoesByItsOffset)
+{
+    UserTextCapture user;
+    sqlite(QStringLiteral("create trigger refuseFiringMark before update on LocalTimeCond when new.firingRef <> 0 "
+                          "begin select raise(abort, 'disk full'); end;"));
+    add(order("rb2405", "09:05:00"));
+    LocalTimeCondOrderModel close = order("rb2405", "09:05:00");
+    close.direction = LOCTradeDirectionType_Sell;
+    close.offset = LOCTradeOffsetType_Close;
+    add(close);
+    const QString heldBack = QStringLiteral("时间条件单ID:1 合约：rb2405 的触发状态未能写入本地数据库，"
+                                            "开仓单暂不报出以免重复开仓，条件单继续等待");
+    const QString sentAnyway = QStringLiteral("时间条件单ID:2 合约：rb2405 的触发状态未能写入本地数据库，"
+                                              "平仓单照常报出以免止损落空；若程序在报单结果返回前退出，"
+                                              "重启后该单可能再次触发，请核对账户委托");
+    tick("2024-01-03T09:05:00");
+    ASSERT_EQ(sent().size(), 1u);
+    EXPECT_EQ(sent()[0].offset, LOCTradeOffsetType_Close);
+    EXPECT_EQ(user.shown(heldBack, 1), 1);
+    EXPECT_EQ(user.notices(heldBack, 1), 1);
+    EXPECT_EQ(user.shown(sentAnyway, 1), 1);
+    EXPECT_EQ(user.notices(sentAnyway, 1), 1);
+    EXPECT_EQ(rows(), (QStringList{"1|0|1", "2|0|1"}));
+    EXPECT_EQ(stateChanges(), QStringList{"2:1"});
+
+    tick("2024-01-03T09:05:15");
+    EXPECT_EQ(sent().size(), 1u);
+    LogManager::instance()->addLog(LogLevelInfo, QStringLiteral("测试：之后"));
+    ASSERT_EQ(user.shown(QStringLiteral("测试：之后"), 1), 1);
+    EXPECT_EQ(user.shown(heldBack), 1);
+
+    sqlite(QStringLiteral("drop trigger refuseFiringMark"));
+    insertAnswer = noAnswer;
+    tick("2024-01-03T09:05:30");
+    ASSERT_EQ(sent().size(), 2u);
+    EXPECT_EQ(sent()[1].offset, LOCTradeOffsetType_Open);
+    EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE, firingRef from LocalTimeCond where id = 1")),
+              QStringList{QStringLiteral("1|%1").arg(sent()[1].orderRef)});
 }
 
 // An exit while the request is on its way: the next start holds the order
