@@ -274,39 +274,13 @@ bool LocalPriceCondOrderManager::write(const LocalPriceCondOrderModel &order)
     return LocalDBManager::instance()->updateLocalPriceCond(order);
 }
 
-int LocalPriceCondOrderManager::indexOf(int id) const
-{
-    for (int i = 0; i < orders.size(); ++i) {
-        if (orders.at(i).id == id)
-            return i;
-    }
-    return -1;
-}
-
-void LocalPriceCondOrderManager::appendOrder(const LocalPriceCondOrderModel &order)
-{
-    orders.append(order);
-    ordersOfInstrument[order.instrumentId].append(orders.size() - 1);
-    triggerIndex.invalidate();
-}
-
-void LocalPriceCondOrderManager::rebuildInstrumentIndex()
-{
-    ordersOfInstrument.clear();
-    for (int i = 0; i < orders.size(); ++i)
-        ordersOfInstrument[orders.at(i).instrumentId].append(i);
-    triggerIndex.invalidate();
-}
-
 void LocalPriceCondOrderManager::takeOut(int index)
 {
-    const QString instrument = orders.at(index).instrumentId;
-    refusalsSaid.remove(orders.at(index).id);
-    refusalShown.remove(orders.at(index).id);
-    orders.removeAt(index);
-    // Orders leave rarely, quotes come all the time: the positions after
-    // the removed one are counted afresh.
-    rebuildInstrumentIndex();
+    const LocalPriceCondOrderModel &order = working.at(index);
+    const QString instrument = order.instrumentId;
+    refusalsSaid.remove(order.id);
+    refusalShown.remove(order.id);
+    working.takeOut(index);
     updateQuoteRegist(instrument, QString());
 }
 
@@ -346,9 +320,7 @@ void LocalPriceCondOrderManager::slotStartPriceCondOrder()
 void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondOrderModel> stored,
                                                            const QList<LocalPriceCondOrderModel> &inFlight)
 {
-    orders.clear();
-    ordersOfInstrument.clear();
-    triggerIndex.invalidate();
+    working.clear();
     const int day = services.tradingDay().toInt();
     for (LocalPriceCondOrderModel &order : stored) {
         bool instrumentMissing = false;
@@ -368,7 +340,7 @@ void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondO
             order.condOrderState = LocalCondOrderState_Paused;
             write(order);
         }
-        appendOrder(order);
+        working.append(order);
     }
     QSet<QString> accounts;
     for (const LocalPriceCondOrderModel &order : inFlight) {
@@ -376,8 +348,8 @@ void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondO
         accounts.insert(order.accountId);
     }
     // The orders still on their way show as triggered until settled.
-    emit signalInitTableWidget(orders.toList() + inFlight);
-    const QVector<LocalPriceCondOrderModel> toRegister = orders;
+    const QList<LocalPriceCondOrderModel> toRegister = working.orders();
+    emit signalInitTableWidget(toRegister + inFlight);
     for (const LocalPriceCondOrderModel &order : toRegister)
         updateQuoteRegist(QString(), order.instrumentId);
     // An account already logged in has its orders in its unit's book; the
@@ -399,7 +371,7 @@ void LocalPriceCondOrderManager::addLocalPriceCondOrderModelSlot(LocalPriceCondO
         return;
     }
     emit signalAddPriceCondOrder(order);
-    appendOrder(order);
+    working.append(order);
     updateQuoteRegist(QString(), order.instrumentId);
 }
 
@@ -408,7 +380,7 @@ void LocalPriceCondOrderManager::updateLocalPriceCondOrderModelSlot(LocalPriceCo
     if (order.instrumentId.isEmpty())
         return;
     // An order on its way counts as fired until its fate is settled.
-    const int index = inFlight(order.id) ? -1 : indexOf(order.id);
+    const int index = inFlight(order.id) ? -1 : working.indexOf(order.id);
     if (index < 0) {
         LOG(ERROR) << QStringLiteral("修改价格条件单时，未能找到id：%1的Model,有可能是已经触发了引起的...").arg(order.id);
         return;
@@ -419,17 +391,15 @@ void LocalPriceCondOrderManager::updateLocalPriceCondOrderModelSlot(LocalPriceCo
     }
     emit signalUpdatePriceCondOrder(order);
     firing.forget(order.id);
-    const QString previous = orders.at(index).instrumentId;
-    const bool resumed = orders.at(index).condOrderState == LocalCondOrderState_Paused
+    const QString previous = working.at(index).instrumentId;
+    const bool resumed = working.at(index).condOrderState == LocalCondOrderState_Paused
                          && order.condOrderState == LocalCondOrderState_Normal;
-    orders[index] = order;
+    working.replace(index, order);
     // Resumed, the order no longer shows why it was held back.
     if (resumed && refusalShown.remove(order.id))
         emit signalStatePriceCondOrder(order.id, LocalCondOrderState_Normal, QString());
-    triggerIndex.invalidate();
     // An order moved to another instrument takes its registration along.
     if (previous != order.instrumentId) {
-        rebuildInstrumentIndex();
         updateQuoteRegist(QString(), order.instrumentId);
         updateQuoteRegist(previous, QString());
     }
@@ -437,13 +407,14 @@ void LocalPriceCondOrderManager::updateLocalPriceCondOrderModelSlot(LocalPriceCo
 
 void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelSlot(int id)
 {
-    const int index = inFlight(id) ? -1 : indexOf(id);
+    const int index = inFlight(id) ? -1 : working.indexOf(id);
     if (index < 0) {
         LOG(ERROR) << QStringLiteral("删除价格条件单时，未能找到id：%1的Model,有可能是已经触发了引起的...").arg(id);
         return;
     }
-    orders[index].isValid = 0;
-    if (!write(orders.at(index))) {
+    LocalPriceCondOrderModel deleted = working.at(index);
+    deleted.isValid = 0;
+    if (!write(deleted)) {
         LOG(ERROR) << "删除价格条件单时，更新数据库数据时失败...";
         return;
     }
@@ -467,7 +438,9 @@ void LocalPriceCondOrderManager::slotLOCTraderTradingDayChanged(QString tradeId)
 void LocalPriceCondOrderManager::expireOrders(int marketDay, const QString &account)
 {
     QSet<int> expired;
-    for (const LocalPriceCondOrderModel &order : qAsConst(orders)) {
+    for (const LocalPriceCondOrderModel &order : working.entries()) {
+        if (PriceCondWorkingList::isHole(order))
+            continue;
         bool instrumentMissing = false;
         if ((account.isEmpty() || order.accountId == account) && !inFlight(order.id)
             && hasExpired(order, marketDay, &instrumentMissing))
@@ -478,10 +451,10 @@ void LocalPriceCondOrderManager::expireOrders(int marketDay, const QString &acco
 
 void LocalPriceCondOrderManager::expire(const QSet<int> &ids)
 {
-    for (int i = orders.size() - 1; i >= 0; --i) {
-        if (!ids.contains(orders.at(i).id))
+    for (int i = working.size() - 1; i >= 0; --i) {
+        if (!ids.contains(working.at(i).id))
             continue;
-        LocalPriceCondOrderModel order = orders.at(i);
+        LocalPriceCondOrderModel order = working.at(i);
         emit signalStatePriceCondOrder(order.id, LocalCondOrderState_Expired, QString());
         order.condOrderState = LocalCondOrderState_Expired;
         if (!write(order))
@@ -515,12 +488,12 @@ void LocalPriceCondOrderManager::applyQuoteRegist(const QString &dropInstrument,
             LOG(ERROR) << "处理失败";
     };
     if (!dropInstrument.isEmpty()) {
-        if (ordersOfInstrument.contains(dropInstrument) || !registeredInstruments.remove(dropInstrument))
+        if (working.usesInstrument(dropInstrument) || !registeredInstruments.remove(dropInstrument))
             return;
         services.registrar(this, QuoteRegistType_DeregistSimple, true, QStringList{dropInstrument}, log);
         return;
     }
-    if (!ordersOfInstrument.contains(addInstrument))
+    if (!working.usesInstrument(addInstrument))
         return;
     // Each order asks again: the snapshot that comes with it evaluates the
     // order at once.
@@ -535,11 +508,11 @@ void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelbyInsSlot(QString
                                                                          LOCTradeDirectionType direction)
 {
     Q_UNUSED(hedge)
-    const QMap<int, int> newVolumes = AutoStopOrderPlanner::trim(orders, accountId, instrumentId, volume, direction);
+    const QMap<int, int> newVolumes = AutoStopOrderPlanner::trim(working.entries(), accountId, instrumentId, volume, direction);
     for (auto it = newVolumes.cbegin(); it != newVolumes.cend(); ++it) {
         if (it.value() > 0) {
-            const int index = indexOf(it.key());
-            LocalPriceCondOrderModel order = index >= 0 ? orders.at(index) : LocalPriceCondOrderModel();
+            const int index = working.indexOf(it.key());
+            LocalPriceCondOrderModel order = index >= 0 ? working.at(index) : LocalPriceCondOrderModel();
             order.orderCount = it.value();
             updateLocalPriceCondOrderModelSlot(order);
         } else {
@@ -553,15 +526,15 @@ void LocalPriceCondOrderManager::replaceAutoStopOrdersNow(const QString &account
                                                           QList<LocalPriceCondOrderModel> wanted)
 {
     const AutoStopOrderPlanner::Replacement plan =
-        AutoStopOrderPlanner::replace(orders, accountId, instrumentId, direction, wanted);
+        AutoStopOrderPlanner::replace(working.entries(), accountId, instrumentId, direction, wanted);
     for (int id : plan.deletions)
         deleteLocalPriceCondOrderModelSlot(id);
     for (const LocalPriceCondOrderModel &order : plan.rewrites) {
-        const int before = indexOf(order.id);
-        const bool wasPaused = before >= 0 && orders.at(before).condOrderState == LocalCondOrderState_Paused;
+        const int before = working.indexOf(order.id);
+        const bool wasPaused = before >= 0 && working.at(before).condOrderState == LocalCondOrderState_Paused;
         updateLocalPriceCondOrderModelSlot(order);
-        const int after = indexOf(order.id);
-        if (wasPaused && after >= 0 && orders.at(after).condOrderState == LocalCondOrderState_Normal)
+        const int after = working.indexOf(order.id);
+        if (wasPaused && after >= 0 && working.at(after).condOrderState == LocalCondOrderState_Normal)
             sayResumedByPosition(order);
     }
     for (const LocalPriceCondOrderModel &order : plan.additions)

@@ -2,7 +2,7 @@
 
 #include "localCondOrder/manager/CondOrderFiringStep.h"
 #include "localCondOrder/manager/EngineInbox.h"
-#include "localCondOrder/manager/PriceCondTriggerIndex.h"
+#include "localCondOrder/manager/PriceCondWorkingList.h"
 #include "localctp/localunit/LOCCallbackWrapper.h"
 #include "manager/market/IQuoteDataListener.h"
 #include "manager/market/MarketManager.h"
@@ -270,9 +270,6 @@ private:
     std::optional<double> firingPrice(const LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote,
                                       const InstrumentModel &instrument) const;
     bool pairInFlight(const LocalPriceCondOrderModel &order) const;
-    int indexOf(int id) const;
-    void appendOrder(const LocalPriceCondOrderModel &order);
-    void rebuildInstrumentIndex();
     // Removes the working entry at index and releases its instrument.
     void takeOut(int index);
     // The trading day the account's orders are judged by (CondOrderDays).
@@ -296,14 +293,9 @@ private:
     // source the creator gave.
     const bool deregisterAtEnd;
     bool initialized = false;
-    // Contiguous: a quote reads its orders' figures from one block.
-    QVector<LocalPriceCondOrderModel> orders;
-    // Positions in orders by instrument, in list order: a quote evaluates
-    // its own instrument's orders only. An instrument is registered for
-    // quotes while it has an entry.
-    QHash<QString, QVector<int>> ordersOfInstrument;
-    // The orders of each instrument by the price that triggers them.
-    PriceCondTriggerIndex triggerIndex;
+    // The working list: every loaded or added order that has not fired,
+    // expired or been deleted (paused ones too), with its indexes.
+    PriceCondWorkingList working;
     // The instruments registered with the market-data source, as the
     // registration tasks that ran left them.
     QSet<QString> registeredInstruments;

@@ -67,9 +67,10 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
 {
     if (!services.loggedIn())
         return;
-    const auto ofInstrument = ordersOfInstrument.constFind(quote.instrumentID);
-    if (ofInstrument == ordersOfInstrument.constEnd())
+    if (!working.usesInstrument(quote.instrumentID))
         return;
+    // No position is held here: the holes of orders taken out may close up.
+    working.compact();
     // Read once per quote, and only when an order of it fires: the clock
     // feeds nothing but the order references.
     std::optional<QDateTime> now;
@@ -81,10 +82,10 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
     // Only the orders the quote may change, in the order of the working list
     // (a copy, as the index may change while an order fires); without the
     // instrument every order is told why it cannot fire.
-    const QVector<int> positions = found ? triggerIndex.candidates(orders, ordersOfInstrument, quote, instrument.priceTick)
-                                       : *ofInstrument;
+    const QVector<int> positions = found ? working.candidates(quote, instrument.priceTick)
+                                         : working.positionsOf(quote.instrumentID);
     for (int i : positions) {
-        LocalPriceCondOrderModel &order = orders[i];
+        LocalPriceCondOrderModel &order = working.figuresAt(i);
         if (order.condOrderState != LocalCondOrderState_Normal)
             continue;
         if (inFlight(order.id) || pairInFlight(order))
@@ -152,7 +153,7 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
     if (!readyToSend.isEmpty())
         firing.fire(std::exchange(readyToSend, QVector<FiringStep::Request>()));
     if (found)
-        triggerIndex.settle(orders, quote.instrumentID, positions);
+        working.settle(quote.instrumentID, positions);
     if (!overdue.isEmpty())
         expire(overdue);
 }

@@ -20,7 +20,7 @@ void LocalPriceCondOrderManager::localPriceCondOrderReqOrderInsert(const QString
 {
     Q_UNUSED(quote)
     FiringStep::Request request;
-    request.order = orders.at(indexOf(order.id));
+    request.order = working.at(working.indexOf(order.id));
     request.price = order.orderPrice;
     request.customNo = customNo;
     if (!order.stopLossProfitOrderId.isNull())
@@ -168,7 +168,7 @@ void LocalPriceCondOrderManager::firingAccepted(const LocalPriceCondOrderModel &
     const int id = order.id;
     emit signalStatePriceCondOrder(id, LocalCondOrderState_Triggered, QString());
     refusalShown.remove(id);
-    const int index = indexOf(id);
+    const int index = working.indexOf(id);
     if (index >= 0)
         takeOut(index);
 }
@@ -183,7 +183,7 @@ void LocalPriceCondOrderManager::firingTaken(const LocalPriceCondOrderModel &ord
 {
     if (order.isStopLossProfit == 0 || order.stopLossProfitOrderId.isNull())
         return;
-    for (const LocalPriceCondOrderModel &other : qAsConst(orders)) {
+    for (const LocalPriceCondOrderModel &other : working.entries()) {
         if (other.stopLossProfitOrderId == order.stopLossProfitOrderId && other.id != order.id
             && other.compareCond != order.compareCond) {
             qDebug() << "删除关联的其他条件单:" << other.id;
@@ -197,13 +197,12 @@ void LocalPriceCondOrderManager::firingTaken(const LocalPriceCondOrderModel &ord
 void LocalPriceCondOrderManager::firingReturned(const LocalPriceCondOrderModel &order, const QString &memo)
 {
     const int id = order.id;
-    const int index = indexOf(id);
+    const int index = working.indexOf(id);
     if (index < 0) {
-        appendOrder(order);
+        working.append(order);
         updateQuoteRegist(QString(), order.instrumentId);
     } else {
-        orders[index].condOrderState = order.condOrderState;
-        triggerIndex.invalidate();
+        working.setState(index, order.condOrderState);
     }
     emit signalStatePriceCondOrder(id, order.condOrderState, memo);
     refusalShown[id] = memo;
