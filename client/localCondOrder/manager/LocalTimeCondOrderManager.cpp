@@ -25,6 +25,7 @@
 #include "util/SingletonHolder.h"
 
 #include <QThread>
+#include <QThreadPool>
 #include <QTimerEvent>
 
 #include <easylogging++.h>
@@ -104,6 +105,8 @@ LocalTimeCondOrderManager::LocalTimeCondOrderManager(Services services)
         m_services.tradingDay = [] { return MarketManager::instance()->getTradingDay(); };
     if (!m_services.fetchSnapshot)
         m_services.fetchSnapshot = &fetchSnapshotFromMarket;
+    if (!m_services.runFetch)
+        m_services.runFetch = [](std::function<void()> fetch) { QThreadPool::globalInstance()->start(std::move(fetch)); };
     if (!m_services.loggedIn)
         m_services.loggedIn = &TradingLoginState::isLoggedIn;
     if (!m_services.insert) {
@@ -273,19 +276,17 @@ void LocalTimeCondOrderManager::timerEvent(QTimerEvent *event)
 
 void LocalTimeCondOrderManager::checkTimeCondOrders()
 {
-    // A snapshot request waits in a local event loop, where the next timer
-    // tick may arrive: that tick is skipped, or it would fire again the
-    // orders still waiting for their snapshot.
-    if (m_checking || !loggedIn())
+    if (!loggedIn())
         return;
-    m_checking = true;
     expireDayOrdersOfEarlierDays();
     const QDateTime tickTime = now();
     QList<QPair<int, LocalTimeCondOrderModel>> due;
     for (int i = 0; i < m_orders.size(); ++i) {
         const LocalTimeCondOrderModel &order = m_orders.at(i);
-        // A paused order waits for the trader.
-        if (order.condOrderState != LocalCondOrderState_Normal || m_firing.inFlight(order.id))
+        // A paused order waits for the trader; one whose snapshot is on its
+        // way fires with it.
+        if (order.condOrderState != LocalCondOrderState_Normal || m_firing.inFlight(order.id)
+            || m_fetching.contains(order.id))
             continue;
         const QTime trigger = QTime::fromString(order.time, QStringLiteral("hh:mm:ss"));
         if (!trigger.isValid()) {
@@ -304,7 +305,6 @@ void LocalTimeCondOrderManager::checkTimeCondOrders()
             fire(entry.second, entry.first, tickTime);
     }
     clearOutofdateTimeCondOrder(tickTime.time());
-    m_checking = false;
 }
 
 bool LocalTimeCondOrderManager::productTrading(const QString &instrumentId) const
@@ -347,20 +347,43 @@ void LocalTimeCondOrderManager::localTimeCondOrderReqOrderInsert(const QString &
 void LocalTimeCondOrderManager::getInstrumentSnapShot(const QString &tradeId, int customNo, int position,
                                                       const LocalTimeCondOrderModel &order)
 {
-    const bool outer = order.instrumentId.contains(QLatin1Char('.'));
-    SnapshotReply reply = m_services.fetchSnapshot(order.instrumentId, outer, false);
-    if (!isUsableSnapshot(reply, order.instrumentId)) {
+    // The fetch (up to two HTTP requests) runs away from this thread, which
+    // goes on checking and firing the other orders meanwhile; its answer
+    // comes back through the inbox, where the order as it then stands fires.
+    m_fetching.insert(order.id);
+    const SnapshotFetch fetch = m_services.fetchSnapshot;
+    m_services.runFetch([this, post = inbox.poster(), fetch, tradeId, customNo, position, order] {
+        const std::optional<InstrumentQuoteModel> quote = usableSnapshot(fetch, order.instrumentId);
+        post([=] { snapshotAnswered(tradeId, customNo, position, order, quote); });
+    });
+}
+
+std::optional<InstrumentQuoteModel> LocalTimeCondOrderManager::usableSnapshot(const SnapshotFetch &fetch,
+                                                                              const QString &instrumentId)
+{
+    const bool outer = instrumentId.contains(QLatin1Char('.'));
+    SnapshotReply reply = fetch(instrumentId, outer, false);
+    if (!isUsableSnapshot(reply, instrumentId)) {
         if (reply.result != 0)
             LOG(ERROR) << QStringLiteral("获取行情快照操作失败。试图获取backup快照信息,errorid:%1").arg(reply.result);
-        reply = m_services.fetchSnapshot(order.instrumentId, outer, true);
-        if (!isUsableSnapshot(reply, order.instrumentId)) {
-            // The order stays waiting and is tried again at the next check.
+        reply = fetch(instrumentId, outer, true);
+        if (!isUsableSnapshot(reply, instrumentId)) {
             LOG(ERROR) << "获取行情backup快照操作失败";
-            return;
+            return std::nullopt;
         }
     }
-    emit signalStartlocalTimeCondOrderReqOrderInsert(tradeId, customNo, position, order,
-                                                     reply.quotes.first().second);
+    return reply.quotes.first().second;
+}
+
+void LocalTimeCondOrderManager::snapshotAnswered(const QString &tradeId, int customNo, int position,
+                                                 const LocalTimeCondOrderModel &order,
+                                                 const std::optional<InstrumentQuoteModel> &quote)
+{
+    m_fetching.remove(order.id);
+    // Without a snapshot the order stays waiting and is tried again at the
+    // next check.
+    if (quote)
+        emit signalStartlocalTimeCondOrderReqOrderInsert(tradeId, customNo, position, order, *quote);
 }
 
 float LocalTimeCondOrderManager::productTick(const QString &instrumentId) const

@@ -17,6 +17,7 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QTime>
 #include <QVector>
@@ -34,9 +35,11 @@ class QTimerEvent;
 //
 // Threads: instance() and init() on the GUI thread; everything else - the
 // start, add, change and delete requests (through the inbox), the check timer,
-// the snapshot requests (synchronous HTTP), the order insertions and their
-// completion callbacks - on the manager's own thread, which alone touches the
-// working list. Accounts, reference data and quotes are read through the
+// the snapshot answers, the order insertions and their completion callbacks -
+// on the manager's own thread, which alone touches the working list. The
+// snapshot requests (synchronous HTTP, up to two of 40 s) run on a pool
+// thread, so no other order waits for them; their answers come back through
+// the inbox. Accounts, reference data and quotes are read through the
 // owners' thread-safe accessors (copies); the database through this thread's
 // own connection. An order that cannot be priced or sent stays waiting and is
 // tried again at the next check.
@@ -85,6 +88,9 @@ public:
         std::function<bool()> loggedIn;
         std::function<QString()> tradingDay;
         SnapshotFetch fetchSnapshot;
+        // Runs a snapshot fetch away from the engine's thread: a task of the
+        // global thread pool unless given.
+        std::function<void(std::function<void()>)> runFetch;
     };
 
     // The current (or, with backup, the backup) snapshot of the instrument
@@ -177,8 +183,16 @@ private:
     void fire(const LocalTimeCondOrderModel &order, int position, const QDateTime &tickTime);
     void localTimeCondOrderReqOrderInsert(const QString &tradeId, int customNo, int position,
                                           const LocalTimeCondOrderModel &order);
+    // Fetches the snapshot away from this thread; the answer comes back as
+    // snapshotAnswered.
     void getInstrumentSnapShot(const QString &tradeId, int customNo, int position,
                                const LocalTimeCondOrderModel &order);
+    // The current snapshot's quote, or the backup's when the current one is
+    // not usable; none when neither is (logged). Runs on the fetching thread.
+    static std::optional<InstrumentQuoteModel> usableSnapshot(const SnapshotFetch &fetch, const QString &instrumentId);
+    // Prices and sends the order with the quote; without one it waits.
+    void snapshotAnswered(const QString &tradeId, int customNo, int position, const LocalTimeCondOrderModel &order,
+                          const std::optional<InstrumentQuoteModel> &quote);
     // The price put on the tick, the account checks and the insertion
     // request; false when the account may not send it or the price is none.
     bool send(const QString &tradeId, int customNo, const LocalTimeCondOrderModel &order, double formedPrice);
@@ -207,9 +221,10 @@ private:
 
     Services m_services;
     bool m_initialised = false;
-    bool m_checking = false;
     int m_timerId = -1;
     QList<LocalTimeCondOrderModel> m_orders;
+    // The orders whose snapshot is being fetched.
+    QSet<int> m_fetching;
     int m_orderSequence = firstOrderSequence;
     // Why an order was held back (refused, paused), as its row shows it.
     QHash<int, QString> m_memos;
