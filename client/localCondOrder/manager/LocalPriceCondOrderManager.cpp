@@ -13,7 +13,6 @@
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/EngineOrderRegistry.h"
 #include "manager/trade/TraderDataManager.h"
-#include "message/market/MarketMessageBase.h"
 #include "util/LogManager.h"
 #include "util/SingletonHolder.h"
 
@@ -44,6 +43,13 @@ LocalPriceCondOrderManager::LocalPriceCondOrderManager(Services services)
     : deregisterAtEnd(services.market || services.registrar)
     , services(std::move(services))
     , firing(firingSetup(), *this)
+    , cancelFirst({this, &this->services.cancel, inbox.poster(), this->services.cancelWaitMs,
+                   [this](const FiringStep::Request &request) { firing.fire({request}); }})
+    , registration(this, &this->services.registrar,
+                   [this](const QString &instrumentId) { return working.usesInstrument(instrumentId); })
+    , notes([this](int id, LocalCondOrderState state, const QString &memo) {
+        emit signalStatePriceCondOrder(id, state, memo);
+    })
 {
     qRegisterMetaType<InstrumentQuoteModel>("InstrumentQuoteModel");
     qRegisterMetaType<LocalPriceCondOrderModel>("LocalPriceCondOrderModel");
@@ -71,25 +77,23 @@ LocalPriceCondOrderManager::~LocalPriceCondOrderManager()
     // process-wide market-data manager is deleted before this engine at
     // exit, its listener lists with it.)
     // Registrations still waiting in the closed inbox never went out.
-    if (deregisterAtEnd && services.registrar && !registeredInstruments.isEmpty()) {
-        const QStringList ids = registeredInstruments.values();
-        services.registrar(this, QuoteRegistType_DeregistSimple, false, ids, [](MarketMessageBase *) {});
-    }
+    if (deregisterAtEnd)
+        registration.deregisterAll();
 }
 
-MarketInstrumentManager &LocalPriceCondOrderManager::instrumentTable() const
+MarketInstrumentManager &LocalPriceCondOrderManager::Services::instrumentTable() const
 {
-    return services.instruments ? *services.instruments : *MarketInstrumentManager::instance();
+    return instruments ? *instruments : *MarketInstrumentManager::instance();
 }
 
-MarketProductManager &LocalPriceCondOrderManager::productTable() const
+MarketProductManager &LocalPriceCondOrderManager::Services::productTable() const
 {
-    return services.products ? *services.products : *MarketProductManager::instance();
+    return products ? *products : *MarketProductManager::instance();
 }
 
-TraderDataManager &LocalPriceCondOrderManager::traderData() const
+TraderDataManager &LocalPriceCondOrderManager::Services::traderData() const
 {
-    return services.traders ? *services.traders : *TraderDataManager::instance();
+    return traders ? *traders : *TraderDataManager::instance();
 }
 
 void LocalPriceCondOrderManager::init()
@@ -100,55 +104,54 @@ void LocalPriceCondOrderManager::init()
     }
     LOG(DEBUG) << "LocalPriceCondOrderManager::init_ThreadID:" << threadIdText();
     initialized = true;
-    resolveServices();
+    services.resolve();
     connectRequests();
     if (services.tradeEngine)
         connectTradeEngine(services.tradeEngine);
     moveToOwnThread();
 }
 
-void LocalPriceCondOrderManager::resolveServices()
+void LocalPriceCondOrderManager::Services::resolve()
 {
     // The process-wide engine's sources are the process-wide managers, all
     // created here on the GUI thread.
-    if (!services.market && (!services.registrar || !services.tradingDay))
-        services.market = MarketManager::instance();
-    if (!services.tradeEngine && (!services.insert || !services.cancel))
-        services.tradeEngine = LOCTradeProcessManager::instance();
-    if (!services.registrar) {
-        MarketManager *market = services.market;
-        services.registrar = [market](IQuoteDataListener *listener, QuoteRegistType type, bool snapshot,
-                                      QStringList ids, MarketManager::RegistCallback callback) {
-            return market->registQuote(listener, type, snapshot, ids, std::move(callback));
+    if (!market && (!registrar || !tradingDay))
+        market = MarketManager::instance();
+    if (!tradeEngine && (!insert || !cancel))
+        tradeEngine = LOCTradeProcessManager::instance();
+    if (!registrar) {
+        MarketManager *source = market;
+        registrar = [source](IQuoteDataListener *listener, QuoteRegistType type, bool snapshot, QStringList ids,
+                             MarketManager::RegistCallback callback) {
+            return source->registQuote(listener, type, snapshot, ids, std::move(callback));
         };
     }
-    if (!services.tradingDay) {
-        MarketManager *market = services.market;
-        services.tradingDay = [market] { return market->getTradingDay(); };
+    if (!tradingDay) {
+        MarketManager *source = market;
+        tradingDay = [source] { return source->getTradingDay(); };
     }
-    if (!services.brokerDay) {
-        LOCTradeProcessManager *engine = services.tradeEngine;
-        services.brokerDay = [engine](const QString &tradeId) { return engine ? engine->tradingDayOf(tradeId) : 0; };
+    if (!brokerDay) {
+        LOCTradeProcessManager *engine = tradeEngine;
+        brokerDay = [engine](const QString &tradeId) { return engine ? engine->tradingDayOf(tradeId) : 0; };
     }
-    if (!services.insert) {
-        LOCTradeProcessManager *engine = services.tradeEngine;
-        services.insert = [engine](const QString &tradeId, const QString &instrumentId,
-                                   LOCTradeDirectionType direction, LOCTradeOffsetType offset, double price,
-                                   int volume, int orderRef, LOCTradeOrderPriceType priceType,
-                                   LOCTradeHedgeType hedge, LOCTradeCommandCallback callback) {
+    if (!insert) {
+        LOCTradeProcessManager *engine = tradeEngine;
+        insert = [engine](const QString &tradeId, const QString &instrumentId, LOCTradeDirectionType direction,
+                          LOCTradeOffsetType offset, double price, int volume, int orderRef,
+                          LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge,
+                          LOCTradeCommandCallback callback) {
             engine->reqOrderInsert(tradeId, instrumentId, direction, offset, price, volume, orderRef, priceType,
                                    hedge, std::move(callback));
         };
     }
-    if (!services.cancel) {
-        LOCTradeProcessManager *engine = services.tradeEngine;
-        services.cancel = [engine](const QString &tradeId, const QString &orderKey,
-                                   LOCTradeCommandCallback callback) {
+    if (!cancel) {
+        LOCTradeProcessManager *engine = tradeEngine;
+        cancel = [engine](const QString &tradeId, const QString &orderKey, LOCTradeCommandCallback callback) {
             engine->reqOrderAction(tradeId, orderKey, std::move(callback));
         };
     }
-    if (!services.loggedIn)
-        services.loggedIn = &TradingLoginState::isLoggedIn;
+    if (!loggedIn)
+        loggedIn = &TradingLoginState::isLoggedIn;
 }
 
 void LocalPriceCondOrderManager::connectRequests()
@@ -278,8 +281,7 @@ void LocalPriceCondOrderManager::takeOut(int index)
 {
     const LocalPriceCondOrderModel &order = working.at(index);
     const QString instrument = order.instrumentId;
-    refusalsSaid.remove(order.id);
-    refusalShown.remove(order.id);
+    notes.forget(order.id);
     working.takeOut(index);
     updateQuoteRegist(instrument, QString());
 }
@@ -293,12 +295,12 @@ bool LocalPriceCondOrderManager::hasExpired(const LocalPriceCondOrderModel &orde
                                             bool *instrumentMissing) const
 {
     bool found = false;
-    const InstrumentModel instrument = instrumentTable().getInstrument(order.instrumentId, &found);
+    const InstrumentModel instrument = services.instrumentTable().getInstrument(order.instrumentId, &found);
     *instrumentMissing = false;
     if (!found) {
         // Without any reference data nothing can be judged: an empty table
         // must not expire every stored order.
-        if (instrumentTable().instruments().isEmpty())
+        if (services.instrumentTable().instruments().isEmpty())
             return false;
         *instrumentMissing = true;
         return true;
@@ -396,7 +398,7 @@ void LocalPriceCondOrderManager::updateLocalPriceCondOrderModelSlot(LocalPriceCo
                          && order.condOrderState == LocalCondOrderState_Normal;
     working.replace(index, order);
     // Resumed, the order no longer shows why it was held back.
-    if (resumed && refusalShown.remove(order.id))
+    if (resumed && notes.clearMemo(order.id))
         emit signalStatePriceCondOrder(order.id, LocalCondOrderState_Normal, QString());
     // An order moved to another instrument takes its registration along.
     if (previous != order.instrumentId) {
@@ -472,33 +474,7 @@ void LocalPriceCondOrderManager::updateQuoteRegist(const QString &dropInstrument
     // handled meanwhile must not find the engine in the middle of a change
     // (an order half returned to work, a firing half settled). What the
     // working list holds when the task runs decides.
-    inbox.post([this, dropInstrument, addInstrument] { applyQuoteRegist(dropInstrument, addInstrument); });
-}
-
-void LocalPriceCondOrderManager::applyQuoteRegist(const QString &dropInstrument, const QString &addInstrument)
-{
-    const MarketManager::RegistCallback log = [](MarketMessageBase *message) {
-        if (!message)
-            LOG(ERROR) << "处理失败";
-        else if (message->command == 0)
-            LOG(INFO) << "无需进行任何操作";
-        else if (message->command == 101 && message->result == 0)
-            LOG(INFO) << "处理成功";
-        else if (message->command == 101)
-            LOG(ERROR) << "处理失败";
-    };
-    if (!dropInstrument.isEmpty()) {
-        if (working.usesInstrument(dropInstrument) || !registeredInstruments.remove(dropInstrument))
-            return;
-        services.registrar(this, QuoteRegistType_DeregistSimple, true, QStringList{dropInstrument}, log);
-        return;
-    }
-    if (!working.usesInstrument(addInstrument))
-        return;
-    // Each order asks again: the snapshot that comes with it evaluates the
-    // order at once.
-    registeredInstruments.insert(addInstrument);
-    services.registrar(this, QuoteRegistType_Simple, true, QStringList{addInstrument}, log);
+    inbox.post([this, dropInstrument, addInstrument] { registration.apply(dropInstrument, addInstrument); });
 }
 
 // Trimming automatic stop orders to the position.
@@ -535,7 +511,7 @@ void LocalPriceCondOrderManager::replaceAutoStopOrdersNow(const QString &account
         updateLocalPriceCondOrderModelSlot(order);
         const int after = working.indexOf(order.id);
         if (wasPaused && after >= 0 && working.at(after).condOrderState == LocalCondOrderState_Normal)
-            sayResumedByPosition(order);
+            notes.resumedByPosition(order);
     }
     for (const LocalPriceCondOrderModel &order : plan.additions)
         addLocalPriceCondOrderModelSlot(order);

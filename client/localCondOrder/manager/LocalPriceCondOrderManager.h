@@ -2,6 +2,9 @@
 
 #include "localCondOrder/manager/CondOrderFiringStep.h"
 #include "localCondOrder/manager/EngineInbox.h"
+#include "localCondOrder/manager/PriceCondCancelFirst.h"
+#include "localCondOrder/manager/PriceCondQuoteRegistration.h"
+#include "localCondOrder/manager/PriceCondRowNotes.h"
 #include "localCondOrder/manager/PriceCondWorkingList.h"
 #include "localctp/localunit/LOCCallbackWrapper.h"
 #include "manager/market/IQuoteDataListener.h"
@@ -87,8 +90,7 @@ class LocalPriceCondOrderManager : public ThreadedManager,
     Q_OBJECT
 
 public:
-    using QuoteRegistrar = std::function<bool(IQuoteDataListener *, QuoteRegistType, bool, QStringList,
-                                              MarketManager::RegistCallback)>;
+    using QuoteRegistrar = PriceCondQuoteRegistration::Registrar;
     using OrderInsert = std::function<void(const QString &tradeId, const QString &instrumentId,
                                            LOCTradeDirectionType, LOCTradeOffsetType, double price, int volume,
                                            int orderRef, LOCTradeOrderPriceType, LOCTradeHedgeType,
@@ -127,6 +129,13 @@ public:
         // How long an order whose same-side working orders are cancelled
         // first waits for their cancellation before it is sent anyway.
         int cancelWaitMs = 3000;
+
+        // The process-wide managers for what was not given (at init, on
+        // the GUI thread).
+        void resolve();
+        MarketInstrumentManager &instrumentTable() const;
+        MarketProductManager &productTable() const;
+        TraderDataManager &traderData() const;
     };
 
     static LocalPriceCondOrderManager *instance();
@@ -204,22 +213,12 @@ private:
 
     using FiringStep = CondOrderFiringStep<LocalPriceCondOrderModel>;
 
-    // A firing waiting for the cancels of the account's same-side working
-    // orders before it goes to the firing step.
-    struct Cancelling {
-        FiringStep::Request request;
-        QSet<QString> cancelsOpen;
-        QTimer *cancelWait = nullptr;
-    };
-
     LocalPriceCondOrderManager();
 
     FiringStep::Setup firingSetup();
     void replaceAutoStopOrdersNow(const QString &accountId, const QString &instrumentId,
                                   LOCTradeDirectionType direction, QList<LocalPriceCondOrderModel> wanted);
 
-    // The process-wide managers for the services not given.
-    void resolveServices();
     // Producers' requests and the market's reports, through the inbox.
     void connectRequests();
     // The trade engine's order reports, through the inbox.
@@ -229,19 +228,10 @@ private:
     void initSetPriceCondOrderList(QList<LocalPriceCondOrderModel> stored,
                                    const QList<LocalPriceCondOrderModel> &inFlight);
     void updateQuoteRegist(const QString &dropInstrument, const QString &addInstrument);
-    void applyQuoteRegist(const QString &dropInstrument, const QString &addInstrument);
     // Makes the priced order a firing, its cancels sent first when asked;
     // one ready to leave joins readyToSend.
     void localPriceCondOrderReqOrderInsert(const QString &account, int customNo, LocalPriceCondOrderModel order,
                                            const InstrumentQuoteModel &quote);
-    void cancelFirst(const FiringStep::Request &request, const QSet<QString> &keys);
-    // Stops and lets go of the firing's wait for its cancels.
-    void endCancelWait(Cancelling &waiting);
-    void onCancelSettled(int customNo, const QString &orderKey);
-    void onCancelSettledForKey(const QString &tradeId, const QString &orderKey);
-    // Hands a firing whose cancels settled (or whose wait ran out) to the
-    // firing step.
-    void sendCancelled(int customNo);
     // The orders of the account as its running trading unit keeps them;
     // none while it is not running.
     std::optional<QList<LOCOrderModel>> accountOrders(const QString &tradeId) const;
@@ -255,13 +245,6 @@ private:
     // An order stored with a request on its way at the last exit.
     void loadStoredFiring(const LocalPriceCondOrderModel &order);
     bool inFlight(int id) const;
-    // A refusal of the checks before firing: on the order's row while it
-    // lasts, in the log view once per reason.
-    void noteRefusal(const LocalPriceCondOrderModel &order, const QString &text);
-    void tell(const QString &text);
-    // An automatic stop order that was paused works again as the rebuilt
-    // stop of its changed position: said in the log view and on its row.
-    void sayResumedByPosition(const LocalPriceCondOrderModel &order);
     // Evaluation step of one working order (a moved stop stored and
     // shown); true when it is to fire.
     bool conditionHolds(LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote,
@@ -284,10 +267,6 @@ private:
     // After the settled rows kept so far, so that the later state wins.
     bool write(const LocalPriceCondOrderModel &order);
 
-    MarketInstrumentManager &instrumentTable() const;
-    MarketProductManager &productTable() const;
-    TraderDataManager &traderData() const;
-
     const bool pauseOldStopOrders = true;
     // Whether the destructor ends the registrations: only at a market-data
     // source the creator gave.
@@ -296,24 +275,18 @@ private:
     // The working list: every loaded or added order that has not fired,
     // expired or been deleted (paused ones too), with its indexes.
     PriceCondWorkingList working;
-    // The instruments registered with the market-data source, as the
-    // registration tasks that ran left them.
-    QSet<QString> registeredInstruments;
     int orderSequence = 30000;
 
     Services services;
     // What other threads hand to the engine's thread.
     EngineInbox inbox{this};
-    // Firings waiting for their cancels, by custom number, and the ids of
-    // their orders; stop pairs one of whose halves is in flight, with the
-    // number of their halves in flight.
-    QMap<int, Cancelling> cancelling;
-    QSet<int> cancellingIds;
+    // Stop pairs one of whose halves is in flight, with the number of their
+    // halves in flight.
     QHash<QUuid, int> firingPairs;
     // Firings of the quote under evaluation whose requests may leave.
     QVector<FiringStep::Request> readyToSend;
     FiringStep firing;
-    // Refusal texts said in the log view, and the one on the row, by order id.
-    QHash<int, QSet<QString>> refusalsSaid;
-    QHash<int, QString> refusalShown;
+    PriceCondCancelFirst cancelFirst;
+    PriceCondQuoteRegistration registration;
+    PriceCondRowNotes notes;
 };
