@@ -261,6 +261,18 @@ bool LocalDBManager::updateEntity(const T &entity)
     return succeeded(SqlDao::update(entity, SqlDatabase::getDatabase()), tr("在更新过程中出现了错误"));
 }
 
+template <class Model>
+bool LocalDBManager::updateAllInTransaction(const QList<Model> &models)
+{
+    QList<decltype(toEntity(models.first()))> rows;
+    rows.reserve(models.size());
+    for (const Model &model : models)
+        rows.append(toEntity(model));
+    const std::optional<QSqlError> error =
+        inTransaction([&rows](QSqlDatabase db) { return SqlDao::updateAll(rows, db); });
+    return error && succeeded(*error, tr("在更新过程中出现了错误"));
+}
+
 // Only the entity's key is read.
 template <class T>
 bool LocalDBManager::deleteEntity(const T &entity)
@@ -480,13 +492,7 @@ bool LocalDBManager::updateLocalPriceCond(const LocalPriceCondOrderModel &order)
 
 bool LocalDBManager::updateLocalPriceConds(const QList<LocalPriceCondOrderModel> &orders)
 {
-    QList<LocalPriceCond> rows;
-    rows.reserve(orders.size());
-    for (const LocalPriceCondOrderModel &order : orders)
-        rows.append(toEntity(order));
-    const std::optional<QSqlError> error =
-        inTransaction([&rows](QSqlDatabase db) { return SqlDao::updateAll(rows, db); });
-    return error && succeeded(*error, tr("在更新过程中出现了错误"));
+    return updateAllInTransaction(orders);
 }
 
 bool LocalDBManager::insertLocalTimeCond(LocalTimeCondOrderModel *order)
@@ -509,6 +515,11 @@ QList<LocalTimeCondOrderModel> LocalDBManager::getFiringLocalTimeCond()
 bool LocalDBManager::updateLocalTimeCond(const LocalTimeCondOrderModel &order)
 {
     return updateEntity(toEntity(order));
+}
+
+bool LocalDBManager::updateLocalTimeConds(const QList<LocalTimeCondOrderModel> &orders)
+{
+    return updateAllInTransaction(orders);
 }
 
 bool LocalDBManager::insertLocalGridCond(LocalGridCond *grid)
