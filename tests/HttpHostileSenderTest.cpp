@@ -71,6 +71,7 @@ QString logged(const Case &c, qint64 cap, bool updater, bool slowLimited)
     switch (c.shape) {
     case Shape::Encoded: return QStringLiteral("应答已拒绝：经过编码（Content-Encoding: gzip）");
     case Shape::EndlessChunkedBody:
+    case Shape::EndlessBodyWithoutLength:
     case Shape::OversizedBody:
     case Shape::AnnouncedBeyondCap: return QStringLiteral("应答已拒绝：超过%1字节").arg(cap);
     case Shape::LengthLongerThanBody:
@@ -87,7 +88,11 @@ QString logged(const Case &c, qint64 cap, bool updater, bool slowLimited)
         return slowLimited ? QStringLiteral("应答过慢：连续1秒平均每秒不到1024字节")
                            : QStringLiteral("应答超时：%1毫秒内未完成").arg(kDeadlineMs);
     case Shape::Plain:
-    case Shape::Redirect: break;
+    case Shape::Redirect:
+    case Shape::TricklingWithLength:
+    case Shape::Chunked:
+    case Shape::UntilClose:
+    case Shape::AnswersOnceThenDrops: break;
     }
     return QString();
 }
@@ -316,3 +321,4 @@ TEST_P(HttpHostileSenderTest, RefusesEveryShapeAndSaysWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySender, HttpHostileSenderTest, ::testing::ValuesIn(kSenders), senderName);
+
