@@ -43,6 +43,14 @@ long connectTimeoutMs(const HttpTransfer::Limits &limits)
     return lowSpeedLimited(limits) ? long(limits.lowSpeedSeconds) * 1000 : long(limits.deadlineMs);
 }
 
+// A GET asks and changes nothing: sent once more when its kept connection
+// closed before any answer came, it costs the server a second reading. Any
+// other method may do what it asks each time it arrives.
+int allowedSends(const QByteArray &method)
+{
+    return method == "GET" ? 2 : 1;
+}
+
 } // namespace
 
 HttpTransfer::HttpTransfer(Request request, Limits limits)
@@ -155,6 +163,9 @@ bool HttpTransfer::configure()
     set(CURLOPT_NOPROGRESS, 0L);
     set(CURLOPT_XFERINFOFUNCTION, &HttpTransfer::progressCallback);
     set(CURLOPT_XFERINFODATA, this);
+    // Called each time the request is about to go out on a connection.
+    set(CURLOPT_PREREQFUNCTION, &HttpTransfer::requestCallback);
+    set(CURLOPT_PREREQDATA, this);
     return m_setUp == CURLE_OK;
 }
 
@@ -226,6 +237,15 @@ int HttpTransfer::progressCallback(void *self, curl_off_t, curl_off_t, curl_off_
     return transfer->lateForDeadline() ? 1 : 0;
 }
 
+int HttpTransfer::requestCallback(void *self, char *, char *, int, int)
+{
+    auto *transfer = static_cast<HttpTransfer *>(self);
+    if (++transfer->m_sends <= allowedSends(transfer->m_request.method))
+        return CURL_PREREQFUNC_OK;
+    transfer->m_notRepeated = true;
+    return CURL_PREREQFUNC_ABORT;
+}
+
 // Curl calls the progress function at least once a second, data or not.
 bool HttpTransfer::lateForDeadline()
 {
@@ -290,6 +310,10 @@ void HttpTransfer::endWithoutAnswer(CURLcode result, CURLMcode multiResult, Answ
     } else if (m_notStored) {
         answer.end = End::NotStored;
         answer.reason = QStringLiteral("应答无法保存");
+    } else if (m_notRepeated) {
+        answer.end = End::Failed;
+        answer.reason = QStringLiteral("连接在应答之前断开；%1请求可能已被服务器收到，不再重发")
+                            .arg(QString::fromLatin1(m_request.method));
     } else if (!m_late.isEmpty()) {
         answer.end = End::TooSlowToFinish;
         answer.reason = m_late;
@@ -304,20 +328,22 @@ void HttpTransfer::endWithoutAnswer(CURLcode result, CURLMcode multiResult, Answ
     }
 }
 
+// Curl reports no connect time for a kept connection: whether the request
+// went out tells whether there was a connection.
 void HttpTransfer::endTimedOut(Answer &answer)
 {
-    curl_off_t connectedUs = 0;
     curl_off_t totalUs = 0;
-    curl_easy_getinfo(m_easy, CURLINFO_CONNECT_TIME_T, &connectedUs);
     curl_easy_getinfo(m_easy, CURLINFO_TOTAL_TIME_T, &totalUs);
-    const bool slow = lowSpeedLimited(m_limits) && connectedUs > 0 && totalUs < curl_off_t(m_limits.deadlineMs) * 1000;
+    const bool connected = m_sends > 0;
+    const bool slow = lowSpeedLimited(m_limits) && connected && totalUs < curl_off_t(m_limits.deadlineMs) * 1000;
     answer.end = slow ? End::TooSlow : End::TimedOut;
     if (slow)
         answer.reason = QStringLiteral("应答过慢：连续%1秒平均每秒不到%2字节")
                             .arg(QString::number(m_limits.lowSpeedSeconds),
                                  QString::number(m_limits.lowSpeedBytesPerSecond));
-    else if (connectedUs == 0)
-        answer.reason = QStringLiteral("连接超时：%1毫秒内未能连接").arg(connectTimeoutMs(m_limits));
+    else if (!connected)
+        answer.reason = QStringLiteral("连接超时：%1毫秒内未能连接")
+                            .arg(qMin(connectTimeoutMs(m_limits), long(m_limits.deadlineMs)));
     else
         answer.reason = QStringLiteral("应答超时：%1毫秒内未完成").arg(m_limits.deadlineMs);
 }

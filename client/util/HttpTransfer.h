@@ -30,6 +30,14 @@ class HttpTransferRunner;
 //   redirect followed (a redirect is an answer like any other; whoever sends
 //   judges where it points). A connection the server keeps open serves the
 //   next exchange of the same loop to that server.
+// - A request is sent once. A server may take a request on a kept
+//   connection and close it without an answer; libcurl would then send the
+//   request again on a new connection and hand over the second answer as if
+//   there had been one exchange. Only a GET, which is safe to repeat, is
+//   sent once more so (a kept connection the server closed as the request
+//   went out is the usual case); any other method's exchange ends as failed
+//   there, for its sender to judge: a POST the server took (a login, an
+//   order's query) never reaches it twice behind the sender's back.
 // - Every request asks for its body unencoded ("Accept-Encoding: identity"
 //   whatever the caller set) and nothing is ever decoded: the answer is held
 //   to HttpAnswerRules (caps on the body counted as it arrives, on header
@@ -39,6 +47,8 @@ class HttpTransferRunner;
 //   low-speed limit: an answer slower on average than the limit over its
 //   window is dropped before the deadline, and so is one whose announced
 //   rest cannot arrive before the deadline at the rate of its last window.
+// - A time-out says what it waited for: a connection never made, or the
+//   answer on a connection made or kept.
 // - An exchange cut short (fewer bytes than announced, chunks without the
 //   last one) or failed in any other way is no answer: only a complete one
 //   carries a status and a body.
@@ -65,7 +75,7 @@ public:
         // rate of its last low-speed window.
         TooSlowToFinish,
         // Cut short, refused by the peer, a name not found, a certificate
-        // not trusted...
+        // not trusted, a request not repeated...
         Failed,
         // The body sink refused a piece (its owner knows why).
         NotStored,
@@ -146,6 +156,7 @@ private:
     static size_t headerCallback(char *data, size_t size, size_t count, void *self);
     static int traceCallback(CURL *easy, curl_infotype type, char *data, size_t size, void *self);
     static int progressCallback(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    static int requestCallback(void *self, char *, char *, int, int);
     template <typename Value>
     void set(CURLoption option, Value value);
     bool configure();
@@ -170,6 +181,10 @@ private:
     QElapsedTimer m_clock;
     std::deque<std::pair<qint64, qint64>> m_pace;
     QString m_late;
+    // Times the request went out on a connection (made or kept), and whether
+    // its sending once more was refused.
+    int m_sends = 0;
+    bool m_notRepeated = false;
     QByteArray m_body;
     // Everything of the stream after the headers, chunk framing included.
     qint64 m_streamBytes = 0;

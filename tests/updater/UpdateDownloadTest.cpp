@@ -45,8 +45,10 @@ protected:
         package = zip.build();
     }
 
+    // A run to its end; the log then holds its lines only.
     Result run(const std::function<void(UpdateSession &)> &configure = nullptr)
     {
+        QFile::remove(QDir(installDir.path()).filePath(PackageInstaller::logFileName()));
         UpdateSession session(server.url(QStringLiteral("/deduroradize/")), QStringLiteral("vorbek"), installDir.path(),
                               key.publicKeyPem());
         session.pauseMs = 0;
@@ -160,7 +162,9 @@ TEST_F(UpdateDownloadTest, ASignatureWithoutItsFormFetchesNoPackage)
 
 // A download that does not come, or comes too slowly, ends within its
 // deadline (the package's also at its low-speed limit), its redirects
-// included, and the window and the log name the stage.
+// included, and the window and the log name the stage and the cause: a
+// package slow on the connection the signature came on is too slow, as on
+// a new one, not a connection never made.
 TEST_F(UpdateDownloadTest, EachDownloadEndsWithinItsDeadlineAndNamesItsStage)
 {
     struct Case
@@ -170,28 +174,36 @@ TEST_F(UpdateDownloadTest, EachDownloadEndsWithinItsDeadlineAndNamesItsStage)
         Shape shape;
         // Redirects before the answer, each after this delay.
         int hopDelayMs;
+        // The signature's connection is kept open for the package.
+        bool kept;
         Result result;
         // A pattern of what the log says after "<address>的".
         const char *logged;
     };
     const Case cases[] = {
-        {"silent signature", kSignaturePath, Shape::Silent, 0, Result::SignatureDownloadTimedOut,
+        {"silent signature", kSignaturePath, Shape::Silent, 0, false, Result::SignatureDownloadTimedOut,
          "应答超时：1000毫秒内未完成"},
-        {"trickling signature", kSignaturePath, Shape::Trickling, 0, Result::SignatureDownloadTimedOut,
+        {"trickling signature", kSignaturePath, Shape::Trickling, 0, false, Result::SignatureDownloadTimedOut,
          "应答超时：1000毫秒内未完成"},
-        {"silent package", kPackagePath, Shape::Silent, 0, Result::DownloadTimedOut,
+        {"silent package", kPackagePath, Shape::Silent, 0, false, Result::DownloadTimedOut,
          "应答过慢：连续1秒平均每秒不到1024字节"},
-        {"trickling package", kPackagePath, Shape::Trickling, 0, Result::DownloadTimedOut,
+        {"trickling package", kPackagePath, Shape::Trickling, 0, false, Result::DownloadTimedOut,
          "应答过慢：连续1秒平均每秒不到1024字节"},
+        {"silent package on the signature's connection", kPackagePath, Shape::Silent, 0, true,
+         Result::DownloadTimedOut, "应答过慢：连续1秒平均每秒不到1024字节"},
+        {"trickling package on the signature's connection", kPackagePath, Shape::Trickling, 0, true,
+         Result::DownloadTimedOut, "应答过慢：连续1秒平均每秒不到1024字节"},
         // Five hops in time each, not all together: whichever hop the
         // deadline ends in, waiting for its connection or its answer.
-        {"slow redirects of the signature", kSignaturePath, Shape::Plain, 300, Result::SignatureDownloadTimedOut,
-         "(应答|连接)超时："},
+        {"slow redirects of the signature", kSignaturePath, Shape::Plain, 300, false,
+         Result::SignatureDownloadTimedOut, "(应答|连接)超时："},
     };
     const QByteArray signature = key.sign(package).toBase64();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        server.route(kSignaturePath, HostileHttpServer::plain(signature));
+        HostileHttpServer::Answer signatureAnswer = HostileHttpServer::plain(signature);
+        signatureAnswer.keepOpen = c.kept;
+        server.route(kSignaturePath, signatureAnswer);
         server.route(kPackagePath, HostileHttpServer::plain(package));
         HostileHttpServer::Answer answer = HostileHttpServer::shaped(c.shape);
         answer.body = signature;
@@ -206,11 +218,15 @@ TEST_F(UpdateDownloadTest, EachDownloadEndsWithinItsDeadlineAndNamesItsStage)
         }
         server.route(path, answer);
         stages.clear();
+        const int connectionsBefore = server.connectionCount();
         const Result result = run([](UpdateSession &session) {
             session.signatureLimits.deadlineMs = 1000;
             session.packageLimits = {1024 * 1024, 10000, 1024, 1};
         });
         EXPECT_EQ(result, c.result);
+        if (c.kept) {
+            EXPECT_EQ(server.connectionCount() - connectionsBefore, 1);
+        }
         EXPECT_EQ(stages.last(), UpdateSession::resultText(c.result));
         const QRegularExpression line(QRegularExpression::escape(UpdateSession::resultText(c.result) + QStringLiteral(": ")
                                                                   + server.url(c.path).toString())
