@@ -1,8 +1,10 @@
 #pragma once
 
 #include "util/HttpAnswerRules.h"
+#include "util/HttpPace.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -10,12 +12,8 @@
 
 #include <curl/curl.h>
 
-#include <QElapsedTimer>
-
-#include <deque>
 #include <functional>
 #include <memory>
-#include <utility>
 
 namespace Tulvane {
 namespace Http {
@@ -45,8 +43,10 @@ class HttpTransferRunner;
 //   first rule broken drops it at once.
 // - One deadline for the whole exchange, connection set-up included, and a
 //   low-speed limit: an answer slower on average than the limit over its
-//   window is dropped before the deadline, and so is one whose announced
-//   rest cannot arrive before the deadline at the rate of its last window.
+//   last window (HttpPace, waiting for it included) is dropped as soon as a
+//   window shows it, and so is one whose rest cannot arrive before the
+//   deadline at the pace of its last window: the rest it announced, or
+//   without a length the rest up to its cap.
 // - A time-out says what it waited for: a connection never made, or the
 //   answer on a connection made or kept.
 // - An exchange cut short (fewer bytes than announced, chunks without the
@@ -69,10 +69,11 @@ public:
         Refused,
         // The deadline passed (or no connection was made in time).
         TimedOut,
-        // Slower than the low-speed limit over its window.
+        // Slower than the low-speed limit on average over its last window.
         TooSlow,
-        // What the answer announced cannot arrive before the deadline at the
-        // rate of its last low-speed window.
+        // What the answer may still bring (the rest it announced, or up to
+        // the cap without a length) cannot arrive before the deadline at the
+        // pace of its last low-speed window.
         TooSlowToFinish,
         // Cut short, refused by the peer, a name not found, a certificate
         // not trusted, a request not repeated...
@@ -86,14 +87,18 @@ public:
         qint64 maxBodyBytes = 64LL * 1024 * 1024;
         int deadlineMs = 40000;
         // The answer must come at lowSpeedBytesPerSecond at least, on average
-        // over any lowSpeedSeconds, waiting for it included; 0 seconds: the
-        // deadline is the only bound.
+        // over any lowSpeedSeconds, waiting for it included (and a
+        // connection within lowSpeedSeconds); 0 seconds: the deadline is the
+        // only bound.
         long lowSpeedBytesPerSecond = 0;
         int lowSpeedSeconds = 0;
-        // Give the answer up as soon as the rest it announced (Content-Length)
-        // cannot arrive before the deadline at the rate of its last
-        // lowSpeedSeconds: a trickle just above the low-speed limit would
-        // otherwise hold the sender to the deadline. Needs lowSpeedSeconds.
+        // Give the answer up as soon as what it may still bring cannot arrive
+        // before the deadline at the pace of its last lowSpeedSeconds: the
+        // rest it announced (Content-Length), or without a length the rest
+        // up to maxBodyBytes, which is all a sender can know of an answer
+        // that says nothing of its end. A trickle just above the low-speed
+        // limit would otherwise hold the sender to the deadline. Needs
+        // lowSpeedSeconds.
         bool giveUpWhenLate = false;
     };
 
@@ -162,7 +167,7 @@ private:
     bool configure();
     void setMethod();
     void reserveFor(qint64 more);
-    bool lateForDeadline();
+    bool slowOrLate();
     void finish(CURLcode result, CURLMcode multiResult);
     void endWithoutAnswer(CURLcode result, CURLMcode multiResult, Answer &answer);
     void endTimedOut(Answer &answer);
@@ -176,11 +181,12 @@ private:
     // The first option curl refused.
     CURLcode m_setUp = CURLE_OK;
     QString m_setUpError;
-    // The answer's pace for giveUpWhenLate: (milliseconds since the start,
-    // body bytes then), one a quarter second, over the last window.
+    // The body's pace over the low-speed window, from the start.
     QElapsedTimer m_clock;
-    std::deque<std::pair<qint64, qint64>> m_pace;
-    QString m_late;
+    HttpPace m_pace;
+    // Why the pace ended the answer (too slow, or too late to finish).
+    End m_paceEnd = End::Completed;
+    QString m_paceReason;
     // Times the request went out on a connection (made or kept), and whether
     // its sending once more was refused.
     int m_sends = 0;
