@@ -1,5 +1,6 @@
 #include "util/HttpTransfer.h"
 
+#include "platform/HugePages.h"
 #include "util/CurlGlobal.h"
 #include "util/HttpTransferRunner.h"
 
@@ -207,16 +208,34 @@ size_t HttpTransfer::bodyCallback(char *data, size_t size, size_t count, void *s
     return size * count;
 }
 
+// Room for the length announced at once; without one, doubled while the body
+// is small, and once it is large enough for huge pages, room for all it may
+// still bring up to the cap: address space only, whose pages are taken as
+// they are written. A large buffer is a new one, advised whole before the
+// body so far is copied in, so that every page of it is a huge page (an
+// answer of 32 MiB in 4 KB pages had cost 8,000 page faults and more, most
+// of its time). Never beyond the cap, so the body never holds more than the
+// cap.
 void HttpTransfer::reserveFor(qint64 more)
 {
     const qint64 needed = m_body.size() + more;
     if (needed <= m_body.capacity())
         return;
-    // Room for the length announced, or doubled; never beyond the cap, so
-    // the body never holds more than the cap in memory.
+    const qint64 cap = m_limits.maxBodyBytes;
     const qint64 announced = m_rules.contentLength();
-    const qint64 room = announced >= needed ? announced : qMax(needed, 2 * qint64(m_body.capacity()));
-    m_body.reserve(int(qMin(room, m_limits.maxBodyBytes)));
+    const bool known = announced >= needed;
+    qint64 room = qMin(known ? announced : qMax(needed, 2 * qint64(m_body.capacity())), cap);
+    if (std::size_t(room) < HugePages::adviseFromBytes) {
+        m_body.reserve(int(room));
+        return;
+    }
+    if (!known)
+        room = cap;
+    QByteArray grown;
+    grown.reserve(int(room));
+    HugePages::advise(grown.data(), std::size_t(room));
+    grown.append(m_body.constData(), m_body.size());
+    m_body.swap(grown);
 }
 
 size_t HttpTransfer::headerCallback(char *data, size_t size, size_t count, void *self)
