@@ -28,14 +28,15 @@ class HttpTransferRunner;
 //   redirect followed (a redirect is an answer like any other; whoever sends
 //   judges where it points). A connection the server keeps open serves the
 //   next exchange of the same loop to that server.
-// - A request is sent once. A server may take a request on a kept
-//   connection and close it without an answer; libcurl would then send the
-//   request again on a new connection and hand over the second answer as if
-//   there had been one exchange. Only a GET, which is safe to repeat, is
-//   sent once more so (a kept connection the server closed as the request
-//   went out is the usual case); any other method's exchange ends as failed
-//   there, for its sender to judge: a POST the server took (a login, an
-//   order's query) never reaches it twice behind the sender's back.
+// - Nothing that may change anything is sent twice. A server may take a
+//   request on a kept connection and close it without an answer; libcurl
+//   would then send the request again on a new connection and hand over the
+//   second answer as if there had been one exchange. Only a GET, which is
+//   safe to repeat, is sent once more so (a kept connection the server
+//   closed as the request went out is the usual case); any other method's
+//   exchange ends as failed there, for its sender to judge: a POST the
+//   server took (a login token, a list) never reaches it twice behind the
+//   sender's back.
 // - Every request asks for its body unencoded ("Accept-Encoding: identity"
 //   whatever the caller set) and nothing is ever decoded: the answer is held
 //   to HttpAnswerRules (caps on the body counted as it arrives, on header
