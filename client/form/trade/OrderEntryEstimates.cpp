@@ -85,6 +85,15 @@ void OrderEntryEstimates::refreshRequests()
         showNoAccount();
         return;
     }
+    // No broker lists it, so no broker is asked: nothing is known of what
+    // it costs, rather than what the last instrument cost.
+    if (!RateRequestPlanner::brokerLists(instrument)) {
+        refreshOpenMaxima();
+        m_labels.margin->setText(kNoValue);
+        m_labels.commission->setText(kNoValue);
+        m_labels.currency->clear();
+        return;
+    }
     const RateRequestPlanner::Plan plan = m_rates.plan(instrument, *m_context.traders, m_accounts.keys());
     if (!plan.margins.isEmpty()) {
         m_labels.margin->clear();
@@ -121,7 +130,13 @@ int OrderEntryEstimates::openMaximum(const QString &instrumentId, double price, 
 
 void OrderEntryEstimates::refreshOpenMaxima()
 {
-    const QString id = m_entry().instrument.instrumentID;
+    const InstrumentModel instrument = m_entry().instrument;
+    if (!RateRequestPlanner::brokerLists(instrument)) {
+        m_labels.buyOpenMax->setText(kNoMaximum);
+        m_labels.sellOpenMax->setText(kNoMaximum);
+        return;
+    }
+    const QString id = instrument.instrumentID;
     m_labels.buyOpenMax->setText(caption(openMaximum(id, m_labels.buyPrice->text().toDouble(),
                                                      LOCTradeHedgeType_Speculation, LOCTradeDirectionType_Buy)));
     m_labels.sellOpenMax->setText(caption(openMaximum(id, m_labels.sellPrice->text().toDouble(),
