@@ -115,6 +115,12 @@ bool BaseStrategy::isReleasable() const
     return finished.load() && (!ownThread || thread.isFinished());
 }
 
+void BaseStrategy::orderNotPlaced(const QString &orderKey)
+{
+    stopAwaiting(orderKey);
+    endFollowingWhenDone();
+}
+
 void BaseStrategy::shutdown()
 {
     if (ownThread && thread.isRunning()) {
@@ -208,7 +214,7 @@ double BaseStrategy::withTicks(double price, int ticks, LOCTradeDirectionType di
 
 void BaseStrategy::doStart()
 {
-    if (model.status == StrategyStatus_Stopped || model.status == StrategyStatus_Finished)
+    if (isOver())
         return;
     orderCounter += 100 * strategyId();
     timerId = startTimer(stepIntervalMs, Qt::CoarseTimer);
@@ -222,19 +228,72 @@ void BaseStrategy::doStart()
 
 void BaseStrategy::doStop(QString reason)
 {
-    if (model.status == StrategyStatus_Stopped || model.status == StrategyStatus_Finished)
+    if (isOver())
         return;
     addLog(reason);
     if (timerId >= 0) {
         killTimer(timerId);
         timerId = -1;
     }
-    editModel([](StrategyModel &m) {
+    editModel([&reason](StrategyModel &m) {
         m.status = StrategyStatus_Stopped;
         m.stopTime = QTime::currentTime();
+        m.stopReason = reason;
     });
     addLog(QStringLiteral("策略已经停止"));
+    logStop(reason);
+    followAfterStop();
     emit signalStatusChanged(strategyId());
+    quitWhenIdle();
+}
+
+void BaseStrategy::logStop(const QString &reason) const
+{
+    const QString progress = QStringLiteral("，进度：%1/%2").arg(model.tradedVolume).arg(model.order.volume);
+    const QString text = reason.isEmpty() ? nameForLog() + QStringLiteral("已停止") + progress
+                                          : nameForLog() + QStringLiteral("停止：") + reason + progress;
+    if (model.tradedVolume < model.order.volume)
+        LOG(WARNING) << text;
+    else
+        LOG(INFO) << text;
+}
+
+QString BaseStrategy::nameForLog() const
+{
+    return QStringLiteral("策略%1（%2 %3 账号%4）")
+        .arg(strategyId())
+        .arg(model.strategyType, model.order.instrumentId, model.order.accountName);
+}
+
+void BaseStrategy::followAfterStop()
+{
+    // No step reads the account's orders any more: ends missed while paused,
+    // or not delivered yet, are taken from its list now. A gone account
+    // reports nothing more.
+    if (const std::optional<TraderData> account = context->findAccount(model.order.accountKey)) {
+        settleResends(newlyEnded(account->orders));
+    } else {
+        for (const QString &key : followedOrders())
+            stopAwaiting(key);
+    }
+    const int open = followedOrders().size();
+    if (open == 0)
+        return;
+    following = true;
+    const QString text = QStringLiteral("策略停止时仍有%1笔委托未结束，委托留在市场中，其成交继续计入进度").arg(open);
+    addLog(text);
+    LOG(WARNING) << nameForLog() + QStringLiteral("：") + text;
+}
+
+void BaseStrategy::endFollowingWhenDone()
+{
+    if (!following || !followedOrders().isEmpty())
+        return;
+    following = false;
+    const QString text =
+        QStringLiteral("策略的委托均已结束，最终进度：%1/%2").arg(model.tradedVolume).arg(model.order.volume);
+    addLog(text);
+    LOG(INFO) << nameForLog() + QStringLiteral("：") + text;
     quitWhenIdle();
 }
 
@@ -258,14 +317,18 @@ void BaseStrategy::doQuoteUpdate(InstrumentQuoteModel)
 
 void BaseStrategy::doOrderUpdate(QString, QList<LOCOrderModel> orders)
 {
-    if (model.status != StrategyStatus_Running)
-        return;
-    takeOrderEnds(orders);
+    if (model.status == StrategyStatus_Running) {
+        takeOrderEnds(orders);
+    } else if (isOver()) {
+        settleResends(newlyEnded(orders));
+        endFollowingWhenDone();
+    }
 }
 
+// Stopped too: the fills of its orders that still work count.
 void BaseStrategy::doTradeUpdate(QString, QList<LOCTradeModel> trades)
 {
-    if (model.status != StrategyStatus_Running && model.status != StrategyStatus_Paused)
+    if (model.status == StrategyStatus_NotStarted)
         return;
     for (const LOCTradeModel &trade : trades) {
         if (trade.orderKey.isEmpty() || !countsFill(trade.orderKey))
@@ -274,16 +337,30 @@ void BaseStrategy::doTradeUpdate(QString, QList<LOCTradeModel> trades)
         editModel([&](StrategyModel &m) { m.tradedVolume += trade.volume; });
         addLog(QStringLiteral("策略收到成交推送，进度： %1/%2").arg(model.tradedVolume).arg(model.order.volume));
     }
+    endFollowingWhenDone();
 }
 
 void BaseStrategy::doOrderError(LOCOrderModel order, QString errorMsg)
 {
-    if (model.status == StrategyStatus_Running && countsFill(order.orderKey))
+    if (!countsFill(order.orderKey))
+        return;
+    // A refused order trades nothing.
+    if (model.status == StrategyStatus_Running) {
+        stopAwaiting(order.orderKey);
         doStop(QStringLiteral("%1 报单错误:%2 ,停止策略：").arg(order.orderRef).arg(errorMsg));
+    } else if (isOver()) {
+        stopAwaiting(order.orderKey);
+        endFollowingWhenDone();
+    }
 }
 
 void BaseStrategy::doTradingDayChanged(QString tradingDay, QStringList dayOrders, bool watchedThrough)
 {
+    const QSet<QString> ofTheDayBefore(dayOrders.cbegin(), dayOrders.cend());
+    if (isOver()) {
+        leaveTheDayBefore(tradingDay, ofTheDayBefore, watchedThrough);
+        return;
+    }
     if (model.status != StrategyStatus_Running && model.status != StrategyStatus_Paused)
         return;
     const QStringList open = openOrders();
@@ -294,10 +371,12 @@ void BaseStrategy::doTradingDayChanged(QString tradingDay, QStringList dayOrders
                                               "请核对账户的委托和持仓");
         LOG(WARNING) << QStringLiteral("策略%1：").arg(strategyId()) + reason;
         LogManager::instance()->addLog(LogLevelError, QStringLiteral("策略%1：").arg(strategyId()) + reason);
+        // Nothing more of the day before will be told.
+        for (const QString &key : followedOrders())
+            stopAwaiting(key);
         doStop(reason);
         return;
     }
-    const QSet<QString> ofTheDayBefore(dayOrders.cbegin(), dayOrders.cend());
     for (const QString &key : open) {
         // An order not reported before the change is of the new day.
         if (ofTheDayBefore.contains(key))
@@ -313,11 +392,49 @@ void BaseStrategy::endWithTheDay(const QString &orderKey, const QString &trading
     pendingResends.remove(orderKey);
     releaseOrder(orderKey);
     replacedOrders.insert(orderKey);
+    stopAwaiting(orderKey);
     submittedVolume = std::max(0, submittedVolume - untraded);
     addLog(QStringLiteral("交易日切换至%1：委托%2未成交的%3手随上一交易日失效，将在新交易日重新报单")
                .arg(tradingDay)
                .arg(sent.orderRef)
                .arg(untraded));
+}
+
+void BaseStrategy::leaveTheDayBefore(const QString &tradingDay, const QSet<QString> &dayBefore, bool watchedThrough)
+{
+    for (const QString &key : followedOrders()) {
+        // Unwatched, any of them may have been of that day.
+        if (watchedThrough && !dayBefore.contains(key))
+            continue;
+        const int orderRef = sentOrders.value(key).orderRef;
+        stopAwaiting(key);
+        addLog(watchedThrough ? QStringLiteral("交易日切换至%1：委托%2随上一交易日结束").arg(tradingDay).arg(orderRef)
+                              : QStringLiteral("交易日切换时账户未保持登录，委托%1在上一交易日的成交无法确认，不再计入进度")
+                                    .arg(orderRef));
+    }
+    endFollowingWhenDone();
+}
+
+bool BaseStrategy::isOver() const
+{
+    return model.status == StrategyStatus_Stopped || model.status == StrategyStatus_Finished;
+}
+
+QStringList BaseStrategy::followedOrders() const
+{
+    QStringList followed;
+    for (auto it = sentOrders.cbegin(); it != sentOrders.cend(); ++it) {
+        if (it->awaitsReports())
+            followed.append(it.key());
+    }
+    return followed;
+}
+
+void BaseStrategy::stopAwaiting(const QString &orderKey)
+{
+    auto found = sentOrders.find(orderKey);
+    if (found != sentOrders.end())
+        found->beyondReach = true;
 }
 
 QStringList BaseStrategy::openOrders() const
@@ -503,8 +620,12 @@ QList<LOCOrderModel> BaseStrategy::newlyEnded(const QList<LOCOrderModel> &orders
 {
     QList<LOCOrderModel> ended;
     for (const LOCOrderModel &order : orders) {
-        if (countsFill(order.orderKey) && seenOrders.note(order.orderKey, order).final)
-            ended.append(order);
+        if (!countsFill(order.orderKey) || !seenOrders.note(order.orderKey, order).final)
+            continue;
+        auto sent = sentOrders.find(order.orderKey);
+        if (sent != sentOrders.end())
+            sent->finalTraded = order.volumeTraded;
+        ended.append(order);
     }
     return ended;
 }
@@ -550,9 +671,7 @@ bool BaseStrategy::countsFill(const QString &orderKey) const
 
 void BaseStrategy::quitWhenIdle()
 {
-    if (model.status != StrategyStatus_Stopped && model.status != StrategyStatus_Finished)
-        return;
-    if (callbacksInFlight > 0)
+    if (!isOver() || callbacksInFlight > 0 || !followedOrders().isEmpty())
         return;
     finished = true;
     if (ownThread)

@@ -55,6 +55,12 @@
 // login brought the new day), fills of the day before made while no unit
 // watched are never told: a strategy with an order whose end it has not
 // seen stops, and says why, rather than trade what may have traded.
+//
+// A stopped strategy sends nothing more, but its orders that still work stay
+// in the market: it follows them until each has ended and its fills are
+// told (or no report of it can come any more: its day ended, its insert was
+// refused, its account is gone), so its traded volume stays the truth; only
+// then does its thread end. Every stop and its reason go to the log file.
 class BaseStrategy : public QObject
 {
     Q_OBJECT
@@ -95,6 +101,9 @@ public:
     LOCTradeCommandCallback trackedCallback(const LOCTradeCommandCallback &callback);
     // Stopped and its thread ended: the manager may delete it.
     bool isReleasable() const;
+    // On the strategy's thread: the trade engine refused an order after it
+    // handed out its key; no report of it will come.
+    void orderNotPlaced(const QString &orderKey);
     // Exit: stops the strategy and ends its thread, whatever is in flight.
     void shutdown();
 
@@ -221,6 +230,16 @@ private:
         int orderRef = 0;
         int volume = 0;
         int traded = 0;
+        // The lots its final report said traded; -1 until one came.
+        int finalTraded = -1;
+        // No report of it can come any more.
+        bool beyondReach = false;
+
+        // Whether lots of it may still be told traded.
+        bool awaitsReports() const
+        {
+            return !beyondReach && traded < volume && (finalTraded < 0 || traded < finalTraded);
+        }
     };
     struct PendingResend
     {
@@ -243,6 +262,22 @@ private:
     // An own order of the day before ended with that day: no longer own, its
     // untraded lots unsent again.
     void endWithTheDay(const QString &orderKey, const QString &tradingDay);
+    bool isOver() const;
+    // The orders sent of which a report may still come and tell lots traded.
+    QStringList followedOrders() const;
+    void stopAwaiting(const QString &orderKey);
+    // At a stop: takes the ends it missed from the account's list and says
+    // whether orders stay followed.
+    void followAfterStop();
+    // The day's change when stopped: the orders of the day before (all of
+    // them when the account was not watched through) are followed no more.
+    void leaveTheDayBefore(const QString &tradingDay, const QSet<QString> &dayBefore, bool watchedThrough);
+    // The last followed order of a stopped strategy ended: said, and the
+    // thread may end.
+    void endFollowingWhenDone();
+    // "策略<id>（<type> <instrument> 账号<name>）", heading its file log lines.
+    QString nameForLog() const;
+    void logStop(const QString &reason) const;
     void quitWhenIdle();
 
     mutable std::mutex modelMutex;
@@ -255,6 +290,8 @@ private:
     // What was seen of the own orders, by order key.
     SeenOrderReturns seenOrders;
     int callbacksInFlight = 0;
+    // Stopped with orders still followed.
+    bool following = false;
     bool ownThread = true;
     QThread thread;
     // Set by the own thread as it ends.
