@@ -79,12 +79,11 @@ using StrategyRefusalBrokerTest = StrategyStoppedBrokerTest;
 
 // The front opens the next trading day as the TWAP's first child arrives,
 // and the child brings it to the account: the new day's statement awaits
-// confirmation. At its next
-// slice the TWAP asks to make its child a standing order, a cancel the client
-// refuses itself, and its next slice is refused too, which stops it. The log
-// view says the client refused the cancel and why, with no word of a server;
-// the stop reason is in the log file; once the trader confirms, the child's
-// fill still counts.
+// confirmation. At its next slice the TWAP asks to make its child a standing
+// order, a cancel the client refuses itself, and its next slice is refused
+// too, which stops it. The log view says the client refused the cancel and
+// why, with no word of a server; the stop reason is in the log file; once the
+// trader confirms, the child's fill still counts.
 TEST_F(StrategyRefusalBrokerTest, ACancelTheClientRefusedNeverReadsAsTheServers)
 {
     LogCapture fileLog;
