@@ -278,7 +278,7 @@ TEST_F(PositionPanelWidgetTest, ClearAllClosesWhatIsFreeOnceEachCancelIsAnswered
     ASSERT_EQ(steps.size(), 6) << steps.join('\n').toStdString();
     EXPECT_EQ(steps.at(0), "1 用户执行了一键清仓");
     EXPECT_EQ(steps.at(1), "1 " + CancelRecord::started(closing));
-    EXPECT_TRUE(steps.at(2).startsWith("3 用户acc1撤单时返回了服务器端错误")) << steps.at(2).toStdString();
+    EXPECT_EQ(steps.at(2), "3 用户acc1撤单未发出，客户端拒绝：未能找到该账户");
     EXPECT_EQ(steps.at(3), "3 账户acc1合约rb2405有1手仍在平仓挂单中，未再平仓");
     EXPECT_EQ(steps.at(4), "1 账号acc1开始平仓单。rb2405 卖 平仓 3900 2");
     EXPECT_TRUE(steps.at(5).startsWith("3 账号[acc1]下平仓单时返回了服务器端错误")) << steps.at(5).toStdString();
