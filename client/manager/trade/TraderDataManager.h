@@ -137,6 +137,10 @@ signals:
     // close sound.
     void openSoundRequested();
     void closeSoundRequested();
+    // The account (its broker account number) entered that trading day
+    // (yyyyMMdd): live, or found at a login; the shell says it in its
+    // status bar.
+    void tradingDayNotice(QString accountName, QString tradingDay);
 
 public slots:
     void slotLOCTraderStatusChanged(QString tradeId, TraderStatus status);

@@ -350,8 +350,12 @@ TEST_F(IntakeTest, ANewTradingDayRollsTheRecord)
     LOCNewDayBook rolled;
     ASSERT_TRUE(book.takeRolled(20261214, nullptr, &rolled));
     listener.calls.clear();
+    QSignalSpy notice(&manager, &TraderDataManager::tradingDayNotice);
     feed([&] { emit engine.signalLOCTraderTradingDayChanged(id, QStringLiteral("20261214"), rolled); },
          {"day:1:20261214"});
+    // The shell says it under the account's name, not its key.
+    ASSERT_EQ(notice.count(), 1);
+    EXPECT_EQ(notice.at(0), (QVariantList{QStringLiteral("acc1"), QStringLiteral("20261214")}));
     TraderData data = stored();
     EXPECT_TRUE(data.orders.isEmpty());
     EXPECT_TRUE(data.trades.isEmpty());
