@@ -86,7 +86,7 @@ void PositionClearCloses::notSent(int index, int result)
 void PositionClearCloses::allSent()
 {
     m_allSent = true;
-    m_limit.start(m_services.clearAnswerLimitMs);
+    m_limit.start(m_services.clearCloseAnswerLimitMs);
     settle();
 }
 

@@ -21,9 +21,9 @@
 // broker refuses the whole close. Nothing is sent again; the trader is told
 // which account, instrument and side still hold how many lots, and why.
 //
-// A broker that answers a close within answerLimitMs of the last send is
-// waited for; closes still unanswered then are named as such and the report
-// goes on with what the books say. The object ends itself after its report.
+// The broker's answers are waited for up to clearCloseAnswerLimitMs after
+// the last send; closes still unanswered then are named as such and the
+// report goes on with what the books say. The object ends itself after its report.
 //
 // GUI thread: the trader data's notifications, the engine's completions and
 // the limit's timer arrive there. It belongs to the position panel (its Qt

@@ -59,4 +59,36 @@ TEST_F(PositionPanelBrokerFrontTest, LotsAClearCouldNotCloseAreNamed)
     EXPECT_EQ(booked("rb2405", LOCTradeDirectionType_Buy), 2);
 }
 
+// A broker that answers no close: the clear does not wait past its limit;
+// the closes it sent are named as unanswered, and nothing is said of lots
+// whose close may yet be taken.
+TEST_F(PositionPanelBrokerFrontTest, ClosesLeftUnansweredAreNamedAtTheLimit)
+{
+    ASSERT_TRUE(front.control("set-price rb2405 3900").startsWith("OK"));
+    const std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
+    ASSERT_TRUE(unit);
+    confirmSettlement(unit);
+    ASSERT_TRUE(waitFor([&] { return frontLongRb() == 3 && !traderData->getAccount("1")->positions.isEmpty(); },
+                        15000));
+    TradePanelServices services = panelServices;
+    services.clearCloseAnswerLimitMs = 1500;
+    PositionPanelWidget clearing(nullptr, services);
+    clearing.resize(900, 400);
+    clearing.show();
+    ASSERT_TRUE(front.control("silence ReqOrderInsert on").startsWith("OK"));
+    logs.clear();
+
+    QTest::mouseClick(clearing.findChild<QPushButton *>("btnClearStorage"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !logs.filter("未得到回报").isEmpty(); }, 15000)) << logs.join("\n").toStdString();
+    const QStringList unanswered = logs.filter("未得到回报");
+    ASSERT_EQ(unanswered.size(), 1);
+    // The closes of rb2405 and m2405, each by its key.
+    EXPECT_TRUE(unanswered.first().startsWith("2 一键清仓的平仓单880001(")) << unanswered.first().toStdString();
+    EXPECT_TRUE(unanswered.first().endsWith(")未得到回报，请核对持仓")) << unanswered.first().toStdString();
+    EXPECT_EQ(unanswered.first().count("880001("), 2) << unanswered.first().toStdString();
+    EXPECT_TRUE(logs.filter("一键清仓未能平仓").isEmpty()) << logs.join("\n").toStdString();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+    ASSERT_TRUE(front.control("silence ReqOrderInsert off").startsWith("OK"));
+}
+
 } // namespace
