@@ -159,6 +159,10 @@ QString BaseStrategy::nameForLog() const
 
 void BaseStrategy::followAfterStop()
 {
+    // Nothing of its own awaits a report (a strategy that completed, or whose
+    // account is gone with the trader's logout): nothing to follow or look up.
+    if (orders.followedOrders().isEmpty())
+        return;
     // No step reads the account's orders any more: ends missed while paused,
     // or not delivered yet, are taken from its list now. A gone account
     // reports nothing more.
