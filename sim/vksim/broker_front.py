@@ -369,6 +369,14 @@ def build_commands(front, book, prices, log=None):
             book.fill_part(order, volume)
             return f"{args[0]} {volume}"
 
+    def forget(args):
+        with book.lock:
+            order = book.active_order(args[0])
+            if order is None:
+                raise CommandError(f"no working order {args[0]}")
+            book.forget_order(order)
+            return args[0]
+
     def fill_at_cancel(args):
         with book.lock:
             book.fill_at_cancel = parse_switch(args[0])
@@ -493,6 +501,9 @@ def build_commands(front, book, prices, log=None):
                       "next arrives, before or after (default) its answer", fill_on)
     registry.register("fill", "ORDERSYSID VOLUME",
                       "fill that many lots of that working order now, at its limit", fill_now)
+    registry.register("forget", "ORDERSYSID",
+                      "the front drops that working order from its lists and frees what it froze, "
+                      "with no return: a cancel of it is answered 'order not found'", forget)
     registry.register("fill-at-cancel", "on|off",
                       "a cancel that finds its order working fills it whole at its limit first, so the "
                       "cancel is refused as the order is done", fill_at_cancel)
