@@ -36,6 +36,10 @@ void LOCUnitFollowUps::dayChanged(const QString &tradingDay, const QStringList &
     LOG(WARNING) << text;
     if (unit.signalsAllowed())
         emit unit.manager->signalLOCTraderTradingDayChanged(unit.tradeID, tradingDay, rolled);
+    // A unit that no longer runs, or is stopping, asks nothing: the next
+    // login judges the statement and brings the figures of its day.
+    if (unit.unitState != LOCTradeProcessUnit::UnitState_Running || unit.exitRequested)
+        return;
     judgeStatementAgain(AccountLedger::dayNumber(tradingDay));
     // The broker's figures of the new day: funds, and each position's margin
     // and its own split of the lots.
@@ -80,6 +84,15 @@ void LOCUnitFollowUps::ordersEnded(const QList<LOCOrderModel> &ended)
     }
     if (!ended.isEmpty())
         noteMoneyMoved();
+}
+
+void LOCUnitFollowUps::askBrokersDay(const QString &marketDay)
+{
+    const QString accountName = unit.accountName();
+    LOG(INFO) << QString("行情的交易日%1晚于账户%2的交易日%3，查询资金以确认柜台的交易日")
+                     .arg(marketDay, accountName)
+                     .arg(unit.dayKeeper.day());
+    noteMoneyMoved();
 }
 
 void LOCUnitFollowUps::noteMoneyMoved()

@@ -3,8 +3,11 @@
 #include "FrontFigures.h"
 
 #include "localctp/localunit/LOCTradeCommandResult.h"
+#include "localctp/localunit/LOCTradingDayKeeper.h"
 #include "manager/market/MarketManager.h"
 #include "model/QuoteServerStatusModel.h"
+
+#include <QDate>
 
 namespace {
 
@@ -32,6 +35,52 @@ class LiveDayChangeBrokerFrontTest : public TraderDataBrokerFrontFixture
 {
 protected:
     ITraderDataSingleAccountListener &listener() override { return days; }
+
+    void TearDown() override
+    {
+        TraderDataBrokerFrontFixture::TearDown();
+        LOCTradingDayKeeper::resetWatchMs();
+    }
+
+    // The day after the front's, as the market-data side tells it.
+    QString dayAfter(const QString &day)
+    {
+        return QDate::fromString(day, "yyyyMMdd").addDays(1).toString("yyyyMMdd");
+    }
+
+    // The account holds rebar of earlier days and 2 lots bought today, with
+    // a buy resting; its figures are the front's. The resting order.
+    LOCOrderModel aDayWithLotsAndARestingBuy(const LOCTradeProcessUnit &unit)
+    {
+        order(account, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3950, 2,
+              LOCTradeOrderStatusType_AllTraded);
+        const LOCOrderModel resting = order(account, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
+                                            3790, 1, LOCTradeOrderStatusType_NoTrade);
+        QString apart;
+        EXPECT_TRUE(waitFor([&] {
+            apart = figures.fundsDifference(account) + figures.positionsDifference(account, unit, true);
+            return apart.isEmpty() && rebarLong(view().positions, true) == 2;
+        })) << qPrintable(apart);
+        return resting;
+    }
+
+    // The books of the new day, at the unit and in the trader data: the
+    // lots yesterday's, the day before's resting order ended with the money
+    // it froze, the day's commission from nothing.
+    void expectTheNewDaysBooks(const LOCTradeProcessUnit &unit, const QString &nextDay, const QString &restingKey)
+    {
+        EXPECT_TRUE(waitFor([&] { return days.days == QStringList{nextDay}; }));
+        for (const QList<LOCInvestorPositionModel> &positions : {unit.positionsCopy(), view().positions}) {
+            EXPECT_EQ(rebarLong(positions, true), 0);
+            EXPECT_EQ(rebarLong(positions, false), 5);
+        }
+        EXPECT_FALSE(listsWorking(unit.ordersCopy(), restingKey) || listsWorking(view().orders, restingKey));
+        EXPECT_TRUE(waitFor([&] {
+            const LOCTradingAccountModel funds = view().tradingAccount;
+            return funds.tradingDay == nextDay && funds.frozenMargin == 0.0 && funds.commission == 0.0;
+        }));
+        EXPECT_EQ(view().orderCount, 0);
+    }
 
     // The market-data side's heartbeat of that trading day, as the market
     // manager hands it on.
@@ -181,6 +230,49 @@ TEST_F(LiveDayChangeBrokerFrontTest, ACancelAnsweredOrderNotFoundIsFollowedByThe
     ASSERT_TRUE(waitFor([&] { return front.received("ReqQryOrder").size() > orderQueries; }));
     EXPECT_TRUE(waitFor([&] { return !listsWorking(unit->ordersCopy(), resting.orderKey)
                                      && !listsWorking(view().orders, resting.orderKey); }));
+}
+
+// The broker's day changes and the market-data side says nothing (its
+// server is another, or its heartbeat lags): the unit's own watch asks the
+// funds once no funds answer told the broker's day for its time, and the
+// account with lots and a resting order and nothing else going on takes
+// the new day.
+TEST_F(LiveDayChangeBrokerFrontTest, WithoutTheMarketsDayTheUnitsWatchBringsTheBrokersDay)
+{
+    LOCTradingDayKeeper::setWatchMs(3000);
+    std::shared_ptr<LOCTradeProcessUnit> unit = readyToOrder();
+    ASSERT_TRUE(unit);
+    const LOCOrderModel resting = aDayWithLotsAndARestingBuy(*unit);
+    ASSERT_FALSE(HasFailure());
+
+    const QString nextDay = front.control("next-day").mid(3);
+    ASSERT_TRUE(waitFor([&] { return manager->tradingDayOf(QStringLiteral("1")) == nextDay.toInt(); }));
+    expectTheNewDaysBooks(*unit, nextDay, resting.orderKey);
+}
+
+// The market's day moved while the account was offline: the unit that logs
+// in again (a new one) takes the market's latest day, and asks its broker
+// at the growing pause until the broker's day follows, though the market
+// says nothing more.
+TEST_F(LiveDayChangeBrokerFrontTest, AnAccountLoggedInAfterTheMarketsDayMovedFollowsTheBroker)
+{
+    // Only the market's door: the watch would bring the day too.
+    LOCTradingDayKeeper::setWatchMs(3600 * 1000);
+    std::shared_ptr<LOCTradeProcessUnit> unit = readyToOrder();
+    ASSERT_TRUE(unit);
+    control("drop " + account.accountName);
+    ASSERT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
+    const QString marketsDay = dayAfter(frontDay());
+    marketDay(marketsDay);
+    ASSERT_TRUE(waitFor([&] { return manager->marketTradingDay() == marketsDay.toInt(); }));
+
+    unit = readyToOrder();
+    ASSERT_TRUE(unit);
+    const LOCOrderModel resting = aDayWithLotsAndARestingBuy(*unit);
+    ASSERT_FALSE(HasFailure());
+    const QString nextDay = front.control("next-day").mid(3);
+    ASSERT_TRUE(waitFor([&] { return manager->tradingDayOf(QStringLiteral("1")) == nextDay.toInt(); }));
+    expectTheNewDaysBooks(*unit, nextDay, resting.orderKey);
 }
 
 } // namespace
