@@ -51,13 +51,18 @@ void LOCUnitFollowUps::dayChanged(const QString &tradingDay, const QStringList &
 void LOCUnitFollowUps::judgeStatementAgain(int tradingDay)
 {
     // The confirmation held is of the day before: the new day's statement
-    // awaits its own, as at a login of the day, and orders wait for it.
+    // awaits its own, as at a login of the day, and orders wait for it. One
+    // the front recorded for the new day already (the day changed as it
+    // came) is that one: a day is confirmed once.
+    if (LOCUnitKinds::confirmedFor(unit.settlementInfoConfirm, tradingDay))
+        return;
     const bool required = LOCUnitKinds::settlementConfirmRequiredFor(unit.ctpObjectType, unit.settlementInfoConfirm,
                                                                      unit.settlementContent, tradingDay);
     if (!required)
         return;
     unit.settlementConfirmRequired = true;
-    LOG(WARNING) << QString("账户%1进入新的交易日%2，核算单需要重新确认").arg(unit.tradeID).arg(tradingDay);
+    const QString accountName = unit.accountName();
+    LOG(WARNING) << QString("账户%1进入新的交易日%2，核算单需要重新确认").arg(accountName).arg(tradingDay);
     if (unit.gateway.queryLane.markStatement(LOCQuerySchedule::nowUs()))
         LOG(DEBUG) << QString("开始添加新交易日的核算单查询命令");
     unit.manager->notifySettlementInfoConfirmInit(unit.tradeID, unit.settlementInfoConfirm, true);

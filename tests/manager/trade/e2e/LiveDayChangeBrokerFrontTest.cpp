@@ -6,6 +6,7 @@
 #include "localctp/localunit/LOCTradingDayKeeper.h"
 #include "manager/market/MarketManager.h"
 #include "model/QuoteServerStatusModel.h"
+#include "support/LogCapture.h"
 
 #include <QDate>
 
@@ -109,6 +110,15 @@ protected:
         return false;
     }
 
+    // A buy at the front's price goes: sent by the unit, accepted at the
+    // front (not refused "结算结果未确认").
+    void expectAnOrderGoes()
+    {
+        control("set-price rb2405 3900");
+        EXPECT_EQ(orderResult(), 0);
+        untilStatus(account, orderRef, LOCTradeOrderStatusType_NoTrade);
+    }
+
     // An order's result at the unit: refused there while the statement
     // waits, sent (0) otherwise.
     int orderResult()
@@ -197,10 +207,14 @@ TEST_F(LiveDayChangeBrokerFrontTest, ANewDayAsksForTheStatementsConfirmationAgai
     const int statements = front.received("ReqQrySettlementInfo").size();
     const QString loginStatement = view().settlementInfo;
 
+    LogCapture log;
     const QString nextDay = front.control("next-day").mid(3);
     marketDay(nextDay);
     ASSERT_TRUE(waitFor([&] { return manager->tradingDayOf(QStringLiteral("1")) == nextDay.toInt(); }));
     EXPECT_TRUE(waitFor([&] { return view().settlementUnconfirmed; }));
+    // The log names the account as the trader knows it, not its internal id.
+    EXPECT_EQ(log.countAt(QString("账户%1进入新的交易日%2").arg(account.accountName, nextDay), LogCapture::Warning), 1);
+    EXPECT_EQ(log.count(QString("账户%1进入新的交易日").arg(account.id)), 0);
     EXPECT_GT(days.confirmationsAsked, asked);
     EXPECT_EQ(orderResult(), LOCTradeCommandResult_SettlementUnconfirmed);
     // The new day's statement, for the trader to read before confirming.
@@ -209,10 +223,7 @@ TEST_F(LiveDayChangeBrokerFrontTest, ANewDayAsksForTheStatementsConfirmationAgai
 
     confirmSettlement(unit);
     EXPECT_TRUE(waitFor([&] { return !view().settlementUnconfirmed; }));
-    control("set-price rb2405 3900");
-    EXPECT_EQ(orderResult(), 0);
-    // Accepted at the front, not refused "结算结果未确认".
-    untilStatus(account, orderRef, LOCTradeOrderStatusType_NoTrade);
+    expectAnOrderGoes();
 }
 
 // The day changes as the trader's cancel arrives, and the front answers it
@@ -273,6 +284,33 @@ TEST_F(LiveDayChangeBrokerFrontTest, AnAccountLoggedInAfterTheMarketsDayMovedFol
     const QString nextDay = front.control("next-day").mid(3);
     ASSERT_TRUE(waitFor([&] { return manager->tradingDayOf(QStringLiteral("1")) == nextDay.toInt(); }));
     expectTheNewDaysBooks(*unit, nextDay, resting.orderKey);
+}
+
+// The day changes again exactly as the trader's confirmation of the new
+// day's statement reaches the front, which records it for the day it opens:
+// that confirmation is the later day's, which asks for none again.
+TEST_F(LiveDayChangeBrokerFrontTest, AConfirmationTheFrontRecordedForTheNewDayCountsForIt)
+{
+    control("require-confirm on");
+    std::shared_ptr<LOCTradeProcessUnit> unit = readyToOrder();
+    ASSERT_TRUE(unit);
+    const QString firstNewDay = front.control("next-day").mid(3);
+    marketDay(firstNewDay);
+    ASSERT_TRUE(waitFor([&] { return manager->tradingDayOf(QStringLiteral("1")) == firstNewDay.toInt(); }));
+    ASSERT_TRUE(waitFor([&] { return view().settlementUnconfirmed; }));
+
+    control("next-day-on ReqSettlementInfoConfirm");
+    confirmSettlement(unit);
+    const QString secondNewDay = frontDay();
+    ASSERT_NE(secondNewDay, firstNewDay);
+    const int asked = days.confirmationsAsked;
+    marketDay(secondNewDay);
+    ASSERT_TRUE(waitFor([&] { return manager->tradingDayOf(QStringLiteral("1")) == secondNewDay.toInt(); }));
+    EXPECT_TRUE(waitFor([&] { return days.days == (QStringList{firstNewDay, secondNewDay}); }));
+    EXPECT_FALSE(unit->settlementConfirmRequired);
+    EXPECT_FALSE(view().settlementUnconfirmed);
+    EXPECT_EQ(days.confirmationsAsked, asked) << "the confirmation was asked for again";
+    expectAnOrderGoes();
 }
 
 } // namespace
