@@ -226,21 +226,45 @@ TEST_F(LiveDayChangeBrokerFrontTest, ANewDayAsksForTheStatementsConfirmationAgai
     expectAnOrderGoes();
 }
 
-// The day changes as the trader's cancel arrives, and the front answers it
-// "order not found": the engine asks for the order list of its own, and the
-// order the broker no longer holds ends.
+// A cancel the front answers "order not found" is followed by the engine's
+// own query of the order list, and the working order the broker no longer
+// holds ends, with the money it froze: whether the front lost the order's
+// end on the same day (its list lacks the order, which ends as cancelled,
+// "柜台的报单列表中已无此报单"), or the day changed as the cancel arrived
+// (the new day's list holds nothing of the day before).
 TEST_F(LiveDayChangeBrokerFrontTest, ACancelAnsweredOrderNotFoundIsFollowedByTheOrderList)
 {
+    struct Case
+    {
+        const char *name;
+        bool sameDay;
+    };
+    const Case cases[] = {
+        {"the front lost the order's end", true},
+        {"the day changes as the cancel arrives", false},
+    };
     std::shared_ptr<LOCTradeProcessUnit> unit = readyToOrder();
     ASSERT_TRUE(unit);
-    const LOCOrderModel resting =
-        order(account, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3790, 2, LOCTradeOrderStatusType_NoTrade);
-    const int orderQueries = front.received("ReqQryOrder").size();
-    control("next-day-on ReqOrderAction");
-    manager->reqOrderAction(QStringLiteral("1"), resting.orderKey, {});
-    ASSERT_TRUE(waitFor([&] { return front.received("ReqQryOrder").size() > orderQueries; }));
-    EXPECT_TRUE(waitFor([&] { return !listsWorking(unit->ordersCopy(), resting.orderKey)
-                                     && !listsWorking(view().orders, resting.orderKey); }));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int day = manager->tradingDayOf(QStringLiteral("1"));
+        const LOCOrderModel resting = order(account, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
+                                            3790, 2, LOCTradeOrderStatusType_NoTrade);
+        ASSERT_TRUE(waitFor([&] { return view().tradingAccount.frozenMargin > 0.0; }));
+        const int orderQueries = front.received("ReqQryOrder").size();
+        control(c.sameDay ? "forget " + resting.orderSysId : QString("next-day-on ReqOrderAction"));
+        manager->reqOrderAction(QStringLiteral("1"), resting.orderKey, {});
+        ASSERT_TRUE(waitFor([&] { return front.received("ReqQryOrder").size() > orderQueries; }));
+        EXPECT_TRUE(waitFor([&] { return !listsWorking(unit->ordersCopy(), resting.orderKey)
+                                         && !listsWorking(view().orders, resting.orderKey); }));
+        EXPECT_TRUE(waitFor([&] { return view().tradingAccount.frozenMargin == 0.0; }));
+        EXPECT_EQ(manager->tradingDayOf(QStringLiteral("1")) == day, c.sameDay);
+        if (c.sameDay) {
+            const LOCOrderModel ended = untilStatus(account, resting.orderRef, LOCTradeOrderStatusType_Canceled);
+            EXPECT_EQ(ended.statusMessage, QStringLiteral("柜台的报单列表中已无此报单"));
+            EXPECT_TRUE(days.days.isEmpty());
+        }
+    }
 }
 
 // The broker's day changes and the market-data side says nothing (its
