@@ -50,32 +50,32 @@ protected:
     }
 
     // The account holds rebar of earlier days and 2 lots bought today, with
-    // a buy resting; its figures are the front's. The resting order.
-    LOCOrderModel aDayWithLotsAndARestingBuy(const LOCTradeProcessUnit &unit)
+    // a buy resting, its figures the front's; then the broker's day changes
+    // with nothing else to tell it. The books become the new day's, at the
+    // unit and in the trader data: the lots yesterday's, the day before's
+    // resting order ended with the money it froze, the day's commission
+    // from nothing.
+    void aDayThenTheBrokersNextDay(const LOCTradeProcessUnit &unit)
     {
         order(account, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3950, 2,
               LOCTradeOrderStatusType_AllTraded);
         const LOCOrderModel resting = order(account, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
                                             3790, 1, LOCTradeOrderStatusType_NoTrade);
         QString apart;
-        EXPECT_TRUE(waitFor([&] {
+        ASSERT_TRUE(waitFor([&] {
             apart = figures.fundsDifference(account) + figures.positionsDifference(account, unit, true);
             return apart.isEmpty() && rebarLong(view().positions, true) == 2;
         })) << qPrintable(apart);
-        return resting;
-    }
 
-    // The books of the new day, at the unit and in the trader data: the
-    // lots yesterday's, the day before's resting order ended with the money
-    // it froze, the day's commission from nothing.
-    void expectTheNewDaysBooks(const LOCTradeProcessUnit &unit, const QString &nextDay, const QString &restingKey)
-    {
+        const QString nextDay = front.control("next-day").mid(3);
+        ASSERT_TRUE(waitFor([&] { return manager->tradingDayOf(QStringLiteral("1")) == nextDay.toInt(); }));
         EXPECT_TRUE(waitFor([&] { return days.days == QStringList{nextDay}; }));
         for (const QList<LOCInvestorPositionModel> &positions : {unit.positionsCopy(), view().positions}) {
             EXPECT_EQ(rebarLong(positions, true), 0);
             EXPECT_EQ(rebarLong(positions, false), 5);
         }
-        EXPECT_FALSE(listsWorking(unit.ordersCopy(), restingKey) || listsWorking(view().orders, restingKey));
+        EXPECT_FALSE(listsWorking(unit.ordersCopy(), resting.orderKey)
+                     || listsWorking(view().orders, resting.orderKey));
         EXPECT_TRUE(waitFor([&] {
             const LOCTradingAccountModel funds = view().tradingAccount;
             return funds.tradingDay == nextDay && funds.frozenMargin == 0.0 && funds.commission == 0.0;
@@ -277,12 +277,7 @@ TEST_F(LiveDayChangeBrokerFrontTest, WithoutTheMarketsDayTheUnitsWatchBringsTheB
     LOCTradingDayKeeper::setWatchMs(3000);
     std::shared_ptr<LOCTradeProcessUnit> unit = readyToOrder();
     ASSERT_TRUE(unit);
-    const LOCOrderModel resting = aDayWithLotsAndARestingBuy(*unit);
-    ASSERT_FALSE(HasFailure());
-
-    const QString nextDay = front.control("next-day").mid(3);
-    ASSERT_TRUE(waitFor([&] { return manager->tradingDayOf(QStringLiteral("1")) == nextDay.toInt(); }));
-    expectTheNewDaysBooks(*unit, nextDay, resting.orderKey);
+    aDayThenTheBrokersNextDay(*unit);
 }
 
 // The market's day moved while the account was offline: the unit that logs
@@ -303,11 +298,7 @@ TEST_F(LiveDayChangeBrokerFrontTest, AnAccountLoggedInAfterTheMarketsDayMovedFol
 
     unit = readyToOrder();
     ASSERT_TRUE(unit);
-    const LOCOrderModel resting = aDayWithLotsAndARestingBuy(*unit);
-    ASSERT_FALSE(HasFailure());
-    const QString nextDay = front.control("next-day").mid(3);
-    ASSERT_TRUE(waitFor([&] { return manager->tradingDayOf(QStringLiteral("1")) == nextDay.toInt(); }));
-    expectTheNewDaysBooks(*unit, nextDay, resting.orderKey);
+    aDayThenTheBrokersNextDay(*unit);
 }
 
 // The day changes again exactly as the trader's confirmation of the new
