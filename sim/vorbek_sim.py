@@ -22,7 +22,9 @@ to stdout and, with --request-log, appended to that file as one JSON object
 per line. --live-session opens a trading session at the start that lasts
 eight hours (see vksim/reference_data.py), so the live market of a demo
 trades at any hour; without it the market data stay those of the fixed
-reference days.
+reference days. With the broker front and the domestic market-data TCP side
+in one process, the broker's next-day moves the market heartbeat's trading
+day too.
 """
 
 import argparse
@@ -152,6 +154,11 @@ def start_services(args, log):
         push_servers["broker"] = broker_front.BrokerService(
             args.broker_port, args.broker_control_port, log, walk_quote, args.match_interval,
             host=args.broker_host, query_intervals=args.query_intervals).start()
+        # The domestic market's trading day moves with the broker's, as an
+        # exchange moves both: the market-data heartbeats tell the broker's
+        # next day once it opens.
+        if "market" in push_servers:
+            push_servers["broker"].book.day_listeners.append(push_servers["market"].follow_trading_day)
     if args.report_port is not None:
         servers["report"] = account_report.make_server(args.report_host, args.report_port, log,
                                                        args.report_https)

@@ -73,6 +73,22 @@ class BrokerOrdersTest(BrokerFrontCase):
         missing = client.ask("ReqOrderAction", dict(action, OrderRef="999"))[0]
         self.assertEqual(missing["rspInfo"]["ErrorID"], 25)
 
+    def test_a_forgotten_order_is_neither_listed_nor_found_by_its_cancel(self):
+        client = self.logged_in()
+        client.send("ReqOrderInsert", order(7, price=3900.0))
+        sys_id = client.wait_private(2)[1]["record"]["OrderSysID"]
+        frozen = client.ask("ReqQryTradingAccount", {})[0]["record"]["FrozenMargin"]
+        self.assertGreater(frozen, 0.0)
+        self.assertIn("ERR", control(self.service.control_port, "forget 999"))
+        self.assertEqual(self.control(f"forget {sys_id}"), f"OK {sys_id}")
+        # No return tells of it.
+        self.assertEqual(len(client.private), 2)
+        self.assertEqual(client.ask("ReqQryOrder", {})[0]["record"], None)
+        self.assertEqual(client.ask("ReqQryTradingAccount", {})[0]["record"]["FrozenMargin"], 0.0)
+        action = {"BrokerID": BROKER, "InvestorID": USER, "UserID": USER, "ActionFlag": "0",
+                  "ExchangeID": "SHFE", "OrderSysID": sys_id, "InstrumentID": "rb2405"}
+        self.assertEqual(client.ask("ReqOrderAction", action)[0]["rspInfo"]["ErrorID"], 25)
+
     def test_order_rejections(self):
         cases = [
             ("unknown instrument", order(1, instrument="zz999"), 16, "CTP:找不到合约"),

@@ -1,3 +1,4 @@
+import json
 import os
 import subprocess
 import sys
@@ -18,6 +19,32 @@ class EntryPointTest(unittest.TestCase):
                 stdout=subprocess.PIPE, text=True) as process:
             try:
                 self.check_running(process)
+            finally:
+                process.terminate()
+
+    def test_the_markets_trading_day_moves_with_the_brokers(self):
+        with subprocess.Popen(
+                [sys.executable, "-B", SCRIPT, "--market-tcp-port", "0", "--broker-port", "0"],
+                stdout=subprocess.PIPE, text=True) as process:
+            try:
+                process.stdout.readline()
+                ready = process.stdout.readline().split()
+                ports = {name: int(port) for name, port in (entry.split("=", 1) for entry in ready[1:])}
+                with support.connect(ports["market_tcp"]) as sock:
+                    sock.sendall(b'{"command": 100, "token": "t"}')
+                    support.read_frame_where(sock, lambda f: f.get("opCode") == 100)
+
+                    def heartbeat_day():
+                        sock.sendall(b'{"command": 120}')
+                        return support.read_frame_where(sock, lambda f: f.get("opCode") == 120)["data"]["tradingDay"]
+
+                    broker_day = json.loads(support.control(ports["broker_control"], "status")[3:])["tradingDay"]
+                    self.assertEqual(heartbeat_day(), broker_day)
+                    next_day = support.control(ports["broker_control"], "next-day")[3:]
+                    self.assertGreater(next_day, broker_day)
+                    self.assertEqual(heartbeat_day(), next_day)
+                    status = json.loads(support.control(ports["market_control"], "status")[3:])
+                    self.assertEqual(status["tradingDay"], next_day)
             finally:
                 process.terminate()
 

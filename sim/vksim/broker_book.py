@@ -108,6 +108,9 @@ class BrokerBook(BrokerAnswers, BrokerOrders):
         # answered "not ready".
         self.query_ready_ms = QUERY_READY_MS
         self.requests = 0
+        # Called with each new trading day the broker opens (yyyymmdd): the
+        # market-data side of the same process follows it (vorbek_sim.py).
+        self.day_listeners = []
 
     # -- sessions -----------------------------------------------------------
 
@@ -353,6 +356,8 @@ class BrokerBook(BrokerAnswers, BrokerOrders):
                     position.open_volume = position.close_volume = 0
                     position.open_amount = position.close_amount = 0.0
                     position.close_profit = position.commission = 0.0
+            for listener in self.day_listeners:
+                listener(self.trading_day)
             return self.trading_day
 
     def _fills_listed_into(self, acct):

@@ -391,6 +391,14 @@ def build_commands(front, book, prices, log=None):
                 raise CommandError(str(error)) from None
             return " ".join(args)
 
+    def forget(args):
+        with book.lock:
+            order = book.active_order(args[0])
+            if order is None:
+                raise CommandError(f"no working order {args[0]}")
+            book.forget_order(order)
+            return args[0]
+
     def fill_at_cancel(args):
         with book.lock:
             book.fill_at_cancel = parse_switch(args[0])
@@ -519,6 +527,9 @@ def build_commands(front, book, prices, log=None):
                       "another terminal of the account closes those lots at the market price now, or when "
                       "that request next arrives (before its answer); its returns reach every session of "
                       "the account", close_elsewhere)
+    registry.register("forget", "ORDERSYSID",
+                      "the front drops that working order from its lists and frees what it froze, "
+                      "with no return: a cancel of it is answered 'order not found'", forget)
     registry.register("fill-at-cancel", "on|off",
                       "a cancel that finds its order working fills it whole at its limit first, so the "
                       "cancel is refused as the order is done", fill_at_cancel)

@@ -359,6 +359,15 @@ class BrokerOrders:
                         return order
             return None
 
+    def forget_order(self, order):
+        """The front no longer lists the working order nor holds anything
+        for it, and no return tells of its end: a cancel of it finds no
+        order (as a front that lost the order's end, or whose day ended it
+        unsaid)."""
+        with self.lock:
+            self._release(order)
+            order.account.orders.remove(order)
+
     def fill_part(self, order, volume):
         """Fills that many lots of the working order now, at its limit."""
         with self.lock:

@@ -418,6 +418,18 @@ class ServerState:
         self.logins = 0
         self.heartbeats = 0
         self.load_rate = 0
+        # The latest trading day a broker of the same process opened
+        # (yyyymmdd), which the heartbeats tell from then on: an exchange
+        # moves the market's day and the brokers' together.
+        self.followed_day = None
+
+    def trading_day(self, now):
+        """The heartbeat's trading day: the clock's, or the day a broker
+        moved on to when that is later."""
+        day = trading_day(now)
+        with self.lock:
+            followed = self.followed_day
+        return followed if followed is not None and followed > day else day
 
 
 class Connection(FramedConnection):
@@ -465,7 +477,8 @@ class Connection(FramedConnection):
             self.state.heartbeats += 1
         stamp = now.strftime("%Y-%m-%d-%H-%M-%S-") + f"{now.microsecond // 1000:03d}"
         self.send({"opCode": 120, "result": 0, "message": "",
-                   "data": {"timestamp": stamp, "period": period, "tradingDay": trading_day(now)}})
+                   "data": {"timestamp": stamp, "period": period,
+                            "tradingDay": self.state.trading_day(now)}})
 
     # -- pushes -----------------------------------------------------------
 
@@ -694,7 +707,16 @@ class MarketTcpServer(FramedServer):
                       "sessions": sorted(c.session for c in connections if c.session),
                       "refuseLogins": self.state.refuse_logins, "rate": self.state.load_rate,
                       "instruments": self.registry.ids()}
+        status["tradingDay"] = self.state.trading_day(datetime.datetime.now())
         return json.dumps(status)
+
+    def follow_trading_day(self, day):
+        """A broker of the same process opened that trading day (yyyymmdd):
+        the heartbeats tell it from now on, as a market's day moves with its
+        exchanges'."""
+        with self.state.lock:
+            if self.state.followed_day is None or day > self.state.followed_day:
+                self.state.followed_day = day
 
     def _broadcast_raw(self, data):
         return f"sent {self.broadcast_raw(data, only=lambda c: c.session)}"

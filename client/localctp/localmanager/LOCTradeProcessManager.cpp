@@ -448,13 +448,15 @@ void LOCTradeProcessManager::slotQuoteServerStatus(QuoteServerStatusModel status
     // A new trading day of the market prompts every account to ask its
     // broker: one without orders hears of a change of the broker's day from
     // nothing else.
-    if (AccountLedger::dayNumber(status.tradingDay) > AccountLedger::dayNumber(lastQuoteServerStatus.tradingDay)) {
-        QList<std::shared_ptr<LOCTradeProcessUnit>> running;
+    const int marketDay = AccountLedger::dayNumber(status.tradingDay);
+    if (marketDay > latestMarketDay.load()) {
+        latestMarketDay = marketDay;
+        QList<std::shared_ptr<LOCTradeProcessUnit>> all;
         {
             std::lock_guard<std::mutex> lock(unitsMutex);
-            running = units;
+            all = units;
         }
-        for (const auto &unit : running)
+        for (const auto &unit : all)
             unit->marketDayMoved(status.tradingDay);
     }
     lastQuoteServerStatus = status;

@@ -77,6 +77,10 @@ public:
     // market server's, and the market may have no day yet). 0 before the
     // account's first login. Any thread.
     int tradingDayOf(const QString &tradeID);
+    // The market-data side's latest trading day (yyyyMMdd as a number; 0
+    // before its first heartbeat): a unit that starts running takes it, as
+    // it may have moved before. Any thread.
+    int marketTradingDay() const { return latestMarketDay.load(); }
 
     void startTrading(const QList<AccountModel> &accounts, LOCTradeCommandCallback callback);
     void stopTrading(const QList<AccountModel> &accounts, LOCTradeCommandCallback callback);
@@ -231,6 +235,10 @@ private:
     QTimer *unitCheckTimer = nullptr;
     bool unitCheckRunning = false;
     QuoteServerStatusModel lastQuoteServerStatus;
+    // Its trading day, for the units' threads too; written before the
+    // running units are told, so a unit that starts meanwhile takes it
+    // either way.
+    std::atomic<int> latestMarketDay{0};
     // Server clock minus wall clock, in milliseconds of the day, at the last
     // status: the status only comes when the period changes, so its own time
     // soon lies far behind the server's clock.

@@ -35,6 +35,12 @@ void LOCAccountBook::setOptions(const Options &given)
     ledger->setFillDates(options.fillDates);
 }
 
+bool LOCAccountBook::rollsTradingDay() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return options.rollsTradingDay;
+}
+
 void LOCAccountBook::setLedger(std::shared_ptr<AccountLedger> accountLedger)
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -319,6 +325,15 @@ bool LOCAccountBook::takeRolled(int day, QStringList *instruments, LOCNewDayBook
         return true;
     }
     return false;
+}
+
+int LOCAccountBook::latestRollDay() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    int latest = 0;
+    for (const Rolled &waiting : rolls)
+        latest = std::max(latest, waiting.day);
+    return latest;
 }
 
 // A login's lists are answered one after another (funds, positions, orders,

@@ -42,6 +42,9 @@ public:
 
     // The broker adapter's ways, set before it connects.
     void setOptions(const Options &options);
+    // Whether a record of a later day rolls the book (else only a login
+    // moves its day).
+    bool rollsTradingDay() const;
     // The account's ledger (LOCTradeProcessManager::ledgerOf): the fills told
     // across logins and the account's trading day. Set with the account,
     // before the unit starts.
@@ -101,6 +104,8 @@ public:
     // lock of the roll, so nothing taken after it is in them. False when no
     // roll to that day waits.
     bool takeRolled(int day, QStringList *instruments, LOCNewDayBook *rolled);
+    // The day of the latest roll not taken yet; 0 for none.
+    int latestRollDay() const;
     // The day the login's lists are of, its lists made those of that day;
     // announced: the login met a new day.
     int settleLoginDay(bool &announced);

@@ -2,6 +2,7 @@
 
 #include "localctp/localunit/LOCQuerySchedule.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
+#include "localctp/localunit/LOCTradeCommandType.h"
 
 #include <algorithm>
 
@@ -48,9 +49,9 @@ bool LOCQueryLane::markStatement(qint64 nowUs)
     return true;
 }
 
-void LOCQueryLane::addRequest(LOCTradeCommandBase *request, qint64 nowUs)
+void LOCQueryLane::addRequest(LOCTradeCommandBase *request, qint64 nowUs, const QString &instrumentId)
 {
-    wait(Entry{Request, QString(), request}, nowUs);
+    wait(Entry{Request, instrumentId, request}, nowUs);
 }
 
 void LOCQueryLane::wait(Entry entry, qint64 nowUs)
@@ -128,13 +129,30 @@ bool LOCQueryLane::answered(int requestType, int requestId, bool error)
     return true;
 }
 
+bool LOCQueryLane::ownKindOf(int requestType, Kind &kind)
+{
+    switch (requestType) {
+    case LOCTradeCommandType_ReqQryTradingAccount:
+        kind = Funds;
+        return true;
+    case LOCTradeCommandType_ReqQryInvestorPosition:
+        kind = Position;
+        return true;
+    case LOCTradeCommandType_ReqQryOrder:
+        kind = Orders;
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool LOCQueryLane::notTaken(int requestType, int requestId, qint64 nowUs)
 {
     if (!schedule.answered(requestType, requestId, true))
         return false;
-    if (flown && ownQuery(flying)) {
-        int &pause = flying.kind == Funds ? fundsPauseMs : positionPauseMs;
-        Entry again = flying;
+    Entry again = flying;
+    if (flown && (ownQuery(flying) || ownKindOf(requestType, again.kind))) {
+        int &pause = again.kind == Funds ? fundsPauseMs : positionPauseMs;
         again.notBeforeUs = nowUs + qint64(pause) * 1000;
         pause = std::min(pause * 2, kMaxPauseMs);
         waitAgain(again);

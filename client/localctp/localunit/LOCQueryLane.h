@@ -68,7 +68,8 @@ public:
     bool markPosition(const QString &instrumentId, qint64 nowUs);
     bool markOrders(qint64 nowUs);
     bool markStatement(qint64 nowUs);
-    void addRequest(LOCTradeCommandBase *request, qint64 nowUs);
+    // instrumentId: the position query's instrument, when it is one.
+    void addRequest(LOCTradeCommandBase *request, qint64 nowUs, const QString &instrumentId = QString());
     bool waiting(Kind kind, const QString &instrumentId = QString()) const;
 
     // The query that may go now, taken out with the schedule's turn; false
@@ -83,9 +84,11 @@ public:
     // unknown: the type decides); error when the broker refused the query.
     // True when it was the one in flight.
     bool answered(int requestType, int requestId, bool error);
-    // The answer came but could not be taken: an own query waits again
-    // after its kind's pause, which then doubles. True when it was the one
-    // in flight.
+    // The answer came but could not be taken: the query waits again after
+    // its kind's pause, which then doubles, as one of the unit's own when a
+    // requester asked it (the figures are the account's whoever asked:
+    // funds, positions, the order list). True when it was the one in
+    // flight.
     bool notTaken(int requestType, int requestId, qint64 nowUs);
     // The pause the next answer of that kind not taken would wait.
     int pauseMs(Kind kind) const { return kind == Funds ? fundsPauseMs : positionPauseMs; }
@@ -103,6 +106,9 @@ public:
 
 private:
     bool ownQuery(const Entry &entry) const { return entry.kind != Request; }
+    // The query of the unit's own that asks what a requester's query of
+    // that request type asked; false for one the unit never asks itself.
+    static bool ownKindOf(int requestType, Kind &kind);
     void wait(Entry entry, qint64 nowUs);
     // An own query that did not get its answer, back where it stood.
     void waitAgain(const Entry &entry);

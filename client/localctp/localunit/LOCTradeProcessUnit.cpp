@@ -206,6 +206,7 @@ void LOCTradeProcessUnit::resetUnit(bool terminateThread)
         LOCUnitPendingRequests::completeCommand(command, LOCTradeCommandResult_UnitNotRunning);
 
     exitRequested = true;
+    tellUntoldDay();
     gateway.lastOrderRequestUs = -1;
     sessionId = 0;
     frontId = 0;
@@ -216,6 +217,17 @@ void LOCTradeProcessUnit::resetUnit(bool terminateThread)
     loginResult = 0;
     ctpObjectType = LOCCTPObjectType_None;
     unitState = UnitState_Disconnected;
+}
+
+void LOCTradeProcessUnit::tellUntoldDay()
+{
+    // The adapter is released: no roll comes after this. One whose command
+    // was freed with the queue, or came as the unit stopped running, moved
+    // the account's ledger; no later login of that day tells it.
+    QString tradingDay;
+    LOCNewDayBook rolled;
+    if (dayKeeper.takeUntoldRoll(&tradingDay, &rolled))
+        followUps.dayChanged(tradingDay, QStringList(), rolled);
 }
 
 void LOCTradeProcessUnit::waitForRunEnd()
@@ -274,6 +286,11 @@ void LOCTradeProcessUnit::mainLoop()
     // day, or empty and tell none). The schedule holds the login's last
     // query: this first one keeps the spacing after it.
     gateway.queryLane.markFunds(LOCQuerySchedule::nowUs());
+    // The market's day may have moved before the unit ran: the funds are
+    // asked again at the growing pause until the broker's day follows.
+    const int marketDay = manager->marketTradingDay();
+    if (dayKeeper.startRunning(marketDay, LOCQuerySchedule::nowUs()))
+        followUps.askBrokersDay(QString::number(marketDay));
 
     while (!exitRequested && !stopRequested) {
         gateway.sendDueRequests();

@@ -262,6 +262,9 @@ private:
     void routeCommand(LOCTradeCommandBase *command);
     // Waits until the thread has ended (at once when it never started).
     void waitForRunEnd();
+    // Tells the latest new day the book rolled to that the unit never took
+    // (its cycle ended first).
+    void tellUntoldDay();
 
     // Guards the login texts and the account copies against the manager's
     // thread reading them while a cycle ends.

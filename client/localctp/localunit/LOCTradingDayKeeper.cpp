@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+std::atomic<int> LOCTradingDayKeeper::watchMs{LOCTradingDayKeeper::kWatchMs};
+
 LOCTradingDayKeeper::LOCTradingDayKeeper(LOCAccountBook &book)
     : book(book)
 {
@@ -28,7 +30,21 @@ int LOCTradingDayKeeper::day() const
 
 bool LOCTradingDayKeeper::asking() const
 {
-    return market > day() && day() > 0;
+    return market > day() && day() > 0 && book.rollsTradingDay();
+}
+
+bool LOCTradingDayKeeper::watching() const
+{
+    return watchUs >= 0;
+}
+
+bool LOCTradingDayKeeper::startRunning(int marketDay, qint64 nowUs)
+{
+    // A broker whose records never roll the book moves its day with a
+    // login only: asking it tells nothing.
+    if (book.rollsTradingDay())
+        watchUs = nowUs + qint64(watchMs.load()) * 1000;
+    return this->marketDay(marketDay, nowUs);
 }
 
 bool LOCTradingDayKeeper::marketDay(int prompted, qint64 nowUs)
@@ -43,24 +59,35 @@ bool LOCTradingDayKeeper::marketDay(int prompted, qint64 nowUs)
     return true;
 }
 
+void LOCTradingDayKeeper::brokerHeard(qint64 nowUs)
+{
+    if (watching())
+        watchUs = nowUs + qint64(watchMs.load()) * 1000;
+}
+
 bool LOCTradingDayKeeper::askDue(qint64 nowUs)
 {
-    if (askUs < 0)
-        return false;
-    if (!asking()) {
+    if (askUs >= 0 && !asking())
         askUs = -1;
+    const bool prompted = askUs >= 0 && nowUs >= askUs;
+    const bool watched = watching() && nowUs >= watchUs;
+    if (!prompted && !watched)
         return false;
-    }
-    if (nowUs < askUs)
-        return false;
-    askPauseMs = std::min(askPauseMs * 2, kMaxAskMs);
-    askUs = nowUs + qint64(askPauseMs) * 1000;
+    // One ask serves both: each waits its whole pause from it.
+    if (prompted)
+        askPauseMs = std::min(askPauseMs * 2, kMaxAskMs);
+    if (askUs >= 0)
+        askUs = nowUs + qint64(askPauseMs) * 1000;
+    if (watching())
+        watchUs = nowUs + qint64(watchMs.load()) * 1000;
     return true;
 }
 
 qint64 LOCTradingDayKeeper::nextAskUs() const
 {
-    return askUs;
+    if (askUs < 0)
+        return watchUs;
+    return watchUs < 0 ? askUs : std::min(askUs, watchUs);
 }
 
 bool LOCTradingDayKeeper::takeRoll(const QString &tradingDay, QStringList *instruments, LOCNewDayBook *rolled)
@@ -75,8 +102,14 @@ bool LOCTradingDayKeeper::takeRoll(const QString &tradingDay, QStringList *instr
     return true;
 }
 
-void LOCTradingDayKeeper::clear()
+bool LOCTradingDayKeeper::takeUntoldRoll(QString *tradingDay, LOCNewDayBook *rolled)
 {
     askUs = -1;
-    askPauseMs = kFirstAskMs;
+    watchUs = -1;
+    // Rolls before a day taken already are left behind with the book.
+    const int latest = book.latestRollDay();
+    if (latest == 0 || latest <= taken.load())
+        return false;
+    *tradingDay = QString::number(latest);
+    return takeRoll(*tradingDay, nullptr, rolled);
 }

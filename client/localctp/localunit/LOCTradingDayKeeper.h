@@ -12,22 +12,34 @@ class LOCNewDayBook;
 // The trading day of a unit's account, and every door by which a new one
 // comes: a return or an answer of a later day the adapter met (it rolls the
 // book, LOCAccountBook::rollTo, and tells the day before the record), a
-// login of a later day (the account's ledger), and the market-data side's
-// trading day moving on, which is no fact of the broker's but a prompt to
-// ask it: the funds are asked, and asked again at a growing pause
-// (kFirstAskMs doubling to kMaxAskMs) until the broker's day reaches it, so
-// an account without orders learns of the change too. The book rolls once
-// per day; the keeper hands what the roll left to the unit's one "day
-// changed" event (takeRoll).
+// login of a later day (the account's ledger), and two prompts to ask the
+// broker, whose funds answer brings its day: the market-data side's trading
+// day moving on (no fact of the broker's: it runs ahead in a night
+// session), after which the funds are asked at a growing pause (kFirstAskMs
+// doubling to kMaxAskMs) until the broker's day reaches it; and the unit's
+// own watch, which asks the funds once no funds answer has told the
+// broker's day for kWatchMs, so a change of the broker's day
+// reaches an account with nothing working even when the market-data side
+// says nothing. Both prompts ask only brokers whose records roll the books
+// (LOCAccountBook::rollsTradingDay); one ask serves both. The book rolls
+// once per day; the keeper hands what the roll left to the unit's one "day
+// changed" event (takeRoll), in the unit's running state or not: a roll
+// whose command the unit never reached (it stopped first) is handed over as
+// it stops (takeUntoldRoll).
 //
-// Threads: the adapter's doors (adapterDay) on the broker API's threads and
-// marketDay on the GUI thread write atomics; the rest runs on whoever holds
-// the unit's turn.
+// Bounds: the market's prompt reaches the broker at the next spacing of the
+// query schedule; without it the watch asks at most kWatchMs after the
+// broker last told its day, its answer one or two spacings later.
+//
+// Threads: the adapter's doors (adapterDay) on the broker API's threads
+// write atomics, and so does setWatchMs (any thread); the rest runs on
+// whoever holds the unit's turn.
 class LOCTradingDayKeeper
 {
 public:
     static constexpr int kFirstAskMs = 1000;
     static constexpr int kMaxAskMs = 60000;
+    static constexpr int kWatchMs = 50000;
 
     explicit LOCTradingDayKeeper(LOCAccountBook &book);
 
@@ -41,33 +53,53 @@ public:
     // The ledger's day, the account's.
     int day() const;
 
+    // The unit starts to run: the market-data side's latest day (0: none
+    // yet), which may have moved before; the watch starts. True when the
+    // account's day is behind the market's (the funds are asked at the
+    // growing pause).
+    bool startRunning(int marketDay, qint64 nowUs);
     // The market-data side's trading day: true when the broker is to be
     // asked now (it is later than the account's, and no earlier prompt
     // asks already).
     bool marketDay(int day, qint64 nowUs);
-    // Whether the broker is to be asked again now for the market's day;
-    // the next ask waits twice as long (at most kMaxAskMs).
+    // A funds answer told the broker's day: the watch starts again.
+    void brokerHeard(qint64 nowUs);
+    // Whether the broker is to be asked now, for the market's day (the
+    // next ask then waits twice as long, at most kMaxAskMs) or by the
+    // watch.
     bool askDue(qint64 nowUs);
     // When askDue may be true next; -1 for never.
     qint64 nextAskUs() const;
+    // How long every unit's watch waits for a word of the broker's day,
+    // from its next start on (tests shorten or lengthen it; reset:
+    // kWatchMs).
+    static void setWatchMs(int ms) { watchMs = ms; }
+    static void resetWatchMs() { watchMs = kWatchMs; }
 
     // What the book's roll to the day (yyyyMMdd) left, once: instruments
     // those held, rolled the lists right after the roll
     // (LOCAccountBook::takeRolled). False when no roll to that day waits.
     bool takeRoll(const QString &tradingDay, QStringList *instruments, LOCNewDayBook *rolled);
-    void clear();
+    // The latest roll the unit's commands did not take (it stopped before
+    // them), taken like takeRoll; the prompts end.
+    bool takeUntoldRoll(QString *tradingDay, LOCNewDayBook *rolled);
 
 private:
+    // The account's day is behind the market's, and its broker's records
+    // roll the book.
     bool asking() const;
+    bool watching() const;
 
     LOCAccountBook &book;
     // The latest day the adapter told of, and the latest whose change the
     // unit took (takeRoll).
     std::atomic<int> toldByAdapter{0};
     std::atomic<int> taken{0};
-    // The market-data side's latest day, and when the broker is asked for it
-    // next (turn holder only).
+    static std::atomic<int> watchMs;
+    // The market-data side's latest day, when the broker is asked for it
+    // next, and when the watch asks (turn holder only; -1: not asking).
     int market = 0;
     qint64 askUs = -1;
     int askPauseMs = kFirstAskMs;
+    qint64 watchUs = -1;
 };

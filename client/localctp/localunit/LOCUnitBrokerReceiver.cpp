@@ -206,8 +206,9 @@ void LOCUnitBrokerReceiver::onTradingDayChanged(LOCCTPObjectBase *, QString trad
 
 void LOCUnitBrokerReceiver::marketDayMoved(const QString &tradingDay)
 {
-    if (unit.unitState != LOCTradeProcessUnit::UnitState_Running)
-        return;
+    // In any state: a unit still logging in takes it once it runs (and
+    // reads the manager's latest day then too); one whose cycle ended frees
+    // it.
     auto *command = new LOCTradeCommandOnTradingDay;
     command->tradingDay = tradingDay;
     command->prompted = true;

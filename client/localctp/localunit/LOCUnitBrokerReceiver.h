@@ -49,7 +49,8 @@ public:
                        QString errorMsg) override;
     void onTradingDayChanged(LOCCTPObjectBase *ctpObject, QString tradingDay) override;
     // The market-data side's trading day (yyyyMMdd) moved on (the GUI
-    // thread): a prompt to ask the broker whether the account's day did.
+    // thread): a prompt to ask the broker whether the account's day did,
+    // queued whatever the unit's state.
     void marketDayMoved(const QString &tradingDay);
 
 private:

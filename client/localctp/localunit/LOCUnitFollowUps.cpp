@@ -36,6 +36,10 @@ void LOCUnitFollowUps::dayChanged(const QString &tradingDay, const QStringList &
     LOG(WARNING) << text;
     if (unit.signalsAllowed())
         emit unit.manager->signalLOCTraderTradingDayChanged(unit.tradeID, tradingDay, rolled);
+    // A unit that no longer runs, or is stopping, asks nothing: the next
+    // login judges the statement and brings the figures of its day.
+    if (unit.unitState != LOCTradeProcessUnit::UnitState_Running || unit.exitRequested)
+        return;
     judgeStatementAgain(AccountLedger::dayNumber(tradingDay));
     // The broker's figures of the new day: funds, and each position's margin
     // and its own split of the lots.
@@ -47,13 +51,18 @@ void LOCUnitFollowUps::dayChanged(const QString &tradingDay, const QStringList &
 void LOCUnitFollowUps::judgeStatementAgain(int tradingDay)
 {
     // The confirmation held is of the day before: the new day's statement
-    // awaits its own, as at a login of the day, and orders wait for it.
+    // awaits its own, as at a login of the day, and orders wait for it. One
+    // the front recorded for the new day already (the day changed as it
+    // came) is that one: a day is confirmed once.
+    if (LOCUnitKinds::confirmedFor(unit.settlementInfoConfirm, tradingDay))
+        return;
     const bool required = LOCUnitKinds::settlementConfirmRequiredFor(unit.ctpObjectType, unit.settlementInfoConfirm,
                                                                      unit.settlementContent, tradingDay);
     if (!required)
         return;
     unit.settlementConfirmRequired = true;
-    LOG(WARNING) << QString("账户%1进入新的交易日%2，核算单需要重新确认").arg(unit.tradeID).arg(tradingDay);
+    const QString accountName = unit.accountName();
+    LOG(WARNING) << QString("账户%1进入新的交易日%2，核算单需要重新确认").arg(accountName).arg(tradingDay);
     if (unit.gateway.queryLane.markStatement(LOCQuerySchedule::nowUs()))
         LOG(DEBUG) << QString("开始添加新交易日的核算单查询命令");
     unit.manager->notifySettlementInfoConfirmInit(unit.tradeID, unit.settlementInfoConfirm, true);
@@ -80,6 +89,15 @@ void LOCUnitFollowUps::ordersEnded(const QList<LOCOrderModel> &ended)
     }
     if (!ended.isEmpty())
         noteMoneyMoved();
+}
+
+void LOCUnitFollowUps::askBrokersDay(const QString &marketDay)
+{
+    const QString accountName = unit.accountName();
+    LOG(INFO) << QString("行情的交易日%1晚于账户%2的交易日%3，查询资金以确认柜台的交易日")
+                     .arg(marketDay, accountName)
+                     .arg(unit.dayKeeper.day());
+    noteMoneyMoved();
 }
 
 void LOCUnitFollowUps::noteMoneyMoved()

@@ -25,8 +25,9 @@ public:
     explicit LOCUnitFollowUps(LOCTradeProcessUnit &unit);
 
     // Everything that follows a new trading day of the account: the one
-    // "day changed" event (with the book as the roll left it), the broker's
-    // figures of the day asked for, the statement judged again.
+    // "day changed" event (with the book as the roll left it), told in any
+    // state; while the unit runs, the broker's figures of the day asked
+    // for and the statement judged again.
     void dayChanged(const QString &tradingDay, const QStringList &instruments, const LOCNewDayBook &rolled);
     // A refused cancel the broker answered "order not found": its order
     // list is asked for, which ends the orders the broker no longer knows.
@@ -41,6 +42,9 @@ public:
     // Money moved: the funds are to be asked again (once, however often,
     // until the query goes).
     void noteMoneyMoved();
+    // The market-data side's day (yyyyMMdd) is later than the account's:
+    // the funds answer tells whether the broker's day followed.
+    void askBrokersDay(const QString &marketDay);
 
 private:
     void judgeStatementAgain(int tradingDay);

@@ -93,6 +93,12 @@ bool LOCUnitKinds::settlementConfirmRequiredFor(int kind, const LOCSettlementInf
     return confirm.confirmDate.toLongLong() < tradingDay;
 }
 
+bool LOCUnitKinds::confirmedFor(const LOCSettlementInfoConfirm &confirm, int tradingDay)
+{
+    // An unreadable date reads 0, as does an unknown day: neither confirms.
+    return tradingDay > 0 && confirm.confirmDate.toLongLong() >= tradingDay;
+}
+
 QString LOCUnitKinds::loginFailureText(int loginResult)
 {
     switch (loginResult) {

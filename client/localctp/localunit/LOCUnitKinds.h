@@ -36,6 +36,10 @@ public:
     // unconfirmed.
     static bool settlementConfirmRequiredFor(int kind, const LOCSettlementInfoConfirm &confirm,
                                              const QString &settlementContent, int tradingDay);
+    // Whether the confirmation is dated on that trading day (yyyyMMdd) or
+    // later: the front recorded it for that day's statement (a day that
+    // changed as the confirmation came is confirmed by it).
+    static bool confirmedFor(const LOCSettlementInfoConfirm &confirm, int tradingDay);
     // The text signalled for a refused login of that result code.
     static QString loginFailureText(int loginResult);
 };

@@ -132,6 +132,9 @@ bool LOCUnitQueryAnswers::processOnRspQryTradingAccount(LOCTradeCommandBase *com
     // Current again only after the figures that are: the account's row never
     // reads the old funds as current.
     unit.followUps.figuresTaken(LOCStaleFigures::Funds);
+    // The broker told its day with them: the unit's own watch of the day
+    // starts again.
+    unit.dayKeeper.brokerHeard(LOCQuerySchedule::nowUs());
     Pending::handOverAnswer<LOCTradeCommandReqQryTradingAccount>(
         unit.pending.m_currentProcessQueryCommand, answer, LOCTradeCommandType_ReqQryTradingAccount, QString());
     return true;
@@ -262,19 +265,15 @@ void LOCUnitQueryAnswers::pushAnswer(LOCTradeCommandBase *command)
 bool LOCUnitQueryAnswers::processOnTradingDay(LOCTradeCommandBase *command)
 {
     const auto *told = static_cast<LOCTradeCommandOnTradingDay *>(command);
-    if (unit.unitState != LOCTradeProcessUnit::UnitState_Running)
-        return true;
     if (told->prompted) {
         // The market's day is no fact of the broker's (it runs ahead in a
         // night session): the funds answer brings the broker's.
-        if (unit.dayKeeper.marketDay(AccountLedger::dayNumber(told->tradingDay), LOCQuerySchedule::nowUs())) {
-            LOG(INFO) << QString("行情的交易日%1晚于账户%2的交易日%3，查询资金以确认柜台的交易日")
-                             .arg(told->tradingDay, unit.tradeID)
-                             .arg(unit.dayKeeper.day());
-            unit.followUps.noteMoneyMoved();
-        }
+        if (unit.dayKeeper.marketDay(AccountLedger::dayNumber(told->tradingDay), LOCQuerySchedule::nowUs()))
+            unit.followUps.askBrokersDay(told->tradingDay);
         return true;
     }
+    // Taken whatever the unit's state: the book rolled and the account's
+    // ledger with it, and no later login of the day tells it again.
     QStringList instruments;
     LOCNewDayBook rolled;
     if (unit.dayKeeper.takeRoll(told->tradingDay, &instruments, &rolled))

@@ -118,7 +118,8 @@ bool LOCUnitRequestGateway::takeRequest(LOCTradeCommandBase *command)
     if (isOrderLaneRequest(type))
         heldOrders.push_back(command);
     else if (isQueryRequest(type))
-        queryLane.addRequest(command, steadyNowUs());
+        queryLane.addRequest(command, steadyNowUs(),
+                             type == LOCTradeCommandType_ReqQryInvestorPosition ? *instrumentOf(command) : QString());
     else
         return false;
     return true;

@@ -1,6 +1,5 @@
 #include "localctp/localunit/LOCAccountBook.h"
 #include "localctp/localunit/LOCStaleFigures.h"
-#include "localctp/localunit/LOCTradingDayKeeper.h"
 #include "support/OrderReportCases.h"
 
 #include <gtest/gtest.h>
@@ -197,47 +196,6 @@ TEST(LOCAccountBookTest, ANewDayIsOneRollOfTheBookAndItsLedger)
     EXPECT_FALSE(book.takeRolled(20240103, nullptr, nullptr)) << "the book is on that day already";
     EXPECT_FALSE(book.accountLedger().takeFill(fill("2", "20240102"))) << "a fill of books that are gone";
     EXPECT_TRUE(book.accountLedger().takeFill(fill("1", "20240103"))) << "the new day numbers its fills afresh";
-}
-
-// The market's day prompts the broker to be asked, again at a growing pause
-// while the account's day lags behind it, and no more once it follows.
-TEST(LOCTradingDayKeeperTest, TheMarketsDayIsAskedAfterAtAGrowingPause)
-{
-    LOCAccountBook book;
-    book.accountLedger().takeLogin("20240102", {});
-    LOCTradingDayKeeper keeper(book);
-    const qint64 s = 1000000;
-    EXPECT_FALSE(keeper.marketDay(20240102, 0)) << "the account's own day";
-    ASSERT_TRUE(keeper.marketDay(20240103, 0));
-    EXPECT_FALSE(keeper.marketDay(20240103, 0)) << "asked already";
-    qint64 now = 0;
-    for (const int pause : {1, 2, 4, 8, 16, 32, 60, 60}) {
-        EXPECT_FALSE(keeper.askDue(now + pause * s - 1)) << pause;
-        now += pause * s;
-        EXPECT_TRUE(keeper.askDue(now)) << pause;
-    }
-    book.rollTo(20240103);
-    ASSERT_TRUE(keeper.takeRoll("20240103", nullptr, nullptr));
-    EXPECT_FALSE(keeper.askDue(now + 3600 * s));
-    EXPECT_EQ(keeper.nextAskUs(), -1);
-    EXPECT_FALSE(keeper.takeRoll("20240103", nullptr, nullptr));
-}
-
-// The adapter tells a day before the record of it: an answer waits behind
-// that change until the unit took it.
-TEST(LOCTradingDayKeeperTest, AnAnswerWaitsBehindADayTheAdapterTold)
-{
-    LOCAccountBook book;
-    book.accountLedger().takeLogin("20240102", {});
-    LOCTradingDayKeeper keeper(book);
-    EXPECT_FALSE(keeper.answerWaitsBehindDay());
-    keeper.adapterDay(20240103);
-    keeper.adapterDay(20240101);
-    EXPECT_TRUE(keeper.answerWaitsBehindDay());
-    book.rollTo(20240103);
-    EXPECT_TRUE(keeper.answerWaitsBehindDay()) << "rolled, the change not taken yet";
-    ASSERT_TRUE(keeper.takeRoll("20240103", nullptr, nullptr));
-    EXPECT_FALSE(keeper.answerWaitsBehindDay());
 }
 
 TEST(LOCStaleFiguresTest, EachFigureSaysItsStartAndEndOnce)

@@ -365,4 +365,49 @@ TEST(LOCQueryLaneTest, AnAnswerNotTakenWaitsAGrowingPause)
     EXPECT_EQ(q.lane.pauseMs(LOCQueryLane::Funds), LOCQueryLane::kFirstPauseMs);
 }
 
+// Funds, positions or the order list answered with what cannot be taken
+// are the account's figures whoever asked: a requester's query of them
+// waits again as the unit's own, at the same growing pause, merging into
+// one of the unit's own that waits already. A rate answer is never one the
+// account's figures lack: its requester's query is not asked again.
+TEST(LOCQueryLaneTest, AnAnswerNotTakenIsAskedAgainWhoeverAsked)
+{
+    struct Case
+    {
+        const char *name;
+        int requestType;
+        QString instrumentId;
+        const char *again;
+    };
+    const Case cases[] = {
+        {"the trader's funds query", 7, QString(), "funds"},
+        {"a position query of an instrument", 11, "rb2405", "position rb2405"},
+        {"the order list", 18, QString(), "orders"},
+        {"a margin rate query", 9, QString(), ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Lane q;
+        q.lane.addRequest(new LOCTradeCommandBase, 0, c.instrumentId);
+        LOCQueryLane::Entry entry;
+        ASSERT_EQ(q.take(0, &entry), "request");
+        q.lane.sent(entry, c.requestType, 5, 0);
+        const qint64 at = 300 * kMs;
+        ASSERT_TRUE(q.lane.notTaken(c.requestType, 5, at));
+        EXPECT_EQ(q.take(at + (LOCQueryLane::kFirstPauseMs - 1) * kMs), "") << "the pause";
+        EXPECT_EQ(q.take(at + LOCQueryLane::kFirstPauseMs * kMs), c.again);
+    }
+    // One of the unit's own waits already: the two are one.
+    Lane q;
+    q.lane.addRequest(new LOCTradeCommandBase, 0);
+    LOCQueryLane::Entry entry;
+    ASSERT_EQ(q.take(0, &entry), "request");
+    q.lane.sent(entry, 7, 5, 0);
+    ASSERT_TRUE(q.lane.markFunds(10 * kMs));
+    ASSERT_TRUE(q.lane.notTaken(7, 5, 300 * kMs));
+    EXPECT_EQ(q.take(1300 * kMs), "funds");
+    EXPECT_EQ(q.take(5000 * kMs), "");
+    EXPECT_EQ(q.lane.pauseMs(LOCQueryLane::Funds), 2 * LOCQueryLane::kFirstPauseMs);
+}
+
 } // namespace

@@ -141,6 +141,49 @@ int countWhere(const QList<LOCOrderModel> &orders, const QString &key)
     return int(std::count_if(orders.begin(), orders.end(), [&](const LOCOrderModel &o) { return o.orderKey == key; }));
 }
 
+// Holds a unit's thread inside the signal of a fill ("hold") from hold()
+// until release() (or its end): what the adapter tells meanwhile waits in
+// the unit's queue.
+class HeldUnitThread
+{
+public:
+    explicit HeldUnitThread(LOCTradeProcessManager &manager)
+        : held(gate)
+        , connection(QObject::connect(
+              &manager, &LOCTradeProcessManager::signalLOCTraderTrade, &manager,
+              [this](QString, LOCTradeModel trade) {
+                  if (trade.tradeIdOfFill != "hold")
+                      return;
+                  inside = true;
+                  std::lock_guard<std::mutex> wait(gate);
+              },
+              Qt::DirectConnection))
+    {
+    }
+    ~HeldUnitThread()
+    {
+        release();
+        QObject::disconnect(connection);
+    }
+
+    bool hold(LOCTradeProcessUnit &unit)
+    {
+        unit.onRtnTrade(nullptr, fill("hold"));
+        return waitFor([&] { return inside.load(); });
+    }
+    void release()
+    {
+        if (held.owns_lock())
+            held.unlock();
+    }
+
+private:
+    std::mutex gate;
+    std::unique_lock<std::mutex> held;
+    std::atomic<bool> inside{false};
+    QMetaObject::Connection connection;
+};
+
 class LOCTradeProcessUnitBooksTest : public TradeEngineFixture
 {
 protected:
@@ -217,6 +260,14 @@ protected:
     void answerPositions(const QList<LOCInvestorPositionModel> &answered)
     {
         unit->onRspQryInvestorPosition(nullptr, unit->book.mergePositions(answered), 0, QString());
+    }
+    // The day after the account's.
+    int nextDay()
+    {
+        return QDate::fromString(QString::number(manager->tradingDayOf(unit->tradeID)), "yyyyMMdd")
+            .addDays(1)
+            .toString("yyyyMMdd")
+            .toInt();
     }
     void newDay(int day)
     {
@@ -405,31 +456,11 @@ TEST_F(LOCTradeProcessUnitBooksTest, AnAnswerOfANewDayIsAnnouncedAfterTheChange)
 {
     // The unit's thread is held inside a signal of a return while the
     // adapter tells the change and the answer.
-    std::mutex gate;
-    std::atomic<bool> inside{false};
-    struct Connection
-    {
-        ~Connection() { QObject::disconnect(connection); }
-        QMetaObject::Connection connection;
-    } holding{QObject::connect(
-        manager.get(), &LOCTradeProcessManager::signalLOCTraderTrade, manager.get(),
-        [&](QString, LOCTradeModel trade) {
-            if (trade.tradeIdOfFill != "hold")
-                return;
-            inside = true;
-            std::lock_guard<std::mutex> wait(gate);
-        },
-        Qt::DirectConnection)};
-    std::unique_lock<std::mutex> held(gate);
-    unit->onRtnTrade(nullptr, fill("hold"));
-    ASSERT_TRUE(waitFor([&] { return inside.load(); }));
-    const int nextDay = QDate::fromString(QString::number(manager->tradingDayOf(unit->tradeID)), "yyyyMMdd")
-                            .addDays(1)
-                            .toString("yyyyMMdd")
-                            .toInt();
-    newDay(nextDay);
+    HeldUnitThread thread(*manager);
+    ASSERT_TRUE(thread.hold(*unit));
+    newDay(nextDay());
     answerPositions({position("zz905", 1)});
-    held.unlock();
+    thread.release();
 
     ASSERT_TRUE(waitFor([&] {
         const auto events = signalLog->copy(signalLog->events);
@@ -461,10 +492,7 @@ TEST_F(LOCTradeProcessUnitBooksTest, TheDayEventHandsOverTheRolledBook)
         return std::any_of(trades.begin(), trades.end(),
                            [](const LOCTradeModel &t) { return t.tradeIdOfFill == "D1"; });
     }));
-    newDay(QDate::fromString(QString::number(manager->tradingDayOf(unit->tradeID)), "yyyyMMdd")
-               .addDays(1)
-               .toString("yyyyMMdd")
-               .toInt());
+    newDay(nextDay());
     ASSERT_TRUE(waitFor([&] { return !signalLog->copy(signalLog->newDays).empty(); }));
     const LOCNewDayBook handed = signalLog->copy(signalLog->newDays).front();
     EXPECT_TRUE(handed.orders.isEmpty());
@@ -478,6 +506,45 @@ TEST_F(LOCTradeProcessUnitBooksTest, TheDayEventHandsOverTheRolledBook)
         EXPECT_EQ(p.todayVolume, 0) << p.instrumentId.toStdString();
     EXPECT_EQ(signalLog->copy(signalLog->newDays).size(), 1u);
 }
+
+// A new day the book rolled to moved the account's ledger with it, and no
+// later login of that day tells it: the unit tells it once whatever its
+// state, also when the front drops as the day changes - the change taken
+// after the drop, or its command still queued behind the drop's end. A
+// unit that stops asks nothing more of the day.
+class LOCTradeProcessUnitDropDayTest : public LOCTradeProcessUnitBooksTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(LOCTradeProcessUnitDropDayTest, ARollIsToldWhateverTheUnitsState)
+{
+    const bool dropFirst = GetParam();
+    const size_t confirmsBefore = signalLog->copy(signalLog->confirmInits).size();
+    // The unit's thread is held inside a signal while the front drops and
+    // the day changes.
+    HeldUnitThread thread(*manager);
+    ASSERT_TRUE(thread.hold(*unit));
+    const int day = nextDay();
+    if (dropFirst)
+        unit->onFrontDisconnected(nullptr, 0);
+    newDay(day);
+    if (!dropFirst)
+        unit->onFrontDisconnected(nullptr, 0);
+    thread.release();
+
+    ASSERT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
+    EXPECT_TRUE(waitFor([&] { return !signalLog->copy(signalLog->newDays).empty(); }))
+        << "the new day was never told";
+    EXPECT_EQ(signalLog->copy(signalLog->newDays).size(), 1u);
+    EXPECT_EQ(manager->tradingDayOf(unit->tradeID), day);
+    EXPECT_EQ(signalLog->copy(signalLog->confirmInits).size(), confirmsBefore)
+        << "a unit that stopped asked for the statement's confirmation";
+}
+
+INSTANTIATE_TEST_SUITE_P(Drops, LOCTradeProcessUnitDropDayTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "TheDropQueuedFirst" : "TheDayQueuedFirst");
+                         });
 
 // A fill the book took is announced once: the ledger knows the fills told
 // to the account, and an adapter telling one again (a replay) is dropped.

@@ -3,8 +3,12 @@
 #include "FrontFigures.h"
 
 #include "localctp/localunit/LOCTradeCommandResult.h"
+#include "localctp/localunit/LOCTradingDayKeeper.h"
 #include "manager/market/MarketManager.h"
 #include "model/QuoteServerStatusModel.h"
+#include "support/LogCapture.h"
+
+#include <QDate>
 
 #include <QSignalSpy>
 
@@ -35,6 +39,52 @@ class LiveDayChangeBrokerFrontTest : public TraderDataBrokerFrontFixture
 protected:
     ITraderDataSingleAccountListener &listener() override { return days; }
 
+    void TearDown() override
+    {
+        TraderDataBrokerFrontFixture::TearDown();
+        LOCTradingDayKeeper::resetWatchMs();
+    }
+
+    // The day after the front's, as the market-data side tells it.
+    QString dayAfter(const QString &day)
+    {
+        return QDate::fromString(day, "yyyyMMdd").addDays(1).toString("yyyyMMdd");
+    }
+
+    // The account holds rebar of earlier days and 2 lots bought today, with
+    // a buy resting, its figures the front's; then the broker's day changes
+    // with nothing else to tell it. The books become the new day's, at the
+    // unit and in the trader data: the lots yesterday's, the day before's
+    // resting order ended with the money it froze, the day's commission
+    // from nothing.
+    void aDayThenTheBrokersNextDay(const LOCTradeProcessUnit &unit)
+    {
+        order(account, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3950, 2,
+              LOCTradeOrderStatusType_AllTraded);
+        const LOCOrderModel resting = order(account, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
+                                            3790, 1, LOCTradeOrderStatusType_NoTrade);
+        QString apart;
+        ASSERT_TRUE(waitFor([&] {
+            apart = figures.fundsDifference(account) + figures.positionsDifference(account, unit, true);
+            return apart.isEmpty() && rebarLong(view().positions, true) == 2;
+        })) << qPrintable(apart);
+
+        const QString nextDay = front.control("next-day").mid(3);
+        ASSERT_TRUE(waitFor([&] { return manager->tradingDayOf(QStringLiteral("1")) == nextDay.toInt(); }));
+        EXPECT_TRUE(waitFor([&] { return days.days == QStringList{nextDay}; }));
+        for (const QList<LOCInvestorPositionModel> &positions : {unit.positionsCopy(), view().positions}) {
+            EXPECT_EQ(rebarLong(positions, true), 0);
+            EXPECT_EQ(rebarLong(positions, false), 5);
+        }
+        EXPECT_FALSE(listsWorking(unit.ordersCopy(), resting.orderKey)
+                     || listsWorking(view().orders, resting.orderKey));
+        EXPECT_TRUE(waitFor([&] {
+            const LOCTradingAccountModel funds = view().tradingAccount;
+            return funds.tradingDay == nextDay && funds.frozenMargin == 0.0 && funds.commission == 0.0;
+        }));
+        EXPECT_EQ(view().orderCount, 0);
+    }
+
     // The market-data side's heartbeat of that trading day, as the market
     // manager hands it on.
     void marketDay(const QString &tradingDay)
@@ -60,6 +110,15 @@ protected:
                 return true;
         }
         return false;
+    }
+
+    // A buy at the front's price goes: sent by the unit, accepted at the
+    // front (not refused "结算结果未确认").
+    void expectAnOrderGoes()
+    {
+        control("set-price rb2405 3900");
+        EXPECT_EQ(orderResult(), 0);
+        untilStatus(account, orderRef, LOCTradeOrderStatusType_NoTrade);
     }
 
     // An order's result at the unit: refused there while the statement
@@ -154,10 +213,14 @@ TEST_F(LiveDayChangeBrokerFrontTest, ANewDayAsksForTheStatementsConfirmationAgai
     const int statements = front.received("ReqQrySettlementInfo").size();
     const QString loginStatement = view().settlementInfo;
 
+    LogCapture log;
     const QString nextDay = front.control("next-day").mid(3);
     marketDay(nextDay);
     ASSERT_TRUE(waitFor([&] { return manager->tradingDayOf(QStringLiteral("1")) == nextDay.toInt(); }));
     EXPECT_TRUE(waitFor([&] { return view().settlementUnconfirmed; }));
+    // The log names the account as the trader knows it, not its internal id.
+    EXPECT_EQ(log.countAt(QString("账户%1进入新的交易日%2").arg(account.accountName, nextDay), LogCapture::Warning), 1);
+    EXPECT_EQ(log.count(QString("账户%1进入新的交易日").arg(account.id)), 0);
     EXPECT_GT(days.confirmationsAsked, asked);
     EXPECT_EQ(orderResult(), LOCTradeCommandResult_SettlementUnconfirmed);
     // The new day's statement, for the trader to read before confirming.
@@ -166,27 +229,109 @@ TEST_F(LiveDayChangeBrokerFrontTest, ANewDayAsksForTheStatementsConfirmationAgai
 
     confirmSettlement(unit);
     EXPECT_TRUE(waitFor([&] { return !view().settlementUnconfirmed; }));
-    control("set-price rb2405 3900");
-    EXPECT_EQ(orderResult(), 0);
-    // Accepted at the front, not refused "结算结果未确认".
-    untilStatus(account, orderRef, LOCTradeOrderStatusType_NoTrade);
+    expectAnOrderGoes();
 }
 
-// The day changes as the trader's cancel arrives, and the front answers it
-// "order not found": the engine asks for the order list of its own, and the
-// order the broker no longer holds ends.
+// A cancel the front answers "order not found" is followed by the engine's
+// own query of the order list, and the working order the broker no longer
+// holds ends, with the money it froze: whether the front lost the order's
+// end on the same day (its list lacks the order, which ends as cancelled,
+// "柜台的报单列表中已无此报单"), or the day changed as the cancel arrived
+// (the new day's list holds nothing of the day before).
 TEST_F(LiveDayChangeBrokerFrontTest, ACancelAnsweredOrderNotFoundIsFollowedByTheOrderList)
 {
+    struct Case
+    {
+        const char *name;
+        bool sameDay;
+    };
+    const Case cases[] = {
+        {"the front lost the order's end", true},
+        {"the day changes as the cancel arrives", false},
+    };
     std::shared_ptr<LOCTradeProcessUnit> unit = readyToOrder();
     ASSERT_TRUE(unit);
-    const LOCOrderModel resting =
-        order(account, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3790, 2, LOCTradeOrderStatusType_NoTrade);
-    const int orderQueries = front.received("ReqQryOrder").size();
-    control("next-day-on ReqOrderAction");
-    manager->reqOrderAction(QStringLiteral("1"), resting.orderKey, {});
-    ASSERT_TRUE(waitFor([&] { return front.received("ReqQryOrder").size() > orderQueries; }));
-    EXPECT_TRUE(waitFor([&] { return !listsWorking(unit->ordersCopy(), resting.orderKey)
-                                     && !listsWorking(view().orders, resting.orderKey); }));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int day = manager->tradingDayOf(QStringLiteral("1"));
+        const LOCOrderModel resting = order(account, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
+                                            3790, 2, LOCTradeOrderStatusType_NoTrade);
+        ASSERT_TRUE(waitFor([&] { return view().tradingAccount.frozenMargin > 0.0; }));
+        const int orderQueries = front.received("ReqQryOrder").size();
+        control(c.sameDay ? "forget " + resting.orderSysId : QString("next-day-on ReqOrderAction"));
+        manager->reqOrderAction(QStringLiteral("1"), resting.orderKey, {});
+        ASSERT_TRUE(waitFor([&] { return front.received("ReqQryOrder").size() > orderQueries; }));
+        EXPECT_TRUE(waitFor([&] { return !listsWorking(unit->ordersCopy(), resting.orderKey)
+                                         && !listsWorking(view().orders, resting.orderKey); }));
+        EXPECT_TRUE(waitFor([&] { return view().tradingAccount.frozenMargin == 0.0; }));
+        EXPECT_EQ(manager->tradingDayOf(QStringLiteral("1")) == day, c.sameDay);
+        if (c.sameDay) {
+            const LOCOrderModel ended = untilStatus(account, resting.orderRef, LOCTradeOrderStatusType_Canceled);
+            EXPECT_EQ(ended.statusMessage, QStringLiteral("柜台的报单列表中已无此报单"));
+            EXPECT_TRUE(days.days.isEmpty());
+        }
+    }
+}
+
+// The broker's day changes and the market-data side says nothing (its
+// server is another, or its heartbeat lags): the unit's own watch asks the
+// funds once no funds answer told the broker's day for its time, and the
+// account with lots and a resting order and nothing else going on takes
+// the new day.
+TEST_F(LiveDayChangeBrokerFrontTest, WithoutTheMarketsDayTheUnitsWatchBringsTheBrokersDay)
+{
+    LOCTradingDayKeeper::setWatchMs(3000);
+    std::shared_ptr<LOCTradeProcessUnit> unit = readyToOrder();
+    ASSERT_TRUE(unit);
+    aDayThenTheBrokersNextDay(*unit);
+}
+
+// The market's day moved while the account was offline: the unit that logs
+// in again (a new one) takes the market's latest day, and asks its broker
+// at the growing pause until the broker's day follows, though the market
+// says nothing more.
+TEST_F(LiveDayChangeBrokerFrontTest, AnAccountLoggedInAfterTheMarketsDayMovedFollowsTheBroker)
+{
+    // Only the market's door: the watch would bring the day too.
+    LOCTradingDayKeeper::setWatchMs(3600 * 1000);
+    std::shared_ptr<LOCTradeProcessUnit> unit = readyToOrder();
+    ASSERT_TRUE(unit);
+    control("drop " + account.accountName);
+    ASSERT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
+    const QString marketsDay = dayAfter(frontDay());
+    marketDay(marketsDay);
+    ASSERT_TRUE(waitFor([&] { return manager->marketTradingDay() == marketsDay.toInt(); }));
+
+    unit = readyToOrder();
+    ASSERT_TRUE(unit);
+    aDayThenTheBrokersNextDay(*unit);
+}
+
+// The day changes again exactly as the trader's confirmation of the new
+// day's statement reaches the front, which records it for the day it opens:
+// that confirmation is the later day's, which asks for none again.
+TEST_F(LiveDayChangeBrokerFrontTest, AConfirmationTheFrontRecordedForTheNewDayCountsForIt)
+{
+    control("require-confirm on");
+    std::shared_ptr<LOCTradeProcessUnit> unit = readyToOrder();
+    ASSERT_TRUE(unit);
+    const QString firstNewDay = front.control("next-day").mid(3);
+    marketDay(firstNewDay);
+    ASSERT_TRUE(waitFor([&] { return manager->tradingDayOf(QStringLiteral("1")) == firstNewDay.toInt(); }));
+    ASSERT_TRUE(waitFor([&] { return view().settlementUnconfirmed; }));
+
+    control("next-day-on ReqSettlementInfoConfirm");
+    confirmSettlement(unit);
+    const QString secondNewDay = frontDay();
+    ASSERT_NE(secondNewDay, firstNewDay);
+    const int asked = days.confirmationsAsked;
+    marketDay(secondNewDay);
+    ASSERT_TRUE(waitFor([&] { return manager->tradingDayOf(QStringLiteral("1")) == secondNewDay.toInt(); }));
+    EXPECT_TRUE(waitFor([&] { return days.days == (QStringList{firstNewDay, secondNewDay}); }));
+    EXPECT_FALSE(unit->settlementConfirmRequired);
+    EXPECT_FALSE(view().settlementUnconfirmed);
+    EXPECT_EQ(days.confirmationsAsked, asked) << "the confirmation was asked for again";
+    expectAnOrderGoes();
 }
 
 } // namespace

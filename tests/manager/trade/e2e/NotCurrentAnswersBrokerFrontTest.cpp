@@ -1,8 +1,12 @@
 #include "TraderDataBrokerFrontFixture.h"
 
+#include "localctp/localunit/LOCTradeCommandReqQryTradingAccount.h"
+#include "localctp/localunit/LOCTradingDayKeeper.h"
 #include "support/LogCapture.h"
 
 #include <QElapsedTimer>
+
+#include <atomic>
 
 #include <optional>
 
@@ -36,6 +40,12 @@ protected:
     };
 
     ITraderDataSingleAccountListener &listener() override { return quiet; }
+
+    void TearDown() override
+    {
+        TraderDataBrokerFrontFixture::TearDown();
+        LOCTradingDayKeeper::resetWatchMs();
+    }
 
     // How many of that query the front receives while the unit waits.
     int askedWithin(const char *query, int ms)
@@ -119,6 +129,41 @@ TEST_F(NotCurrentAnswersBrokerFrontTest, ALoginWithoutTheAccountsFundsRecoversBy
     EXPECT_GT(view().tradingAccount.available, 0.0);
     ASSERT_TRUE(quiet.availableWhenCurrentAgain.has_value());
     EXPECT_GT(*quiet.availableWhenCurrentAgain, 0.0);
+}
+
+// The trader's own funds query is answered with the day before's funds:
+// the funds are asked again at the growing pause as the unit's own would
+// be, with nothing else going on (no order moves money, the unit's watch of
+// the day is far off), and they read current as soon as the front's are.
+TEST_F(NotCurrentAnswersBrokerFrontTest, TheTradersFundsQueryAnsweredWithAnotherDayIsAskedAgain)
+{
+    LOCTradingDayKeeper::setWatchMs(3600 * 1000);
+    // The funds answers of the running unit, the one it asks once it runs
+    // first.
+    std::atomic<int> fundsAnswered{0};
+    struct Counting
+    {
+        ~Counting() { QObject::disconnect(connection); }
+        QMetaObject::Connection connection;
+    } counting{QObject::connect(
+        manager.get(), &LOCTradeProcessManager::signalLOCTraderAccountChanged, manager.get(),
+        [&](QString, LOCTradingAccountModel, bool init) {
+            if (!init)
+                ++fundsAnswered;
+        },
+        Qt::DirectConnection)};
+    std::shared_ptr<LOCTradeProcessUnit> unit = readyToOrder();
+    ASSERT_TRUE(unit);
+    ASSERT_TRUE(waitFor([&] { return fundsAnswered > 0; }));
+    control("answer-day ReqQryTradingAccount previous");
+    const int asked = front.received("ReqQryTradingAccount").size();
+    unit->pushCommand(new LOCTradeCommandReqQryTradingAccount, false);
+    ASSERT_TRUE(waitFor([&] { return view().fundsNotCurrentSince.isValid(); }));
+
+    control("answer-day ReqQryTradingAccount off");
+    EXPECT_TRUE(waitFor([&] { return !view().fundsNotCurrentSince.isValid(); }, 30000));
+    EXPECT_GT(front.received("ReqQryTradingAccount").size(), asked + 1);
+    EXPECT_EQ(view().tradingAccount.tradingDay, frontDay());
 }
 
 } // namespace
