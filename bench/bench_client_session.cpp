@@ -8,11 +8,18 @@
 // and a chart of its first instrument, which steps through 20 instruments
 // (PageDown) and is closed with its dock (a navigation dock takes its
 // place); the trader logs in, docks and floats the trading window and logs
-// out. The resident set after each cycle, once the event queue and the pool
-// are idle, is printed as a curve beside the heap's bytes in use;
-// "growthAfterFirstMB" is the highest the later cycles took it above the
-// first cycle's, "perCycleMB" the growth from the first cycle to the last
-// per cycle. VK_CYCLES sets the number of cycles (20 by default).
+// out. After each cycle, once the event queue and the pool are idle, the
+// process's memory is printed as a curve (/proc/self/smaps_rollup): its own
+// (Private_Dirty: what it wrote and nothing else holds, which only the
+// process's freeing gives back), its proportional share (PSS), its anonymous
+// memory and its resident set (RSS, which also counts the clean pages of
+// the code and files it maps, which the page cache keeps whatever the
+// process does), beside the heap's bytes in use and free. "ownGrowthAfterFirstMB"
+// is the highest the later cycles took the process's own memory above the
+// first cycle's, "ownPerCycleMB" its growth from the first cycle to the last
+// per cycle; the same without "own" are the resident set's. VK_CYCLES sets
+// the number of cycles (20 by default); VK_SMAPS names a file that gets
+// /proc/self/smaps after the last cycle, for a breakdown by mapping.
 //
 // BM_ChartAtRest opens a chart in the main window at the given size and
 // measures the CPU time of the whole process (the software OpenGL drawing
@@ -88,16 +95,42 @@ const QString kMainWorkspace = QStringLiteral("主工作区");
 
 MainForm *mainForm = nullptr;
 
+// A field of a /proc file of "Name: value kB" lines, in MB.
+double fieldMB(const char *path, const char *field)
+{
+    double kiB = 0.0;
+    if (FILE *file = std::fopen(path, "r")) {
+        char line[256];
+        const std::size_t length = std::strlen(field);
+        while (std::fgets(line, sizeof line, file)) {
+            if (std::strncmp(line, field, length) == 0)
+                kiB = std::atof(line + length);
+        }
+        std::fclose(file);
+    }
+    return kiB / 1024.0;
+}
+
+// The process's memory as the kernel counts it over all its mappings.
+struct Memory
+{
+    double resident = 0.0;
+    double proportional = 0.0;
+    // Private_Dirty: pages the process wrote that no other process maps.
+    double own = 0.0;
+    double anonymous = 0.0;
+};
+
+Memory memoryNow()
+{
+    const char *rollup = "/proc/self/smaps_rollup";
+    return {fieldMB(rollup, "Rss:"), fieldMB(rollup, "Pss:"), fieldMB(rollup, "Private_Dirty:"),
+            fieldMB(rollup, "Anonymous:")};
+}
+
 double residentMB()
 {
-    long pages = 0;
-    long resident = 0;
-    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    return memoryNow().resident;
 }
 
 // The heap's bytes in use, mapped blocks included: what the resident set
@@ -115,31 +148,56 @@ double heapFreeMB()
     return double(info.fordblks) / (1024.0 * 1024.0);
 }
 
-// A field of /proc/self/status in MB ("RssAnon:", "RssFile:", "RssShmem:"):
-// the resident set's anonymous memory (the heap, thread stacks, the GL
-// driver's buffers), the pages of mapped files (the program's and its
-// libraries' code, fonts) and the memory shared with the display server
-// (the window's images).
+// A field of /proc/self/status in MB ("RssFile:", "RssShmem:"): the
+// resident pages of mapped files (the program's and its libraries' code,
+// fonts) and the memory shared with the display server (the window's
+// images).
 double statusMB(const char *field)
 {
-    double kiB = 0.0;
-    if (FILE *status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        const std::size_t length = std::strlen(field);
-        while (std::fgets(line, sizeof line, status)) {
-            if (std::strncmp(line, field, length) == 0)
-                kiB = std::atof(line + length);
-        }
-        std::fclose(status);
-    }
-    return kiB / 1024.0;
+    return fieldMB("/proc/self/status", field);
 }
 
-void printMemory(int cycle)
+void printMemoryHeader()
 {
-    std::printf("%5d  %7.1f  %7.1f  %7.1f  %7.1f  %7.1f  %7.1f\n", cycle, residentMB(), statusMB("RssAnon:"),
-                statusMB("RssFile:"), statusMB("RssShmem:"), heapInUseMB(), heapFreeMB());
+    std::printf("cycle   own MB   PSS MB   RSS MB     anon     file    shmem  heap in use  heap free\n");
+}
+
+Memory printMemory(int cycle)
+{
+    const Memory memory = memoryNow();
+    std::printf("%5d  %7.1f  %7.1f  %7.1f  %7.1f  %7.1f  %7.1f  %11.1f  %9.1f\n", cycle, memory.own,
+                memory.proportional, memory.resident, memory.anonymous, statusMB("RssFile:"), statusMB("RssShmem:"),
+                heapInUseMB(), heapFreeMB());
     std::fflush(stdout);
+    return memory;
+}
+
+// /proc/self/smaps into the file VK_SMAPS names, if it names one.
+void keepSmaps()
+{
+    const QString path = qEnvironmentVariable("VK_SMAPS");
+    if (path.isEmpty())
+        return;
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    QFile copy(path);
+    if (!smaps.open(QIODevice::ReadOnly) || !copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        std::fprintf(stderr, "VK_SMAPS: %s was not written\n", qPrintable(path));
+    else
+        copy.write(smaps.readAll());
+}
+
+// How far the later cycles took a figure above the first cycle's, and its
+// growth per cycle from the first to the last.
+void reportGrowth(benchmark::State &state, const char *prefix, const std::vector<double> &cycles)
+{
+    const QByteArray name(prefix);
+    // The highest the later cycles reached: memory moves with the
+    // allocator's free lists from one cycle to the next.
+    const double highest = *std::max_element(cycles.begin(), cycles.end());
+    state.counters[(name + "FirstCycleMB").toStdString()] = cycles.front();
+    state.counters[(name + "LastCycleMB").toStdString()] = cycles.back();
+    state.counters[(name + "GrowthAfterFirstMB").toStdString()] = highest - cycles.front();
+    state.counters[(name + "PerCycleMB").toStdString()] = (cycles.back() - cycles.front()) / double(cycles.size() - 1);
 }
 
 // User and system time of every thread of the process, in seconds.
@@ -164,8 +222,9 @@ void waitWithEvents(int ms)
     loop.exec();
 }
 
-// Posted work done, deferred deletions run, the pool idle: what is left is
-// held.
+// Posted work done, deferred deletions run, the heap's free pages let go (a
+// while after a chart was shown or closed, on a pool thread), the pool idle:
+// what is left is held.
 void settle()
 {
     for (int round = 0; round < 3; ++round) {
@@ -173,6 +232,8 @@ void settle()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         waitWithEvents(300);
     }
+    waitWithEvents(QuoteDisplay::QdQuoteDisplayWidget::trimDelayMs + 300);
+    waitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, kLimitMs);
 }
 
 QPushButton *buttonWithText(QWidget *parent, const QString &text)
@@ -420,8 +481,9 @@ void BM_SessionCycle(benchmark::State &state)
         return;
     for (auto _ : state) {
         settle();
-        std::printf("cycle   RSS MB     anon     file    shmem  heap in use  heap free\n");
+        printMemoryHeader();
         printMemory(0);
+        std::vector<double> own;
         std::vector<double> rss;
         for (int i = 0; i < cycles; ++i) {
             if (const char *failure = cycle()) {
@@ -429,16 +491,13 @@ void BM_SessionCycle(benchmark::State &state)
                 return;
             }
             settle();
-            rss.push_back(residentMB());
-            printMemory(i + 1);
+            const Memory memory = printMemory(i + 1);
+            own.push_back(memory.own);
+            rss.push_back(memory.resident);
         }
-        // The highest the later cycles reached: the resident set moves with
-        // the allocator's free lists from one cycle to the next.
-        const double highest = *std::max_element(rss.begin(), rss.end());
-        state.counters["firstCycleMB"] = rss.front();
-        state.counters["lastCycleMB"] = rss.back();
-        state.counters["growthAfterFirstMB"] = highest - rss.front();
-        state.counters["perCycleMB"] = (rss.back() - rss.front()) / (cycles - 1);
+        keepSmaps();
+        reportGrowth(state, "own", own);
+        reportGrowth(state, "rss", rss);
     }
     state.SetItemsProcessed(state.iterations() * cycles);
 }
@@ -458,6 +517,7 @@ void BM_ChartAtRest(benchmark::State &state)
     settle();
     waitWithEvents(3000);
     state.counters["chartOpenMB"] = residentMB();
+    state.counters["chartOpenOwnMB"] = memoryNow().own;
     double cpu = 0.0;
     for (auto _ : state) {
         std::fprintf(stderr, "at rest with a chart in a window of %dx%d\n", mainForm->width(), mainForm->height());
@@ -468,10 +528,12 @@ void BM_ChartAtRest(benchmark::State &state)
         cpu = (processCpuSeconds() - start) / (double(elapsed.elapsed()) / 1000.0);
     }
     state.counters["restEndMB"] = residentMB();
+    state.counters["restEndOwnMB"] = memoryNow().own;
     state.counters["cpuPercent"] = cpu * 100.0;
     closeChart(chart);
     settle();
     state.counters["chartClosedMB"] = residentMB();
+    state.counters["chartClosedOwnMB"] = memoryNow().own;
 }
 BENCHMARK(BM_ChartAtRest)->Args({1017, 800})->Args({1920, 1080})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -36,6 +36,10 @@ class QdQuoteDisplayWidget : public QOpenGLWidget
     Q_PROPERTY(bool DrawOrder READ getDrawOrder WRITE setDrawOrder)
 
 public:
+    // How long after a chart was shown or closed the heap's free pages go
+    // back (WorkingSet::trim, on a pool thread).
+    static constexpr int trimDelayMs = 1000;
+
     static QdQuoteDisplayWidget *Create(QWidget *parent);
 
     // The device pixel ratio of the screen that shows the widget.
@@ -91,11 +95,9 @@ signals:
     void drawToolChanged(QuoteDisplay::QdDrawToolType tool);
 
 protected:
-    // A software GL driver compiles the chart's programs for its first frame
-    // and then only runs them: the compiler's code (most of the process's
-    // resident memory otherwise), with the heap's freed pages, is let go once
-    // the first frame is shown and again once the chart is gone
-    // (WorkingSet::trim).
+    // A chart's first frame (a software GL driver compiles the chart's
+    // programs for it) and its close leave the heap with pages freed: they go
+    // back a while after either (trimDelayMs).
     explicit QdQuoteDisplayWidget(QWidget *parent);
 };
 

@@ -98,14 +98,27 @@ void JsonKeyRepeats::clear(std::size_t maxObjectKeys)
     keepLast(*m_last);
 }
 
-void JsonKeyRepeats::keepLast(const KeptKeys &kept)
+void JsonKeyRepeats::endKeys(KeptKeys &kept)
 {
+    kept.keys.push_back({noKey, 0, 0, nullptr});
+}
+
+void JsonKeyRepeats::keepLast(KeptKeys &kept)
+{
+    if (kept.keys.empty())
+        endKeys(kept);
+    // The first of them repeat none either.
+    if (kept.keys.size() - 1 > m_maxObjectKeys) {
+        kept.keys.resize(m_maxObjectKeys);
+        endKeys(kept);
+    }
     m_lastBegin = kept.keys.data();
-    m_lastEnd = m_lastBegin + std::min(kept.keys.size(), m_maxObjectKeys);
 }
 
 bool JsonKeyRepeats::noteKey(std::string_view key)
 {
+    if (m_in.next != &notComparing)
+        stopComparing();
     if (m_in.keys >= m_maxObjectKeys)
         return false;
     m_keys.push_back({0, key});
@@ -116,14 +129,14 @@ bool JsonKeyRepeats::noteKey(std::string_view key)
 void JsonKeyRepeats::stopComparing()
 {
     const std::size_t shared = std::size_t(m_in.next - m_lastBegin);
-    m_in.next = nullptr;
+    m_in.next = &notComparing;
     if (shared == 0) {
         --m_holding;
         return;
     }
     m_in.borrowing = true;
-    for (const std::string_view *key = m_lastBegin; key != m_lastBegin + shared; ++key)
-        m_keys.push_back({0, *key});
+    for (const KeptKey *key = m_lastBegin; key != m_lastBegin + shared; ++key)
+        m_keys.push_back({0, key->text()});
     m_in.keys = shared;
 }
 
@@ -136,7 +149,7 @@ void JsonKeyRepeats::trim()
     for (KeptKeys &kept : m_kept) {
         if (kept.bytes.capacity() > keptLastKeyBytes || kept.keys.capacity() > keptScratchKeys) {
             std::string().swap(kept.bytes);
-            std::vector<std::string_view>().swap(kept.keys);
+            std::vector<KeptKey>().swap(kept.keys);
         }
     }
     keepLast(*m_last);
@@ -189,10 +202,17 @@ void JsonKeyRepeats::rememberKeys(KeyIterator first, KeyIterator last)
     next.keys.clear();
     char *to = next.bytes.data();
     for (auto key = first; key != last; ++key) {
-        std::memcpy(to, key->text.data(), key->text.size());
-        next.keys.emplace_back(to, key->text.size());
-        to += key->text.size();
+        const std::size_t size = key->text.size();
+        std::memcpy(to, key->text.data(), size);
+        KeptKey kept{size, 0, 0, to};
+        if (size >= word) {
+            kept.head = wordAt(to);
+            kept.tail = wordAt(to + size - word);
+        }
+        next.keys.push_back(kept);
+        to += size;
     }
+    endKeys(next);
     m_last = &next;
     keepLast(next);
 }

@@ -24,10 +24,12 @@
 // an object whose keys are those keys, in their order, or the first of them,
 // repeats none either, so the records of a list and the quotes of a stream of
 // pushes, each of the same few dozen keys, cost a comparison of each key as
-// it comes, and neither a hash nor a place among the keys noted. An object
-// that parts from them notes the keys it shared with them from there on
-// (where they are kept), and the kept keys change only while no open object
-// compares with them or notes them so.
+// it comes, and neither a hash nor a place among the keys noted: its size
+// and, for a key of eight to sixteen bytes, its first and last eight bytes,
+// read from the kept key when it was kept. An object that parts from them
+// notes the keys it shared with them from there on (where they are kept),
+// and the kept keys change only while no open object compares with them or
+// notes them so.
 //
 // One object per reader; it keeps its scratch space from pass to pass.
 class JsonKeyRepeats
@@ -48,7 +50,7 @@ public:
         m_open.push_back(m_in);
         m_in = Open();
         m_in.first = m_keys.size();
-        if (m_lastBegin != m_lastEnd) {
+        if (m_lastBegin->size != noKey) {
             m_in.next = m_lastBegin;
             ++m_holding;
         }
@@ -57,12 +59,10 @@ public:
     // the pass ends; false when it is one more than an object may hold.
     bool addKey(std::string_view key)
     {
-        if (const std::string_view *next = m_in.next) {
-            if (next != m_lastEnd && next->size() == key.size() && sameBytes(key.data(), next->data(), key.size())) {
-                m_in.next = next + 1;
-                return true;
-            }
-            stopComparing();
+        const KeptKey *next = m_in.next;
+        if (next->size == key.size() && next->sameAs(key.data())) {
+            m_in.next = next + 1;
+            return true;
         }
         return noteKey(key);
     }
@@ -70,7 +70,7 @@ public:
     bool closeObjectRepeats()
     {
         // The first of the kept keys, which repeat none.
-        if (m_in.next) {
+        if (m_in.next != &notComparing) {
             m_in = m_open.back();
             m_open.pop_back();
             --m_holding;
@@ -95,18 +95,19 @@ public:
     }
 
 private:
+    static constexpr std::size_t word = sizeof(std::uint64_t);
+
     static std::uint64_t wordAt(const char *bytes)
     {
-        std::uint64_t word;
-        std::memcpy(&word, bytes, sizeof word);
-        return word;
+        std::uint64_t value;
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
     }
     // Their last eight bytes first (most keys of one object differ there,
     // "bidPrice1" and "bidPrice2"), then the rest, in words, without a call
     // to the C library.
     static bool sameBytes(const char *a, const char *b, std::size_t size)
     {
-        constexpr std::size_t word = sizeof(std::uint64_t);
         if (size < word) {
             for (std::size_t n = 0; n < size; ++n) {
                 if (a[n] != b[n])
@@ -131,6 +132,41 @@ private:
         std::string_view text;
     };
     using KeyIterator = std::vector<Key>::const_iterator;
+    // The size of none: the kept keys end with a key of this size, which no
+    // key of a text has, so a comparison stops there without a bound of its
+    // own.
+    static constexpr std::size_t noKey = std::size_t(-1);
+    // A kept key, with its first and last eight bytes (of a key of eight or
+    // more) read when it was kept: most keys are eight to sixteen bytes
+    // long, and a key of the text is then the kept one when it has its size
+    // and those two words.
+    struct KeptKey
+    {
+        std::size_t size;
+        std::uint64_t head;
+        std::uint64_t tail;
+        const char *data;
+
+        // Whether these `size` bytes are the key's.
+        bool sameAs(const char *bytes) const
+        {
+            if (size - word <= word)
+                return wordAt(bytes) == head && wordAt(bytes + size - word) == tail;
+            return sameBytes(bytes, data, size);
+        }
+        std::string_view text() const { return std::string_view(data, size); }
+    };
+    // The next key of an object that compares with no kept keys: a key of
+    // no size, which no key of a text is, as the kept keys' last.
+    static constexpr KeptKey notComparing{noKey, 0, 0, nullptr};
+    // The keys of a large object without a repeat, one after another, and
+    // each of them there, then a key of no size.
+    struct KeptKeys
+    {
+        std::string bytes;
+        std::vector<KeptKey> keys;
+    };
+
     struct Open
     {
         // Where its noted keys begin.
@@ -139,26 +175,21 @@ private:
         std::size_t keys = 0;
         // While its keys so far are the first of the kept keys (and are not
         // noted), the kept key its next key is compared with; otherwise
-        // null.
-        const std::string_view *next = nullptr;
+        // notComparing.
+        const KeptKey *next = &notComparing;
         // It noted kept keys.
         bool borrowing = false;
     };
-    // The keys of a large object without a repeat, one after another, and
-    // each of them there.
-    struct KeptKeys
-    {
-        std::string bytes;
-        std::vector<std::string_view> keys;
-    };
-
     // The innermost object's keys part from the kept ones: those it shared
     // are noted.
     void stopComparing();
     bool closeNotedObjectRepeats();
+    // A key that is not the kept key the innermost object compares with
+    // next: noted, after the kept ones it shared if it compared with any.
     bool noteKey(std::string_view key);
     // The kept keys an object is compared with: no more than it may hold.
-    void keepLast(const KeptKeys &kept);
+    void keepLast(KeptKeys &kept);
+    static void endKeys(KeptKeys &kept);
     bool repeatsPairwise(KeyIterator first, KeyIterator last) const;
     // Through a table of open addressing, twice as large as the keys.
     bool repeatsByHash(std::vector<Key>::iterator first, std::vector<Key>::iterator last);
@@ -177,8 +208,7 @@ private:
     KeptKeys m_kept[2];
     KeptKeys *m_last = &m_kept[0];
     // The kept keys where addKey reads them.
-    const std::string_view *m_lastBegin = nullptr;
-    const std::string_view *m_lastEnd = nullptr;
+    const KeptKey *m_lastBegin = nullptr;
     std::size_t m_maxObjectKeys = std::size_t(-1);
     std::size_t m_textComparisons = 0;
 };

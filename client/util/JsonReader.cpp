@@ -59,14 +59,22 @@ public:
            JsonKeptTexts &kept, std::string &pieces, JsonReader::Sink &sink)
         : m_text(text)
         , m_size(size)
-        , m_itemsLeft(budget.items)
-        , m_containersLeft(budget.containers)
+        , m_inTextSize(size)
+        , m_itemsLeft(left(budget.items))
+        , m_containersLeft(left(budget.containers))
         , m_maxDepth(budget.depth)
         , m_keys(keys)
         , m_kept(kept)
         , m_pieces(pieces)
         , m_sink(sink)
     {
+    }
+
+    // A budget's count as a count down; an unlimited one (or one beyond
+    // what any text holds) never goes below 0.
+    static std::int64_t left(std::size_t count)
+    {
+        return std::int64_t(std::min<std::size_t>(count, std::size_t(INT64_MAX)));
     }
 
     // Malformed unless a refusal of the handler's own stopped the pass.
@@ -82,14 +90,25 @@ public:
         m_keys.openObject();
         return pass(m_sink.startObject(), ec);
     }
+    // What comes after an object closes, or in an array that opens, is an
+    // element until a key says otherwise.
     bool on_object_end(std::size_t, json::error_code &ec)
     {
         --m_depth;
         if (m_keys.closeObjectRepeats())
             return refuse(JsonReader::RepeatedKey, ec);
-        return pass(m_sink.endObject(), ec);
+        const bool goOn = m_sink.endObject();
+        m_sink.setMemberKey({});
+        return pass(goOn, ec);
     }
-    bool on_array_begin(json::error_code &ec) { return open(ec) && pass(m_sink.startArray(), ec); }
+    bool on_array_begin(json::error_code &ec)
+    {
+        if (!open(ec))
+            return false;
+        const bool goOn = m_sink.startArray();
+        m_sink.setMemberKey({});
+        return pass(goOn, ec);
+    }
     bool on_array_end(std::size_t, json::error_code &ec)
     {
         --m_depth;
@@ -103,30 +122,34 @@ public:
     [[gnu::always_inline]] bool on_key(json::string_view last, std::size_t, json::error_code &ec)
     {
         const std::string_view key = whole(last);
-        if (m_itemsLeft-- == 0 || !m_keys.addKey(key))
+        if (--m_itemsLeft < 0 || !m_keys.addKey(key))
             return refuse(JsonReader::TooManyItems, ec);
-        return pass(m_sink.key(key), ec);
+        m_sink.setMemberKey(key);
+        return true;
     }
     bool on_string_part(json::string_view piece, std::size_t, json::error_code &) { return gather(piece); }
     [[gnu::always_inline]] bool on_string(json::string_view last, std::size_t, json::error_code &ec)
     {
         return item(ec) && pass(m_sink.string(whole(last)), ec);
     }
-    bool on_number_part(json::string_view piece, json::error_code &) { return gather(piece); }
+    // The parser is handed the whole text at once: it hands a number in
+    // pieces only where the text ends inside it, and the pass then fails.
+    // A number it hands on whole lies in the text.
+    bool on_number_part(json::string_view, json::error_code &) { return true; }
     // A whole number within 64 bits is its own nearest double; "-0" is the
     // integer 0 to the parser and negative zero to Qt's.
-    [[gnu::always_inline]] bool on_int64(std::int64_t value, json::string_view last, json::error_code &ec)
+    [[gnu::always_inline]] bool on_int64(std::int64_t value, json::string_view text, json::error_code &ec)
     {
-        if (value == 0 && (m_pieced ? m_pieces[0] : last[0]) == '-')
+        if (value == 0 && text[0] == '-')
             return number(-0.0, ec);
         return number(double(value), ec);
     }
     bool on_uint64(std::uint64_t value, json::string_view, json::error_code &ec) { return number(double(value), ec); }
-    [[gnu::always_inline]] bool on_double(double value, json::string_view last, json::error_code &ec)
+    [[gnu::always_inline]] bool on_double(double value, json::string_view text, json::error_code &ec)
     {
-        if (!m_pieced && parserValueIsNearest(last.size(), value))
+        if (parserValueIsNearest(text.size(), value))
             return number(value, ec);
-        return exactNumber(last, ec);
+        return exactNumber(text, ec);
     }
     bool on_bool(bool value, json::error_code &ec) { return item(ec) && pass(m_sink.boolean(value), ec); }
     bool on_null(json::error_code &ec) { return item(ec) && pass(m_sink.null(), ec); }
@@ -136,27 +159,22 @@ public:
 
 private:
     // A long number, or one that may lie beyond a double: read from its text.
-    [[gnu::noinline]] bool exactNumber(json::string_view last, json::error_code &ec)
+    [[gnu::noinline]] bool exactNumber(json::string_view text, json::error_code &ec)
     {
-        const std::string_view text = whole(last);
         double exact = 0.0;
         if (std::from_chars(text.data(), text.data() + text.size(), exact).ec == std::errc::result_out_of_range)
             return refuse(JsonReader::Malformed, ec);
         return number(exact, ec);
     }
 
-    // The pieces of a number are not kept: only its value is handed on.
-    bool number(double value, json::error_code &ec)
-    {
-        if (m_pieced)
-            dropPieces();
-        return item(ec) && pass(m_sink.number(value), ec);
-    }
+    bool number(double value, json::error_code &ec) { return item(ec) && pass(m_sink.number(value), ec); }
 
-    bool gather(json::string_view piece)
+    // Out of the parser's loops: the pieces of a text with escapes are rare.
+    [[gnu::noinline]] bool gather(json::string_view piece)
     {
         m_pieces.append(piece.data(), piece.size());
         m_pieced = true;
+        m_inTextSize = 0;
         return true;
     }
 
@@ -168,7 +186,7 @@ private:
         // One that starts in the text lies whole in it: the parser hands on
         // a text without escapes where it lies, one with escapes from its
         // own buffer.
-        if (!m_pieced && std::uintptr_t(piece.data()) - std::uintptr_t(m_text) < m_size)
+        if (std::uintptr_t(piece.data()) - std::uintptr_t(m_text) < m_inTextSize)
             return piece;
         return kept(piece);
     }
@@ -187,11 +205,12 @@ private:
     {
         m_pieces.clear();
         m_pieced = false;
+        m_inTextSize = m_size;
     }
 
     bool item(json::error_code &ec)
     {
-        if (m_itemsLeft-- == 0)
+        if (--m_itemsLeft < 0)
             return refuse(JsonReader::TooManyItems, ec);
         return true;
     }
@@ -201,7 +220,7 @@ private:
     {
         if (!item(ec))
             return false;
-        if (m_containersLeft-- == 0 || m_depth >= m_maxDepth)
+        if (--m_containersLeft < 0 || m_depth >= m_maxDepth)
             return refuse(JsonReader::TooManyItems, ec);
         ++m_depth;
         return true;
@@ -209,7 +228,8 @@ private:
 
     bool pass(bool goOn, json::error_code &ec) { return goOn || refuse(JsonReader::Stopped, ec); }
 
-    bool refuse(JsonReader::Result result, json::error_code &ec)
+    // Out of the parser's loops, whose registers it would otherwise cost.
+    [[gnu::noinline, gnu::cold]] bool refuse(JsonReader::Result result, json::error_code &ec)
     {
         m_refusal = result;
         ec = json::error::exception;
@@ -218,9 +238,13 @@ private:
 
     const char *const m_text;
     const std::size_t m_size;
-    // What the budget leaves, counted down.
-    std::size_t m_itemsLeft;
-    std::size_t m_containersLeft;
+    // The text's size while no pieces are gathered, otherwise 0: the last
+    // piece of a text lies in the text only when it is the whole text.
+    std::size_t m_inTextSize;
+    // What the budget leaves, counted down: below 0 is beyond it. A signed
+    // count is one subtraction and a test of its sign for each value.
+    std::int64_t m_itemsLeft;
+    std::int64_t m_containersLeft;
     const std::size_t m_maxDepth;
     JsonKeyRepeats &m_keys;
     JsonKeptTexts &m_kept;
@@ -261,6 +285,7 @@ JsonReader::Result JsonReader::read(const char *text, std::size_t size, const Bu
         start = 3;
     m_keys.clear(budget.objectKeys);
     m_scratch->pieces.clear();
+    sink.setMemberKey({});
     json::basic_parser<Events> parser(strictOptions(), text + start, size - start, budget, m_keys, m_scratch->kept,
                                       m_scratch->pieces, sink);
     json::error_code error;

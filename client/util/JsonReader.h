@@ -77,6 +77,10 @@ public:
     // What a pass hands on, in text order; returning false stops the pass.
     // Texts are unescaped UTF-8, valid until the pass ends. This one takes
     // every value and keeps nothing: a pass that only checks the text.
+    //
+    // A member's key is no call of its own: it comes with the member's value
+    // (memberKey), as every sink keeps a key only for the value after it; a
+    // call for each key cost a tenth of a pass over a list of records.
     class Sink
     {
     public:
@@ -86,7 +90,6 @@ public:
         // A number's value: the double nearest the text.
         virtual bool number(double) { return true; }
         virtual bool string(std::string_view) { return true; }
-        virtual bool key(std::string_view) { return true; }
         virtual bool startObject() { return true; }
         // The object closed without a repeated key.
         virtual bool endObject() { return true; }
@@ -95,6 +98,19 @@ public:
         // The whole text was read and found within its budget; the texts
         // handed on are still valid. Returning false stops the pass.
         virtual bool end() { return true; }
+
+        // While a value, an object or an array is handed on (null, boolean,
+        // number, string, startObject, startArray): its key when it is a
+        // member of an object, otherwise (an element of an array, the root)
+        // a view of no data.
+        std::string_view memberKey() const { return m_memberKey; }
+        // For whoever hands a sink its values (a pass, a walk over a tree, a
+        // sink handing a part of its own values on): the key of the member
+        // whose value comes next, or a view of no data before an element.
+        void setMemberKey(std::string_view key) { m_memberKey = key; }
+
+    private:
+        std::string_view m_memberKey;
     };
 
     JsonReader();

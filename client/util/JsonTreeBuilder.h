@@ -36,21 +36,21 @@ class JsonTreeBuilder : public JsonReader::Sink
 public:
     JsonTreeBuilder();
 
-    bool null() override { return note(Null); }
-    bool boolean(bool value) override { return note(value ? True : False); }
+    bool null() override { return noteMember(Null); }
+    bool boolean(bool value) override { return noteMember(value ? True : False); }
     bool number(double value) override
     {
+        noteKey();
         Value noted{};
         noted.number = value;
         noted.kind = Number;
         push(noted);
         return true;
     }
-    bool string(std::string_view text) override { return note(String, text); }
-    bool key(std::string_view text) override { return note(Key, text); }
-    bool startObject() override { return note(StartObject); }
+    bool string(std::string_view text) override { return noteMember(String, text); }
+    bool startObject() override { return noteMember(StartObject); }
     bool endObject() override { return note(EndObject); }
-    bool startArray() override { return note(StartArray); }
+    bool startArray() override { return noteMember(StartArray); }
     bool endArray() override { return note(EndArray); }
     bool end() override;
 
@@ -92,6 +92,18 @@ private:
         std::string_view key;
     };
 
+    // A value, an object or an array, after its key when it has one.
+    bool noteMember(Kind kind, std::string_view text = {})
+    {
+        noteKey();
+        return note(kind, text);
+    }
+    void noteKey()
+    {
+        const std::string_view key = memberKey();
+        if (key.data())
+            note(Key, key);
+    }
     bool note(Kind kind, std::string_view text = {})
     {
         Value noted{};

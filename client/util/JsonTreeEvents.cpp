@@ -50,6 +50,7 @@ private:
     {
         if (!open() || !pass(m_sink.startArray()))
             return false;
+        m_sink.setMemberKey({});
         for (const QJsonValue &element : array) {
             if (!value(element))
                 return false;
@@ -66,11 +67,14 @@ private:
         for (auto member = object.constBegin(); member != object.constEnd(); ++member) {
             if (!item() || keys++ >= m_budget.objectKeys)
                 return refuse();
-            if (!pass(m_sink.key(utf8(member.key()))) || !value(member.value()))
+            m_sink.setMemberKey(utf8(member.key()));
+            if (!value(member.value()))
                 return false;
         }
         --m_depth;
-        return pass(m_sink.endObject());
+        const bool goOn = pass(m_sink.endObject());
+        m_sink.setMemberKey({});
+        return goOn;
     }
 
     // Most texts of the servers are ASCII, written a byte a character.
@@ -132,6 +136,7 @@ JsonReader::Result JsonTreeEvents::walk(const QJsonValue &root, const JsonReader
                                         JsonReader::Sink &sink)
 {
     Walk walk(budget, sink);
+    sink.setMemberKey({});
     if (walk.value(root) && !sink.end())
         return JsonReader::Stopped;
     return walk.result();

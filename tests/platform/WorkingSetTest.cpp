@@ -13,17 +13,17 @@
 
 namespace {
 
-// A field of /proc/self/status, in kB.
-long statusKiB(const char *field)
+// A field of a /proc file of "Name: value kB" lines, in kB.
+long fieldKiB(const char *path, const char *field)
 {
     long kiB = 0;
-    if (FILE *status = std::fopen("/proc/self/status", "r")) {
+    if (FILE *file = std::fopen(path, "r")) {
         char line[256];
-        while (std::fgets(line, sizeof line, status)) {
+        while (std::fgets(line, sizeof line, file)) {
             if (std::strncmp(line, field, std::strlen(field)) == 0)
                 kiB = std::atol(line + std::strlen(field));
         }
-        std::fclose(status);
+        std::fclose(file);
     }
     return kiB;
 }
@@ -51,25 +51,20 @@ long codeKiB(const char *name)
 
 int written = 0;
 
-// The code the process ran leaves its resident set and runs again as it
-// did; what the process wrote (its data, its heap) stays as it was.
-TEST(WorkingSetTest, CodeGoesAndRunsAgain)
+// The code the process runs stays resident: its pages are clean copies of
+// files the page cache keeps anyway, and dropping them from the map would
+// free nothing. What the process wrote (its data, its heap) stays as well.
+TEST(WorkingSetTest, TheCodeStaysWhereItRuns)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizers' shadow memory and allocator are no part of the program's own";
-#endif
     written = 41;
     const std::vector<char> kept(1 << 20, 'x');
-    const long before = statusKiB("RssFile:");
+    EXPECT_EQ(QString::number(12345).toInt(), 12345);
     const long libraryBefore = codeKiB("libQt5Core");
-    EXPECT_GT(WorkingSet::trim(), std::size_t(0));
-    EXPECT_LT(statusKiB("RssFile:"), before);
-    // A shared library's code as well as the program's.
-    EXPECT_GT(libraryBefore, 0);
-    EXPECT_LT(codeKiB("libQt5Core"), libraryBefore);
+    ASSERT_GT(libraryBefore, 0);
+    WorkingSet::trim();
+    EXPECT_GE(codeKiB("libQt5Core"), libraryBefore);
     EXPECT_EQ(++written, 42);
     EXPECT_EQ(std::count(kept.begin(), kept.end(), 'x'), 1 << 20);
-    EXPECT_EQ(QString::number(12345).toInt(), 12345);
 }
 
 // The pages of heap memory freed below memory still in use go back, which
@@ -88,9 +83,12 @@ TEST(WorkingSetTest, TheHeapsFreedPagesGoBack)
     // The last block holds the heap's top in place.
     for (int n = 0; n + 1 < blocks; ++n)
         heap[std::size_t(n)].reset();
-    const long before = statusKiB("RssAnon:");
-    WorkingSet::trim();
-    EXPECT_LT(statusKiB("RssAnon:"), before - 16 * 1024);
+    const long before = fieldKiB("/proc/self/status", "RssAnon:");
+    const long ownBefore = fieldKiB("/proc/self/smaps_rollup", "Private_Dirty:");
+    EXPECT_TRUE(WorkingSet::trim());
+    EXPECT_LT(fieldKiB("/proc/self/status", "RssAnon:"), before - 16 * 1024);
+    // The process's own memory, not only its resident figure.
+    EXPECT_LT(fieldKiB("/proc/self/smaps_rollup", "Private_Dirty:"), ownBefore - 16 * 1024);
     EXPECT_EQ(heap.back()[3999], 1);
 }
 

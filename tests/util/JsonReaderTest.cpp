@@ -1,6 +1,7 @@
 #include "util/JsonReader.h"
 #include "util/JsonTreeBuilder.h"
 
+#include "support/CaseName.h"
 #include "support/CollidingKeys.h"
 
 #include <QJsonArray>
@@ -486,9 +487,9 @@ TEST(JsonReaderTest, LongEscapedStringsAreWhole)
     class Kept : public JsonReader::Sink
     {
     public:
-        bool key(std::string_view text) override
+        bool startArray() override
         {
-            views.push_back(text);
+            views.push_back(memberKey());
             return true;
         }
         bool string(std::string_view text) override
@@ -611,8 +612,20 @@ TEST(JsonReaderTest, TakesWellFormedUtf8Only)
 
 // The keys of the last large object without a repeat stand for every object
 // of the same keys in the same order, in that pass and the next; an object
-// that differs from them in one key only is checked whole.
-TEST(JsonReaderTest, AnObjectLikeTheLastOneIsStillCheckedForRepeats)
+// that differs from them in one key only is checked whole. Keys shorter than
+// a word, of one to two words (which differ in their last bytes) and longer
+// (which differ only in the middle) are compared in ways of their own.
+struct KeyFamily
+{
+    const char *name;
+    QByteArray (*key)(int n);
+};
+
+class KeptKeysTest : public testing::TestWithParam<KeyFamily>
+{
+};
+
+TEST_P(KeptKeysTest, AnObjectLikeTheLastOneIsStillCheckedForRepeats)
 {
     const auto object = [](const QList<QByteArray> &keys) {
         QByteArray text = "{";
@@ -623,7 +636,10 @@ TEST(JsonReaderTest, AnObjectLikeTheLastOneIsStillCheckedForRepeats)
     };
     QList<QByteArray> keys;
     for (int n = 0; n < 12; ++n)
-        keys << "key" + QByteArray::number(n);
+        keys << GetParam().key(n);
+    // The same key with its last character escaped.
+    const QByteArray tenth = keys.at(10);
+    const QByteArray tenthEscaped = tenth.chopped(1) + "\\u00" + tenth.right(1).toHex();
     QList<QByteArray> reversed = keys;
     std::reverse(reversed.begin(), reversed.end());
     QList<QByteArray> lastRepeatsFirst = keys;
@@ -632,7 +648,7 @@ TEST(JsonReaderTest, AnObjectLikeTheLastOneIsStillCheckedForRepeats)
     QList<QByteArray> lastRepeatsAnother = keys;
     lastRepeatsAnother.last() = keys.at(10);
     QList<QByteArray> lastEscapesAnother = keys;
-    lastEscapesAnother.last() = "key1\\u0030";
+    lastEscapesAnother.last() = tenthEscaped;
     QList<QByteArray> oneMore = keys;
     oneMore << keys.at(5);
     const QList<QByteArray> firstFive = keys.mid(0, 5);
@@ -675,8 +691,8 @@ TEST(JsonReaderTest, AnObjectLikeTheLastOneIsStillCheckedForRepeats)
         {"[" + object(keys) + "," + around(otherKeys, "") + "," + object(lastRepeatsFirst) + "]",
          JsonReader::RepeatedKey},
         {"[" + object(keys) + "," + around(otherRepeating, "") + "]", JsonReader::RepeatedKey},
-        {"[" + object(keys) + "," + around(otherKeys, ",\"key0\":1") + "]", JsonReader::RepeatedKey},
-        {"[" + object(keys) + "," + around(otherKeys, ",\"third\":" + object(thirdKeys) + ",\"key0\":1") + "]",
+        {"[" + object(keys) + "," + around(otherKeys, ",\"" + keys.at(0) + "\":1") + "]", JsonReader::RepeatedKey},
+        {"[" + object(keys) + "," + around(otherKeys, ",\"third\":" + object(thirdKeys) + ",\"" + keys.at(0) + "\":1") + "]",
          JsonReader::RepeatedKey},
         {"[" + object(keys) + "," + around(otherKeys, ",\"x\":1") + "," + object(otherKeys) + ","
              + object(otherRepeating) + "]",
@@ -695,3 +711,24 @@ TEST(JsonReaderTest, AnObjectLikeTheLastOneIsStillCheckedForRepeats)
     EXPECT_EQ(readText(object(keys), fewKeys), JsonReader::TooManyItems);
     EXPECT_EQ(readText(object(keys.mid(0, 10)), fewKeys), JsonReader::Read);
 }
+
+QByteArray shortKey(int n)
+{
+    return "key" + QByteArray::number(n);
+}
+
+QByteArray wordKey(int n)
+{
+    return "instrument" + QByteArray::number(n).rightJustified(2, '0');
+}
+
+QByteArray longKey(int n)
+{
+    return "underlying" + QByteArray::number(n).rightJustified(2, '0') + "InstrumentID";
+}
+
+INSTANTIATE_TEST_SUITE_P(JsonReaderTest, KeptKeysTest,
+                         testing::Values(KeyFamily{"keys shorter than a word", &shortKey},
+                                         KeyFamily{"keys of one to two words", &wordKey},
+                                         KeyFamily{"keys longer than two words", &longKey}),
+                         [](const testing::TestParamInfo<KeyFamily> &info) { return caseName(info.param.name); });

@@ -11,31 +11,38 @@
 
 namespace {
 
-// Every value handed on, as text: numbers to the last bit.
+// Every value handed on, as text (numbers to the last bit), each member's
+// key before it.
 class Recorded : public JsonReader::Sink
 {
 public:
-    bool null() override { return add("null"); }
-    bool boolean(bool value) override { return add(value ? "true" : "false"); }
+    bool null() override { return member("null"); }
+    bool boolean(bool value) override { return member(value ? "true" : "false"); }
     bool number(double value) override
     {
         char text[40];
         std::snprintf(text, sizeof text, "%a", value);
-        return add(text);
+        return member(text);
     }
-    bool string(std::string_view text) override { return add("s:" + std::string(text)); }
-    bool key(std::string_view text) override { return add("k:" + std::string(text)); }
-    bool startObject() override { return add("{"); }
+    bool string(std::string_view text) override { return member("s:" + std::string(text)); }
+    bool startObject() override { return member("{"); }
     bool endObject() override { return add("}"); }
-    bool startArray() override { return add("["); }
+    bool startArray() override { return member("["); }
     bool endArray() override { return add("]"); }
     bool end() override { return add("end"); }
 
     std::string events;
-    // Stops the walk at this event when set.
+    // Stops the walk at this call when set.
     std::size_t stopAt = std::size_t(-1);
 
 private:
+    bool member(const std::string &event)
+    {
+        const std::string_view key = memberKey();
+        if (key.data())
+            events += "k:" + std::string(key) + " ";
+        return add(event);
+    }
     bool add(const std::string &event)
     {
         events += event + " ";
@@ -62,6 +69,33 @@ TEST(JsonTreeEventsTest, AWalkIsThePassOverItsText)
         ASSERT_EQ(JsonReader::ofThisThread().read(document.toJson(QJsonDocument::Compact), JsonReader::Budget(), read),
                   JsonReader::Read);
         EXPECT_EQ(walked.events, read.events);
+    }
+}
+
+// A value, an object or an array knows its key while it is handed on when it
+// is a member of an object, and none when it is an element of an array or
+// the root, whatever closed before it: in a pass and in a walk alike.
+TEST(JsonTreeEventsTest, EveryMemberComesWithItsKey)
+{
+    const struct
+    {
+        const char *text;
+        const char *events;
+    } cases[] = {
+        {R"({"a":[1,{"b":2},3],"c":{"d":[]},"e":4})", "{ k:a [ 0x1p+0 { k:b 0x1p+1 } 0x1.8p+1 ] k:c { k:d [ ] } k:e 0x1p+2 } end "},
+        {R"([{"a":{}},{"b":[[],{}]},5])", "[ { k:a { } } { k:b [ [ ] { } ] } 0x1.4p+2 ] end "},
+        {R"({"":"x","A":null})", "{ k: s:x k:A null } end "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        Recorded read;
+        ASSERT_EQ(JsonReader::ofThisThread().read(QByteArray(c.text), JsonReader::Budget(), read), JsonReader::Read);
+        EXPECT_EQ(read.events, c.events);
+        const QJsonDocument document = QJsonDocument::fromJson(c.text);
+        const QJsonValue root = document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+        Recorded walked;
+        ASSERT_EQ(JsonTreeEvents::walk(root, JsonReader::Budget(), walked), JsonReader::Read);
+        EXPECT_EQ(walked.events, c.events);
     }
 }
 
@@ -96,11 +130,11 @@ TEST(JsonTreeEventsTest, AWalkStopsAtItsBudgetOrItsSink)
         EXPECT_EQ(JsonReader::ofThisThread().read(text, budget, read), c.expected) << c.items << " " << c.containers;
     }
     Recorded stopping;
-    stopping.stopAt = 4;
+    stopping.stopAt = 3;
     EXPECT_EQ(JsonTreeEvents::walk(root, JsonReader::Budget(), stopping), JsonReader::Stopped);
     EXPECT_EQ(stopping.events, "{ k:a [ 0x1p+0 ");
     Recorded atTheEnd;
-    atTheEnd.stopAt = 16;
+    atTheEnd.stopAt = 12;
     EXPECT_EQ(JsonTreeEvents::walk(root, JsonReader::Budget(), atTheEnd), JsonReader::Stopped);
 }
 

@@ -89,7 +89,6 @@ void QuotePushDecoder::startPass(int payloadDepth)
     m_payloadDepth = 0;
     m_quoteDepth = 0;
     m_readingPayloadText = payloadDepth == 1;
-    m_key = {};
 }
 
 QuotePushDecoder::Result QuotePushDecoder::decode(const QByteArray &frame)
@@ -119,14 +118,6 @@ QuotePushDecoder::Result QuotePushDecoder::decode(const QByteArray &frame)
     return finishPayload();
 }
 
-bool QuotePushDecoder::key(std::string_view text)
-{
-    m_key = text;
-    if (m_payloadDepth > 0 && m_depth == m_payloadDepth)
-        ++m_payloadMembers;
-    return true;
-}
-
 bool QuotePushDecoder::value(Value kind, std::string_view text, double number)
 {
     if (m_depth == 0) {
@@ -142,9 +133,10 @@ bool QuotePushDecoder::value(Value kind, std::string_view text, double number)
         // zero.
         if (raw == 0.0)
             raw = 0.0;
-        return addField(m_key, raw);
+        return addField(memberKey(), raw);
     }
     if (m_payloadDepth > 0 && m_depth == m_payloadDepth) {
+        ++m_payloadMembers;
         payloadMember(kind, text);
         return true;
     }
@@ -163,15 +155,16 @@ bool QuotePushDecoder::open(bool object)
         if (m_readingPayloadText)
             payloadOpens = 1;
     } else if (m_quoteDepth > 0 && m_depth == m_quoteDepth) {
-        if (!addField(m_key, 0.0))
+        if (!addField(memberKey(), 0.0))
             return false;
     } else if (m_payloadDepth > 0 && m_depth == m_payloadDepth) {
-        if (object && m_key == "quote")
+        ++m_payloadMembers;
+        if (object && memberKey() == "quote")
             quoteOpens = 1;
         else
             payloadMember(ContainerValue, {});
     } else if (m_depth == 1 && !m_readingPayloadText) {
-        if (object && m_key == "data") {
+        if (object && memberKey() == "data") {
             m_dataKind = ObjectData;
             payloadOpens = 1;
         } else if (!frameMember(ContainerValue, {}, 0.0)) {
@@ -201,7 +194,7 @@ bool QuotePushDecoder::close()
 bool QuotePushDecoder::frameMember(Value kind, std::string_view text, double value)
 {
     const int number = kind == NumberValue ? MarketMessageBase::wholeInt(value) : 0;
-    if (m_key == "opCode") {
+    if (memberKey() == "opCode") {
         // A second one repeats the key, which the pass refuses.
         if (m_sawQuoteCode)
             return true;
@@ -210,9 +203,9 @@ bool QuotePushDecoder::frameMember(Value kind, std::string_view text, double val
             return false;
         }
         m_sawQuoteCode = true;
-    } else if (m_key == "c") {
+    } else if (memberKey() == "c") {
         m_compress = qint8(number);
-    } else if (m_key == "data") {
+    } else if (memberKey() == "data") {
         m_dataKind = kind == TextValue ? StringData : OtherData;
         if (kind == TextValue) {
             m_dataText.resize(int(text.size()));
@@ -227,13 +220,13 @@ bool QuotePushDecoder::frameMember(Value kind, std::string_view text, double val
 void QuotePushDecoder::payloadMember(Value kind, std::string_view text)
 {
     std::string *member = nullptr;
-    if (m_key == "instrumentID")
+    if (memberKey() == "instrumentID")
         member = &m_id;
-    else if (m_key == "exchangeID")
+    else if (memberKey() == "exchangeID")
         member = &m_exchange;
-    else if (m_key == "date")
+    else if (memberKey() == "date")
         member = &m_date;
-    else if (m_key == "time")
+    else if (memberKey() == "time")
         member = &m_time;
     if (!member)
         return;

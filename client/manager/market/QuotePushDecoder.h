@@ -72,7 +72,6 @@ private:
     bool boolean(bool) override { return value(BooleanValue, {}); }
     bool number(double number) override { return value(NumberValue, {}, number); }
     bool string(std::string_view text) override { return value(TextValue, text); }
-    bool key(std::string_view text) override;
     bool startObject() override { return open(true); }
     bool endObject() override { return close(); }
     bool startArray() override { return open(false); }
@@ -100,14 +99,13 @@ private:
     // The reason of a refused price, naming its field.
     std::string m_priceRefusal;
 
-    // Where the pass is: how many objects and arrays are open, at which of
-    // those counts the members of the payload and of its "quote" lie (0: not
-    // in them), and the last key.
+    // Where the pass is: how many objects and arrays are open, and at which
+    // of those counts the members of the payload and of its "quote" lie (0:
+    // not in them).
     int m_depth = 0;
     int m_payloadDepth = 0;
     int m_quoteDepth = 0;
     bool m_readingPayloadText = false;
-    std::string_view m_key;
 
     bool m_sawQuoteCode = false;
     bool m_notQuote = false;

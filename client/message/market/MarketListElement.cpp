@@ -11,33 +11,6 @@ void MarketListElement::clear()
     m_found = 0;
 }
 
-MarketListElement::Member &MarketListElement::add(std::string_view key, Kind kind)
-{
-    if (m_used == m_members.size())
-        m_members.emplace_back();
-    Member &member = m_members[m_used++];
-    member.key = key;
-    member.kind = kind;
-    member.value = {};
-    member.entries = 0;
-    return member;
-}
-
-void MarketListElement::addText(std::string_view key, std::string_view text)
-{
-    add(key, Text).value = text;
-}
-
-void MarketListElement::addNumber(std::string_view key, double value)
-{
-    add(key, Number).number = value;
-}
-
-void MarketListElement::addOther(std::string_view key)
-{
-    add(key, Other);
-}
-
 void MarketListElement::addArray(std::string_view key)
 {
     add(key, Array).firstEntry = m_entriesUsed;
@@ -51,30 +24,37 @@ void MarketListElement::addEntry(std::string_view text, bool isText)
     ++m_members[m_used - 1].entries;
 }
 
-const MarketListElement::Member *MarketListElement::find(const char *key, Kind kind) const
+const MarketListElement::Member *MarketListElement::find(std::string_view key, Kind kind) const
 {
-    const std::string_view wanted(key);
-    for (std::size_t n = 0; n < m_used; ++n) {
-        const std::size_t at = (m_cursor + n) % m_used;
-        const Member &member = m_members[at];
-        if (member.key == wanted) {
-            m_cursor = at + 1;
-            if (member.kind != kind)
-                return nullptr;
-            ++m_found;
-            return &member;
-        }
+    // From the member after the last one found, then from the first.
+    for (std::size_t at = m_cursor; at < m_used; ++at) {
+        if (m_members[at].key == key)
+            return foundAt(at, kind);
+    }
+    for (std::size_t at = 0; at < m_cursor && at < m_used; ++at) {
+        if (m_members[at].key == key)
+            return foundAt(at, kind);
     }
     return nullptr;
 }
 
-QString MarketListElement::text(const char *key) const
+const MarketListElement::Member *MarketListElement::foundAt(std::size_t at, Kind kind) const
+{
+    m_cursor = at + 1;
+    const Member &member = m_members[at];
+    if (member.kind != kind)
+        return nullptr;
+    ++m_found;
+    return &member;
+}
+
+QString MarketListElement::text(std::string_view key) const
 {
     const Member *member = find(key, Text);
     return member ? JsonReader::textOf(member->value) : QString();
 }
 
-QString MarketListElement::sharedText(const char *key) const
+QString MarketListElement::sharedText(std::string_view key) const
 {
     const Member *member = find(key, Text);
     if (!member)
@@ -92,25 +72,25 @@ QString MarketListElement::sharedText(const char *key) const
     return text;
 }
 
-bool MarketListElement::hasText(const char *key) const
+bool MarketListElement::hasText(std::string_view key) const
 {
     const Member *member = find(key, Text);
     return member && !member->value.empty();
 }
 
-qint32 MarketListElement::integer(const char *key) const
+qint32 MarketListElement::integer(std::string_view key) const
 {
     const Member *member = find(key, Number);
     return member ? MarketMessageBase::wholeInt(member->number) : 0;
 }
 
-double MarketListElement::real(const char *key) const
+double MarketListElement::real(std::string_view key) const
 {
     const Member *member = find(key, Number);
     return member ? member->number : 0.0;
 }
 
-QStringList MarketListElement::texts(const char *key) const
+QStringList MarketListElement::texts(std::string_view key) const
 {
     const Member *member = find(key, Array);
     QStringList texts;

@@ -24,28 +24,28 @@ public:
     void clear();
 
     // Filled by the pass, member by member.
-    void addText(std::string_view key, std::string_view text);
-    void addNumber(std::string_view key, double value);
-    void addOther(std::string_view key);
+    void addText(std::string_view key, std::string_view text) { add(key, Text).value = text; }
+    void addNumber(std::string_view key, double value) { add(key, Number).number = value; }
+    void addOther(std::string_view key) { add(key, Other); }
     // A member that is an array; its entries follow.
     void addArray(std::string_view key);
     // An entry of the last array; one that is no text reads as empty text.
     void addEntry(std::string_view text, bool isText);
 
     // A text member, otherwise empty.
-    QString text(const char *key) const;
+    QString text(std::string_view key) const;
     // The same for a member whose texts repeat from element to element (an
     // exchange, a product, a date): one shared text stands for each value,
     // so a list of fifty thousand records holds a few hundred of them, not
     // a quarter of a million.
-    QString sharedText(const char *key) const;
-    bool hasText(const char *key) const;
+    QString sharedText(std::string_view key) const;
+    bool hasText(std::string_view key) const;
     // A whole number within 32 bits, otherwise 0.
-    qint32 integer(const char *key) const;
+    qint32 integer(std::string_view key) const;
     // Any number, otherwise 0.
-    double real(const char *key) const;
+    double real(std::string_view key) const;
     // The entries of an array member as texts; none when it is no array.
-    QStringList texts(const char *key) const;
+    QStringList texts(std::string_view key) const;
 
     // How many lookups since clear() found their member: none means the
     // record read from the element is the record of an element of nothing.
@@ -63,8 +63,18 @@ private:
         std::size_t entries = 0;
     };
 
-    Member &add(std::string_view key, Kind kind);
-    const Member *find(const char *key, Kind kind) const;
+    Member &add(std::string_view key, Kind kind)
+    {
+        if (m_used == m_members.size())
+            m_members.emplace_back();
+        Member &member = m_members[m_used++];
+        member.key = key;
+        member.kind = kind;
+        member.entries = 0;
+        return member;
+    }
+    const Member *find(std::string_view key, Kind kind) const;
+    const Member *foundAt(std::size_t at, Kind kind) const;
 
     // The shared texts of the whole list, by their bytes; bounded, as a
     // server chooses the values.

@@ -58,8 +58,10 @@ bool MarketListPass::scalar(Value kind, std::string_view text, double number)
         return true;
     if (m_depth == 0)
         return true;
+    if (m_depth == m_dataDepth)
+        ++m_dataMembers;
     if (inHeader()) {
-        if (kind == Value::Text && m_key == "data") {
+        if (kind == Value::Text && memberKey() == "data") {
             m_dataIsText = true;
             m_dataText = QByteArray(int(text.size()), Qt::Uninitialized);
             HugePages::advise(m_dataText.data(), text.size());
@@ -74,26 +76,16 @@ bool MarketListPass::scalar(Value kind, std::string_view text, double number)
         m_element.addEntry(text, kind == Value::Text);
     } else if (m_inElement) {
         if (kind == Value::Text)
-            m_element.addText(m_key, text);
+            m_element.addText(memberKey(), text);
         else if (kind == Value::Number)
-            m_element.addNumber(m_key, number);
+            m_element.addNumber(memberKey(), number);
         else
-            m_element.addOther(m_key);
+            m_element.addOther(memberKey());
     } else if (m_list >= 0) {
         // An element that is no object: a record of nothing.
         startElement();
         finishElement();
     }
-    return true;
-}
-
-bool MarketListPass::key(std::string_view text)
-{
-    if (skipping())
-        return true;
-    m_key = text;
-    if (m_depth == m_dataDepth)
-        ++m_dataMembers;
     return true;
 }
 
@@ -122,6 +114,8 @@ bool MarketListPass::open(bool object)
     ++m_depth;
     if (skipping())
         return true;
+    if (m_depth == m_dataDepth + 1)
+        ++m_dataMembers;
     if (m_depth == 1) {
         m_rootIsObject = object;
         m_rootIsContainer = true;
@@ -134,7 +128,7 @@ bool MarketListPass::open(bool object)
     if (m_dataDepth == 2 && m_depth == 2) {
         // A member of the answer: "data" is read; any other object or array
         // of the header only keeps its type.
-        if (object && m_key == "data") {
+        if (object && memberKey() == "data") {
             m_dataIsObject = true;
             m_dataMembers = 0;
             return true;
@@ -148,7 +142,7 @@ bool MarketListPass::open(bool object)
         m_list = -1;
         if (!object) {
             for (std::size_t n = 0; n < m_lists.size(); ++n) {
-                if (m_lists[n].key == m_key)
+                if (m_lists[n].key == memberKey())
                     m_list = int(n);
             }
         }
@@ -169,10 +163,10 @@ bool MarketListPass::open(bool object)
     }
     if (m_depth == m_dataDepth + 3) {
         if (object) {
-            m_element.addOther(m_key);
+            m_element.addOther(memberKey());
             skipThisContainer();
         } else {
-            m_element.addArray(m_key);
+            m_element.addArray(memberKey());
             m_inEntries = true;
         }
         return true;

@@ -43,7 +43,6 @@ public:
     bool boolean(bool value) override;
     bool number(double value) override;
     bool string(std::string_view text) override;
-    bool key(std::string_view text) override;
     bool startObject() override;
     bool endObject() override;
     bool startArray() override;
@@ -76,7 +75,7 @@ private:
     static QJsonValue headerValue(Value kind, std::string_view text, double number);
     bool open(bool object);
     bool close();
-    QString keyText() const { return JsonReader::textOf(m_key); }
+    QString keyText() const { return JsonReader::textOf(memberKey()); }
     bool inHeader() const { return m_dataDepth == 2 && m_depth == 1 && m_rootIsObject; }
     bool skipping() const { return m_skipFrom > 0 && m_depth >= m_skipFrom; }
     void skipThisContainer() { m_skipFrom = m_depth; }
@@ -91,8 +90,6 @@ private:
 
     int m_depth = 0;
     int m_skipFrom = 0;
-    // The last key, in the text read.
-    std::string_view m_key;
     int m_list = -1;
     bool m_inElement = false;
     bool m_inEntries = false;

@@ -9,6 +9,7 @@
 #include <easylogging++.h>
 
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -23,13 +24,13 @@ qint16 timeOfDay(QString part)
 // A tick or price of a record, or 0 (as a missing key gives) when the value
 // is beyond what the records can hold (MarketPriceRange): the record stays,
 // and its callers take it as one without a valid tick or price.
-double heldOrAbsent(const MarketListElement &element, const char *key, bool tick, const QString &record)
+double heldOrAbsent(const MarketListElement &element, std::string_view key, bool tick, const QString &record)
 {
     const double value = element.real(key);
     if (tick ? MarketPriceRange::holdsTick(value) : MarketPriceRange::holdsPrice(value))
         return value;
     LOG(ERROR) << QStringLiteral("%1的%2的值%3超出浮点数所能表示的范围，按缺失处理")
-                      .arg(record, QLatin1String(key))
+                      .arg(record, QLatin1String(key.data(), int(key.size())))
                       .arg(value, 0, 'g', 17);
     return 0.0;
 }

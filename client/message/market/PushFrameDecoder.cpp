@@ -63,7 +63,6 @@ JsonReader::Result PushFrameDecoder::pass(const QByteArray &frame)
 {
     m_depth = 0;
     m_forwardFrom = 0;
-    m_key = {};
     m_rootIsObject = false;
     m_rootIsContainer = false;
     m_sawOpCode = false;
@@ -80,13 +79,13 @@ JsonReader::Result PushFrameDecoder::pass(const QByteArray &frame)
 
 bool PushFrameDecoder::null()
 {
-    return forwarding() ? m_payload->null() : scalar(Value());
+    return forwarding() ? forwarded().null() : scalar(Value());
 }
 
 bool PushFrameDecoder::boolean(bool flag)
 {
     if (forwarding())
-        return m_payload->boolean(flag);
+        return forwarded().boolean(flag);
     Value value;
     value.type = Value::Bool;
     value.flag = flag;
@@ -96,7 +95,7 @@ bool PushFrameDecoder::boolean(bool flag)
 bool PushFrameDecoder::number(double number)
 {
     if (forwarding())
-        return m_payload->number(number);
+        return forwarded().number(number);
     Value value;
     value.type = Value::Number;
     value.number = number;
@@ -106,20 +105,17 @@ bool PushFrameDecoder::number(double number)
 bool PushFrameDecoder::string(std::string_view text)
 {
     if (forwarding())
-        return m_payload->string(text);
+        return forwarded().string(text);
     Value value;
     value.type = Value::String;
     value.text = text;
     return scalar(value);
 }
 
-bool PushFrameDecoder::key(std::string_view text)
+JsonReader::Sink &PushFrameDecoder::forwarded()
 {
-    if (forwarding())
-        return m_payload->key(text);
-    if (m_depth == 1)
-        m_key = text;
-    return true;
+    m_payload->setMemberKey(memberKey());
+    return *m_payload;
 }
 
 bool PushFrameDecoder::end()
@@ -141,7 +137,8 @@ bool PushFrameDecoder::open(Value::Type type)
     const bool object = type == Value::Object;
     if (forwarding()) {
         ++m_depth;
-        return object ? m_payload->startObject() : m_payload->startArray();
+        JsonReader::Sink &payload = forwarded();
+        return object ? payload.startObject() : payload.startArray();
     }
     if (m_depth == 0) {
         m_rootIsContainer = true;
@@ -152,10 +149,12 @@ bool PushFrameDecoder::open(Value::Type type)
         frameMember(value);
     }
     ++m_depth;
-    if (m_depth == 2 && m_rootIsObject && m_key == "data") {
+    if (m_depth == 2 && m_rootIsObject && memberKey() == "data") {
         if (m_payload) {
             m_forwardFrom = m_depth;
             m_payload->start();
+            // The payload's root.
+            m_payload->setMemberKey({});
             return object ? m_payload->startObject() : m_payload->startArray();
         }
         m_dataBeforeCode = !m_sawOpCode;
@@ -178,20 +177,21 @@ bool PushFrameDecoder::close(bool object)
 // The header as MarketMessageBase::fromJson reads it, and "data".
 void PushFrameDecoder::frameMember(const Value &value)
 {
-    if (m_key == "opCode") {
+    const std::string_view key = memberKey();
+    if (key == "opCode") {
         // A second one repeats the key, which the pass refuses.
         if (!m_sawOpCode)
             noteOpCode(PushValueReader::strictInt(value));
-    } else if (m_key == "versionRet") {
+    } else if (key == "versionRet") {
         m_versionRet = PushValueReader::strictInt(value);
-    } else if (m_key == "result") {
+    } else if (key == "result") {
         m_result = PushValueReader::strictInt(value);
-    } else if (m_key == "message") {
+    } else if (key == "message") {
         m_messageIsText = value.type == Value::String;
         m_messageText = value.text;
-    } else if (m_key == "c") {
+    } else if (key == "c") {
         m_compress = PushValueReader::strictInt(value);
-    } else if (m_key == "data") {
+    } else if (key == "data") {
         switch (value.type) {
         case Value::Null:
             m_dataKind = NullData;

@@ -74,7 +74,6 @@ private:
     bool boolean(bool value) override;
     bool number(double value) override;
     bool string(std::string_view text) override;
-    bool key(std::string_view text) override;
     bool startObject() override { return open(PushValueReader::Value::Object); }
     bool endObject() override { return close(true); }
     bool startArray() override { return open(PushValueReader::Value::Array); }
@@ -96,16 +95,17 @@ private:
     bool payloadTaken();
     bool compressedPayloadTaken();
     bool forwarding() const { return m_forwardFrom > 0; }
+    // The payload sink, told the key of what is handed to it now.
+    JsonReader::Sink &forwarded();
 
     const JsonReader::Budget m_budget;
     const Create m_create;
 
-    // Where the pass is: how many objects and arrays are open, at which of
-    // those counts "data"'s values are handed to the payload sink (0: they
-    // are not), and the last key of the frame's own object.
+    // Where the pass is: how many objects and arrays are open, and at which
+    // of those counts "data"'s values are handed to the payload sink (0:
+    // they are not).
     int m_depth = 0;
     int m_forwardFrom = 0;
-    std::string_view m_key;
     bool m_rootIsObject = false;
     bool m_rootIsContainer = false;
 

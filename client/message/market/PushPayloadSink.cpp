@@ -3,7 +3,6 @@
 void PushPayloadSink::start()
 {
     m_depth = 0;
-    m_key = {};
     m_rootIsContainer = false;
     m_rootIsWanted = false;
     m_rootEntries = 0;
@@ -38,14 +37,6 @@ bool PushPayloadSink::string(std::string_view text)
     return take(v);
 }
 
-bool PushPayloadSink::key(std::string_view text)
-{
-    m_key = text;
-    if (m_depth == 1)
-        ++m_rootEntries;
-    return true;
-}
-
 bool PushPayloadSink::startObject()
 {
     return open(Value::Object);
@@ -70,11 +61,10 @@ bool PushPayloadSink::take(const Value &v)
 {
     if (m_depth == 0)
         return true;
-    const bool inObject = m_objects[std::size_t(m_depth)];
-    if (m_depth == 1 && !inObject)
+    if (m_depth == 1)
         ++m_rootEntries;
     if (m_rootIsWanted)
-        value(m_depth, inObject ? m_key : std::string_view(), v);
+        value(m_depth, m_objects[std::size_t(m_depth)] ? memberKey() : std::string_view(), v);
     return true;
 }
 

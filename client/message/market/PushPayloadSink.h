@@ -56,7 +56,6 @@ public:
     bool boolean(bool value) override;
     bool number(double value) override;
     bool string(std::string_view text) override;
-    bool key(std::string_view text) override;
     bool startObject() override;
     bool endObject() override;
     bool startArray() override;
@@ -81,7 +80,6 @@ private:
     // How many containers are open, and which of them are objects.
     int m_depth = 0;
     std::bitset<JsonReader::maxDepth + 1> m_objects;
-    std::string_view m_key;
     bool m_rootIsContainer = false;
     bool m_rootIsWanted = false;
     std::size_t m_rootEntries = 0;

@@ -355,6 +355,30 @@ TEST(InstrumentAnswerTest, AnswerWithoutTheClassesArrayIsAnEmptySuccess)
     EXPECT_TRUE(night.nightInstrument.isEmpty());
 }
 
+// A data object is empty only when it holds nothing: a member that is no
+// list (a number, a text, an object) still makes the answer one of no
+// records, read from the reply's text as from its tree.
+TEST(InstrumentAnswerTest, ADataObjectOfOtherMembersIsNoEmptyAnswer)
+{
+    const struct
+    {
+        const char *data;
+        bool parsed;
+    } cases[] = {
+        {"{}", false},
+        {R"({"tradingDay":20240105})", true},
+        {R"({"note":"x"})", true},
+        {R"({"extra":{"a":1}})", true},
+    };
+    for (const auto &c : cases) {
+        const QJsonObject answer{{"result", 0}, {"data", QJsonDocument::fromJson(c.data).object()}};
+        MarketGetMainInstrumentMessage message(3);
+        EXPECT_EQ(fromAnswerText(message, answer), c.parsed) << c.data;
+        EXPECT_EQ(message.message, c.parsed ? QString() : QStringLiteral("服务器返回的数据为空")) << c.data;
+        EXPECT_TRUE(message.mainInstrument.isEmpty()) << c.data;
+    }
+}
+
 // An instrument list that lists no instrument is no market: like a payload of
 // zero bytes it fails, whichever way it says so, so the caller never loads an
 // empty market.
