@@ -3,8 +3,6 @@
 #include "quotedisplay/QdBarList.h"
 #include "quotedisplay/QdChartBaseKey.h"
 #include "quotedisplay/QdChartPainter.h"
-#include "quotedisplay/QdDrawObjectStrategy.h"
-#include "quotedisplay/QdDrawObjects.h"
 #include "quotedisplay/QdImageDiff.h"
 #include "quotedisplay/QdTimeScale.h"
 
@@ -41,29 +39,10 @@ bool askOrderConfirmation(QWidget *parent)
 
 } // namespace
 
-QdQuoteDisplayWidgetClass::DrawObjectMapper::DrawObjectMapper(QdQuoteDisplayWidgetClass *owner)
-    : widget(owner)
-{
-}
-
-QPointF QdQuoteDisplayWidgetClass::DrawObjectMapper::mapToPoint(const QDateTime &time, double price) const
-{
-    return widget->view.mapToPoint(time, price);
-}
-
-QRectF QdQuoteDisplayWidgetClass::DrawObjectMapper::paneRect() const
-{
-    const QdDocumentClass &document = widget->view.document;
-    return document.axes.empty() ? QRectF() : document.axes.front().plotRect;
-}
-
-double QdQuoteDisplayWidgetClass::DrawObjectMapper::pixelRatio() const
-{
-    return widget->view.context.pixelRatio;
-}
-
 QdQuoteDisplayWidgetClass::QdQuoteDisplayWidgetClass(QWidget *parent)
     : QdQuoteDisplayWidget(parent)
+    , placement(view)
+    , drawings(placement, [this](QdDrawToolType tool) { emit drawToolChanged(tool); }, [this] { repaintView(); })
     , orderConfirmation(askOrderConfirmation)
 {
     // The raster engine paints every pixel of a frame, so the surface needs
@@ -249,16 +228,12 @@ void QdQuoteDisplayWidgetClass::scrollToEnd()
 
 void QdQuoteDisplayWidgetClass::setDrawObjects(std::shared_ptr<QList<QdDrawObjectParam>> list)
 {
-    drawObjectList = std::move(list);
-    selectedIndex = -1;
-    creating = false;
-    hit = QdDrawHitResult();
-    repaintView();
+    drawings.setDrawObjects(std::move(list));
 }
 
 std::shared_ptr<QList<QdDrawObjectParam>> QdQuoteDisplayWidgetClass::getDrawObjects() const
 {
-    return drawObjectList;
+    return drawings.drawObjects();
 }
 
 void QdQuoteDisplayWidgetClass::setPositionOverlays(const QdPositionOverlaySet &overlays)
@@ -285,109 +260,62 @@ QList<QdOverlayLineItem> QdQuoteDisplayWidgetClass::getOrderOverlays() const
 
 void QdQuoteDisplayWidgetClass::setDrawTool(QdDrawToolType tool)
 {
-    drawTool = tool;
-    if (tool == QdDrawToolNone) {
-        creating = false;
-        clearLastClick();
-    }
-    emit drawToolChanged(tool);
-    repaintView();
+    drawings.setDrawTool(tool);
 }
 
 QdDrawToolType QdQuoteDisplayWidgetClass::getDrawTool() const
 {
-    return drawTool;
+    return drawings.drawTool();
 }
 
 bool QdQuoteDisplayWidgetClass::isCreatingDrawObject() const
 {
-    return creating;
+    return drawings.isCreating();
 }
 
 void QdQuoteDisplayWidgetClass::cancelDrawTool()
 {
-    drawTool = QdDrawToolNone;
-    creating = false;
-    clearLastClick();
-    hit = QdDrawHitResult();
-    emit drawToolChanged(QdDrawToolNone);
-    repaintView();
+    drawings.cancelDrawTool();
 }
 
 bool QdQuoteDisplayWidgetClass::selectDrawObjectAt(const QPoint &point)
 {
-    selectedIndex = hitTest(point).index;
-    repaintView();
-    return selectedIndex >= 0;
+    return drawings.selectAt(point);
 }
 
 bool QdQuoteDisplayWidgetClass::hasSelectedDrawObject() const
 {
-    return drawObjectList && selectedIndex >= 0 && selectedIndex < drawObjectList->size();
+    return drawings.hasSelection();
 }
 
 bool QdQuoteDisplayWidgetClass::isSelectedDrawObjectLocked() const
 {
-    return hasSelectedDrawObject() && drawObjectList->at(selectedIndex).locked;
+    return drawings.isSelectionLocked();
 }
 
 bool QdQuoteDisplayWidgetClass::setSelectedDrawObjectLocked(bool locked)
 {
-    if (!hasSelectedDrawObject())
-        return false;
-    (*drawObjectList)[selectedIndex].locked = locked;
-    repaintView();
-    return true;
+    return drawings.setSelectionLocked(locked);
 }
 
 bool QdQuoteDisplayWidgetClass::getSelectedDrawObject(QdDrawObjectParam &param) const
 {
-    if (!hasSelectedDrawObject())
-        return false;
-    param = drawObjectList->at(selectedIndex);
-    return true;
+    return drawings.getSelection(param);
 }
 
 bool QdQuoteDisplayWidgetClass::setSelectedDrawObject(const QdDrawObjectParam &param)
 {
-    if (!hasSelectedDrawObject())
-        return false;
-    QdDrawObjectParam copy = param;
-    if (copy.toolType == 0)
-        copy.toolType = drawObjectList->at(selectedIndex).toolType;
-    copy.width = std::max(copy.width, 1);
-    if (!isDrawObjectValid(copy))
-        return false;
-    (*drawObjectList)[selectedIndex] = copy;
-    repaintView();
-    return true;
+    return drawings.setSelection(param);
 }
 
 bool QdQuoteDisplayWidgetClass::deleteSelectedDrawObject()
 {
-    if (!hasSelectedDrawObject() || drawObjectList->at(selectedIndex).locked)
-        return false;
-    drawObjectList->removeAt(selectedIndex);
-    selectedIndex = -1;
-    repaintView();
-    return true;
+    return drawings.deleteSelection();
 }
 
 int QdQuoteDisplayWidgetClass::deleteUnlockedDrawObjects()
 {
-    if (!drawObjectList)
-        return 0;
-    int removed = 0;
-    for (int i = drawObjectList->size() - 1; i >= 0; --i) {
-        if (!drawObjectList->at(i).locked) {
-            drawObjectList->removeAt(i);
-            ++removed;
-        }
-    }
-    selectedIndex = -1;
-    if (removed > 0)
-        repaintView();
-    return removed;
+    return drawings.deleteUnlocked();
 }
 
 void QdQuoteDisplayWidgetClass::paintFrame(QPainter &painter)
@@ -403,11 +331,7 @@ void QdQuoteDisplayWidgetClass::paintFrameUpdate(QPainter &painter)
 QdChartPainter::Overlays QdQuoteDisplayWidgetClass::currentOverlays() const
 {
     QdChartPainter::Overlays overlays;
-    overlays.drawings = drawObjectList.get();
-    overlays.selectedIndex = selectedIndex;
-    overlays.draggedIndex = view.dragMode == 3 ? hit.index : -1;
-    overlays.creating = creating;
-    overlays.newObject = newObject;
+    drawings.fillOverlays(overlays, view.dragMode == 3);
     overlays.positions = positionOverlays;
     overlays.orders = orderOverlays;
     return overlays;
@@ -421,7 +345,6 @@ std::optional<std::vector<QRect>> QdQuoteDisplayWidgetClass::paintLayers(QPainte
     view.repaint = nullptr;
     const double ratio = getDpi() > 0 ? getDpi() : 1.0;
     const QdChartPainter::Overlays overlays = currentOverlays();
-    const DrawObjectMapper mapper(this);
     QdChartPainter frame(view, painter, ratio, cursorText);
     std::optional<std::vector<QRect>> painted;
     if (frame.paintPlainFrame()) {
@@ -442,7 +365,7 @@ std::optional<std::vector<QRect>> QdQuoteDisplayWidgetClass::paintLayers(QPainte
             restored = QdImageDiff::changedRects(baseImage, *keptImage);
         restoreBase(painter, restored ? &*restored : nullptr);
         std::vector<QRect> cursorRects;
-        for (const QRectF &rect : frame.paintCursorLayer(overlays, mapper, baseTimeLabels)) {
+        for (const QRectF &rect : frame.paintCursorLayer(overlays, placement, baseTimeLabels)) {
             const QRect devicePixels =
                 QRectF(rect.topLeft() * ratio, rect.size() * ratio).toAlignedRect().intersected(baseImage.rect());
             if (!devicePixels.isEmpty())
@@ -472,9 +395,8 @@ void QdQuoteDisplayWidgetClass::paintBaseImage(const QdChartPainter::Overlays &o
     }
     QPainter painter(&baseImage);
     painter.setFont(font);
-    const DrawObjectMapper mapper(this);
     QdChartPainter chart(view, painter, ratio, baseText);
-    chart.paintBase(overlays, mapper);
+    chart.paintBase(overlays, placement);
     baseTimeLabels.band = chart.timeLabelBand();
     const QRectF band = baseTimeLabels.band;
     baseTimeLabels.bandWithoutLabels =
@@ -607,10 +529,8 @@ void QdQuoteDisplayWidgetClass::mousePressEvent(QMouseEvent *event)
         leftPress(pos);
         break;
     case Qt::RightButton:
-        if (creating && drawTool != QdDrawToolNone) {
-            abandonCreation();
+        if (drawings.rightPress())
             return;
-        }
         break;
     case Qt::MiddleButton:
         if (view.canMove) {
@@ -626,9 +546,9 @@ void QdQuoteDisplayWidgetClass::mousePressEvent(QMouseEvent *event)
 
 void QdQuoteDisplayWidgetClass::leftPress(const QPoint &pos)
 {
-    if (toolPress(pos))
+    if (drawings.toolPress(pos))
         return;
-    if (!creating && selectionPress(pos))
+    if (!drawings.isCreating() && selectionPress(pos))
         return;
     if (orderPress(pos))
         return;
@@ -640,92 +560,14 @@ void QdQuoteDisplayWidgetClass::leftPress(const QPoint &pos)
     }
 }
 
-bool QdQuoteDisplayWidgetClass::mainInnerContains(const QPoint &pos) const
-{
-    return !view.document.axes.empty() && view.document.axes.front().plotRect.contains(QPointF(pos));
-}
-
-bool QdQuoteDisplayWidgetClass::toolPress(const QPoint &pos)
-{
-    if (drawTool == QdDrawToolNone || !mainInnerContains(pos) || !view.document.timeScale
-        || view.context.viewSpanMsecs <= 0)
-        return false;
-    double price = 0.0;
-    const QDateTime time = view.pointToChart(QPointF(pos), price);
-    if (!time.isValid())
-        return false;
-    if (drawTool == QdDrawToolSegment) {
-        if (creating && lastClickTime.isValid()) {
-            newObject.time1 = lastClickTime;
-            newObject.price1 = lastClickPrice;
-            newObject.time2 = time;
-            newObject.price2 = price;
-            if (isDrawObjectValid(newObject)) {
-                appendAndSelect(newObject);
-                lastClickTime = time;
-                lastClickPrice = price;
-                newObject.time1 = newObject.time2 = time;
-                newObject.price1 = newObject.price2 = price;
-            }
-        } else {
-            lastClickTime = time;
-            lastClickPrice = price;
-            startCreation(time, price);
-        }
-    } else if (creating) {
-        newObject.time2 = time;
-        newObject.price2 = price;
-        if (isDrawObjectValid(newObject))
-            appendAndSelect(newObject);
-        creating = false;
-        drawTool = QdDrawToolNone;
-        emit drawToolChanged(QdDrawToolNone);
-    } else {
-        startCreation(time, price);
-    }
-    repaintView();
-    return true;
-}
-
-void QdQuoteDisplayWidgetClass::startCreation(const QDateTime &time, double price)
-{
-    creating = true;
-    newObject = QdDrawObjectParam();
-    newObject.toolType = drawTool;
-    newObject.time1 = newObject.time2 = time;
-    newObject.price1 = newObject.price2 = price;
-    selectedIndex = -1;
-}
-
-void QdQuoteDisplayWidgetClass::appendAndSelect(const QdDrawObjectParam &param)
-{
-    if (!drawObjectList)
-        drawObjectList = std::make_shared<QList<QdDrawObjectParam>>();
-    drawObjectList->append(param);
-    selectedIndex = drawObjectList->size() - 1;
-}
-
 bool QdQuoteDisplayWidgetClass::selectionPress(const QPoint &pos)
 {
-    const QdDrawHitResult found = hitTest(pos);
-    selectedIndex = found.index;
-    if (found.index < 0) {
-        hit = QdDrawHitResult();
-        return false;
+    const QdDrawingEditor::Selection selection = drawings.selectionPress(pos);
+    if (selection.dragging) {
+        view.dragMode = 3;
+        setCursorForPart(selection.part, true);
     }
-    hit = found;
-    if (drawObjectList->at(found.index).locked) {
-        hit = QdDrawHitResult();
-    } else {
-        dragStart = drawObjectList->at(found.index);
-        dragStartTime = view.pointToChart(QPointF(pos), dragStartPrice);
-        if (dragStartTime.isValid()) {
-            view.dragMode = 3;
-            setCursorForPart(found.part, true);
-        }
-    }
-    repaintView();
-    return true;
+    return selection.hit;
 }
 
 bool QdQuoteDisplayWidgetClass::orderPress(const QPoint &pos)
@@ -759,31 +601,13 @@ bool QdQuoteDisplayWidgetClass::borderPress(const QPoint &pos)
     return false;
 }
 
-void QdQuoteDisplayWidgetClass::abandonCreation()
-{
-    creating = false;
-    clearLastClick();
-    newObject = QdDrawObjectParam();
-    drawTool = QdDrawToolNone;
-    emit drawToolChanged(QdDrawToolNone);
-    repaintView();
-}
-
 void QdQuoteDisplayWidgetClass::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint pos = event->pos();
     view.cursorPos = pos;
     followRule(pos);
-    if (creating) {
-        double price = 0.0;
-        const QDateTime time = view.pointToChart(QPointF(pos), price);
-        if (time.isValid()) {
-            newObject.time2 = time;
-            newObject.price2 = price;
-        }
-        repaintView();
+    if (drawings.followCursor(pos))
         return;
-    }
     switch (view.dragMode) {
     case 1:
         view.panTo(pos);
@@ -793,8 +617,8 @@ void QdQuoteDisplayWidgetClass::mouseMoveEvent(QMouseEvent *event)
         hover(pos);
         break;
     case 3:
-        setCursorForPart(hit.part, true);
-        if (dragSelected(pos))
+        setCursorForPart(drawings.heldPart(), true);
+        if (drawings.dragTo(pos))
             repaintView();
         break;
     default:
@@ -839,50 +663,9 @@ void QdQuoteDisplayWidgetClass::resizePanes(const QPoint &pos)
     resizeLower->weight = resizeLowerWeight - d;
 }
 
-bool QdQuoteDisplayWidgetClass::dragSelected(const QPoint &pos)
-{
-    if (!hasSelectedDrawObject() || selectedIndex != hit.index)
-        return false;
-    double price = 0.0;
-    const QDateTime time = view.pointToChart(QPointF(pos), price);
-    if (!time.isValid() || !dragStartTime.isValid())
-        return false;
-    QdDrawObjectParam moved = dragStart;
-    switch (hit.part) {
-    case 1:
-        moved.time1 = time;
-        moved.price1 = price;
-        break;
-    case 2:
-        moved.time2 = time;
-        moved.price2 = price;
-        break;
-    case 3: {
-        int64_t k = 0;
-        if (view.context.barWindowActive()) {
-            const QdBarList *list = view.context.barWindowList;
-            k = list->getIndex(time, 0) - list->getIndex(dragStartTime, 0);
-        } else {
-            k = view.tradingMsecs(time) - view.tradingMsecs(dragStartTime);
-        }
-        moved.time1 = view.shiftTime(dragStart.time1, k);
-        moved.time2 = view.shiftTime(dragStart.time2, k);
-        moved.price1 += price - dragStartPrice;
-        moved.price2 += price - dragStartPrice;
-        break;
-    }
-    default:
-        return false;
-    }
-    if (!isDrawObjectValid(moved))
-        return false;
-    (*drawObjectList)[selectedIndex] = moved;
-    return true;
-}
-
 void QdQuoteDisplayWidgetClass::hover(const QPoint &pos)
 {
-    const QdDrawHitResult found = hitTest(pos);
+    const QdDrawHitResult found = drawings.hitTest(pos);
     if (found.index >= 0) {
         setCursorForPart(found.part, false);
     } else {
@@ -907,9 +690,7 @@ void QdQuoteDisplayWidgetClass::setCursorForPart(int part, bool pressed)
 
 void QdQuoteDisplayWidgetClass::mouseReleaseEvent(QMouseEvent *)
 {
-    hit = QdDrawHitResult();
-    dragStartTime = QDateTime();
-    dragStartPrice = 0.0;
+    drawings.release();
     view.dragMode = 0;
     view.panShift = 0;
     resizeUpper = resizeLower = nullptr;
@@ -933,31 +714,6 @@ void QdQuoteDisplayWidgetClass::leaveEvent(QEvent *)
 {
     view.cursorPos = QPoint(0, 0);
     repaintView();
-}
-
-QdDrawHitResult QdQuoteDisplayWidgetClass::hitTest(const QPoint &point)
-{
-    if (!drawObjectList)
-        return QdDrawHitResult();
-    const DrawObjectMapper mapper(this);
-    for (int i = drawObjectList->size() - 1; i >= 0; --i) {
-        const QdDrawObjectParam &param = drawObjectList->at(i);
-        if (!isDrawObjectValid(param))
-            continue;
-        const QdDrawObjectStrategy *strategy = drawObjectStrategyFor(param.toolType);
-        if (!strategy || !strategy->accepts(param))
-            continue;
-        const QdDrawHitResult found = strategy->hitTest(mapper, QPointF(point), param, i);
-        if (found.index != -1)
-            return found;
-    }
-    return QdDrawHitResult();
-}
-
-void QdQuoteDisplayWidgetClass::clearLastClick()
-{
-    lastClickTime = QDateTime();
-    lastClickPrice = 0.0;
 }
 
 void QdQuoteDisplayWidgetClass::repaintView()

@@ -2,8 +2,8 @@
 
 #include "quotedisplay/QdChartPainter.h"
 #include "quotedisplay/QdChartView.h"
-#include "quotedisplay/QdDrawHitResult.h"
-#include "quotedisplay/QdDrawObjectMapper.h"
+#include "quotedisplay/QdChartViewPlacement.h"
+#include "quotedisplay/QdDrawingEditor.h"
 #include "quotedisplay/QdQuoteDisplayWidget.h"
 #include "quotedisplay/QdSurfaceTexture.h"
 #include "quotedisplay/QdTextPainter.h"
@@ -20,10 +20,10 @@ namespace QuoteDisplay {
 
 class QdAxisClass;
 
-// The chart widget. The view rules live in QdChartView and the frame in
-// QdChartPainter; this class keeps the drawings being edited, the overlay
-// lines and the mouse state, and paints through paintFrame, which any
-// painter can take.
+// The chart widget. The view rules live in QdChartView, the frame in
+// QdChartPainter and the drawings being edited in QdDrawingEditor; this
+// class keeps the overlay lines and the mouse state, and paints through
+// paintFrame, which any painter can take.
 //
 // The base layer of a frame (everything but what follows the mouse) is kept
 // in an image and painted again only when the data, the view or the style
@@ -38,20 +38,6 @@ class QdQuoteDisplayWidgetClass : public QdQuoteDisplayWidget
     Q_OBJECT
 
 public:
-    // Maps the drawings' anchors into the main pane for one paint or hit
-    // test.
-    class DrawObjectMapper : public QdDrawObjectMapper
-    {
-    public:
-        explicit DrawObjectMapper(QdQuoteDisplayWidgetClass *widget);
-        QPointF mapToPoint(const QDateTime &time, double price) const override;
-        QRectF paneRect() const override;
-        double pixelRatio() const override;
-
-    private:
-        QdQuoteDisplayWidgetClass *widget;
-    };
-
     // Asks the user to confirm an order click; true for Yes.
     using OrderConfirmation = std::function<bool(QWidget *parent)>;
 
@@ -154,40 +140,22 @@ private:
     void releaseFrames();
     void releaseTexture();
     void leftPress(const QPoint &pos);
-    // Returns true when the press went to the drawing tool.
-    bool toolPress(const QPoint &pos);
-    void startCreation(const QDateTime &time, double price);
-    void appendAndSelect(const QdDrawObjectParam &param);
     bool selectionPress(const QPoint &pos);
     bool orderPress(const QPoint &pos);
     bool borderPress(const QPoint &pos);
-    void abandonCreation();
     void hover(const QPoint &pos);
     void followRule(const QPoint &pos);
     void resizePanes(const QPoint &pos);
-    bool dragSelected(const QPoint &pos);
-    QdDrawHitResult hitTest(const QPoint &point);
     void setCursorForPart(int part, bool pressed);
-    void clearLastClick();
-    bool mainInnerContains(const QPoint &pos) const;
     void repaintView();
 
     QdChartView view;
+    QdChartViewPlacement placement;
+    QdDrawingEditor drawings;
     int resizeUpperWeight = 0;
     int resizeLowerWeight = 0;
     QdAxisClass *resizeUpper = nullptr;
     QdAxisClass *resizeLower = nullptr;
-    std::shared_ptr<QList<QdDrawObjectParam>> drawObjectList;
-    QdDrawToolType drawTool = QdDrawToolNone;
-    bool creating = false;
-    QdDrawObjectParam newObject;
-    QDateTime lastClickTime;
-    double lastClickPrice = 0.0;
-    int selectedIndex = -1;
-    QdDrawHitResult hit;
-    QdDrawObjectParam dragStart;
-    QDateTime dragStartTime;
-    double dragStartPrice = 0.0;
     QdPositionOverlaySet positionOverlays;
     QList<QdOverlayLineItem> orderOverlays;
     OrderConfirmation orderConfirmation;
