@@ -1,9 +1,7 @@
 #include "quotedisplay/QdQuoteDisplayWidgetClass.h"
 
 #include "quotedisplay/QdBarList.h"
-#include "quotedisplay/QdChartBaseKey.h"
 #include "quotedisplay/QdChartPainter.h"
-#include "quotedisplay/QdImageDiff.h"
 #include "quotedisplay/QdTimeScale.h"
 
 #include <QCursor>
@@ -43,6 +41,10 @@ QdQuoteDisplayWidgetClass::QdQuoteDisplayWidgetClass(QWidget *parent)
     : QdQuoteDisplayWidget(parent)
     , placement(view)
     , drawings(placement, [this](QdDrawToolType tool) { emit drawToolChanged(tool); }, [this] { repaintView(); })
+    , frames(
+          view, placement,
+          [this](QdChartPainter::Overlays &overlays) { drawings.fillOverlays(overlays, view.dragMode == 3); },
+          [this] { return getDpi() > 0 ? getDpi() : 1.0; })
     , orderConfirmation(askOrderConfirmation)
 {
     // The raster engine paints every pixel of a frame, so the surface needs
@@ -238,24 +240,24 @@ std::shared_ptr<QList<QdDrawObjectParam>> QdQuoteDisplayWidgetClass::getDrawObje
 
 void QdQuoteDisplayWidgetClass::setPositionOverlays(const QdPositionOverlaySet &overlays)
 {
-    positionOverlays = overlays;
+    frames.setPositionOverlays(overlays);
     repaintView();
 }
 
 QdPositionOverlaySet QdQuoteDisplayWidgetClass::getPositionOverlays() const
 {
-    return positionOverlays;
+    return frames.positionOverlays();
 }
 
 void QdQuoteDisplayWidgetClass::setOrderOverlays(const QList<QdOverlayLineItem> &overlays)
 {
-    orderOverlays = overlays;
+    frames.setOrderOverlays(overlays);
     repaintView();
 }
 
 QList<QdOverlayLineItem> QdQuoteDisplayWidgetClass::getOrderOverlays() const
 {
-    return orderOverlays;
+    return frames.orderOverlays();
 }
 
 void QdQuoteDisplayWidgetClass::setDrawTool(QdDrawToolType tool)
@@ -320,106 +322,12 @@ int QdQuoteDisplayWidgetClass::deleteUnlockedDrawObjects()
 
 void QdQuoteDisplayWidgetClass::paintFrame(QPainter &painter)
 {
-    paintLayers(painter, nullptr);
+    frames.paintFrame(painter);
 }
 
 void QdQuoteDisplayWidgetClass::paintFrameUpdate(QPainter &painter)
 {
-    paintLayers(painter, &keptFrame);
-}
-
-QdChartPainter::Overlays QdQuoteDisplayWidgetClass::currentOverlays() const
-{
-    QdChartPainter::Overlays overlays;
-    drawings.fillOverlays(overlays, view.dragMode == 3);
-    overlays.positions = positionOverlays;
-    overlays.orders = orderOverlays;
-    return overlays;
-}
-
-std::optional<std::vector<QRect>> QdQuoteDisplayWidgetClass::paintLayers(QPainter &painter, KeptFrame *kept,
-                                                                      const QImage *keptImage)
-{
-    // A paint never schedules another one.
-    const std::function<void()> repaint = std::move(view.repaint);
-    view.repaint = nullptr;
-    const double ratio = getDpi() > 0 ? getDpi() : 1.0;
-    const QdChartPainter::Overlays overlays = currentOverlays();
-    QdChartPainter frame(view, painter, ratio, cursorText);
-    std::optional<std::vector<QRect>> painted;
-    if (frame.paintPlainFrame()) {
-        if (kept)
-            kept->valid = false;
-    } else {
-        const uint64_t key = QdChartBaseKey::of(view, overlays, ratio, painter.font());
-        const QSize pixels = (QSizeF(view.bounds().size()) * ratio).toSize();
-        if (!baseImageValid || key != baseImageKey || baseImage.size() != pixels) {
-            paintBaseImage(overlays, painter.font(), ratio);
-            baseImageKey = key;
-            baseImageValid = true;
-        }
-        std::optional<std::vector<QRect>> restored;
-        if (kept && kept->valid && kept->baseKey == key)
-            restored = kept->cursorRects;
-        else if (kept && kept->valid && keptImage)
-            restored = QdImageDiff::changedRects(baseImage, *keptImage);
-        restoreBase(painter, restored ? &*restored : nullptr);
-        std::vector<QRect> cursorRects;
-        for (const QRectF &rect : frame.paintCursorLayer(overlays, placement, baseTimeLabels)) {
-            const QRect devicePixels =
-                QRectF(rect.topLeft() * ratio, rect.size() * ratio).toAlignedRect().intersected(baseImage.rect());
-            if (!devicePixels.isEmpty())
-                cursorRects.push_back(devicePixels);
-        }
-        if (restored) {
-            painted = std::move(restored);
-            painted->insert(painted->end(), cursorRects.begin(), cursorRects.end());
-        }
-        if (kept) {
-            kept->valid = true;
-            kept->baseKey = key;
-            kept->cursorRects = std::move(cursorRects);
-        }
-    }
-    view.repaint = repaint;
-    return painted;
-}
-
-void QdQuoteDisplayWidgetClass::paintBaseImage(const QdChartPainter::Overlays &overlays, const QFont &font,
-                                               double ratio)
-{
-    const QSize pixels = (QSizeF(view.bounds().size()) * ratio).toSize();
-    if (baseImage.size() != pixels || baseImage.devicePixelRatio() != ratio) {
-        baseImage = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        baseImage.setDevicePixelRatio(ratio);
-    }
-    QPainter painter(&baseImage);
-    painter.setFont(font);
-    QdChartPainter chart(view, painter, ratio, baseText);
-    chart.paintBase(overlays, placement);
-    baseTimeLabels.band = chart.timeLabelBand();
-    const QRectF band = baseTimeLabels.band;
-    baseTimeLabels.bandWithoutLabels =
-        baseImage.copy(QRectF(band.topLeft() * ratio, band.size() * ratio).toAlignedRect());
-    baseTimeLabels.bandWithoutLabels.setDevicePixelRatio(ratio);
-    baseTimeLabels.labels = chart.paintBaseTimeLabels();
-    baseTimeLabels.overlayLabels = chart.overlayLabelBoxes();
-}
-
-void QdQuoteDisplayWidgetClass::restoreBase(QPainter &painter, const std::vector<QRect> *rects)
-{
-    painter.save();
-    painter.setClipping(false);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    const double ratio = baseImage.devicePixelRatio();
-    if (!rects) {
-        painter.drawImage(QPointF(0, 0), baseImage);
-    } else {
-        for (const QRect &pixels : *rects)
-            painter.drawImage(QRectF(QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio), baseImage,
-                              QRectF(pixels));
-    }
-    painter.restore();
+    frames.paintFrameUpdate(painter);
 }
 
 void QdQuoteDisplayWidgetClass::setOrderConfirmation(OrderConfirmation confirmation)
@@ -440,7 +348,7 @@ QdChartView &QdQuoteDisplayWidgetClass::getView()
 
 void QdQuoteDisplayWidgetClass::initializeGL()
 {
-    surfaceKnown = false;
+    frames.surfaceChanged();
     // A widget moved into another window gets a new context; the texture
     // goes with the old one.
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &QdQuoteDisplayWidgetClass::releaseTexture);
@@ -448,43 +356,12 @@ void QdQuoteDisplayWidgetClass::initializeGL()
 
 void QdQuoteDisplayWidgetClass::resizeGL(int, int)
 {
-    surfaceKnown = false;
-}
-
-// The surface keeps its content from one frame to the next (partial
-// updates), unless it was made anew: a new context, framebuffer or size.
-bool QdQuoteDisplayWidgetClass::surfaceKeepsFrame()
-{
-    const unsigned framebuffer = defaultFramebufferObject();
-    const QSize pixels = (QSizeF(size()) * devicePixelRatioF()).toSize();
-    const bool keeps = surfaceKnown && framebuffer == surfaceFramebuffer && pixels == surfaceSize;
-    surfaceKnown = true;
-    surfaceFramebuffer = framebuffer;
-    surfaceSize = pixels;
-    return keeps;
+    frames.surfaceChanged();
 }
 
 void QdQuoteDisplayWidgetClass::paintGL()
 {
-    const double ratio = getDpi() > 0 ? getDpi() : 1.0;
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (pixels.isEmpty())
-        return;
-    if (surfaceImage.size() != pixels || surfaceImage.devicePixelRatio() != ratio) {
-        surfaceImage = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        surfaceImage.setDevicePixelRatio(ratio);
-        surfaceFrame.valid = false;
-    }
-    std::optional<std::vector<QRect>> painted;
-    {
-        QPainter painter(&surfaceImage);
-        painter.setFont(font());
-        painted = paintLayers(painter, &surfaceFrame, &surfaceImage);
-    }
-    const QSize framebuffer = (QSizeF(size()) * devicePixelRatioF()).toSize();
-    const bool keeps = surfaceKeepsFrame();
-    surfaceTexture.show(surfaceImage, painted ? *painted : std::vector<QRect>{surfaceImage.rect()}, framebuffer,
-                        keeps);
+    frames.paintSurface(size(), font(), defaultFramebufferObject(), (QSizeF(size()) * devicePixelRatioF()).toSize());
 }
 
 void QdQuoteDisplayWidgetClass::resizeEvent(QResizeEvent *event)
@@ -498,16 +375,7 @@ void QdQuoteDisplayWidgetClass::resizeEvent(QResizeEvent *event)
 void QdQuoteDisplayWidgetClass::hideEvent(QHideEvent *event)
 {
     QOpenGLWidget::hideEvent(event);
-    releaseFrames();
-}
-
-void QdQuoteDisplayWidgetClass::releaseFrames()
-{
-    baseImage = QImage();
-    baseImageValid = false;
-    baseTimeLabels = QdChartPainter::TimeLabels();
-    surfaceImage = QImage();
-    surfaceFrame = KeptFrame();
+    frames.releaseImages();
     releaseTexture();
 }
 
@@ -516,7 +384,7 @@ void QdQuoteDisplayWidgetClass::releaseTexture()
     if (!context())
         return;
     makeCurrent();
-    surfaceTexture.release();
+    frames.releaseTexture();
     doneCurrent();
 }
 

@@ -1,18 +1,12 @@
 #pragma once
 
-#include "quotedisplay/QdChartPainter.h"
+#include "quotedisplay/QdChartFrames.h"
 #include "quotedisplay/QdChartView.h"
 #include "quotedisplay/QdChartViewPlacement.h"
 #include "quotedisplay/QdDrawingEditor.h"
 #include "quotedisplay/QdQuoteDisplayWidget.h"
-#include "quotedisplay/QdSurfaceTexture.h"
-#include "quotedisplay/QdTextPainter.h"
-
-#include <QImage>
 
 #include <functional>
-#include <optional>
-#include <vector>
 
 class QPainter;
 
@@ -20,19 +14,11 @@ namespace QuoteDisplay {
 
 class QdAxisClass;
 
-// The chart widget. The view rules live in QdChartView, the frame in
-// QdChartPainter and the drawings being edited in QdDrawingEditor; this
-// class keeps the overlay lines and the mouse state, and paints through
-// paintFrame, which any painter can take.
-//
-// The base layer of a frame (everything but what follows the mouse) is kept
-// in an image and painted again only when the data, the view or the style
-// changed; a frame after a mouse move paints the cursor layer over it. The
-// widget paints its frames by the raster engine into a surface image that
-// keeps its last frame, so there only the places the last cursor layer
-// covered are put back; the OpenGL surface takes in only the rectangles that
-// changed (QdSurfaceTexture). A hidden widget lets its images and texture go;
-// showing it paints them anew. GUI thread only.
+// The chart widget. The view rules live in QdChartView, the frames with
+// the order and position lines in QdChartFrames (painted by QdChartPainter)
+// and the drawings being edited in QdDrawingEditor; this class keeps the
+// mouse state, and paints through paintFrame, which any painter can take.
+// GUI thread only.
 class QdQuoteDisplayWidgetClass : public QdQuoteDisplayWidget
 {
     Q_OBJECT
@@ -114,30 +100,8 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
-    // What a surface that keeps its content holds: the base it was given
-    // and the device pixels the cursor layer painted on it since.
-    struct KeptFrame
-    {
-        bool valid = false;
-        uint64_t baseKey = 0;
-        std::vector<QRect> cursorRects;
-    };
-
     void fitToFont();
-    // Paints a whole frame, or only what changed on a device holding kept;
-    // returns the device pixels painted, none for the whole device. When the
-    // device is an image the caller can read (keptImage), a new base is put
-    // back only where it differs from what the image shows.
-    std::optional<std::vector<QRect>> paintLayers(QPainter &painter, KeptFrame *kept,
-                                                  const QImage *keptImage = nullptr);
-    QdChartPainter::Overlays currentOverlays() const;
-    void paintBaseImage(const QdChartPainter::Overlays &overlays, const QFont &font, double ratio);
-    // Puts the base back in the device rectangles, or everywhere.
-    void restoreBase(QPainter &painter, const std::vector<QRect> *rects);
-    // Whether the surface still holds the frame painted last.
-    bool surfaceKeepsFrame();
-    // Frees the images and the texture a shown widget keeps between frames.
-    void releaseFrames();
+    // Frees the texture a shown widget keeps between frames.
     void releaseTexture();
     void leftPress(const QPoint &pos);
     bool selectionPress(const QPoint &pos);
@@ -156,25 +120,8 @@ private:
     int resizeLowerWeight = 0;
     QdAxisClass *resizeUpper = nullptr;
     QdAxisClass *resizeLower = nullptr;
-    QdPositionOverlaySet positionOverlays;
-    QList<QdOverlayLineItem> orderOverlays;
+    QdChartFrames frames;
     OrderConfirmation orderConfirmation;
-    QdTextPainter baseText;
-    QdTextPainter cursorText;
-    QImage baseImage;
-    QdChartPainter::TimeLabels baseTimeLabels;
-    uint64_t baseImageKey = 0;
-    bool baseImageValid = false;
-    // The last frame given to paintFrameUpdate.
-    KeptFrame keptFrame;
-    // What the widget's OpenGL surface shows, and what that image holds.
-    QImage surfaceImage;
-    KeptFrame surfaceFrame;
-    QdSurfaceTexture surfaceTexture;
-    // The surface the last frame went to (see surfaceKeepsFrame).
-    bool surfaceKnown = false;
-    unsigned surfaceFramebuffer = 0;
-    QSize surfaceSize;
 };
 
 } // namespace QuoteDisplay
