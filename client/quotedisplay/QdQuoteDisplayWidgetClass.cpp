@@ -1,31 +1,14 @@
 #include "quotedisplay/QdQuoteDisplayWidgetClass.h"
 
-#include "quotedisplay/QdBarList.h"
-#include "quotedisplay/QdChartPainter.h"
-#include "quotedisplay/QdTimeScale.h"
-
 #include <QCursor>
-#include <QFontMetricsF>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QOpenGLContext>
 #include <QWheelEvent>
-
-#include <algorithm>
-#include <cmath>
 
 namespace QuoteDisplay {
 
 namespace {
-
-// Pixels within which a press or hover counts as on a pane border.
-constexpr double kBorderGrip = 5.0;
-// Panes closer than this together cannot be resized.
-constexpr int kMinResizeSpan = 60;
-constexpr int kUpperKeep = 35;
-constexpr double kWheelDivisor = -1200.0;
-constexpr double kKeyZoom = 0.1;
 
 bool askOrderConfirmation(QWidget *parent)
 {
@@ -40,11 +23,18 @@ bool askOrderConfirmation(QWidget *parent)
 QdQuoteDisplayWidgetClass::QdQuoteDisplayWidgetClass(QWidget *parent)
     : QdQuoteDisplayWidget(parent)
     , placement(view)
-    , drawings(placement, [this](QdDrawToolType tool) { emit drawToolChanged(tool); }, [this] { repaintView(); })
+    , drawings(placement, [this](QdDrawToolType tool) { emit drawToolChanged(tool); }, [this] { update(); })
     , frames(
           view, placement,
           [this](QdChartPainter::Overlays &overlays) { drawings.fillOverlays(overlays, view.dragMode == 3); },
           [this] { return getDpi() > 0 ? getDpi() : 1.0; })
+    , interaction(view, drawings,
+                  QdChartInteraction::Host{
+                      [this](Qt::CursorShape shape) { setCursor(shape); },
+                      [this](const QPoint &point) { QCursor::setPos(mapToGlobal(point)); },
+                      [this] { return orderConfirmation(this); },
+                      [this](bool confirmed, double price) { emit signalOrder(confirmed, price); },
+                      [this] { update(); }})
     , orderConfirmation(askOrderConfirmation)
 {
     // The raster engine paints every pixel of a frame, so the surface needs
@@ -54,24 +44,13 @@ QdQuoteDisplayWidgetClass::QdQuoteDisplayWidgetClass(QWidget *parent)
     view.repaint = [this] { update(); };
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    fitToFont();
-}
-
-void QdQuoteDisplayWidgetClass::fitToFont()
-{
-    // A pane's title line holds a whole line of the widget's font, so that
-    // the legends neither leave the widget at the top nor run into the pane
-    // above; the price labels' column holds a whole label.
-    const QFontMetricsF metrics(font());
-    view.document.topMargin = std::max(QdDocumentClass::defaultTopMargin, int(std::ceil(metrics.height())) + 2);
-    view.labelAdvance = [metrics](const QString &text) { return metrics.horizontalAdvance(text); };
-    view.document.labelColumn = 0;
+    view.fitToFont(font());
 }
 
 void QdQuoteDisplayWidgetClass::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange)
-        fitToFont();
+        view.fitToFont(font());
     QdQuoteDisplayWidget::changeEvent(event);
 }
 
@@ -176,31 +155,7 @@ void QdQuoteDisplayWidgetClass::resetView()
 
 void QdQuoteDisplayWidgetClass::handleKey(int key)
 {
-    QPoint point;
-    switch (key) {
-    case Qt::Key_End:
-        view.scrollToEnd();
-        break;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        if (view.stepCrosshair(key == Qt::Key_Left ? -1 : 1, point))
-            QCursor::setPos(mapToGlobal(point));
-        break;
-    case Qt::Key_Up:
-        view.zoomAt(rect().right() - 5, -kKeyZoom);
-        break;
-    case Qt::Key_Down:
-        view.zoomAt(rect().right() - 5, kKeyZoom);
-        break;
-    case Qt::Key_PageUp:
-        view.pageBy(-1);
-        break;
-    case Qt::Key_PageDown:
-        view.pageBy(1);
-        break;
-    default:
-        break;
-    }
+    interaction.key(key);
 }
 
 bool QdQuoteDisplayWidgetClass::setTimeRange(QDateTime begin, QDateTime end)
@@ -241,7 +196,7 @@ std::shared_ptr<QList<QdDrawObjectParam>> QdQuoteDisplayWidgetClass::getDrawObje
 void QdQuoteDisplayWidgetClass::setPositionOverlays(const QdPositionOverlaySet &overlays)
 {
     frames.setPositionOverlays(overlays);
-    repaintView();
+    update();
 }
 
 QdPositionOverlaySet QdQuoteDisplayWidgetClass::getPositionOverlays() const
@@ -252,7 +207,7 @@ QdPositionOverlaySet QdQuoteDisplayWidgetClass::getPositionOverlays() const
 void QdQuoteDisplayWidgetClass::setOrderOverlays(const QList<QdOverlayLineItem> &overlays)
 {
     frames.setOrderOverlays(overlays);
-    repaintView();
+    update();
 }
 
 QList<QdOverlayLineItem> QdQuoteDisplayWidgetClass::getOrderOverlays() const
@@ -390,203 +345,32 @@ void QdQuoteDisplayWidgetClass::releaseTexture()
 
 void QdQuoteDisplayWidgetClass::mousePressEvent(QMouseEvent *event)
 {
-    const QPoint pos = event->pos();
-    view.cursorPos = pos;
-    switch (event->button()) {
-    case Qt::LeftButton:
-        leftPress(pos);
-        break;
-    case Qt::RightButton:
-        if (drawings.rightPress())
-            return;
-        break;
-    case Qt::MiddleButton:
-        if (view.canMove) {
-            view.dragMode = 1;
-            setCursor(Qt::OpenHandCursor);
-        }
-        break;
-    default:
-        break;
-    }
-    view.savePress(pos);
-}
-
-void QdQuoteDisplayWidgetClass::leftPress(const QPoint &pos)
-{
-    if (drawings.toolPress(pos))
-        return;
-    if (!drawings.isCreating() && selectionPress(pos))
-        return;
-    if (orderPress(pos))
-        return;
-    if (borderPress(pos))
-        return;
-    if (view.canMove) {
-        view.dragMode = 1;
-        setCursor(Qt::OpenHandCursor);
-    }
-}
-
-bool QdQuoteDisplayWidgetClass::selectionPress(const QPoint &pos)
-{
-    const QdDrawingEditor::Selection selection = drawings.selectionPress(pos);
-    if (selection.dragging) {
-        view.dragMode = 3;
-        setCursorForPart(selection.part, true);
-    }
-    return selection.hit;
-}
-
-bool QdQuoteDisplayWidgetClass::orderPress(const QPoint &pos)
-{
-    if (!view.drawOrder || view.document.axes.empty())
-        return false;
-    const QRectF inner = view.document.axes.front().plotRect;
-    if (!(inner.top() < pos.y() && pos.y() < inner.bottom()))
-        return false;
-    if (orderConfirmation(this))
-        emit signalOrder(true, view.context.mousePrice);
-    else
-        emit signalOrder(false, 0.0);
-    return true;
-}
-
-bool QdQuoteDisplayWidgetClass::borderPress(const QPoint &pos)
-{
-    std::vector<QdAxisClass> &axes = view.document.axes;
-    for (size_t i = 1; i < axes.size(); ++i) {
-        if (std::fabs(pos.y() - axes[i].rect.top()) < kBorderGrip) {
-            resizeUpper = &axes[i - 1];
-            resizeLower = &axes[i];
-            resizeUpperWeight = resizeUpper->weight;
-            resizeLowerWeight = resizeLower->weight;
-            view.dragMode = 2;
-            setCursor(Qt::SplitVCursor);
-            return true;
-        }
-    }
-    return false;
+    interaction.press(event->button(), event->pos());
 }
 
 void QdQuoteDisplayWidgetClass::mouseMoveEvent(QMouseEvent *event)
 {
-    const QPoint pos = event->pos();
-    view.cursorPos = pos;
-    followRule(pos);
-    if (drawings.followCursor(pos))
-        return;
-    switch (view.dragMode) {
-    case 1:
-        view.panTo(pos);
-        break;
-    case 2:
-        resizePanes(pos);
-        hover(pos);
-        break;
-    case 3:
-        setCursorForPart(drawings.heldPart(), true);
-        if (drawings.dragTo(pos))
-            repaintView();
-        break;
-    default:
-        hover(pos);
-        break;
-    }
-}
-
-void QdQuoteDisplayWidgetClass::followRule(const QPoint &pos)
-{
-    if (!view.context.barWindowActive() || view.document.axes.empty())
-        return;
-    const QRectF inner = view.document.axes.front().plotRect;
-    if (inner.width() <= 0 || inner.height() <= 0)
-        return;
-    const double w = view.panBarWidth();
-    const double line = inner.right() - w;
-    if (view.dragMode == 1) {
-        if (pos.x() < line)
-            view.followNewest = false;
-    } else if (pos.x() >= line) {
-        view.followNewest = view.context.barWindowLast >= view.context.barWindowList->getCount() - 1;
-    }
-}
-
-void QdQuoteDisplayWidgetClass::resizePanes(const QPoint &pos)
-{
-    if (!resizeUpper || !resizeLower)
-        return;
-    const int top = int(resizeUpper->rect.top());
-    const int bottom = int(resizeLower->rect.bottom());
-    // A border drag never makes an indicator pane too low to be shown.
-    const int indicatorKeep =
-        view.document.topMargin + int(std::ceil(QdDocumentClass::minimumIndicatorPlotHeight));
-    const int upperKeep = resizeUpper->index == 0 ? kUpperKeep : indicatorKeep;
-    if (bottom - top <= std::max(kMinResizeSpan, upperKeep + indicatorKeep))
-        return;
-    const int y = std::clamp(pos.y(), top + upperKeep, bottom - indicatorKeep);
-    const int64_t sum = int64_t(resizeUpperWeight) + resizeLowerWeight;
-    const int d = int((y - view.pressPos.y()) * sum / (bottom - top));
-    resizeUpper->weight = resizeUpperWeight + d;
-    resizeLower->weight = resizeLowerWeight - d;
-}
-
-void QdQuoteDisplayWidgetClass::hover(const QPoint &pos)
-{
-    const QdDrawHitResult found = drawings.hitTest(pos);
-    if (found.index >= 0) {
-        setCursorForPart(found.part, false);
-    } else {
-        bool border = false;
-        const std::vector<QdAxisClass> &axes = view.document.axes;
-        for (size_t i = 1; i < axes.size() && !border; ++i)
-            border = std::fabs(pos.y() - axes[i].rect.top()) < kBorderGrip;
-        setCursor(border ? Qt::SplitVCursor : Qt::ArrowCursor);
-    }
-    repaintView();
-}
-
-void QdQuoteDisplayWidgetClass::setCursorForPart(int part, bool pressed)
-{
-    if (part == 3)
-        setCursor(pressed ? Qt::SizeAllCursor : Qt::PointingHandCursor);
-    else if (part == 1 || part == 2)
-        setCursor(pressed ? Qt::SizeFDiagCursor : Qt::ClosedHandCursor);
-    else
-        setCursor(Qt::ArrowCursor);
+    interaction.move(event->pos());
 }
 
 void QdQuoteDisplayWidgetClass::mouseReleaseEvent(QMouseEvent *)
 {
-    drawings.release();
-    view.dragMode = 0;
-    view.panShift = 0;
-    resizeUpper = resizeLower = nullptr;
-    setCursor(Qt::ArrowCursor);
-    view.relayout();
-    repaintView();
+    interaction.release();
 }
 
 void QdQuoteDisplayWidgetClass::mouseDoubleClickEvent(QMouseEvent *)
 {
-    view.showMouseLine = !view.showMouseLine;
-    repaintView();
+    interaction.doubleClick();
 }
 
 void QdQuoteDisplayWidgetClass::wheelEvent(QWheelEvent *event)
 {
-    view.zoomAt(event->position().x(), event->angleDelta().y() / kWheelDivisor);
+    interaction.wheel(event->position().x(), event->angleDelta().y());
 }
 
 void QdQuoteDisplayWidgetClass::leaveEvent(QEvent *)
 {
-    view.cursorPos = QPoint(0, 0);
-    repaintView();
-}
-
-void QdQuoteDisplayWidgetClass::repaintView()
-{
-    update();
+    interaction.leave();
 }
 
 } // namespace QuoteDisplay

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quotedisplay/QdChartFrames.h"
+#include "quotedisplay/QdChartInteraction.h"
 #include "quotedisplay/QdChartView.h"
 #include "quotedisplay/QdChartViewPlacement.h"
 #include "quotedisplay/QdDrawingEditor.h"
@@ -12,13 +13,13 @@ class QPainter;
 
 namespace QuoteDisplay {
 
-class QdAxisClass;
-
-// The chart widget. The view rules live in QdChartView, the frames with
-// the order and position lines in QdChartFrames (painted by QdChartPainter)
-// and the drawings being edited in QdDrawingEditor; this class keeps the
-// mouse state, and paints through paintFrame, which any painter can take.
-// GUI thread only.
+// The chart widget: the published operations over its parts. The view
+// rules live in QdChartView, the frames with the order and position lines in
+// QdChartFrames (painted by QdChartPainter), the drawings being edited in
+// QdDrawingEditor and the mouse and key rules in QdChartInteraction; the
+// widget hands each part what it calls (its rectangle, repaint, cursor and
+// signals) and paints through paintFrame, which any painter can take. GUI
+// thread only.
 class QdQuoteDisplayWidgetClass : public QdQuoteDisplayWidget
 {
     Q_OBJECT
@@ -100,27 +101,14 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
-    void fitToFont();
     // Frees the texture a shown widget keeps between frames.
     void releaseTexture();
-    void leftPress(const QPoint &pos);
-    bool selectionPress(const QPoint &pos);
-    bool orderPress(const QPoint &pos);
-    bool borderPress(const QPoint &pos);
-    void hover(const QPoint &pos);
-    void followRule(const QPoint &pos);
-    void resizePanes(const QPoint &pos);
-    void setCursorForPart(int part, bool pressed);
-    void repaintView();
 
     QdChartView view;
     QdChartViewPlacement placement;
     QdDrawingEditor drawings;
-    int resizeUpperWeight = 0;
-    int resizeLowerWeight = 0;
-    QdAxisClass *resizeUpper = nullptr;
-    QdAxisClass *resizeLower = nullptr;
     QdChartFrames frames;
+    QdChartInteraction interaction;
     OrderConfirmation orderConfirmation;
 };
 
