@@ -3,7 +3,7 @@
 #include "form/market/MarketQuoteRegistrar.h"
 #include "form/market/QuoteDisplay/QdChartDataSource.h"
 #include "form/market/QuoteDisplay/QdChartPrefetch.h"
-#include "form/market/QuoteDisplay/QdChartListenerLink.h"
+#include "form/market/QuoteDisplay/QdChartRegistration.h"
 #include "form/market/QuoteDisplay/QdDisplayManagerWidgetClass.h"
 #include "form/market/QuoteDisplay/QdDrawingActions.h"
 #include "form/market/QuoteDisplay/QdHistoryRequests.h"
@@ -12,7 +12,6 @@
 #include "form/market/QuoteDisplay/QdPaneParams.h"
 #include "form/market/QuoteDisplay/QdThreadHandoff.h"
 #include "form/market/QuoteSnapshotWidget.h"
-#include "form/market/QuoteTaskQueue.h"
 #include "form/market/QuoteTraderDetailListView.h"
 #include "form/market/QuoteTraderDetailMainView.h"
 #include "manager/market/MarketInstrumentManager.h"
@@ -70,7 +69,7 @@ QdTimeSegment tradingDayOf(QdTimeScale &timeScale, const QDateTime &time)
 QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
     : QWidget(parent), services(std::move(given)), timeScale(QdTimeScale::Create()),
       kLineBars(std::make_shared<QdBarList>()), trendBars(std::make_shared<QdBarList>()),
-      merger(timeScale, kLineBars, trendBars), registrations(QuoteTaskQueue::create())
+      merger(timeScale, kLineBars, trendBars)
 {
     // The pushes cross from the market-data thread as queued copies.
     qRegisterMetaType<InstrumentQuoteModel>("InstrumentQuoteModel");
@@ -113,7 +112,7 @@ QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
     // alive when they are posted; the window drops what is still queued
     // when it goes.
     channel->owner = this;
-    link = std::make_shared<QdChartListenerLink>(QdChartListenerLink::Handlers{
+    registration = std::make_unique<QdChartRegistration>(services.registrar, QdChartListenerLink::Handlers{
         [this](const InstrumentQuoteModel &quote) {
             QdThreadHandoff::post(this, [this, quote] { emit simpleQuotePushed(quote); });
         },
@@ -199,7 +198,7 @@ QdDisplayManagerWidget::~QdDisplayManagerWidget()
 {
     NoRegistMarket();
     services.traders->removeSingleAccountListener(this);
-    link->detach();
+    registration->detach();
     cancelHistory();
     {
         std::lock_guard<std::mutex> locker(channel->lock);
@@ -285,11 +284,6 @@ bool QdDisplayManagerWidget::isReadAhead(const QString &instrumentId) const
     return prefetch->find(instrumentId, kLineType) != nullptr;
 }
 
-void QdDisplayManagerWidget::registInBackground(std::function<void()> job)
-{
-    registrations->submit(std::move(job));
-}
-
 void QdDisplayManagerWidget::cancelHistory()
 {
     history->cancel();
@@ -325,8 +319,6 @@ void QdDisplayManagerWidget::SetInstrument(InstrumentModel shown, int period, in
     if (found)
         product = known;
 
-    const std::shared_ptr<QuoteRegistrar> registrar = services.registrar;
-    const std::shared_ptr<QdChartListenerLink> listener = link;
     const QString newId = shown.instrumentID;
     if (!previous.instrumentID.isEmpty()) {
         if (previous.instrumentID == newId && (period == kLineType || period == -1)) {
@@ -337,21 +329,13 @@ void QdDisplayManagerWidget::SetInstrument(InstrumentModel shown, int period, in
             kLineType = period;
         if (previous.instrumentID != newId) {
             forgetQuote();
-            const QString oldId = previous.instrumentID;
-            registInBackground([registrar, listener, newId, oldId] {
-                registrar->registQuoteDual(listener.get(), QuoteRegistType_Full, {newId},
-                                           QuoteRegistType_DeregistFull, {oldId},
-                                           &QuoteRegistrar::logRegistResult);
-            });
+            registration->show(newId, previous.instrumentID);
         }
     } else {
         if (period != kLineType && period > 0)
             kLineType = period;
         forgetQuote();
-        registInBackground([registrar, listener, newId] {
-            registrar->registQuote(listener.get(), QuoteRegistType_Full, {newId},
-                                   &QuoteRegistrar::logRegistResult);
-        });
+        registration->show(newId, QString());
     }
     merger.setKLineType(kLineType);
     history->show(instrument, kLineType);
@@ -387,13 +371,7 @@ void QdDisplayManagerWidget::NoRegistMarket()
     prefetch->clear();
     ++dayGeneration;
     loadPending = false;
-    const std::shared_ptr<QuoteRegistrar> registrar = services.registrar;
-    const std::shared_ptr<QdChartListenerLink> listener = link;
-    const QString id = instrument.instrumentID;
-    registInBackground([registrar, listener, id] {
-        registrar->registQuote(listener.get(), QuoteRegistType_DeregistFull, {id},
-                               &QuoteRegistrar::logRegistResult);
-    });
+    registration->release(instrument.instrumentID);
     if (ui.stackedWidget->currentIndex() == 1)
         ui.stackedWidget->setCurrentIndex(0);
     kLineControl->getWidget()->setDrawObjects(nullptr);

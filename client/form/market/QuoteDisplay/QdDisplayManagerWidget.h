@@ -34,11 +34,10 @@ class QMouseEvent;
 class QResizeEvent;
 class QMenu;
 class QdChartDataSource;
-class QdChartListenerLink;
+class QdChartRegistration;
 class QdChartPrefetch;
 class QdKeyRun;
 class QuoteRegistrar;
-class QuoteTaskQueue;
 class QuoteTraderDetailListView;
 class TraderDataManager;
 
@@ -212,7 +211,6 @@ private:
     // the batch of pushes being merged.
     void redraw(int changed);
     void applyRedraw();
-    void registInBackground(std::function<void()> job);
     void buildMenu();
     QdChartMenu::DrawingState drawingState() const;
     void updateMenuState();
@@ -267,6 +265,5 @@ private:
     quint64 dayGeneration = 0;
     // The load of the instrument on show has not come yet.
     bool loadPending = false;
-    std::shared_ptr<QdChartListenerLink> link;
-    std::shared_ptr<QuoteTaskQueue> registrations;
+    std::unique_ptr<QdChartRegistration> registration;
 };
