@@ -4,16 +4,14 @@
 #include "form/market/QuoteDisplay/QdChartDataSource.h"
 #include "form/market/QuoteDisplay/QdChartPrefetch.h"
 #include "form/market/QuoteDisplay/QdChartRegistration.h"
+#include "form/market/QuoteDisplay/QdChartSidePanel.h"
 #include "form/market/QuoteDisplay/QdDisplayManagerWidgetClass.h"
 #include "form/market/QuoteDisplay/QdDrawingActions.h"
 #include "form/market/QuoteDisplay/QdHistoryRequests.h"
 #include "form/market/QuoteDisplay/QdKeyRun.h"
-#include "form/market/QuoteDisplay/QdMiniOrderPanel.h"
 #include "form/market/QuoteDisplay/QdPaneParams.h"
 #include "form/market/QuoteDisplay/QdThreadHandoff.h"
-#include "form/market/QuoteSnapshotWidget.h"
 #include "form/market/QuoteTraderDetailListView.h"
-#include "form/market/QuoteTraderDetailMainView.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketManager.h"
 #include "manager/market/MarketProductManager.h"
@@ -96,16 +94,8 @@ QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
     services.traders->addSingleAccountListener(this);
 
     ui.btnTest->hide();
-    ui.btnConnect->raise();
-    rightPanelShown = true;
-    rightPanelWidth = ui.widget->width();
-    ui.miniOrderWidget->hide();
-
-    traderDetailView = new QuoteTraderDetailListView(ui.traderDetailWidget);
-    auto *detailLayout = new QGridLayout(ui.traderDetailWidget);
-    detailLayout->setContentsMargins(0, 0, 0, 0);
-    detailLayout->addWidget(traderDetailView);
-    connect(this, &QdDisplayManagerWidget::instrumentDealDetailChanged, traderDetailView,
+    sidePanel = std::make_unique<QdChartSidePanel>(this, ui);
+    connect(this, &QdDisplayManagerWidget::instrumentDealDetailChanged, sidePanel->dealList(),
             &QuoteTraderDetailListView::instrumentDealDetailChanged);
 
     // The link hands copies over while it is attached, so the window is
@@ -190,7 +180,7 @@ void QdDisplayManagerWidget::connectSignals()
             control->updateData();
         }
     });
-    connect(ui.btnConnect, &QPushButton::clicked, this, &QdDisplayManagerWidget::onLinkClicked);
+    connect(ui.btnConnect, &QPushButton::clicked, this, [this] { emit isConnectChange(sidePanel->toggleLink()); });
     connect(ui.showOrHideBtn, &QPushButton::clicked, this, &QdDisplayManagerWidget::on_showOrHideBtn_clicked);
 }
 
@@ -358,9 +348,7 @@ void QdDisplayManagerWidget::forgetQuote()
     lastQuote = InstrumentQuoteModel();
     if (prefetch->find(instrument.instrumentID, kLineType))
         return;
-    InstrumentQuoteModel blank;
-    blank.instrumentID = instrument.instrumentID;
-    ui.quoteSnapshot->showQuote(instrument.instrumentID, blank, priceDecimals());
+    sidePanel->showNoQuote(instrument.instrumentID, priceDecimals());
 }
 
 void QdDisplayManagerWidget::NoRegistMarket()
@@ -383,8 +371,7 @@ void QdDisplayManagerWidget::NoRegistMarket()
     merger.clear();
     clearLines();
     trendControl->updateData();
-    traderDetailView->view()->clearDeals();
-    traderDetailView->update();
+    sidePanel->clearDeals();
 }
 
 void QdDisplayManagerWidget::refreshWidget()
@@ -404,16 +391,8 @@ void QdDisplayManagerWidget::refreshWidget()
     }
     // The deals of an instrument without sessions were kept too, and read
     // as the next one's.
-    traderDetailView->view()->clearDeals();
-    traderDetailView->update();
-    if (ui.miniOrderPanel) {
-        ui.miniOrderPanel->setCurrentInstrument(instrument);
-        ui.miniOrderPanel->setCurrentQuote(InstrumentQuoteModel());
-        if (!ui.miniOrderWidget->isHidden()) {
-            ui.miniOrderPanel->updateCloseVolumeLabels();
-            ui.miniOrderPanel->updateOpenVolumeLabels();
-        }
-    }
+    sidePanel->clearDeals();
+    sidePanel->showInstrument(instrument);
     // The replies of a load that the window has moved past are dropped.
     loadPending = true;
     loadState = std::make_shared<QdHistoryLoader::State>();
@@ -485,9 +464,7 @@ void QdDisplayManagerWidget::applyLoaded(const QdChartLoad::Result &loaded)
     }
     if (data.hasQuote) {
         lastQuote = data.quote;
-        ui.quoteSnapshot->showQuote(instrument.instrumentID, lastQuote, priceDecimals());
-        if (ui.miniOrderPanel)
-            ui.miniOrderPanel->setCurrentQuote(lastQuote);
+        sidePanel->showQuote(instrument.instrumentID, lastQuote, priceDecimals());
     }
     if (timeScale->getSegmentCount() == 0) {
         // Without sessions nothing can be placed on the charts, but they
@@ -605,9 +582,7 @@ void QdDisplayManagerWidget::onQuotePushed(const InstrumentQuoteModel &quote)
         return;
     const InstrumentQuoteModel previous = lastQuote;
     lastQuote = quote;
-    ui.quoteSnapshot->updateQuote(instrument.instrumentID, quote, priceDecimals());
-    if (ui.miniOrderPanel)
-        ui.miniOrderPanel->setCurrentQuote(quote);
+    sidePanel->updateQuote(instrument.instrumentID, quote, priceDecimals());
     const int changed = merger.mergeQuote(instrument.instrumentID, quote, previous);
     redraw(changed);
     if (changed & QdBarMerger::OutsideSessions)
@@ -635,66 +610,33 @@ void QdDisplayManagerWidget::onPageChanged(int page)
 
 void QdDisplayManagerWidget::on_showOrHideBtn_clicked()
 {
-    if (rightPanelShown) {
-        ui.widget->hide();
-        ui.showOrHideBtn->setText(QStringLiteral("<"));
-        ui.containerWdget->setFixedWidth(ui.btnWidget->width());
-        rightPanelShown = false;
-    } else {
-        ui.widget->show();
-        ui.showOrHideBtn->setText(QStringLiteral(">"));
-        ui.containerWdget->setFixedWidth(rightPanelWidth + ui.btnWidget->width());
-        rightPanelShown = true;
-    }
-}
-
-void QdDisplayManagerWidget::onLinkClicked()
-{
-    setLinkState(!isConnect);
-    emit isConnectChange(isConnect);
+    sidePanel->togglePanel();
 }
 
 void QdDisplayManagerWidget::setLinkState(bool linked)
 {
-    isConnect = linked;
-    QFont font = ui.btnConnect->font();
-    font.setStrikeOut(!linked);
-    ui.btnConnect->setFont(font);
-    ui.btnConnect->setText(QStringLiteral("Φ"));
-    ui.btnConnect->setChecked(linked);
-    ui.btnConnect->setToolTip(linked ? QStringLiteral("联动") : QStringLiteral("未联动"));
+    sidePanel->setLinkState(linked);
+}
+
+bool QdDisplayManagerWidget::linked() const
+{
+    return sidePanel->linked();
 }
 
 void QdDisplayManagerWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    fitRightPanel();
-}
-
-// At the smallest main window (1017 x 800, the trading window hidden) the
-// right column holds the compact order panel or the five levels, not both:
-// the panel that places orders is kept whole.
-void QdDisplayManagerWidget::fitRightPanel()
-{
-    const QMargins margins = ui.widget->layout()->contentsMargins();
-    const int column = height() - margins.top() - margins.bottom();
-    const int orderPanel = ui.miniOrderWidget->isHidden() ? 0 : ui.miniOrderWidget->sizeHint().height();
-    ui.quoteSnapshot->setDepthRoom(column >= QuoteSnapshotWidget::depthHeight + orderPanel);
+    sidePanel->fitToHeight();
 }
 
 void QdDisplayManagerWidget::setMiniOrderHidden(bool hidden)
 {
-    ui.miniOrderWidget->setHidden(hidden);
-    fitRightPanel();
-    if (hidden || !ui.miniOrderPanel)
-        return;
-    ui.miniOrderPanel->updateCloseVolumeLabels();
-    ui.miniOrderPanel->updateOpenVolumeLabels();
+    sidePanel->setMiniOrderHidden(hidden);
 }
 
 bool QdDisplayManagerWidget::miniOrderHidden() const
 {
-    return ui.miniOrderWidget->isHidden();
+    return sidePanel->miniOrderHidden();
 }
 
 void QdDisplayManagerWidget::setCriticalBox(CriticalBox box)

@@ -35,6 +35,7 @@ class QResizeEvent;
 class QMenu;
 class QdChartDataSource;
 class QdChartRegistration;
+class QdChartSidePanel;
 class QdChartPrefetch;
 class QdKeyRun;
 class QuoteRegistrar;
@@ -113,7 +114,7 @@ public:
     // The link state as the workspace restores it; unlike a click on the
     // link button it emits nothing.
     void setLinkState(bool linked);
-    bool linked() const { return isConnect; }
+    bool linked() const;
     // Showing the compact order panel refreshes its volume captions.
     void setMiniOrderHidden(bool hidden);
     bool miniOrderHidden() const;
@@ -179,10 +180,6 @@ private:
     void onQuotePushed(const InstrumentQuoteModel &quote);
     void onDealPushed(const InstrumentDealDetailModel &deal);
     void onPageChanged(int page);
-    void onLinkClicked();
-    // The compact order panel is whole before the quote panel takes the
-    // height of five levels.
-    void fitRightPanel();
     void forgetQuote();
     void reportOutsideSessions(const QDateTime &time);
     using LoadResult = std::shared_ptr<const QdChartLoad::Result>;
@@ -234,7 +231,6 @@ private:
 
     QdDisplayManagerWidgetClass ui;
     Services services;
-    bool isConnect = false;
     InstrumentModel instrument;
     ProductModel product;
     InstrumentQuoteModel lastQuote;
@@ -255,10 +251,8 @@ private:
     std::shared_ptr<QuoteDisplay::QdBarList> kLineBars;
     std::shared_ptr<QuoteDisplay::QdBarList> trendBars;
     QdBarMerger merger;
-    bool rightPanelShown = true;
-    int rightPanelWidth = 260;
     QList<InstrumentModel> navigationList;
-    QuoteTraderDetailListView *traderDetailView = nullptr;
+    std::unique_ptr<QdChartSidePanel> sidePanel;
     // QdBarMerger::Changed flags of the charts whose repaint waits.
     int pendingRedraw = 0;
     bool mergingBatch = false;
