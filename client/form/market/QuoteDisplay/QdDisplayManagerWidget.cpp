@@ -4,6 +4,7 @@
 #include "form/market/QuoteDisplay/QdChartDataSource.h"
 #include "form/market/QuoteDisplay/QdChartPrefetch.h"
 #include "form/market/QuoteDisplay/QdChartRegistration.h"
+#include "form/market/QuoteDisplay/QdChartPages.h"
 #include "form/market/QuoteDisplay/QdChartSidePanel.h"
 #include "form/market/QuoteDisplay/QdDisplayManagerWidgetClass.h"
 #include "form/market/QuoteDisplay/QdDrawingActions.h"
@@ -11,6 +12,7 @@
 #include "form/market/QuoteDisplay/QdKeyRun.h"
 #include "form/market/QuoteDisplay/QdPaneParams.h"
 #include "form/market/QuoteDisplay/QdThreadHandoff.h"
+#include "form/market/QuoteDisplay/QdTradingLines.h"
 #include "form/market/QuoteTraderDetailListView.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketManager.h"
@@ -86,10 +88,11 @@ QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
                                                   [this](const QdHistoryLoader::Result &result, bool current) {
                                                       if (current)
                                                           applyHistory(result);
-                                                      kLineControl->updateData();
+                                                      pages->kLine()->updateData();
                                                   });
     ui.setupUi(this);
-    buildCharts();
+    pages = std::make_unique<QdChartPages>(this, ui.stackedWidget, timeScale, kLineBars, trendBars,
+                                           [this](QdNeedDataArgs &request) { needBars(request); });
     connectSignals();
     services.traders->addSingleAccountListener(this);
 
@@ -123,30 +126,9 @@ QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
     readAheadTimer->start(int(QdChartPrefetch::refreshMs));
 }
 
-void QdDisplayManagerWidget::buildCharts()
+void QdDisplayManagerWidget::connectSignals()
 {
-    kLineControl = new QdBarWidgetControl(this);
-    auto *kLineLayout = new QGridLayout(ui.stackedWidget->widget(0));
-    kLineLayout->setContentsMargins(0, 0, 0, 0);
-    kLineLayout->addWidget(kLineControl->getWidget());
-    kLineControl->setBars(kLineBars);
-    kLineControl->setTimeScale(timeScale);
-    kLineControl->setOnNeedData([this](QdNeedDataArgs &request) { needBars(request); });
-    kLineControl->setGraphParam(0, QdPaneParams::ofType(QStringLiteral("BAR-PRICE-MA")));
-    kLineControl->setGraphParam(1, QdPaneParams::ofType(QStringLiteral("BAR-VO")));
-    kLineControl->setGraphParam(2, QdPaneParams::ofType(QStringLiteral("BAR-MACD")));
-
-    trendControl = new QdBarWidgetControl(this);
-    auto *trendLayout = new QGridLayout(ui.stackedWidget->widget(1));
-    trendLayout->setContentsMargins(0, 0, 0, 0);
-    trendLayout->addWidget(trendControl->getWidget());
-    trendControl->setShowSubScale(true);
-    trendControl->setBars(trendBars);
-    trendControl->setTimeScale(timeScale);
-    trendControl->setGraphParam(0, QdPaneParams::ofType(QStringLiteral("TREND-PRICE")));
-    trendControl->setGraphParam(1, QdPaneParams::ofType(QStringLiteral("TREND-VO")));
-
-    for (QdBarWidgetControl *control : {kLineControl, trendControl}) {
+    for (QdBarWidgetControl *control : {pages->kLine(), pages->trend()}) {
         control->getWidget()->installEventFilter(this);
         connect(control->getWidget(), &QdQuoteDisplayWidget::drawToolChanged, this,
                 &QdDisplayManagerWidget::drawToolChanged);
@@ -154,26 +136,20 @@ void QdDisplayManagerWidget::buildCharts()
                 [this, control](bool placed, double price) { onOrderSignal(control, placed, price); });
     }
     ui.containerWdget->installEventFilter(this);
-}
-
-void QdDisplayManagerWidget::connectSignals()
-{
     connect(ui.stackedWidget, &QStackedWidget::currentChanged, this, &QdDisplayManagerWidget::onPageChanged);
     connect(this, &QdDisplayManagerWidget::kLinePushed, this, &QdDisplayManagerWidget::onKLinePushed);
     connect(this, &QdDisplayManagerWidget::simpleQuotePushed, this, &QdDisplayManagerWidget::onQuotePushed);
-    connect(this, &QdDisplayManagerWidget::controlUpdate, this, [this](int which) {
-        if (which != 2)
-            kLineControl->updateData();
-        if (which != 1)
-            trendControl->updateData();
-    });
+    connect(this, &QdDisplayManagerWidget::controlUpdate, this, [this](int which) { pages->update(which); });
     connect(MarketManager::instance(), &MarketManager::signalNeedRefreshQd, this, [this] {
         if (!instrument.instrumentID.isEmpty())
             refreshWidget();
     });
-    connect(this, &QdDisplayManagerWidget::positionLineChanged, this,
-            &QdDisplayManagerWidget::buildPositionLines);
-    connect(this, &QdDisplayManagerWidget::orderLineChanged, this, &QdDisplayManagerWidget::buildOrderLines);
+    connect(this, &QdDisplayManagerWidget::positionLineChanged, this, [this](TraderData *account, TraderStatus status) {
+        pages->showPositionLines(QdTradingLines::positionLines(*account, status, instrument.instrumentID, priceDecimals()));
+    });
+    connect(this, &QdDisplayManagerWidget::orderLineChanged, this, [this](TraderData *account, TraderStatus status) {
+        pages->showOrderLines(QdTradingLines::orderLines(*account, status, instrument.instrumentID, priceDecimals()));
+    });
     connect(ui.btnTest, &QPushButton::clicked, this, [this] {
         if (QdBarWidgetControl *control = currentControl()) {
             control->getWidget()->setDrawOrder(ui.btnTest->isChecked());
@@ -209,14 +185,17 @@ void QdDisplayManagerWidget::drainHandoff()
 
 QdBarWidgetControl *QdDisplayManagerWidget::currentControl() const
 {
-    switch (ui.stackedWidget->currentIndex()) {
-    case 0:
-        return kLineControl;
-    case 1:
-        return trendControl;
-    default:
-        return nullptr;
-    }
+    return pages->current();
+}
+
+QdBarWidgetControl *QdDisplayManagerWidget::kLineChart() const
+{
+    return pages->kLine();
+}
+
+QdBarWidgetControl *QdDisplayManagerWidget::trendChart() const
+{
+    return pages->trend();
 }
 
 bool QdDisplayManagerWidget::canDraw() const
@@ -234,7 +213,7 @@ QString QdDisplayManagerWidget::drawObjectsKey() const
 {
     if (instrument.instrumentID.isEmpty())
         return QString();
-    if (ui.stackedWidget->currentIndex() == 0)
+    if (pages->page() == 0)
         return QStringLiteral("%1|%2|%3").arg(instrument.instrumentID, QStringLiteral("KLine")).arg(kLineType);
     return QStringLiteral("%1|%2").arg(instrument.instrumentID, QStringLiteral("MLine"));
 }
@@ -281,25 +260,15 @@ void QdDisplayManagerWidget::cancelHistory()
         loadState->cancelled = true;
 }
 
-void QdDisplayManagerWidget::clearLines()
-{
-    for (QdBarWidgetControl *control : {kLineControl, trendControl}) {
-        control->setPositionOverlays(QdPositionOverlaySet());
-        control->updateData();
-        control->setOrderOverlays({});
-        control->updateData();
-    }
-}
-
 void QdDisplayManagerWidget::SetInstrument(InstrumentModel shown, int period, int showType,
                                            bool fromNavigation)
 {
     // A running history task is cancelled by the reload below; choosing the
     // chart on show again keeps it, as nothing would ask for its bars again.
     if (showType == 3)
-        ui.stackedWidget->setCurrentIndex(1);
+        pages->showPage(1);
     else if (showType == 2)
-        ui.stackedWidget->setCurrentIndex(0);
+        pages->showPage(0);
     const InstrumentModel previous = instrument;
     instrument = shown;
     if (!fromNavigation)
@@ -331,7 +300,7 @@ void QdDisplayManagerWidget::SetInstrument(InstrumentModel shown, int period, in
     history->show(instrument, kLineType);
     // Drawings made before the day load answers land in the new list.
     reloadDrawObjects();
-    clearLines();
+    pages->clearLines();
     services.traders->setCurrentAccount(QString(), false);
     refreshWidget();
     // A chart read ahead shows at once; the load just started replaces it.
@@ -360,17 +329,17 @@ void QdDisplayManagerWidget::NoRegistMarket()
     ++dayGeneration;
     loadPending = false;
     registration->release(instrument.instrumentID);
-    if (ui.stackedWidget->currentIndex() == 1)
-        ui.stackedWidget->setCurrentIndex(0);
-    kLineControl->getWidget()->setDrawObjects(nullptr);
+    if (pages->page() == 1)
+        pages->showPage(0);
+    pages->kLine()->getWidget()->setDrawObjects(nullptr);
     instrument = InstrumentModel();
     history->show(instrument, kLineType);
     timeScale->clear();
     kLineBars->Clear();
     trendBars->Clear();
     merger.clear();
-    clearLines();
-    trendControl->updateData();
+    pages->clearLines();
+    pages->trend()->updateData();
     sidePanel->clearDeals();
 }
 
@@ -386,8 +355,8 @@ void QdDisplayManagerWidget::refreshWidget()
         kLineBars->Clear();
         trendBars->Clear();
         merger.clear();
-        kLineControl->updateData();
-        trendControl->updateData();
+        pages->kLine()->updateData();
+        pages->trend()->updateData();
     }
     // The deals of an instrument without sessions were kept too, and read
     // as the next one's.
@@ -405,7 +374,7 @@ int QdDisplayManagerWidget::barsToRead() const
 {
     // What the K-line chart shows at its width, and the bars the indicators'
     // recursions warm up on before them.
-    auto *chart = static_cast<QdQuoteDisplayWidgetClass *>(kLineControl->getWidget());
+    auto *chart = static_cast<QdQuoteDisplayWidgetClass *>(pages->kLine()->getWidget());
     return std::max(QdHistoryLoader::batchSize, chart->getView().capacity().visible + 52);
 }
 
@@ -470,18 +439,18 @@ void QdDisplayManagerWidget::applyLoaded(const QdChartLoad::Result &loaded)
         // Without sessions nothing can be placed on the charts, but they
         // name the instrument they stand for: never the one before.
         applyPaneParams();
-        kLineControl->updateData();
-        trendControl->updateData();
+        pages->kLine()->updateData();
+        pages->trend()->updateData();
         return;
     }
 
-    trendControl->setBaseValue(trendBaseOf(lastQuote));
+    pages->trend()->setBaseValue(trendBaseOf(lastQuote));
     QdDayLoader::fillTimeshare(data.timeshare, *timeScale, *trendBars);
     if (trendBars->getCount() > 0)
         timeScale->setDayStartTime(trendBars->getFirstBar().startTime.time());
     applyHistory(loaded.history);
-    kLineControl->getWidget()->resetView();
-    trendControl->getWidget()->resetView();
+    pages->kLine()->getWidget()->resetView();
+    pages->trend()->getWidget()->resetView();
     applyPaneParams();
     applyViewRanges();
 }
@@ -489,21 +458,21 @@ void QdDisplayManagerWidget::applyLoaded(const QdChartLoad::Result &loaded)
 void QdDisplayManagerWidget::applyPaneParams()
 {
     QdGraphParam current;
-    kLineControl->getGraphParam(0, current);
-    kLineControl->setGraphParam(0, QdPaneParams::kLinePrice(current.type, kLineType, instrument, priceDecimals()));
+    pages->kLine()->getGraphParam(0, current);
+    pages->kLine()->setGraphParam(0, QdPaneParams::kLinePrice(current.type, kLineType, instrument, priceDecimals()));
     reloadDrawObjects();
-    trendControl->setGraphParam(0, QdPaneParams::trendPrice(instrument, priceDecimals()));
+    pages->trend()->setGraphParam(0, QdPaneParams::trendPrice(instrument, priceDecimals()));
     reloadDrawObjects();
-    trendControl->getWidget()->setCanMove(false);
+    pages->trend()->getWidget()->setCanMove(false);
 }
 
 // The time-share chart shows the whole trading day of its last bar.
 QdTimeSegment QdDisplayManagerWidget::showTrendDay()
 {
     const QdTimeSegment day = tradingDayOf(*timeScale, trendBars->getLastBar().startTime);
-    trendControl->setTimeRange(day.beginTime, day.endTime);
-    trendControl->setViewRange(day.beginTime, day.endTime);
-    trendControl->updateData();
+    pages->trend()->setTimeRange(day.beginTime, day.endTime);
+    pages->trend()->setViewRange(day.beginTime, day.endTime);
+    pages->trend()->updateData();
     return day;
 }
 
@@ -512,11 +481,11 @@ void QdDisplayManagerWidget::applyViewRanges()
     if (trendBars->getCount() > 0) {
         const QdTimeSegment day = showTrendDay();
         if (kLineType < 5)
-            kLineControl->setViewRange(day.beginTime, day.endTime);
+            pages->kLine()->setViewRange(day.beginTime, day.endTime);
         else
-            kLineControl->setViewRange(day.beginTime.addDays(-std::min(kLineType / 2, 300)), day.endTime);
+            pages->kLine()->setViewRange(day.beginTime.addDays(-std::min(kLineType / 2, 300)), day.endTime);
     }
-    kLineControl->updateData();
+    pages->kLine()->updateData();
 }
 
 void QdDisplayManagerWidget::needBars(QdNeedDataArgs &request)
@@ -548,8 +517,8 @@ void QdDisplayManagerWidget::redraw(int changed)
 // The chart of the other page waits until its page shows.
 void QdDisplayManagerWidget::applyRedraw()
 {
-    const std::pair<QdBarWidgetControl *, int> charts[] = {{kLineControl, QdBarMerger::KLineChanged},
-                                                           {trendControl, QdBarMerger::TrendChanged}};
+    const std::pair<QdBarWidgetControl *, int> charts[] = {{pages->kLine(), QdBarMerger::KLineChanged},
+                                                           {pages->trend(), QdBarMerger::TrendChanged}};
     for (const auto &[control, changed] : charts) {
         if ((pendingRedraw & changed) && control->getWidget()->isVisibleTo(this)) {
             pendingRedraw &= ~changed;
@@ -601,7 +570,7 @@ void QdDisplayManagerWidget::onPageChanged(int page)
     if (page == 1 && trendBars->getCount() > 0) {
         showTrendDay();
     } else if (page != 1) {
-        kLineControl->updateData();
+        pages->kLine()->updateData();
     }
     applyRedraw();
     reloadDrawObjects();
@@ -676,7 +645,7 @@ QdChartMenu::DrawingState QdDisplayManagerWidget::drawingState() const
 {
     QdBarWidgetControl *control = currentControl();
     return QdChartMenu::stateOf(canDraw() && control ? control->getWidget() : nullptr,
-                                ui.stackedWidget->currentIndex() == 0);
+                                pages->page() == 0);
 }
 
 void QdDisplayManagerWidget::updateMenuState()
@@ -688,7 +657,7 @@ bool QdDisplayManagerWidget::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress)
         return handleKey(static_cast<QKeyEvent *>(event));
-    const bool onChart = watched == kLineControl->getWidget() || watched == trendControl->getWidget();
+    const bool onChart = pages->controlOf(watched) != nullptr;
     if (event->type() == QEvent::MouseButtonPress && onChart)
         return handleMousePress(watched, static_cast<QMouseEvent *>(event));
     // The right press has already opened this window's menu, or only
@@ -736,13 +705,13 @@ bool QdDisplayManagerWidget::handleKey(QKeyEvent *event)
         break;
     }
     QdBarWidgetControl *control = currentControl();
-    const int page = ui.stackedWidget->currentIndex();
+    const int page = pages->page();
     switch (event->key()) {
     case Qt::Key_F5:
         if (control && control->getWidget()->getDrawOrder())
             endOrderMode(control);
         ui.btnTest->setChecked(false);
-        ui.stackedWidget->setCurrentIndex(page == 0 ? 1 : 0);
+        pages->showPage(page == 0 ? 1 : 0);
         break;
     case Qt::Key_Escape:
         if (control && control->getWidget()->getDrawTool() != QdDrawToolType(0)) {
@@ -756,7 +725,7 @@ bool QdDisplayManagerWidget::handleKey(QKeyEvent *event)
         break;
     default:
         if (page == 0)
-            kLineControl->getWidget()->handleKey(event->key());
+            pages->kLine()->getWidget()->handleKey(event->key());
         break;
     }
     return true;
@@ -768,10 +737,10 @@ void QdDisplayManagerWidget::handleNavigationKey(int key, int count)
         stepInstrument(key == Qt::Key_PageDown ? count : -count);
         return;
     }
-    if (ui.stackedWidget->currentIndex() != 0)
+    if (pages->page() != 0)
         return;
     for (int i = 0; i < count; ++i)
-        kLineControl->getWidget()->handleKey(key);
+        pages->kLine()->getWidget()->handleKey(key);
 }
 
 int QdDisplayManagerWidget::navigationIndex() const
@@ -792,14 +761,14 @@ void QdDisplayManagerWidget::stepInstrument(int step)
         return;
     const int size = navigationList.size();
     const int next = ((index + step) % size + size) % size;
-    const int showType = ui.stackedWidget->currentIndex() == 1 ? 3 : 2;
+    const int showType = pages->page() == 1 ? 3 : 2;
     SetInstrument(navigationList[next], kLineType, showType, true);
     emit navigatedTo(instrument.instrumentID);
 }
 
 bool QdDisplayManagerWidget::handleMousePress(QObject *watched, QMouseEvent *event)
 {
-    QdBarWidgetControl *pressed = watched == kLineControl->getWidget() ? kLineControl : trendControl;
+    QdBarWidgetControl *pressed = pages->controlOf(watched);
     QdBarWidgetControl *visible = currentControl();
     if (event->button() == Qt::RightButton && pressed == visible &&
         visible->getWidget()->getDrawTool() != QdDrawToolType(0)) {
@@ -849,13 +818,13 @@ void QdDisplayManagerWidget::openPaneMenu(QdBarWidgetControl *control, int pane,
 
 void QdDisplayManagerWidget::setPaneCount(int count)
 {
-    QdBarWidgetControl *control = ui.stackedWidget->currentIndex() == 0 ? kLineControl : trendControl;
+    QdBarWidgetControl *control = pages->page() == 0 ? pages->kLine() : pages->trend();
     const int panes = control->getAxisCount();
     if (count < panes) {
         control->setAxisCount(count);
     } else {
         for (int pane = panes; pane < count; ++pane)
-            control->setGraphParam(pane, QdPaneParams::ofType(QdPaneParams::addedPaneType(pane, control == kLineControl)));
+            control->setGraphParam(pane, QdPaneParams::ofType(QdPaneParams::addedPaneType(pane, control == pages->kLine())));
     }
     control->updateData();
 }

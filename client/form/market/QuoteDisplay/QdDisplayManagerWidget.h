@@ -34,6 +34,7 @@ class QMouseEvent;
 class QResizeEvent;
 class QMenu;
 class QdChartDataSource;
+class QdChartPages;
 class QdChartRegistration;
 class QdChartSidePanel;
 class QdChartPrefetch;
@@ -96,8 +97,8 @@ public:
     const InstrumentModel &currentInstrument() const { return instrument; }
     int currentKLineType() const { return kLineType; }
     const InstrumentQuoteModel &currentQuote() const { return lastQuote; }
-    QuoteDisplay::QdBarWidgetControl *kLineChart() const { return kLineControl; }
-    QuoteDisplay::QdBarWidgetControl *trendChart() const { return trendControl; }
+    QuoteDisplay::QdBarWidgetControl *kLineChart() const;
+    QuoteDisplay::QdBarWidgetControl *trendChart() const;
     const std::shared_ptr<QuoteDisplay::QdBarList> &kLineList() const { return kLineBars; }
     const std::shared_ptr<QuoteDisplay::QdBarList> &trendList() const { return trendBars; }
     const std::shared_ptr<QuoteDisplay::QdTimeScale> &sharedTimeScale() const { return timeScale; }
@@ -174,7 +175,6 @@ private:
         QdDisplayManagerWidget *owner = nullptr;
     };
 
-    void buildCharts();
     void connectSignals();
     void onKLinePushed(const sinalKlineData &bar);
     void onQuotePushed(const InstrumentQuoteModel &quote);
@@ -203,7 +203,6 @@ private:
     void applyViewRanges();
     QuoteDisplay::QdTimeSegment showTrendDay();
     void cancelHistory();
-    void clearLines();
     // Lays out and repaints the charts the merges changed: at once, or after
     // the batch of pushes being merged.
     void redraw(int changed);
@@ -222,8 +221,6 @@ private:
     // changed.
     void drawingAction(const std::function<bool(QuoteDisplay::QdQuoteDisplayWidget &)> &action);
     void onOrderSignal(QuoteDisplay::QdBarWidgetControl *control, bool placed, double price);
-    void buildPositionLines(TraderData *account, TraderStatus status);
-    void buildOrderLines(TraderData *account, TraderStatus status);
     bool isCurrentAccount(const TraderData *account) const;
     // The instrument's (PriceText).
     int priceDecimals() const;
@@ -245,8 +242,7 @@ private:
     std::unique_ptr<QdChartMenu> contextMenu;
     QdKeyRun *keyRun = nullptr;
     CriticalBox criticalBox;
-    QuoteDisplay::QdBarWidgetControl *kLineControl = nullptr;
-    QuoteDisplay::QdBarWidgetControl *trendControl = nullptr;
+    std::unique_ptr<QdChartPages> pages;
     std::shared_ptr<QuoteDisplay::QdTimeScale> timeScale;
     std::shared_ptr<QuoteDisplay::QdBarList> kLineBars;
     std::shared_ptr<QuoteDisplay::QdBarList> trendBars;
