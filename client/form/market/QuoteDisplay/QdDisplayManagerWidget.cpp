@@ -2,6 +2,7 @@
 
 #include "form/market/MarketQuoteRegistrar.h"
 #include "form/market/QuoteDisplay/QdChartDataSource.h"
+#include "form/market/QuoteDisplay/QdChartLiveFeed.h"
 #include "form/market/QuoteDisplay/QdChartPrefetch.h"
 #include "form/market/QuoteDisplay/QdChartRegistration.h"
 #include "form/market/QuoteDisplay/QdChartPages.h"
@@ -93,6 +94,9 @@ QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
     ui.setupUi(this);
     pages = std::make_unique<QdChartPages>(this, ui.stackedWidget, timeScale, kLineBars, trendBars,
                                            [this](QdNeedDataArgs &request) { needBars(request); });
+    live = std::make_unique<QdChartLiveFeed>(merger, this, *pages, [this](const InstrumentQuoteModel &quote) {
+        sidePanel->updateQuote(instrument.instrumentID, quote, priceDecimals());
+    });
     connectSignals();
     services.traders->addSingleAccountListener(this);
 
@@ -137,8 +141,10 @@ void QdDisplayManagerWidget::connectSignals()
     }
     ui.containerWdget->installEventFilter(this);
     connect(ui.stackedWidget, &QStackedWidget::currentChanged, this, &QdDisplayManagerWidget::onPageChanged);
-    connect(this, &QdDisplayManagerWidget::kLinePushed, this, &QdDisplayManagerWidget::onKLinePushed);
-    connect(this, &QdDisplayManagerWidget::simpleQuotePushed, this, &QdDisplayManagerWidget::onQuotePushed);
+    connect(this, &QdDisplayManagerWidget::kLinePushed, this,
+            [this](const sinalKlineData &bar) { live->mergeKLine(instrument.instrumentID, bar); });
+    connect(this, &QdDisplayManagerWidget::simpleQuotePushed, this,
+            [this](const InstrumentQuoteModel &quote) { live->mergeQuote(instrument.instrumentID, quote); });
     connect(this, &QdDisplayManagerWidget::controlUpdate, this, [this](int which) { pages->update(which); });
     connect(MarketManager::instance(), &MarketManager::signalNeedRefreshQd, this, [this] {
         if (!instrument.instrumentID.isEmpty())
@@ -175,17 +181,17 @@ QdDisplayManagerWidget::~QdDisplayManagerWidget()
 
 void QdDisplayManagerWidget::drainHandoff()
 {
-    // The pushes of one batch (a quote, its K-line bar, its deals) merge
-    // first; each chart then lays out and repaints once.
-    mergingBatch = true;
-    QdThreadHandoff::drain(this);
-    mergingBatch = false;
-    applyRedraw();
+    live->mergeBatch([this] { QdThreadHandoff::drain(this); });
 }
 
 QdBarWidgetControl *QdDisplayManagerWidget::currentControl() const
 {
     return pages->current();
+}
+
+const InstrumentQuoteModel &QdDisplayManagerWidget::currentQuote() const
+{
+    return live->quote();
 }
 
 QdBarWidgetControl *QdDisplayManagerWidget::kLineChart() const
@@ -314,7 +320,7 @@ void QdDisplayManagerWidget::forgetQuote()
     // own quote arrives; nothing of the previous one is left to mix in. A
     // chart read ahead brings its quote at once: the panel is not restyled
     // twice.
-    lastQuote = InstrumentQuoteModel();
+    live->setQuote(InstrumentQuoteModel());
     if (prefetch->find(instrument.instrumentID, kLineType))
         return;
     sidePanel->showNoQuote(instrument.instrumentID, priceDecimals());
@@ -348,7 +354,7 @@ void QdDisplayManagerWidget::refreshWidget()
     // The bars of a task still out belong to the load being replaced; the
     // chart's next request is asked again once that task has ended.
     cancelHistory();
-    outsideSessionsReported = false;
+    live->restart();
     const quint64 generation = ++dayGeneration;
     if (timeScale->getSegmentCount() > 0) {
         timeScale->clear();
@@ -432,8 +438,8 @@ void QdDisplayManagerWidget::applyLoaded(const QdChartLoad::Result &loaded)
         }
     }
     if (data.hasQuote) {
-        lastQuote = data.quote;
-        sidePanel->showQuote(instrument.instrumentID, lastQuote, priceDecimals());
+        live->setQuote(data.quote);
+        sidePanel->showQuote(instrument.instrumentID, data.quote, priceDecimals());
     }
     if (timeScale->getSegmentCount() == 0) {
         // Without sessions nothing can be placed on the charts, but they
@@ -444,7 +450,7 @@ void QdDisplayManagerWidget::applyLoaded(const QdChartLoad::Result &loaded)
         return;
     }
 
-    pages->trend()->setBaseValue(trendBaseOf(lastQuote));
+    pages->trend()->setBaseValue(trendBaseOf(live->quote()));
     QdDayLoader::fillTimeshare(data.timeshare, *timeScale, *trendBars);
     if (trendBars->getCount() > 0)
         timeScale->setDayStartTime(trendBars->getFirstBar().startTime.time());
@@ -507,62 +513,11 @@ void QdDisplayManagerWidget::applyHistory(const QdHistoryLoader::Result &result)
     kLineBars->UpdateBars(std::vector<QuoteDisplay::QdBarType>(split, result.bars.end()));
 }
 
-void QdDisplayManagerWidget::redraw(int changed)
-{
-    pendingRedraw |= changed & (QdBarMerger::KLineChanged | QdBarMerger::TrendChanged);
-    if (!mergingBatch)
-        applyRedraw();
-}
-
-// The chart of the other page waits until its page shows.
-void QdDisplayManagerWidget::applyRedraw()
-{
-    const std::pair<QdBarWidgetControl *, int> charts[] = {{pages->kLine(), QdBarMerger::KLineChanged},
-                                                           {pages->trend(), QdBarMerger::TrendChanged}};
-    for (const auto &[control, changed] : charts) {
-        if ((pendingRedraw & changed) && control->getWidget()->isVisibleTo(this)) {
-            pendingRedraw &= ~changed;
-            control->updateData();
-        }
-    }
-}
-
-void QdDisplayManagerWidget::onKLinePushed(const sinalKlineData &bar)
-{
-    const int changed = merger.mergeKLine(instrument.instrumentID, bar);
-    redraw(changed);
-    if (changed & QdBarMerger::OutsideSessions)
-        reportOutsideSessions(QdBarMerger::pushStart(bar));
-}
-
-void QdDisplayManagerWidget::reportOutsideSessions(const QDateTime &time)
-{
-    // Once per instrument and load: the pushes keep coming every second.
-    if (outsideSessionsReported)
-        return;
-    outsideSessionsReported = true;
-    LOG(WARNING) << QStringLiteral("合约：%1 的行情时间 %2 不在交易时段内，K线停在最后一根")
-                        .arg(instrument.instrumentID, time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-}
-
-void QdDisplayManagerWidget::onQuotePushed(const InstrumentQuoteModel &quote)
-{
-    if (quote.instrumentID.isEmpty() || quote.instrumentID != instrument.instrumentID)
-        return;
-    const InstrumentQuoteModel previous = lastQuote;
-    lastQuote = quote;
-    sidePanel->updateQuote(instrument.instrumentID, quote, priceDecimals());
-    const int changed = merger.mergeQuote(instrument.instrumentID, quote, previous);
-    redraw(changed);
-    if (changed & QdBarMerger::OutsideSessions)
-        reportOutsideSessions(QdBarMerger::quoteTime(quote));
-}
-
 void QdDisplayManagerWidget::onDealPushed(const InstrumentDealDetailModel &deal)
 {
     if (deal.instrumentID != instrument.instrumentID)
         return;
-    emit instrumentDealDetailChanged(deal, lastQuote);
+    emit instrumentDealDetailChanged(deal, live->quote());
 }
 
 void QdDisplayManagerWidget::onPageChanged(int page)
@@ -572,7 +527,7 @@ void QdDisplayManagerWidget::onPageChanged(int page)
     } else if (page != 1) {
         pages->kLine()->updateData();
     }
-    applyRedraw();
+    live->applyRedraw();
     reloadDrawObjects();
     updateMenuState();
 }

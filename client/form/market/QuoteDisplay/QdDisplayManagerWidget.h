@@ -34,6 +34,7 @@ class QMouseEvent;
 class QResizeEvent;
 class QMenu;
 class QdChartDataSource;
+class QdChartLiveFeed;
 class QdChartPages;
 class QdChartRegistration;
 class QdChartSidePanel;
@@ -96,7 +97,7 @@ public:
 
     const InstrumentModel &currentInstrument() const { return instrument; }
     int currentKLineType() const { return kLineType; }
-    const InstrumentQuoteModel &currentQuote() const { return lastQuote; }
+    const InstrumentQuoteModel &currentQuote() const;
     QuoteDisplay::QdBarWidgetControl *kLineChart() const;
     QuoteDisplay::QdBarWidgetControl *trendChart() const;
     const std::shared_ptr<QuoteDisplay::QdBarList> &kLineList() const { return kLineBars; }
@@ -176,12 +177,9 @@ private:
     };
 
     void connectSignals();
-    void onKLinePushed(const sinalKlineData &bar);
-    void onQuotePushed(const InstrumentQuoteModel &quote);
     void onDealPushed(const InstrumentDealDetailModel &deal);
     void onPageChanged(int page);
     void forgetQuote();
-    void reportOutsideSessions(const QDateTime &time);
     using LoadResult = std::shared_ptr<const QdChartLoad::Result>;
     // Runs work on the GUI thread while the window lives.
     QdHistoryRequests::Post poster() const;
@@ -203,10 +201,6 @@ private:
     void applyViewRanges();
     QuoteDisplay::QdTimeSegment showTrendDay();
     void cancelHistory();
-    // Lays out and repaints the charts the merges changed: at once, or after
-    // the batch of pushes being merged.
-    void redraw(int changed);
-    void applyRedraw();
     void buildMenu();
     QdChartMenu::DrawingState drawingState() const;
     void updateMenuState();
@@ -230,8 +224,6 @@ private:
     Services services;
     InstrumentModel instrument;
     ProductModel product;
-    InstrumentQuoteModel lastQuote;
-    bool outsideSessionsReported = false;
     std::unique_ptr<QdHistoryRequests> history;
     // The state of the load of the instrument on show.
     std::shared_ptr<QdHistoryLoader::State> loadState;
@@ -243,15 +235,13 @@ private:
     QdKeyRun *keyRun = nullptr;
     CriticalBox criticalBox;
     std::unique_ptr<QdChartPages> pages;
+    std::unique_ptr<QdChartLiveFeed> live;
     std::shared_ptr<QuoteDisplay::QdTimeScale> timeScale;
     std::shared_ptr<QuoteDisplay::QdBarList> kLineBars;
     std::shared_ptr<QuoteDisplay::QdBarList> trendBars;
     QdBarMerger merger;
     QList<InstrumentModel> navigationList;
     std::unique_ptr<QdChartSidePanel> sidePanel;
-    // QdBarMerger::Changed flags of the charts whose repaint waits.
-    int pendingRedraw = 0;
-    bool mergingBatch = false;
     quint64 dayGeneration = 0;
     // The load of the instrument on show has not come yet.
     bool loadPending = false;
