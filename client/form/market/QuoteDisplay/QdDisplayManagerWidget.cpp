@@ -2,7 +2,9 @@
 
 #include "form/market/MarketQuoteRegistrar.h"
 #include "form/market/QuoteDisplay/QdChartDataSource.h"
+#include "form/market/QuoteDisplay/QdChartFiller.h"
 #include "form/market/QuoteDisplay/QdChartLiveFeed.h"
+#include "form/market/QuoteDisplay/QdChartLoads.h"
 #include "form/market/QuoteDisplay/QdChartPrefetch.h"
 #include "form/market/QuoteDisplay/QdChartRegistration.h"
 #include "form/market/QuoteDisplay/QdChartPages.h"
@@ -47,26 +49,6 @@
 
 using namespace QuoteDisplay;
 
-namespace {
-
-// The time-share chart centres on the previous settlement; without one it
-// spans its own prices.
-double trendBaseOf(const InstrumentQuoteModel &quote)
-{
-    const float settlement = quote.preSettlementPrice;
-    if (settlement == InstrumentQuoteModel::absentPrice || settlement <= 0)
-        return std::numeric_limits<double>::quiet_NaN();
-    return settlement;
-}
-
-QdTimeSegment tradingDayOf(QdTimeScale &timeScale, const QDateTime &time)
-{
-    const int day = timeScale.getTradingDay(time);
-    return timeScale.getSegment(QDate(day / 10000, day / 100 % 100, day % 100));
-}
-
-} // namespace
-
 QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
     : QWidget(parent), services(std::move(given)), timeScale(QdTimeScale::Create()),
       kLineBars(std::make_shared<QdBarList>()), trendBars(std::make_shared<QdBarList>()),
@@ -85,12 +67,6 @@ QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
     criticalBox = [](QWidget *parent, const QString &title, const QString &text) {
         QMessageBox::critical(parent, title, text);
     };
-    history = std::make_unique<QdHistoryRequests>(services.source, timeScale, kLineBars, poster(),
-                                                  [this](const QdHistoryLoader::Result &result, bool current) {
-                                                      if (current)
-                                                          applyHistory(result);
-                                                      pages->kLine()->updateData();
-                                                  });
     ui.setupUi(this);
     pages = std::make_unique<QdChartPages>(this, ui.stackedWidget, timeScale, kLineBars, trendBars,
                                            [this](QdNeedDataArgs &request) { needBars(request); });
@@ -105,10 +81,31 @@ QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
     connect(this, &QdDisplayManagerWidget::instrumentDealDetailChanged, sidePanel->dealList(),
             &QuoteTraderDetailListView::instrumentDealDetailChanged);
 
+    filler = std::make_unique<QdChartFiller>(
+        timeScale, kLineBars, trendBars, merger, *pages, *live,
+        QdChartFiller::Host{[this] { return QdChartFiller::Shown{instrument, kLineType, priceDecimals()}; },
+                            [this] { reloadDrawObjects(); },
+                            [this](const InstrumentQuoteModel &quote) {
+                                sidePanel->showQuote(instrument.instrumentID, quote, priceDecimals());
+                            }});
+    loads = std::make_unique<QdChartLoads>(
+        services.source, this, timeScale, kLineBars,
+        QdChartLoads::Host{[this](const QdChartLoad::Result &loaded) { filler->apply(loaded); },
+                           [this](const QdHistoryLoader::Result &result, bool current) {
+                               filler->addHistory(result, current);
+                           },
+                           [this] {
+                               if (isVisible())
+                                   loads->readAhead(QdChartPrefetch::neighbours(navigationList, navigationIndex()),
+                                                    kLineType);
+                           },
+                           [this] {
+                               auto *chart = static_cast<QdQuoteDisplayWidgetClass *>(pages->kLine()->getWidget());
+                               return chart->getView().capacity().visible;
+                           }});
     // The link hands copies over while it is attached, so the window is
     // alive when they are posted; the window drops what is still queued
     // when it goes.
-    channel->owner = this;
     registration = std::make_unique<QdChartRegistration>(services.registrar, QdChartListenerLink::Handlers{
         [this](const InstrumentQuoteModel &quote) {
             QdThreadHandoff::post(this, [this, quote] { emit simpleQuotePushed(quote); });
@@ -121,13 +118,6 @@ QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
         }});
     buildMenu();
     keyRun = new QdKeyRun([this](int key, int count) { handleNavigationKey(key, count); }, this);
-    prefetch = std::make_unique<QdChartPrefetch>([this](const InstrumentModel &ahead, int period) {
-        startLoad(ahead, period, std::make_shared<QdHistoryLoader::State>(),
-                  [](QdDisplayManagerWidget *owner, const LoadResult &result) { owner->prefetch->store(result); });
-    });
-    auto *readAheadTimer = new QTimer(this);
-    connect(readAheadTimer, &QTimer::timeout, this, &QdDisplayManagerWidget::readAhead);
-    readAheadTimer->start(int(QdChartPrefetch::refreshMs));
 }
 
 void QdDisplayManagerWidget::connectSignals()
@@ -171,11 +161,8 @@ QdDisplayManagerWidget::~QdDisplayManagerWidget()
     NoRegistMarket();
     services.traders->removeSingleAccountListener(this);
     registration->detach();
-    cancelHistory();
-    {
-        std::lock_guard<std::mutex> locker(channel->lock);
-        channel->owner = nullptr;
-    }
+    loads->cancel();
+    loads->detach();
     QdThreadHandoff::forget(this);
 }
 
@@ -246,7 +233,7 @@ int QdDisplayManagerWidget::priceDecimals() const
 
 bool QdDisplayManagerWidget::isLoading() const
 {
-    return history->running() || loadPending;
+    return loads->running();
 }
 
 bool QdDisplayManagerWidget::keysPending() const
@@ -256,14 +243,7 @@ bool QdDisplayManagerWidget::keysPending() const
 
 bool QdDisplayManagerWidget::isReadAhead(const QString &instrumentId) const
 {
-    return prefetch->find(instrumentId, kLineType) != nullptr;
-}
-
-void QdDisplayManagerWidget::cancelHistory()
-{
-    history->cancel();
-    if (loadState)
-        loadState->cancelled = true;
+    return loads->readAheadOf(instrumentId, kLineType) != nullptr;
 }
 
 void QdDisplayManagerWidget::SetInstrument(InstrumentModel shown, int period, int showType,
@@ -303,15 +283,15 @@ void QdDisplayManagerWidget::SetInstrument(InstrumentModel shown, int period, in
         registration->show(newId, QString());
     }
     merger.setKLineType(kLineType);
-    history->show(instrument, kLineType);
+    loads->show(instrument, kLineType);
     // Drawings made before the day load answers land in the new list.
     reloadDrawObjects();
     pages->clearLines();
     services.traders->setCurrentAccount(QString(), false);
     refreshWidget();
     // A chart read ahead shows at once; the load just started replaces it.
-    if (const LoadResult ahead = prefetch->find(newId, kLineType))
-        applyLoaded(*ahead);
+    if (const QdChartLoads::LoadResult ahead = loads->readAheadOf(newId, kLineType))
+        filler->apply(*ahead);
 }
 
 void QdDisplayManagerWidget::forgetQuote()
@@ -321,7 +301,7 @@ void QdDisplayManagerWidget::forgetQuote()
     // chart read ahead brings its quote at once: the panel is not restyled
     // twice.
     live->setQuote(InstrumentQuoteModel());
-    if (prefetch->find(instrument.instrumentID, kLineType))
+    if (loads->readAheadOf(instrument.instrumentID, kLineType))
         return;
     sidePanel->showNoQuote(instrument.instrumentID, priceDecimals());
 }
@@ -330,20 +310,14 @@ void QdDisplayManagerWidget::NoRegistMarket()
 {
     if (instrument.instrumentID.isEmpty())
         return;
-    cancelHistory();
-    prefetch->clear();
-    ++dayGeneration;
-    loadPending = false;
+    loads->release();
     registration->release(instrument.instrumentID);
     if (pages->page() == 1)
         pages->showPage(0);
     pages->kLine()->getWidget()->setDrawObjects(nullptr);
     instrument = InstrumentModel();
-    history->show(instrument, kLineType);
-    timeScale->clear();
-    kLineBars->Clear();
-    trendBars->Clear();
-    merger.clear();
+    loads->show(instrument, kLineType);
+    filler->clear();
     pages->clearLines();
     pages->trend()->updateData();
     sidePanel->clearDeals();
@@ -353,14 +327,9 @@ void QdDisplayManagerWidget::refreshWidget()
 {
     // The bars of a task still out belong to the load being replaced; the
     // chart's next request is asked again once that task has ended.
-    cancelHistory();
+    loads->cancel();
     live->restart();
-    const quint64 generation = ++dayGeneration;
-    if (timeScale->getSegmentCount() > 0) {
-        timeScale->clear();
-        kLineBars->Clear();
-        trendBars->Clear();
-        merger.clear();
+    if (filler->clearLoaded()) {
         pages->kLine()->updateData();
         pages->trend()->updateData();
     }
@@ -368,149 +337,12 @@ void QdDisplayManagerWidget::refreshWidget()
     // as the next one's.
     sidePanel->clearDeals();
     sidePanel->showInstrument(instrument);
-    // The replies of a load that the window has moved past are dropped.
-    loadPending = true;
-    loadState = std::make_shared<QdHistoryLoader::State>();
-    startLoad(instrument, kLineType, loadState, [generation](QdDisplayManagerWidget *owner, const LoadResult &result) {
-        owner->onLoaded(result, generation);
-    });
-}
-
-int QdDisplayManagerWidget::barsToRead() const
-{
-    // What the K-line chart shows at its width, and the bars the indicators'
-    // recursions warm up on before them.
-    auto *chart = static_cast<QdQuoteDisplayWidgetClass *>(pages->kLine()->getWidget());
-    return std::max(QdHistoryLoader::batchSize, chart->getView().capacity().visible + 52);
-}
-
-QdHistoryRequests::Post QdDisplayManagerWidget::poster() const
-{
-    return [answers = channel](std::function<void()> work) {
-        std::lock_guard<std::mutex> locker(answers->lock);
-        if (QdDisplayManagerWidget *owner = answers->owner)
-            QdThreadHandoff::post(owner, std::move(work));
-    };
-}
-
-void QdDisplayManagerWidget::startLoad(const InstrumentModel &shown, int period,
-                                       std::shared_ptr<QdHistoryLoader::State> state, LoadDone done)
-{
-    QdChartLoad::start(services.source, shown, period, barsToRead(), std::move(state),
-                       [this, post = poster(), done](const LoadResult &result) {
-                           post([this, done, result] { done(this, result); });
-                       });
-}
-
-void QdDisplayManagerWidget::onLoaded(const LoadResult &result, quint64 generation)
-{
-    if (generation != dayGeneration)
-        return;
-    loadPending = false;
-    applyLoaded(*result);
-    readAhead();
-}
-
-void QdDisplayManagerWidget::readAhead()
-{
-    if (isVisible())
-        prefetch->want(QdChartPrefetch::neighbours(navigationList, navigationIndex()), kLineType);
-}
-
-// A load of the instrument on show, or the fresh one behind a read-ahead
-// shown before it: the lists are built anew from it in one go, so the chart
-// is drawn once, with its history.
-void QdDisplayManagerWidget::applyLoaded(const QdChartLoad::Result &loaded)
-{
-    if (timeScale->getSegmentCount() > 0) {
-        timeScale->clear();
-        kLineBars->Clear();
-        trendBars->Clear();
-        merger.clear();
-    }
-    const QdDayLoader::Day &data = loaded.day;
-    if (!data.segments.empty()) {
-        try {
-            timeScale->addSegments(data.segments);
-        } catch (const std::invalid_argument &error) {
-            LOG(ERROR) << QStringLiteral("合约：%1 获取K线填充时间轴数据时出错：%2")
-                              .arg(instrument.instrumentName, QString::fromUtf8(error.what()));
-        }
-    }
-    if (data.hasQuote) {
-        live->setQuote(data.quote);
-        sidePanel->showQuote(instrument.instrumentID, data.quote, priceDecimals());
-    }
-    if (timeScale->getSegmentCount() == 0) {
-        // Without sessions nothing can be placed on the charts, but they
-        // name the instrument they stand for: never the one before.
-        applyPaneParams();
-        pages->kLine()->updateData();
-        pages->trend()->updateData();
-        return;
-    }
-
-    pages->trend()->setBaseValue(trendBaseOf(live->quote()));
-    QdDayLoader::fillTimeshare(data.timeshare, *timeScale, *trendBars);
-    if (trendBars->getCount() > 0)
-        timeScale->setDayStartTime(trendBars->getFirstBar().startTime.time());
-    applyHistory(loaded.history);
-    pages->kLine()->getWidget()->resetView();
-    pages->trend()->getWidget()->resetView();
-    applyPaneParams();
-    applyViewRanges();
-}
-
-void QdDisplayManagerWidget::applyPaneParams()
-{
-    QdGraphParam current;
-    pages->kLine()->getGraphParam(0, current);
-    pages->kLine()->setGraphParam(0, QdPaneParams::kLinePrice(current.type, kLineType, instrument, priceDecimals()));
-    reloadDrawObjects();
-    pages->trend()->setGraphParam(0, QdPaneParams::trendPrice(instrument, priceDecimals()));
-    reloadDrawObjects();
-    pages->trend()->getWidget()->setCanMove(false);
-}
-
-// The time-share chart shows the whole trading day of its last bar.
-QdTimeSegment QdDisplayManagerWidget::showTrendDay()
-{
-    const QdTimeSegment day = tradingDayOf(*timeScale, trendBars->getLastBar().startTime);
-    pages->trend()->setTimeRange(day.beginTime, day.endTime);
-    pages->trend()->setViewRange(day.beginTime, day.endTime);
-    pages->trend()->updateData();
-    return day;
-}
-
-void QdDisplayManagerWidget::applyViewRanges()
-{
-    if (trendBars->getCount() > 0) {
-        const QdTimeSegment day = showTrendDay();
-        if (kLineType < 5)
-            pages->kLine()->setViewRange(day.beginTime, day.endTime);
-        else
-            pages->kLine()->setViewRange(day.beginTime.addDays(-std::min(kLineType / 2, 300)), day.endTime);
-    }
-    pages->kLine()->updateData();
+    loads->load(instrument, kLineType);
 }
 
 void QdDisplayManagerWidget::needBars(QdNeedDataArgs &request)
 {
-    history->need(request);
-}
-
-void QdDisplayManagerWidget::applyHistory(const QdHistoryLoader::Result &result)
-{
-    if (!result.complete)
-        return;
-    // In pages, not bar by bar: the bars before the forming one, it, then
-    // the rest, in the order the loader read them.
-    const auto split = result.bars.begin() + std::ptrdiff_t(result.hasPartial ? result.partialAfter
-                                                                                : result.bars.size());
-    kLineBars->UpdateBars(std::vector<QuoteDisplay::QdBarType>(result.bars.begin(), split));
-    if (result.hasPartial)
-        merger.applyPartialBar(result.partial);
-    kLineBars->UpdateBars(std::vector<QuoteDisplay::QdBarType>(split, result.bars.end()));
+    loads->need(request);
 }
 
 void QdDisplayManagerWidget::onDealPushed(const InstrumentDealDetailModel &deal)
@@ -523,7 +355,7 @@ void QdDisplayManagerWidget::onDealPushed(const InstrumentDealDetailModel &deal)
 void QdDisplayManagerWidget::onPageChanged(int page)
 {
     if (page == 1 && trendBars->getCount() > 0) {
-        showTrendDay();
+        filler->showTrendDay();
     } else if (page != 1) {
         pages->kLine()->updateData();
     }

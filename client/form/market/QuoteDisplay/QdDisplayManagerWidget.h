@@ -1,12 +1,8 @@
 #pragma once
 
 #include "form/market/QuoteDisplay/QdBarMerger.h"
-#include "form/market/QuoteDisplay/QdChartLoad.h"
 #include "form/market/QuoteDisplay/QdChartMenu.h"
-#include "form/market/QuoteDisplay/QdDayLoader.h"
 #include "form/market/QuoteDisplay/QdDisplayManagerWidgetClass.h"
-#include "form/market/QuoteDisplay/QdHistoryLoader.h"
-#include "form/market/QuoteDisplay/QdHistoryRequests.h"
 #include "form/market/StackedWidgetShowType.h"
 #include "manager/trade/ITraderDataSingleAccountListener.h"
 #include "model/InstrumentDealDetailModel.h"
@@ -17,7 +13,6 @@
 #include "quotedisplay/QdDrawObjectParam.h"
 #include "quotedisplay/QdDrawToolType.h"
 #include "quotedisplay/QdNeedDataArgs.h"
-#include "quotedisplay/QdTimeSegment.h"
 
 #include <QDateTime>
 #include <QList>
@@ -26,19 +21,18 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 
 class QKeyEvent;
 class QMouseEvent;
 class QResizeEvent;
 class QMenu;
 class QdChartDataSource;
+class QdChartFiller;
 class QdChartLiveFeed;
+class QdChartLoads;
 class QdChartPages;
 class QdChartRegistration;
 class QdChartSidePanel;
-class QdChartPrefetch;
 class QdKeyRun;
 class QuoteRegistrar;
 class QuoteTraderDetailListView;
@@ -168,39 +162,12 @@ private slots:
     void drainHandoff();
 
 private:
-    // What the pool tasks post their answers through; the window's
-    // destructor empties it under the lock, after which answers are dropped.
-    struct Channel
-    {
-        std::mutex lock;
-        QdDisplayManagerWidget *owner = nullptr;
-    };
-
     void connectSignals();
     void onDealPushed(const InstrumentDealDetailModel &deal);
     void onPageChanged(int page);
     void forgetQuote();
-    using LoadResult = std::shared_ptr<const QdChartLoad::Result>;
-    // Runs work on the GUI thread while the window lives.
-    QdHistoryRequests::Post poster() const;
-    using LoadDone = std::function<void(QdDisplayManagerWidget *owner, const LoadResult &result)>;
-    // The K-line bars a load reads: a screen of them and more.
-    int barsToRead() const;
-    // Reads the chart of an instrument on the pool; done runs on the GUI
-    // thread while the window lives.
-    void startLoad(const InstrumentModel &shown, int period, std::shared_ptr<QdHistoryLoader::State> state,
-                   LoadDone done);
-    void onLoaded(const LoadResult &result, quint64 generation);
-    void applyLoaded(const QdChartLoad::Result &loaded);
-    void applyHistory(const QdHistoryLoader::Result &result);
-    // Reads ahead the instruments before and after the one on show.
-    void readAhead();
     // The shown instrument's place in navigationList; -1 when it has none.
     int navigationIndex() const;
-    void applyPaneParams();
-    void applyViewRanges();
-    QuoteDisplay::QdTimeSegment showTrendDay();
-    void cancelHistory();
     void buildMenu();
     QdChartMenu::DrawingState drawingState() const;
     void updateMenuState();
@@ -224,11 +191,6 @@ private:
     Services services;
     InstrumentModel instrument;
     ProductModel product;
-    std::unique_ptr<QdHistoryRequests> history;
-    // The state of the load of the instrument on show.
-    std::shared_ptr<QdHistoryLoader::State> loadState;
-    std::unique_ptr<QdChartPrefetch> prefetch;
-    std::shared_ptr<Channel> channel = std::make_shared<Channel>();
     int kLineType = 5;
     QMap<QString, std::shared_ptr<QList<QuoteDisplay::QdDrawObjectParam>>> drawObjects;
     std::unique_ptr<QdChartMenu> contextMenu;
@@ -236,14 +198,13 @@ private:
     CriticalBox criticalBox;
     std::unique_ptr<QdChartPages> pages;
     std::unique_ptr<QdChartLiveFeed> live;
+    std::unique_ptr<QdChartFiller> filler;
+    std::unique_ptr<QdChartLoads> loads;
     std::shared_ptr<QuoteDisplay::QdTimeScale> timeScale;
     std::shared_ptr<QuoteDisplay::QdBarList> kLineBars;
     std::shared_ptr<QuoteDisplay::QdBarList> trendBars;
     QdBarMerger merger;
     QList<InstrumentModel> navigationList;
     std::unique_ptr<QdChartSidePanel> sidePanel;
-    quint64 dayGeneration = 0;
-    // The load of the instrument on show has not come yet.
-    bool loadPending = false;
     std::unique_ptr<QdChartRegistration> registration;
 };

@@ -2,6 +2,7 @@
 
 #include "form/market/QuoteDisplay/QdBarGrid.h"
 #include "form/market/QuoteDisplay/QdChartDataSource.h"
+#include "form/market/QuoteDisplay/QdHistoryLoader.h"
 #include "form/market/QuoteDisplay/QdThreadHandoff.h"
 #include "form/market/QuoteDisplay/QdKeyRun.h"
 #include "manager/market/MarketInstrumentManager.h"
