@@ -3,16 +3,16 @@
 #include "form/market/MarketQuoteRegistrar.h"
 #include "form/market/QuoteDisplay/QdChartDataSource.h"
 #include "form/market/QuoteDisplay/QdChartFiller.h"
+#include "form/market/QuoteDisplay/QdChartKeys.h"
 #include "form/market/QuoteDisplay/QdChartLiveFeed.h"
 #include "form/market/QuoteDisplay/QdChartLoads.h"
-#include "form/market/QuoteDisplay/QdChartPrefetch.h"
+#include "form/market/QuoteDisplay/QdChartOrderMode.h"
 #include "form/market/QuoteDisplay/QdChartRegistration.h"
 #include "form/market/QuoteDisplay/QdChartPages.h"
 #include "form/market/QuoteDisplay/QdChartSidePanel.h"
 #include "form/market/QuoteDisplay/QdDisplayManagerWidgetClass.h"
 #include "form/market/QuoteDisplay/QdDrawingActions.h"
 #include "form/market/QuoteDisplay/QdHistoryRequests.h"
-#include "form/market/QuoteDisplay/QdKeyRun.h"
 #include "form/market/QuoteDisplay/QdPaneParams.h"
 #include "form/market/QuoteDisplay/QdThreadHandoff.h"
 #include "form/market/QuoteDisplay/QdTradingLines.h"
@@ -76,7 +76,7 @@ QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
     connectSignals();
     services.traders->addSingleAccountListener(this);
 
-    ui.btnTest->hide();
+    orderMode = std::make_unique<QdChartOrderMode>(ui.btnTest, *pages);
     sidePanel = std::make_unique<QdChartSidePanel>(this, ui);
     connect(this, &QdDisplayManagerWidget::instrumentDealDetailChanged, sidePanel->dealList(),
             &QuoteTraderDetailListView::instrumentDealDetailChanged);
@@ -96,8 +96,7 @@ QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
                            },
                            [this] {
                                if (isVisible())
-                                   loads->readAhead(QdChartPrefetch::neighbours(navigationList, navigationIndex()),
-                                                    kLineType);
+                                   loads->readAhead(keys->neighbours(), kLineType);
                            },
                            [this] {
                                auto *chart = static_cast<QdQuoteDisplayWidgetClass *>(pages->kLine()->getWidget());
@@ -117,7 +116,14 @@ QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
             QdThreadHandoff::post(this, [this, deal] { onDealPushed(deal); });
         }});
     buildMenu();
-    keyRun = new QdKeyRun([this](int key, int count) { handleNavigationKey(key, count); }, this);
+    keys = std::make_unique<QdChartKeys>(
+        *pages, *orderMode,
+        QdChartKeys::Host{[this] { return instrument.instrumentID; },
+                          [this](const InstrumentModel &next, int showType) {
+                              SetInstrument(next, kLineType, showType, true);
+                              emit navigatedTo(instrument.instrumentID);
+                          },
+                          [this](const QString &instrumentId) { emit backQuoteForm(instrumentId); }});
 }
 
 void QdDisplayManagerWidget::connectSignals()
@@ -127,7 +133,7 @@ void QdDisplayManagerWidget::connectSignals()
         connect(control->getWidget(), &QdQuoteDisplayWidget::drawToolChanged, this,
                 &QdDisplayManagerWidget::drawToolChanged);
         connect(control->getWidget(), &QdQuoteDisplayWidget::signalOrder, this,
-                [this, control](bool placed, double price) { onOrderSignal(control, placed, price); });
+                [this, control](bool placed, double price) { orderMode->answered(control, placed, price); });
     }
     ui.containerWdget->installEventFilter(this);
     connect(ui.stackedWidget, &QStackedWidget::currentChanged, this, &QdDisplayManagerWidget::onPageChanged);
@@ -146,12 +152,7 @@ void QdDisplayManagerWidget::connectSignals()
     connect(this, &QdDisplayManagerWidget::orderLineChanged, this, [this](TraderData *account, TraderStatus status) {
         pages->showOrderLines(QdTradingLines::orderLines(*account, status, instrument.instrumentID, priceDecimals()));
     });
-    connect(ui.btnTest, &QPushButton::clicked, this, [this] {
-        if (QdBarWidgetControl *control = currentControl()) {
-            control->getWidget()->setDrawOrder(ui.btnTest->isChecked());
-            control->updateData();
-        }
-    });
+    connect(ui.btnTest, &QPushButton::clicked, this, [this] { orderMode->buttonClicked(); });
     connect(ui.btnConnect, &QPushButton::clicked, this, [this] { emit isConnectChange(sidePanel->toggleLink()); });
     connect(ui.showOrHideBtn, &QPushButton::clicked, this, &QdDisplayManagerWidget::on_showOrHideBtn_clicked);
 }
@@ -238,7 +239,7 @@ bool QdDisplayManagerWidget::isLoading() const
 
 bool QdDisplayManagerWidget::keysPending() const
 {
-    return keyRun->pending();
+    return keys->pending();
 }
 
 bool QdDisplayManagerWidget::isReadAhead(const QString &instrumentId) const
@@ -258,7 +259,7 @@ void QdDisplayManagerWidget::SetInstrument(InstrumentModel shown, int period, in
     const InstrumentModel previous = instrument;
     instrument = shown;
     if (!fromNavigation)
-        navigationList = MarketInstrumentManager::instance()->getInstrumentListContaining(shown.instrumentID);
+        keys->setList(MarketInstrumentManager::instance()->getInstrumentListContaining(shown.instrumentID));
     bool found = false;
     const ProductModel known = MarketProductManager::instance()->getProductModel(shown, &found);
     if (found)
@@ -443,7 +444,7 @@ void QdDisplayManagerWidget::updateMenuState()
 bool QdDisplayManagerWidget::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress)
-        return handleKey(static_cast<QKeyEvent *>(event));
+        return keys->handle(static_cast<QKeyEvent *>(event));
     const bool onChart = pages->controlOf(watched) != nullptr;
     if (event->type() == QEvent::MouseButtonPress && onChart)
         return handleMousePress(watched, static_cast<QMouseEvent *>(event));
@@ -464,93 +465,6 @@ void QdDisplayManagerWidget::mousePressEvent(QMouseEvent *event)
         event->accept();
     else
         QWidget::mousePressEvent(event);
-}
-
-void QdDisplayManagerWidget::endOrderMode(QdBarWidgetControl *control)
-{
-    control->getWidget()->setDrawOrder(false);
-    control->updateData();
-    ui.btnTest->setChecked(false);
-}
-
-bool QdDisplayManagerWidget::handleKey(QKeyEvent *event)
-{
-    // Keys that come faster than the chart follows are merged, never
-    // refused: a box here would swallow the keys after it.
-    switch (event->key()) {
-    case Qt::Key_PageDown:
-    case Qt::Key_PageUp:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_End:
-        keyRun->press(event->key());
-        return true;
-    default:
-        keyRun->flush();
-        break;
-    }
-    QdBarWidgetControl *control = currentControl();
-    const int page = pages->page();
-    switch (event->key()) {
-    case Qt::Key_F5:
-        if (control && control->getWidget()->getDrawOrder())
-            endOrderMode(control);
-        ui.btnTest->setChecked(false);
-        pages->showPage(page == 0 ? 1 : 0);
-        break;
-    case Qt::Key_Escape:
-        if (control && control->getWidget()->getDrawTool() != QdDrawToolType(0)) {
-            control->getWidget()->cancelDrawTool();
-            control->updateData();
-        } else if (control && control->getWidget()->getDrawOrder()) {
-            endOrderMode(control);
-        } else if (!instrument.instrumentID.isEmpty()) {
-            emit backQuoteForm(instrument.instrumentID);
-        }
-        break;
-    default:
-        if (page == 0)
-            pages->kLine()->getWidget()->handleKey(event->key());
-        break;
-    }
-    return true;
-}
-
-void QdDisplayManagerWidget::handleNavigationKey(int key, int count)
-{
-    if (key == Qt::Key_PageDown || key == Qt::Key_PageUp) {
-        stepInstrument(key == Qt::Key_PageDown ? count : -count);
-        return;
-    }
-    if (pages->page() != 0)
-        return;
-    for (int i = 0; i < count; ++i)
-        pages->kLine()->getWidget()->handleKey(key);
-}
-
-int QdDisplayManagerWidget::navigationIndex() const
-{
-    if (instrument.instrumentID.isEmpty())
-        return -1;
-    for (int i = 0; i < navigationList.size(); ++i) {
-        if (navigationList[i].instrumentID == instrument.instrumentID)
-            return i;
-    }
-    return -1;
-}
-
-void QdDisplayManagerWidget::stepInstrument(int step)
-{
-    const int index = navigationIndex();
-    if (index < 0)
-        return;
-    const int size = navigationList.size();
-    const int next = ((index + step) % size + size) % size;
-    const int showType = pages->page() == 1 ? 3 : 2;
-    SetInstrument(navigationList[next], kLineType, showType, true);
-    emit navigatedTo(instrument.instrumentID);
 }
 
 bool QdDisplayManagerWidget::handleMousePress(QObject *watched, QMouseEvent *event)
@@ -632,11 +546,3 @@ void QdDisplayManagerWidget::deleteAllDrawings()
     drawingAction(&QdDrawingActions::deleteUnlocked);
 }
 
-void QdDisplayManagerWidget::onOrderSignal(QdBarWidgetControl *control, bool placed, double price)
-{
-    if (placed)
-        qDebug() << "order:" << price;
-    ui.btnTest->setChecked(!ui.btnTest->isChecked());
-    control->getWidget()->setDrawOrder(ui.btnTest->isChecked());
-    control->updateData();
-}

@@ -28,12 +28,13 @@ class QResizeEvent;
 class QMenu;
 class QdChartDataSource;
 class QdChartFiller;
+class QdChartKeys;
 class QdChartLiveFeed;
 class QdChartLoads;
+class QdChartOrderMode;
 class QdChartPages;
 class QdChartRegistration;
 class QdChartSidePanel;
-class QdKeyRun;
 class QuoteRegistrar;
 class QuoteTraderDetailListView;
 class TraderDataManager;
@@ -166,22 +167,14 @@ private:
     void onDealPushed(const InstrumentDealDetailModel &deal);
     void onPageChanged(int page);
     void forgetQuote();
-    // The shown instrument's place in navigationList; -1 when it has none.
-    int navigationIndex() const;
     void buildMenu();
     QdChartMenu::DrawingState drawingState() const;
     void updateMenuState();
-    bool handleKey(QKeyEvent *event);
-    // A navigation key pressed count times in a row.
-    void handleNavigationKey(int key, int count);
     bool handleMousePress(QObject *watched, QMouseEvent *event);
     void openPaneMenu(QuoteDisplay::QdBarWidgetControl *control, int pane, const QPoint &corner);
-    void endOrderMode(QuoteDisplay::QdBarWidgetControl *control);
-    void stepInstrument(int step);
     // A drawing command on the chart on show; the menu follows what it
     // changed.
     void drawingAction(const std::function<bool(QuoteDisplay::QdQuoteDisplayWidget &)> &action);
-    void onOrderSignal(QuoteDisplay::QdBarWidgetControl *control, bool placed, double price);
     bool isCurrentAccount(const TraderData *account) const;
     // The instrument's (PriceText).
     int priceDecimals() const;
@@ -194,17 +187,17 @@ private:
     int kLineType = 5;
     QMap<QString, std::shared_ptr<QList<QuoteDisplay::QdDrawObjectParam>>> drawObjects;
     std::unique_ptr<QdChartMenu> contextMenu;
-    QdKeyRun *keyRun = nullptr;
     CriticalBox criticalBox;
     std::unique_ptr<QdChartPages> pages;
     std::unique_ptr<QdChartLiveFeed> live;
     std::unique_ptr<QdChartFiller> filler;
     std::unique_ptr<QdChartLoads> loads;
+    std::unique_ptr<QdChartOrderMode> orderMode;
+    std::unique_ptr<QdChartKeys> keys;
     std::shared_ptr<QuoteDisplay::QdTimeScale> timeScale;
     std::shared_ptr<QuoteDisplay::QdBarList> kLineBars;
     std::shared_ptr<QuoteDisplay::QdBarList> trendBars;
     QdBarMerger merger;
-    QList<InstrumentModel> navigationList;
     std::unique_ptr<QdChartSidePanel> sidePanel;
     std::unique_ptr<QdChartRegistration> registration;
 };
