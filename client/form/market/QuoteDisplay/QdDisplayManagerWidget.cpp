@@ -2,16 +2,17 @@
 
 #include "form/market/MarketQuoteRegistrar.h"
 #include "form/market/QuoteDisplay/QdChartDataSource.h"
+#include "form/market/QuoteDisplay/QdChartDrawingLists.h"
 #include "form/market/QuoteDisplay/QdChartFiller.h"
 #include "form/market/QuoteDisplay/QdChartKeys.h"
 #include "form/market/QuoteDisplay/QdChartLiveFeed.h"
 #include "form/market/QuoteDisplay/QdChartLoads.h"
+#include "form/market/QuoteDisplay/QdChartMenus.h"
 #include "form/market/QuoteDisplay/QdChartOrderMode.h"
 #include "form/market/QuoteDisplay/QdChartRegistration.h"
 #include "form/market/QuoteDisplay/QdChartPages.h"
 #include "form/market/QuoteDisplay/QdChartSidePanel.h"
 #include "form/market/QuoteDisplay/QdDisplayManagerWidgetClass.h"
-#include "form/market/QuoteDisplay/QdDrawingActions.h"
 #include "form/market/QuoteDisplay/QdHistoryRequests.h"
 #include "form/market/QuoteDisplay/QdPaneParams.h"
 #include "form/market/QuoteDisplay/QdThreadHandoff.h"
@@ -64,9 +65,6 @@ QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
         services.source = std::make_shared<QdChartDataSource>();
     if (!services.traders)
         services.traders = TraderDataManager::instance();
-    criticalBox = [](QWidget *parent, const QString &title, const QString &text) {
-        QMessageBox::critical(parent, title, text);
-    };
     ui.setupUi(this);
     pages = std::make_unique<QdChartPages>(this, ui.stackedWidget, timeScale, kLineBars, trendBars,
                                            [this](QdNeedDataArgs &request) { needBars(request); });
@@ -115,7 +113,12 @@ QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
         [this](const InstrumentDealDetailModel &deal) {
             QdThreadHandoff::post(this, [this, deal] { onDealPushed(deal); });
         }});
-    buildMenu();
+    menus = std::make_unique<QdChartMenus>(
+        this, *pages,
+        QdChartMenus::Host{[this] { return instrument.instrumentID; }, [this] { return priceDecimals(); },
+                           [this] { return canDraw(); },
+                           [this](Qt::Orientation orientation) { emit openWidget(orientation); },
+                           [this] { emit closeWidget(); }});
     keys = std::make_unique<QdChartKeys>(
         *pages, *orderMode,
         QdChartKeys::Host{[this] { return instrument.instrumentID; },
@@ -203,15 +206,6 @@ bool QdDisplayManagerWidget::isCreatingDrawObject() const
     return control && control->getWidget()->isCreatingDrawObject();
 }
 
-QString QdDisplayManagerWidget::drawObjectsKey() const
-{
-    if (instrument.instrumentID.isEmpty())
-        return QString();
-    if (pages->page() == 0)
-        return QStringLiteral("%1|%2|%3").arg(instrument.instrumentID, QStringLiteral("KLine")).arg(kLineType);
-    return QStringLiteral("%1|%2").arg(instrument.instrumentID, QStringLiteral("MLine"));
-}
-
 void QdDisplayManagerWidget::reloadDrawObjects()
 {
     QdBarWidgetControl *control = currentControl();
@@ -221,10 +215,7 @@ void QdDisplayManagerWidget::reloadDrawObjects()
         control->getWidget()->setDrawObjects(nullptr);
         return;
     }
-    std::shared_ptr<QList<QdDrawObjectParam>> &list = drawObjects[drawObjectsKey()];
-    if (!list)
-        list = std::make_shared<QList<QdDrawObjectParam>>();
-    control->getWidget()->setDrawObjects(list);
+    control->getWidget()->setDrawObjects(drawings.listFor(instrument.instrumentID, pages->page() == 0, kLineType));
 }
 
 int QdDisplayManagerWidget::priceDecimals() const
@@ -362,7 +353,7 @@ void QdDisplayManagerWidget::onPageChanged(int page)
     }
     live->applyRedraw();
     reloadDrawObjects();
-    updateMenuState();
+    menus->updateState();
 }
 
 void QdDisplayManagerWidget::on_showOrHideBtn_clicked()
@@ -398,47 +389,7 @@ bool QdDisplayManagerWidget::miniOrderHidden() const
 
 void QdDisplayManagerWidget::setCriticalBox(CriticalBox box)
 {
-    criticalBox = std::move(box);
-}
-
-void QdDisplayManagerWidget::buildMenu()
-{
-    QdChartMenu::Commands commands;
-    commands.addCustom = [this] {
-        if (!instrument.instrumentID.isEmpty())
-            MarketInstrumentManager::instance()->addCustomInstrument(instrument.instrumentID);
-    };
-    commands.removeCustom = [this] {
-        if (!instrument.instrumentID.isEmpty())
-            MarketInstrumentManager::instance()->removeCustomInstrument(instrument.instrumentID);
-    };
-    commands.drawSettings = [this] {
-        drawingAction([this](QdQuoteDisplayWidget &chart) {
-            return QdDrawingActions::edit(chart, priceDecimals(), this, [this](const QString &title, const QString &text) {
-                criticalBox(this, title, text);
-            });
-        });
-    };
-    commands.toggleLock = [this] { drawingAction(&QdDrawingActions::toggleLock); };
-    commands.deleteDrawing = [this] { deleteDrawing(); };
-    commands.deleteAll = [this] { deleteAllDrawings(); };
-    commands.setPaneCount = [this](int panes) { setPaneCount(panes); };
-    commands.topBottom = [this] { emit openWidget(Qt::Vertical); };
-    commands.leftRight = [this] { emit openWidget(Qt::Horizontal); };
-    commands.close = [this] { emit closeWidget(); };
-    contextMenu = std::make_unique<QdChartMenu>(this, std::move(commands));
-}
-
-QdChartMenu::DrawingState QdDisplayManagerWidget::drawingState() const
-{
-    QdBarWidgetControl *control = currentControl();
-    return QdChartMenu::stateOf(canDraw() && control ? control->getWidget() : nullptr,
-                                pages->page() == 0);
-}
-
-void QdDisplayManagerWidget::updateMenuState()
-{
-    contextMenu->showState(drawingState());
+    menus->setCriticalBox(std::move(box));
 }
 
 bool QdDisplayManagerWidget::eventFilter(QObject *watched, QEvent *event)
@@ -447,7 +398,7 @@ bool QdDisplayManagerWidget::eventFilter(QObject *watched, QEvent *event)
         return keys->handle(static_cast<QKeyEvent *>(event));
     const bool onChart = pages->controlOf(watched) != nullptr;
     if (event->type() == QEvent::MouseButtonPress && onChart)
-        return handleMousePress(watched, static_cast<QMouseEvent *>(event));
+        return menus->press(pages->controlOf(watched), static_cast<QMouseEvent *>(event));
     // The right press has already opened this window's menu, or only
     // cancelled a tool: the context-menu event Qt makes of the same click
     // must not reach the form, which would open its menu over ours.
@@ -467,82 +418,23 @@ void QdDisplayManagerWidget::mousePressEvent(QMouseEvent *event)
         QWidget::mousePressEvent(event);
 }
 
-bool QdDisplayManagerWidget::handleMousePress(QObject *watched, QMouseEvent *event)
-{
-    QdBarWidgetControl *pressed = pages->controlOf(watched);
-    QdBarWidgetControl *visible = currentControl();
-    if (event->button() == Qt::RightButton && pressed == visible &&
-        visible->getWidget()->getDrawTool() != QdDrawToolType(0)) {
-        visible->getWidget()->cancelDrawTool();
-        visible->updateData();
-        setProperty("suppressContextMenuOnce", true);
-        updateMenuState();
-        return true;
-    }
-    if (event->button() == Qt::LeftButton) {
-        QPoint corner = event->pos();
-        const int pane = pressed->PosInAxisText(corner);
-        if (pane == 0 || pane > 1) {
-            openPaneMenu(pressed, pane, pressed->getWidget()->mapToGlobal(corner));
-            return true;
-        }
-        return false;
-    }
-    if (event->button() != Qt::RightButton)
-        return false;
-
-    QdChartMenu::Press press;
-    press.onDrawing = pressed == visible && visible->getWidget()->selectDrawObjectAt(event->pos());
-    press.instrumentShown = !instrument.instrumentID.isEmpty();
-    press.custom = press.instrumentShown &&
-                   MarketInstrumentManager::instance()->customInstruments().contains(instrument.instrumentID);
-    press.onVisibleChart = pressed == visible;
-    contextMenu->popupFor(press, drawingState(), QCursor::pos());
-    return false;
-}
-
-void QdDisplayManagerWidget::openPaneMenu(QdBarWidgetControl *control, int pane, const QPoint &corner)
-{
-    QdChartMenu::popupPaneMenu(this, pane, corner, [control, pane](const QString &type) {
-        QdGraphParam param = QdPaneParams::ofType(type);
-        // The price pane's prices keep their decimals and their tick.
-        if (pane == 0) {
-            QdGraphParam current;
-            control->getGraphParam(0, current);
-            param.precision = current.precision;
-            param.tick = current.tick;
-        }
-        control->setGraphParam(pane, param);
-        control->updateData();
-    });
-}
-
 void QdDisplayManagerWidget::setPaneCount(int count)
 {
-    QdBarWidgetControl *control = pages->page() == 0 ? pages->kLine() : pages->trend();
-    const int panes = control->getAxisCount();
-    if (count < panes) {
-        control->setAxisCount(count);
-    } else {
-        for (int pane = panes; pane < count; ++pane)
-            control->setGraphParam(pane, QdPaneParams::ofType(QdPaneParams::addedPaneType(pane, control == pages->kLine())));
-    }
-    control->updateData();
-}
-
-void QdDisplayManagerWidget::drawingAction(const std::function<bool(QdQuoteDisplayWidget &)> &action)
-{
-    if (canDraw() && action(*currentControl()->getWidget()))
-        updateMenuState();
+    menus->setPaneCount(count);
 }
 
 void QdDisplayManagerWidget::deleteDrawing()
 {
-    drawingAction(&QdDrawingActions::deleteSelected);
+    menus->deleteDrawing();
 }
 
 void QdDisplayManagerWidget::deleteAllDrawings()
 {
-    drawingAction(&QdDrawingActions::deleteUnlocked);
+    menus->deleteAllDrawings();
+}
+
+QMenu *QdDisplayManagerWidget::menu() const
+{
+    return menus->menu();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "form/market/QuoteDisplay/QdBarMerger.h"
-#include "form/market/QuoteDisplay/QdChartMenu.h"
+#include "form/market/QuoteDisplay/QdChartDrawingLists.h"
+#include "form/market/QuoteDisplay/QdChartMenus.h"
 #include "form/market/QuoteDisplay/QdDisplayManagerWidgetClass.h"
 #include "form/market/StackedWidgetShowType.h"
 #include "manager/trade/ITraderDataSingleAccountListener.h"
@@ -105,7 +106,7 @@ public:
     // The chart of the instrument in the current period has been read ahead
     // and would show at once.
     bool isReadAhead(const QString &instrumentId) const;
-    QMenu *menu() const { return contextMenu->menu(); }
+    QMenu *menu() const;
 
     void setPaneCount(int count);
     // The link state as the workspace restores it; unlike a click on the
@@ -120,7 +121,7 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     // Shows a failure box; tests replace it, as the box is modal.
-    using CriticalBox = std::function<void(QWidget *parent, const QString &title, const QString &text)>;
+    using CriticalBox = QdChartMenus::CriticalBox;
     void setCriticalBox(CriticalBox box);
 
     void traderStatusChanged(TraderData *account, TraderStatus status) override;
@@ -167,33 +168,23 @@ private:
     void onDealPushed(const InstrumentDealDetailModel &deal);
     void onPageChanged(int page);
     void forgetQuote();
-    void buildMenu();
-    QdChartMenu::DrawingState drawingState() const;
-    void updateMenuState();
-    bool handleMousePress(QObject *watched, QMouseEvent *event);
-    void openPaneMenu(QuoteDisplay::QdBarWidgetControl *control, int pane, const QPoint &corner);
-    // A drawing command on the chart on show; the menu follows what it
-    // changed.
-    void drawingAction(const std::function<bool(QuoteDisplay::QdQuoteDisplayWidget &)> &action);
     bool isCurrentAccount(const TraderData *account) const;
     // The instrument's (PriceText).
     int priceDecimals() const;
-    QString drawObjectsKey() const;
 
     QdDisplayManagerWidgetClass ui;
     Services services;
     InstrumentModel instrument;
     ProductModel product;
     int kLineType = 5;
-    QMap<QString, std::shared_ptr<QList<QuoteDisplay::QdDrawObjectParam>>> drawObjects;
-    std::unique_ptr<QdChartMenu> contextMenu;
-    CriticalBox criticalBox;
+    QdChartDrawingLists drawings;
     std::unique_ptr<QdChartPages> pages;
     std::unique_ptr<QdChartLiveFeed> live;
     std::unique_ptr<QdChartFiller> filler;
     std::unique_ptr<QdChartLoads> loads;
     std::unique_ptr<QdChartOrderMode> orderMode;
     std::unique_ptr<QdChartKeys> keys;
+    std::unique_ptr<QdChartMenus> menus;
     std::shared_ptr<QuoteDisplay::QdTimeScale> timeScale;
     std::shared_ptr<QuoteDisplay::QdBarList> kLineBars;
     std::shared_ptr<QuoteDisplay::QdBarList> trendBars;
