@@ -2,19 +2,14 @@
 
 #include "form/market/MarketQuoteRegistrar.h"
 #include "form/market/QuoteDisplay/QdChartDataSource.h"
-#include "form/market/QuoteDisplay/QdChartDrawingLists.h"
 #include "form/market/QuoteDisplay/QdChartFiller.h"
 #include "form/market/QuoteDisplay/QdChartKeys.h"
 #include "form/market/QuoteDisplay/QdChartLiveFeed.h"
 #include "form/market/QuoteDisplay/QdChartLoads.h"
-#include "form/market/QuoteDisplay/QdChartMenus.h"
 #include "form/market/QuoteDisplay/QdChartOrderMode.h"
-#include "form/market/QuoteDisplay/QdChartRegistration.h"
 #include "form/market/QuoteDisplay/QdChartPages.h"
+#include "form/market/QuoteDisplay/QdChartRegistration.h"
 #include "form/market/QuoteDisplay/QdChartSidePanel.h"
-#include "form/market/QuoteDisplay/QdDisplayManagerWidgetClass.h"
-#include "form/market/QuoteDisplay/QdHistoryRequests.h"
-#include "form/market/QuoteDisplay/QdPaneParams.h"
 #include "form/market/QuoteDisplay/QdThreadHandoff.h"
 #include "form/market/QuoteDisplay/QdTradingLines.h"
 #include "form/market/QuoteTraderDetailListView.h"
@@ -25,28 +20,16 @@
 #include "model/PriceText.h"
 #include "quotedisplay/QdBarList.h"
 #include "quotedisplay/QdBarWidgetControl.h"
-#include "quotedisplay/QdDocument.h"
 #include "quotedisplay/QdQuoteDisplayWidget.h"
 #include "quotedisplay/QdQuoteDisplayWidgetClass.h"
 #include "quotedisplay/QdTimeScale.h"
-#include "quotedisplay/QdTimeScaleClass.h"
 
 #include <QContextMenuEvent>
-#include <QCursor>
-#include <QDebug>
-#include <QGridLayout>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
-#include <QTimer>
-
-#include <easylogging++.h>
-
-#include <algorithm>
-#include <limits>
 
 using namespace QuoteDisplay;
 
@@ -66,19 +49,22 @@ QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
     if (!services.traders)
         services.traders = TraderDataManager::instance();
     ui.setupUi(this);
+    buildParts();
+    connectSignals();
+    services.traders->addSingleAccountListener(this);
+}
+
+// Each part is handed what it calls of the window as functions; none
+// reaches another part through the window.
+void QdDisplayManagerWidget::buildParts()
+{
     pages = std::make_unique<QdChartPages>(this, ui.stackedWidget, timeScale, kLineBars, trendBars,
                                            [this](QdNeedDataArgs &request) { needBars(request); });
+    sidePanel = std::make_unique<QdChartSidePanel>(this, ui);
+    orderMode = std::make_unique<QdChartOrderMode>(ui.btnTest, *pages);
     live = std::make_unique<QdChartLiveFeed>(merger, this, *pages, [this](const InstrumentQuoteModel &quote) {
         sidePanel->updateQuote(instrument.instrumentID, quote, priceDecimals());
     });
-    connectSignals();
-    services.traders->addSingleAccountListener(this);
-
-    orderMode = std::make_unique<QdChartOrderMode>(ui.btnTest, *pages);
-    sidePanel = std::make_unique<QdChartSidePanel>(this, ui);
-    connect(this, &QdDisplayManagerWidget::instrumentDealDetailChanged, sidePanel->dealList(),
-            &QuoteTraderDetailListView::instrumentDealDetailChanged);
-
     filler = std::make_unique<QdChartFiller>(
         timeScale, kLineBars, trendBars, merger, *pages, *live,
         QdChartFiller::Host{[this] { return QdChartFiller::Shown{instrument, kLineType, priceDecimals()}; },
@@ -111,7 +97,10 @@ QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
             QdThreadHandoff::post(this, [this, bar] { emit kLinePushed(bar); });
         },
         [this](const InstrumentDealDetailModel &deal) {
-            QdThreadHandoff::post(this, [this, deal] { onDealPushed(deal); });
+            QdThreadHandoff::post(this, [this, deal] {
+                if (deal.instrumentID == instrument.instrumentID)
+                    emit instrumentDealDetailChanged(deal, live->quote());
+            });
         }});
     menus = std::make_unique<QdChartMenus>(
         this, *pages,
@@ -139,7 +128,18 @@ void QdDisplayManagerWidget::connectSignals()
                 [this, control](bool placed, double price) { orderMode->answered(control, placed, price); });
     }
     ui.containerWdget->installEventFilter(this);
-    connect(ui.stackedWidget, &QStackedWidget::currentChanged, this, &QdDisplayManagerWidget::onPageChanged);
+    connect(this, &QdDisplayManagerWidget::instrumentDealDetailChanged, sidePanel->dealList(),
+            &QuoteTraderDetailListView::instrumentDealDetailChanged);
+    connect(ui.stackedWidget, &QStackedWidget::currentChanged, this, [this](int page) {
+        if (page == 1 && trendBars->getCount() > 0) {
+            filler->showTrendDay();
+        } else if (page != 1) {
+            pages->kLine()->updateData();
+        }
+        live->applyRedraw();
+        reloadDrawObjects();
+        menus->updateState();
+    });
     connect(this, &QdDisplayManagerWidget::kLinePushed, this,
             [this](const sinalKlineData &bar) { live->mergeKLine(instrument.instrumentID, bar); });
     connect(this, &QdDisplayManagerWidget::simpleQuotePushed, this,
@@ -337,25 +337,6 @@ void QdDisplayManagerWidget::needBars(QdNeedDataArgs &request)
     loads->need(request);
 }
 
-void QdDisplayManagerWidget::onDealPushed(const InstrumentDealDetailModel &deal)
-{
-    if (deal.instrumentID != instrument.instrumentID)
-        return;
-    emit instrumentDealDetailChanged(deal, live->quote());
-}
-
-void QdDisplayManagerWidget::onPageChanged(int page)
-{
-    if (page == 1 && trendBars->getCount() > 0) {
-        filler->showTrendDay();
-    } else if (page != 1) {
-        pages->kLine()->updateData();
-    }
-    live->applyRedraw();
-    reloadDrawObjects();
-    menus->updateState();
-}
-
 void QdDisplayManagerWidget::on_showOrHideBtn_clicked()
 {
     sidePanel->togglePanel();
@@ -396,13 +377,13 @@ bool QdDisplayManagerWidget::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress)
         return keys->handle(static_cast<QKeyEvent *>(event));
-    const bool onChart = pages->controlOf(watched) != nullptr;
-    if (event->type() == QEvent::MouseButtonPress && onChart)
-        return menus->press(pages->controlOf(watched), static_cast<QMouseEvent *>(event));
+    QdBarWidgetControl *chart = pages->controlOf(watched);
+    if (event->type() == QEvent::MouseButtonPress && chart)
+        return menus->press(chart, static_cast<QMouseEvent *>(event));
     // The right press has already opened this window's menu, or only
     // cancelled a tool: the context-menu event Qt makes of the same click
     // must not reach the form, which would open its menu over ours.
-    if (event->type() == QEvent::ContextMenu && onChart &&
+    if (event->type() == QEvent::ContextMenu && chart &&
         static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Mouse) {
         setProperty("suppressContextMenuOnce", false);
         return true;

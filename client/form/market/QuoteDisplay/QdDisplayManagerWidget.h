@@ -11,19 +11,14 @@
 #include "model/InstrumentQuoteModel.h"
 #include "model/ProductModel.h"
 #include "model/sinalKlineData.h"
-#include "quotedisplay/QdDrawObjectParam.h"
 #include "quotedisplay/QdDrawToolType.h"
 #include "quotedisplay/QdNeedDataArgs.h"
 
-#include <QDateTime>
-#include <QList>
-#include <QMap>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
-class QKeyEvent;
 class QMouseEvent;
 class QResizeEvent;
 class QMenu;
@@ -37,12 +32,10 @@ class QdChartPages;
 class QdChartRegistration;
 class QdChartSidePanel;
 class QuoteRegistrar;
-class QuoteTraderDetailListView;
 class TraderDataManager;
 
 namespace QuoteDisplay {
 class QdBarList;
-class QdQuoteDisplayWidget;
 class QdBarWidgetControl;
 class QdTimeScale;
 }
@@ -53,14 +46,20 @@ class QdTimeScale;
 // positions and working orders as lines, as an account listener of the
 // trader-data manager.
 //
+// The window shows an instrument and keeps what it shows; each concern
+// behind it is a part of its own: the pages (QdChartPages), the side panel
+// (QdChartSidePanel), the registration for pushes (QdChartRegistration), the
+// live merge (QdChartLiveFeed), the reads (QdChartLoads) and what they put on
+// the charts (QdChartFiller), the keys and paging (QdChartKeys), order mode
+// (QdChartOrderMode), the menus (QdChartMenus) and the drawing lists
+// (QdChartDrawingLists).
+//
 // Threads: everything runs on the GUI thread except the listener link's
 // handlers (market-data thread; they hand copies of the pushes to the GUI
 // thread, where the window emits its push signals), the registrations (one
 // queue on the global pool) and the loads (global pool tasks that work on
 // copies and hand value records back). Copies cross through
-// QdThreadHandoff. A load's answer is dropped when the window has moved on:
-// the day load by its generation number, the history task by its cancel
-// flag; after the window is gone, by the channel it detaches.
+// QdThreadHandoff, whose receiver the window is (drainHandoff).
 class QdDisplayManagerWidget : public QWidget, public ITraderDataSingleAccountListener
 {
     Q_OBJECT
@@ -164,9 +163,10 @@ private slots:
     void drainHandoff();
 
 private:
+    void buildParts();
     void connectSignals();
-    void onDealPushed(const InstrumentDealDetailModel &deal);
-    void onPageChanged(int page);
+    // The panel names a new instrument at once, with no quote of the one
+    // before.
     void forgetQuote();
     bool isCurrentAccount(const TraderData *account) const;
     // The instrument's (PriceText).
@@ -177,18 +177,19 @@ private:
     InstrumentModel instrument;
     ProductModel product;
     int kLineType = 5;
-    QdChartDrawingLists drawings;
-    std::unique_ptr<QdChartPages> pages;
-    std::unique_ptr<QdChartLiveFeed> live;
-    std::unique_ptr<QdChartFiller> filler;
-    std::unique_ptr<QdChartLoads> loads;
-    std::unique_ptr<QdChartOrderMode> orderMode;
-    std::unique_ptr<QdChartKeys> keys;
-    std::unique_ptr<QdChartMenus> menus;
+    // Shared with the charts, the merger, the loads and the filler.
     std::shared_ptr<QuoteDisplay::QdTimeScale> timeScale;
     std::shared_ptr<QuoteDisplay::QdBarList> kLineBars;
     std::shared_ptr<QuoteDisplay::QdBarList> trendBars;
     QdBarMerger merger;
+    QdChartDrawingLists drawings;
+    std::unique_ptr<QdChartPages> pages;
     std::unique_ptr<QdChartSidePanel> sidePanel;
+    std::unique_ptr<QdChartOrderMode> orderMode;
+    std::unique_ptr<QdChartLiveFeed> live;
+    std::unique_ptr<QdChartFiller> filler;
+    std::unique_ptr<QdChartLoads> loads;
     std::unique_ptr<QdChartRegistration> registration;
+    std::unique_ptr<QdChartMenus> menus;
+    std::unique_ptr<QdChartKeys> keys;
 };
