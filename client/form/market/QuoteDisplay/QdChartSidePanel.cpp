@@ -17,7 +17,6 @@ QdChartSidePanel::QdChartSidePanel(QWidget *owner, const QdDisplayManagerWidgetC
     , ui(form)
 {
     ui.btnConnect->raise();
-    rightPanelShown = true;
     rightPanelWidth = ui.widget->width();
     ui.miniOrderWidget->hide();
 

@@ -2,8 +2,6 @@
 // account's positions and working orders in the instrument on show.
 #include "form/market/QuoteDisplay/QdDisplayManagerWidget.h"
 
-#include "form/market/QuoteDisplay/QdChartPages.h"
-
 bool QdDisplayManagerWidget::isCurrentAccount(const TraderData *account) const
 {
     return account && account->account.current && pages;
