@@ -11,9 +11,11 @@
 // from its push until the engine has evaluated it; and one quote that
 // crosses the trigger of 100 working orders on one instrument (all of them,
 // and 100 among 1,000): each is marked in flight, sent, answered by the
-// trade engine and settled by the broker's return. That one reports its time
-// per fired order against the one quote (vs_one_quote) and how long after
-// the first order the 100th left (last_after_first_ms).
+// trade engine and settled by the broker's return (100 among 100, 1,000 and
+// 10,000 working: a fired order should cost the same however many work).
+// That one reports its time per fired order against the one quote
+// (vs_one_quote) and how long after the first order the 100th left
+// (last_after_first_ms).
 #include "db/LocalDBManager.h"
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
@@ -296,6 +298,7 @@ void BM_QuoteCrossingPriceCondOrders(benchmark::State &state)
 BENCHMARK(BM_QuoteCrossingPriceCondOrders)
     ->Arg(100)
     ->Arg(1000)
+    ->Arg(10000)
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();

@@ -71,6 +71,7 @@ QString logged(const Case &c, qint64 cap, bool updater, bool slowLimited)
     switch (c.shape) {
     case Shape::Encoded: return QStringLiteral("应答已拒绝：经过编码（Content-Encoding: gzip）");
     case Shape::EndlessChunkedBody:
+    case Shape::EndlessBodyWithoutLength:
     case Shape::OversizedBody:
     case Shape::AnnouncedBeyondCap: return QStringLiteral("应答已拒绝：超过%1字节").arg(cap);
     case Shape::LengthLongerThanBody:
@@ -87,7 +88,11 @@ QString logged(const Case &c, qint64 cap, bool updater, bool slowLimited)
         return slowLimited ? QStringLiteral("应答过慢：连续1秒平均每秒不到1024字节")
                            : QStringLiteral("应答超时：%1毫秒内未完成").arg(kDeadlineMs);
     case Shape::Plain:
-    case Shape::Redirect: break;
+    case Shape::Redirect:
+    case Shape::TricklingWithLength:
+    case Shape::Chunked:
+    case Shape::UntilClose:
+    case Shape::AnswersOnceThenDrops: break;
     }
     return QString();
 }
@@ -316,3 +321,41 @@ TEST_P(HttpHostileSenderTest, RefusesEveryShapeAndSaysWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySender, HttpHostileSenderTest, ::testing::ValuesIn(kSenders), senderName);
+
+// The market's POSTs (the login token, a list) on a connection the server
+// kept open, took and closed without an answer: the second exchange is a
+// failed one and reaches the server once, never a second time on a new
+// connection with that answer handed over as if it were the only one.
+TEST(HttpTakenRequestTest, AMarketPostTheServerTookIsNotSentAgain)
+{
+    struct Case
+    {
+        const char *name;
+        QString path;
+        QByteArray answer;
+        // Sends; true when the sender got an answer.
+        std::function<bool()> answered;
+    };
+    const QByteArray token = R"({"result":0,"token":")" + HttpCommUtil::gzipCompress("tok-1234567890").toBase64() + "\"}";
+    const Case cases[] = {
+        {"login token", kMarketPrefix + QStringLiteral("login/token"), token,
+         [] { return HttpCommUtil::requestMarketToken(kSegment)->result == 0; }},
+        {"product list", kMarketPrefix + QStringLiteral("product/list"), R"({"result":0,"message":"","data":[]})",
+         [] { return HttpCommUtil::getProductList(1)->httpStatus == 200; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HostileHttpServer server;
+        ASSERT_TRUE(server.start());
+        const MarketServerRedirect market(server.port(), kMarketPrefix);
+        HostileHttpServer::Answer answer = HostileHttpServer::shaped(Shape::AnswersOnceThenDrops);
+        answer.body = c.answer;
+        server.route(c.path, answer);
+        EXPECT_TRUE(c.answered());
+        const LogCapture log;
+        EXPECT_FALSE(c.answered());
+        EXPECT_EQ(server.requestCount(c.path), 2);
+        EXPECT_EQ(log.countAt(QStringLiteral("的连接在应答之前断开；POST请求可能已被服务器收到，不再重发"), LogCapture::Error), 1)
+            << log.messages().join('\n').toStdString();
+    }
+}

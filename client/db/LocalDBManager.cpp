@@ -261,6 +261,18 @@ bool LocalDBManager::updateEntity(const T &entity)
     return succeeded(SqlDao::update(entity, SqlDatabase::getDatabase()), tr("在更新过程中出现了错误"));
 }
 
+template <class Model>
+bool LocalDBManager::updateAllInTransaction(const QList<Model> &models)
+{
+    QList<decltype(toEntity(models.first()))> rows;
+    rows.reserve(models.size());
+    for (const Model &model : models)
+        rows.append(toEntity(model));
+    const std::optional<QSqlError> error =
+        inTransaction([&rows](QSqlDatabase db) { return SqlDao::updateAll(rows, db); });
+    return error && succeeded(*error, tr("在更新过程中出现了错误"));
+}
+
 // Only the entity's key is read.
 template <class T>
 bool LocalDBManager::deleteEntity(const T &entity)
@@ -354,6 +366,16 @@ void LocalDBManager::readAuthCode(CustomAccount &row, bool *clear, bool *outdate
     *outdated = false;
     if (row.auth_code.isEmpty())
         return;
+    // An enciphered code whose prefix was damaged in the file is no clear
+    // text: enciphering it as one would put a value no key reads over the
+    // only copy. It reads as not stored and stays as it is, so a repaired
+    // prefix reads it again.
+    if (SecretCipher::looksDamaged(row.auth_code)) {
+        LOG(ERROR) << QStringLiteral("账户(编号%1)保存的认证码像是前缀已损坏的加密值，不当作明文，需要重新输入认证码，原值保留")
+                          .arg(row.id);
+        row.auth_code.clear();
+        return;
+    }
     // An older file holds the code in clear text.
     if (!SecretCipher::isEnciphered(row.auth_code)) {
         *clear = true;
@@ -373,8 +395,9 @@ bool LocalDBManager::updateCustomAccount(const CustomAccount &account)
 {
     CustomAccount row = account;
     const bool keepPassword = account.password_unreadable && account.account_password.isEmpty();
-    // An empty code over a stored one that no key deciphers keeps the stored
-    // one, like a password, so a later key repair can still recover it.
+    // An empty code over a stored one that no key deciphers (or whose prefix
+    // was damaged) keeps the stored one, like a password, so a later key or
+    // prefix repair can still recover it.
     if (keepPassword || account.auth_code.isEmpty()) {
         bool found = false;
         const QList<CustomAccount> stored = select<CustomAccount>(
@@ -385,7 +408,8 @@ bool LocalDBManager::updateCustomAccount(const CustomAccount &account)
         if (keepPassword)
             row.account_password = before.account_password;
         QString unused;
-        if (SecretCipher::isEnciphered(before.auth_code) && !passwordCipher()->decipher(before.auth_code, &unused))
+        if (SecretCipher::looksDamaged(before.auth_code)
+            || (SecretCipher::isEnciphered(before.auth_code) && !passwordCipher()->decipher(before.auth_code, &unused)))
             row.auth_code = before.auth_code;
     }
     bool ok = true;
@@ -468,13 +492,7 @@ bool LocalDBManager::updateLocalPriceCond(const LocalPriceCondOrderModel &order)
 
 bool LocalDBManager::updateLocalPriceConds(const QList<LocalPriceCondOrderModel> &orders)
 {
-    QList<LocalPriceCond> rows;
-    rows.reserve(orders.size());
-    for (const LocalPriceCondOrderModel &order : orders)
-        rows.append(toEntity(order));
-    const std::optional<QSqlError> error =
-        inTransaction([&rows](QSqlDatabase db) { return SqlDao::updateAll(rows, db); });
-    return error && succeeded(*error, tr("在更新过程中出现了错误"));
+    return updateAllInTransaction(orders);
 }
 
 bool LocalDBManager::insertLocalTimeCond(LocalTimeCondOrderModel *order)
@@ -497,6 +515,11 @@ QList<LocalTimeCondOrderModel> LocalDBManager::getFiringLocalTimeCond()
 bool LocalDBManager::updateLocalTimeCond(const LocalTimeCondOrderModel &order)
 {
     return updateEntity(toEntity(order));
+}
+
+bool LocalDBManager::updateLocalTimeConds(const QList<LocalTimeCondOrderModel> &orders)
+{
+    return updateAllInTransaction(orders);
 }
 
 bool LocalDBManager::insertLocalGridCond(LocalGridCond *grid)

@@ -93,6 +93,8 @@ public:
     // As getFiringLocalPriceCond.
     QList<LocalTimeCondOrderModel> getFiringLocalTimeCond();
     bool updateLocalTimeCond(const LocalTimeCondOrderModel &order);
+    // As updateLocalPriceConds.
+    bool updateLocalTimeConds(const QList<LocalTimeCondOrderModel> &orders);
 
     bool insertLocalGridCond(LocalGridCond *grid);
     QList<LocalGridCond> getLocalGridCond();
@@ -139,6 +141,10 @@ private:
     bool insertInTransaction(T row, int *assignedId, ErrorDetail detail = ErrorDetail::Omitted);
     template <class T>
     bool updateEntity(const T &entity);
+    // Writes the rows of every model in one transaction: all or, on a
+    // failure (logged), none.
+    template <class Model>
+    bool updateAllInTransaction(const QList<Model> &models);
     template <class T>
     bool deleteEntity(const T &entity);
     // The rows of sql with its bound values; empty on failure, which *ok (when

@@ -9,6 +9,7 @@
 #include "form/PopupNoticeBoard.h"
 #include "form/RepaintPacer.h"
 #include "form/SoundEffectPlayer.h"
+#include "form/TradingDayLabel.h"
 #include "form/TradingWindowServices.h"
 #include "form/Workspaces.h"
 #include "form/market/LayoutSettings.h"
@@ -232,6 +233,8 @@ void MainForm::connectNotices()
     connect(LogManager::instance(), &LogManager::logReceived, this, &MainForm::showLog);
     connect(LOCTradeProcessManager::instance(), &LOCTradeProcessManager::signalLOCLoginErrorId, this,
             &MainForm::loginFailed);
+    connect(TraderDataManager::instance(), &TraderDataManager::tradingDayNotice, m_tradingDayLabel,
+            &TradingDayLabel::enter);
     // The market thread's trading-period notice and sound. Both hand-overs
     // to the notice channel live as long as this window: tied to the
     // process-wide objects alone they would outlive it, and a second window
@@ -440,6 +443,8 @@ void MainForm::buildMainMenu()
 void MainForm::buildStatusBar()
 {
     MarketManager *market = MarketManager::instance();
+    m_tradingDayLabel = new TradingDayLabel(this);
+    statusBar()->addPermanentWidget(m_tradingDayLabel);
     m_marketLabel = new QLabel(this);
     m_marketLabel->setObjectName(QStringLiteral("marketLabel"));
     statusBar()->addPermanentWidget(m_marketLabel);
@@ -553,6 +558,7 @@ void MainForm::showLoggedInAccounts()
 void MainForm::logout()
 {
     TradingLoginState::clearLogin();
+    m_tradingDayLabel->forget();
     LocalGridCondManager *grids = LocalGridCondManager::instance();
     for (const GridCondModel &grid : grids->gridConds()) {
         if (grid.isStart)

@@ -22,6 +22,7 @@ class QStackedWidget;
 class QTimer;
 class QWindow;
 class EngineInbox;
+class TradingDayLabel;
 class Workspaces;
 struct LogManagerData;
 
@@ -157,6 +158,8 @@ private:
 
     QLabel *m_loginLabel = nullptr;
     QLabel *m_logLabel = nullptr;
+    // Which account entered which trading day, until the logout.
+    TradingDayLabel *m_tradingDayLabel = nullptr;
     QLabel *m_marketLabel = nullptr;
     QLabel *m_outerMarketLabel = nullptr;
     QLabel *m_gridLabel = nullptr;

@@ -194,6 +194,19 @@ QString CondOrderRowText::strategyStatus(qint32 status, QColor *colour)
     }
 }
 
+QString CondOrderRowText::strategyLogLine(const StrategyModel &model)
+{
+    return model.logs.isEmpty() ? QString() : model.logs.last();
+}
+
+QString CondOrderRowText::strategyLogTip(const StrategyModel &model)
+{
+    const bool over = model.status == StrategyStatus_Stopped || model.status == StrategyStatus_Finished;
+    if (!over || model.stopReason.isEmpty())
+        return strategyLogLine(model);
+    return QStringLiteral("停止原因：%1\n%2").arg(model.stopReason, strategyLogLine(model));
+}
+
 QString CondOrderRowText::time(const QTime &time)
 {
     return time.toString(QStringLiteral("HH:mm:ss"));

@@ -5,6 +5,7 @@
 #include "model/LOCTradeDirectionType.h"
 #include "model/LOCTradeOffsetType.h"
 #include "model/OrderInputAccount.h"
+#include "model/StrategyModel.h"
 
 #include <QColor>
 #include <QList>
@@ -54,6 +55,12 @@ public:
     static QString average(double value);
     static QString rollOverState(qint32 state, QColor *colour);
     static QString strategyStatus(qint32 status, QColor *colour);
+    // The run-log cell of an algorithmic order shows its last line; its
+    // tooltip shows that line whole, after the reason the order stopped for
+    // once it stopped with one (later lines, its orders' fills, push the
+    // reason out of the cell).
+    static QString strategyLogLine(const StrategyModel &model);
+    static QString strategyLogTip(const StrategyModel &model);
     static QString time(const QTime &time);
     // The accounts an order goes to, each with the ratio it takes, as the
     // dialogs' header names them: "880001(1)、880002(2)、660001(0.5)".

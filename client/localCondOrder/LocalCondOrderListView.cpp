@@ -579,7 +579,9 @@ void LocalCondOrderListView::updateStrategyRow(const StrategyModel &model, int r
     const QString status = RowText::strategyStatus(model.status, &colour);
     table->setItem(row, 0, Rows::colouredItem(status, colour));
     table->setItem(row, 6, Rows::textItem(QStringLiteral("%1/%2").arg(model.tradedVolume).arg(model.order.volume)));
-    table->setItem(row, 7, Rows::textItem(model.logs.isEmpty() ? QString() : model.logs.last()));
+    QTableWidgetItem *log = Rows::textItem(RowText::strategyLogLine(model));
+    log->setToolTip(RowText::strategyLogTip(model));
+    table->setItem(row, 7, log);
     table->setItem(row, 9, Rows::textItem(RowText::time(model.startTime)));
     table->setItem(row, 10, Rows::textItem(RowText::time(model.stopTime)));
 }

@@ -1,22 +1,21 @@
 #pragma once
 
-#include "localCondOrder/manager/SeenOrderReturns.h"
 #include "localStrategy/IStrategyContext.h"
+#include "localStrategy/StrategyOrders.h"
+#include "localStrategy/StrategyRequests.h"
+#include "localStrategy/StrategyThread.h"
 #include "model/InstrumentQuoteModel.h"
 #include "model/LOCOrderModel.h"
 #include "model/LOCTradeModel.h"
 #include "model/StrategyModel.h"
 #include "model/TraderData.h"
-#include "util/PostedCalls.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
-#include <QThread>
 
 #include <atomic>
 #include <functional>
@@ -24,8 +23,11 @@
 #include <optional>
 
 // The frame of the algorithmic strategies: the record, the life cycle
-// (start, pause, stop), the order numbering, the price bases and the rules
-// the strategies share for tracking, re-sending and counting their orders.
+// (start, pause, stop) and the rules the strategies share for re-sending and
+// counting their orders. Its parts: the book of what it sent and what became
+// of it (StrategyOrders), its requests and their order numbering
+// (StrategyRequests), its thread (StrategyThread); the price bases and the
+// price normalisation are StrategyPricing's.
 //
 // Threads: the object lives on a thread of its own, which launch() starts
 // once the creating thread has set the strategy up: the thread's start hands
@@ -55,6 +57,12 @@
 // login brought the new day), fills of the day before made while no unit
 // watched are never told: a strategy with an order whose end it has not
 // seen stops, and says why, rather than trade what may have traded.
+//
+// A stopped strategy sends nothing more, but its orders that still work stay
+// in the market: it follows them until each has ended and its fills are
+// told (or no report of it can come any more: its day ended, its insert was
+// refused, its account is gone), so its traded volume stays the truth; only
+// then does its thread end. Every stop and its reason go to the log file.
 class BaseStrategy : public QObject
 {
     Q_OBJECT
@@ -65,7 +73,7 @@ public:
 
     // sendCount of an order whose re-send limit is reached, and mark of a
     // standing order: it stays in the market.
-    static constexpr int standingMark = 100000000;
+    static constexpr int standingMark = StrategyRequests::standingMark;
 
     // Without an own thread the object stays on the creating thread (tests
     // drive the step themselves). The own thread starts with launch().
@@ -95,19 +103,11 @@ public:
     LOCTradeCommandCallback trackedCallback(const LOCTradeCommandCallback &callback);
     // Stopped and its thread ended: the manager may delete it.
     bool isReleasable() const;
+    // On the strategy's thread: the trade engine refused an order after it
+    // handed out its key; no report of it will come.
+    void orderNotPlaced(const QString &orderKey);
     // Exit: stops the strategy and ends its thread, whatever is in flight.
     void shutdown();
-
-    // Price helpers shared by the strategies.
-    static int priceModeOf(const QString &text);
-    static double counterPrice(LOCTradeDirectionType direction, const InstrumentQuoteModel &quote);
-    static double queuePrice(LOCTradeDirectionType direction, const InstrumentQuoteModel &quote);
-    // The upper limit for a buy, the lower for a sell.
-    static double limitPrice(LOCTradeDirectionType direction, const InstrumentQuoteModel &quote);
-    // 1 specified (the template's price), 2 last, 3 queue, 4 counter.
-    static double basePrice(int mode, const strategyOrder &order, const InstrumentQuoteModel &quote);
-    static double normalisePrice(double price, const InstrumentModel &instrument, const InstrumentQuoteModel &quote);
-    static double withTicks(double price, int ticks, LOCTradeDirectionType direction, double tick);
 
     std::atomic<bool> logChanged{false};
     std::atomic<bool> finished{false};
@@ -164,22 +164,8 @@ protected:
     // The parameter fields, or none when the instrument or product is not
     // known or the parameter string has not exactly count fields.
     QStringList paramFields(int count) const;
-    // How a price base reads in a description.
-    QString priceBaseText(int mode) const;
-    // Raises the counter and returns a new order reference.
-    int nextOrderNo();
-    // Sends a copy of the template with a new reference, the price, the
-    // volume and the price type; nothing (empty) for a volume below 1, or
-    // when it was not placed. A request sent carries its order key.
-    std::optional<strategyOrder> sendRequest(double price, int volume,
-                                             LOCTradeOrderPriceType priceType);
-    // A new slice: the volume cut to the instrument's largest order, sent and
-    // logged; empty when nothing was sent.
-    std::optional<strategyOrder> sendSlice(double price, int volume);
-    // The re-send limit of an order reached: marks it standing (logged once)
-    // and gives true.
-    bool reachedChaseLimit(int &sendCount, int maxChases, const QString &orderKey);
-    void logResend(int oldRef, const strategyOrder &request, const QString &suffix);
+    // How the strategy sends its orders.
+    StrategyRequests &requests() { return sender; }
     // The own-order map's part of ownsOrder/releaseOrder.
     template <class Mark>
     static std::function<void()> takeOrder(QMap<QString, Mark> &orders, const QString &orderKey)
@@ -204,62 +190,41 @@ protected:
     // and the order signal sees them first: the re-sends they complete, and
     // a stop when one was cancelled by hand. True when the strategy stopped.
     bool takeOrderEnds(const QList<LOCOrderModel> &orders);
-    int pendingResendCount() const { return pendingResends.size(); }
 
     StrategyModel model;
     IStrategyContext *context = nullptr;
     int timerId = -1;
-    int orderCounter = 50000;
     // The volume of the slices sent; a re-send is no new volume. An order
     // that ended with its trading day gives its untraded lots back.
     int submittedVolume = 0;
 
 private:
-    // What was sent under an order key and what of it traded.
-    struct SentOrder
-    {
-        int orderRef = 0;
-        int volume = 0;
-        int traded = 0;
-    };
-    struct PendingResend
-    {
-        double price = 0.0;
-        LOCTradeOrderPriceType priceType = LOCTradeOrderPriceType_LimitPrice;
-        std::function<void(const strategyOrder &)> sent;
-        std::function<void()> restore;
-    };
-
-    // The own orders of the list (or those being replaced) whose end is news:
-    // each order ends once, however often its final status is reported.
-    QList<LOCOrderModel> newlyEnded(const QList<LOCOrderModel> &orders);
     // Completes the re-sends of the orders that ended.
     void settleResends(const QList<LOCOrderModel> &ended);
-    // Fills count while their order is own, being replaced, or replaced.
-    bool countsFill(const QString &orderKey) const;
-    // The own orders (or those being replaced) of which lots may still trade
-    // for all the strategy saw.
-    QStringList openOrders() const;
     // An own order of the day before ended with that day: no longer own, its
     // untraded lots unsent again.
     void endWithTheDay(const QString &orderKey, const QString &tradingDay);
+    bool isOver() const;
+    // At a stop: takes the ends it missed from the account's list and says
+    // whether orders stay followed.
+    void followAfterStop();
+    // The day's change when stopped: the orders of the day before (all of
+    // them when the account was not watched through) are followed no more.
+    void leaveTheDayBefore(const QString &tradingDay, const QSet<QString> &dayBefore, bool watchedThrough);
+    // The last followed order of a stopped strategy ended: said, and the
+    // thread may end.
+    void endFollowingWhenDone();
+    // "策略<id>（<type> <instrument> 账号<name>）", heading its file log lines.
+    QString nameForLog() const;
+    void logStop(const QString &reason) const;
     void quitWhenIdle();
 
     mutable std::mutex modelMutex;
     RandomSource randomSource;
     Clock clock;
-    // By order key.
-    QMap<QString, PendingResend> pendingResends;
-    QSet<QString> replacedOrders;
-    QHash<QString, SentOrder> sentOrders;
-    // What was seen of the own orders, by order key.
-    SeenOrderReturns seenOrders;
-    int callbacksInFlight = 0;
-    bool ownThread = true;
-    QThread thread;
-    // Set by the own thread as it ends.
-    std::atomic<bool> threadEnded{false};
-    // The exit's stop crosses to the own thread here, where the race
-    // detector sees what it carries (Qt's event queue is out of its sight).
-    PostedCalls *exitCalls = nullptr;
+    StrategyOrders orders;
+    StrategyRequests sender;
+    // Stopped with orders still followed.
+    bool following = false;
+    StrategyThread thread;
 };

@@ -6,10 +6,10 @@
 #include "localStrategy/straVWap.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
-#include "localctp/localunit/LOCTradeCommandResult.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketManager.h"
 #include "manager/market/MarketProductManager.h"
+#include "manager/trade/CommandRefusal.h"
 #include "manager/trade/EngineOrderCheck.h"
 #include "manager/trade/EngineOrderRegistry.h"
 #include "manager/trade/TraderDataManager.h"
@@ -317,15 +317,32 @@ QString LocalStrategyManager::placeOrder(int strategyId, const strategyOrder &as
                              .arg(order.accountName);
     LOG(INFO) << text;
     LogManager::instance()->addLog(1, text);
+    // The key, once handed out; a refusal at once comes before it, and gives
+    // none. The completion runs on this same (the strategy's) thread.
+    auto placedKey = std::make_shared<QString>();
     const QString orderKey =
-        services.placeOrder(order, strategy->trackedCallback([strategy](LOCTradeCommandBase *command) {
+        services.placeOrder(order, strategy->trackedCallback([strategy, placedKey](LOCTradeCommandBase *command) {
             if (command->result == 0)
                 return;
-            LogManager::instance()->addLog(3, QStringLiteral("策略报单时，下单时返回了服务器端错误，%1")
-                                                  .arg(tradeCommandResultText(command->result)));
-            emit strategy->signalStop(QStringLiteral("策略报单时，下单时返回了服务器端错误，停止策略"));
+            if (!placedKey->isEmpty())
+                strategy->orderNotPlaced(*placedKey);
+            refused(strategy, command->result);
         }));
+    *placedKey = orderKey;
     return orderKey;
+}
+
+void LocalStrategyManager::refused(BaseStrategy *strategy, int result)
+{
+    const QString reason = CommandRefusal::reason(result);
+    // An order the client refused itself never reached a server.
+    if (CommandRefusal::byClient(result)) {
+        LogManager::instance()->addLog(3, QStringLiteral("策略报单未发出，客户端拒绝：%1").arg(reason));
+        emit strategy->signalStop(QStringLiteral("策略报单未发出，客户端拒绝：%1，停止策略").arg(reason));
+        return;
+    }
+    LogManager::instance()->addLog(3, QStringLiteral("策略报单时，下单时返回了服务器端错误，%1").arg(reason));
+    emit strategy->signalStop(QStringLiteral("策略报单时，下单时返回了服务器端错误，停止策略"));
 }
 
 QString LocalStrategyManager::stopReason(EngineOrderCheck::Refusal refusal)
@@ -374,22 +391,36 @@ void LocalStrategyManager::doSimpleQuoteChanged(InstrumentQuoteModel quote)
 
 void LocalStrategyManager::doOrderChanged(QString tradeId, QList<LOCOrderModel> orders)
 {
+    // A stopped strategy follows its orders that still work until they end.
     for (BaseStrategy *strategy : registrySnapshot()) {
         const StrategyModel model = strategy->modelCopy();
-        if (model.status == StrategyStatus_Running && model.order.accountKey == tradeId)
+        const bool following = model.status == StrategyStatus_Running || stillFollowing(*strategy, model);
+        if (following && model.order.accountKey == tradeId)
             emit strategy->signalOrderUpdate(tradeId, orders);
     }
 }
 
 void LocalStrategyManager::doTradeChanged(QString tradeId, QList<LOCTradeModel> trades)
 {
-    // A paused strategy sends nothing, but its fills still count.
+    // A paused strategy sends nothing, but its fills still count; so do
+    // those of a stopped one's orders that still work.
     for (BaseStrategy *strategy : registrySnapshot()) {
         const StrategyModel model = strategy->modelCopy();
-        const bool counting = model.status == StrategyStatus_Running || model.status == StrategyStatus_Paused;
-        if (counting && model.order.accountKey == tradeId)
+        if (counting(*strategy, model) && model.order.accountKey == tradeId)
             emit strategy->signalTradeUpdate(tradeId, trades);
     }
+}
+
+bool LocalStrategyManager::stillFollowing(const BaseStrategy &strategy, const StrategyModel &model)
+{
+    const bool over = model.status == StrategyStatus_Stopped || model.status == StrategyStatus_Finished;
+    return over && !strategy.finished.load();
+}
+
+bool LocalStrategyManager::counting(const BaseStrategy &strategy, const StrategyModel &model)
+{
+    return model.status == StrategyStatus_Running || model.status == StrategyStatus_Paused
+           || stillFollowing(strategy, model);
 }
 
 void LocalStrategyManager::doOrderError(QString tradeId, int, QString errorMsg, LOCOrderModel order)
@@ -405,11 +436,11 @@ void LocalStrategyManager::doOrderError(QString tradeId, int, QString errorMsg, 
 void LocalStrategyManager::doTradingDayChanged(QString tradeId, QString tradingDay, QStringList dayOrders,
                                                bool watchedThrough)
 {
-    // Paused strategies too: their orders ended with the day as well.
+    // Paused and still following strategies too: their orders ended with
+    // the day as well.
     for (BaseStrategy *strategy : registrySnapshot()) {
         const StrategyModel model = strategy->modelCopy();
-        const bool live = model.status == StrategyStatus_Running || model.status == StrategyStatus_Paused;
-        if (live && model.order.accountKey == tradeId)
+        if (counting(*strategy, model) && model.order.accountKey == tradeId)
             emit strategy->signalTradingDayChanged(tradingDay, dayOrders, watchedThrough);
     }
 }

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -171,6 +172,14 @@ private:
     void noteDayOrders(const QString &tradeId, const QList<LOCOrderModel> &orders);
     // Why a strategy stops when the order check refuses one of its orders.
     static QString stopReason(EngineOrderCheck::Refusal refusal);
+    // Reports an order of the strategy the trade engine refused, and stops
+    // the strategy: a refusal of the client's own says so.
+    static void refused(BaseStrategy *strategy, int result);
+    // Stopped, with orders that still work.
+    static bool stillFollowing(const BaseStrategy &strategy, const StrategyModel &model);
+    // Whether the strategy counts the fills of its orders: running, paused,
+    // or still following.
+    static bool counting(const BaseStrategy &strategy, const StrategyModel &model);
     QList<BaseStrategy *> registrySnapshot() const;
     void checkQuoteRegist();
     void StopAllStrategy();

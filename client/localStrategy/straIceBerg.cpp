@@ -1,5 +1,7 @@
 #include "localStrategy/straIceBerg.h"
 
+#include "localStrategy/StrategyPricing.h"
+
 #include <easylogging++.h>
 
 bool straIceBerg::parseParam()
@@ -9,7 +11,7 @@ bool straIceBerg::parseParam()
         return false;
     upperVolume = fields[0].toInt();
     lowerVolume = fields[1].toInt();
-    if (const int mode = priceModeOf(fields[2]))
+    if (const int mode = StrategyPricing::priceModeOf(fields[2]))
         priceMode = mode;
     totalVolume = model.order.volume;
     // A lower bound of 0 would send orders of volume 0 and one above the
@@ -18,8 +20,10 @@ bool straIceBerg::parseParam()
         LOG(WARNING) << QStringLiteral("随机冰山参数无效：%1，总数量%2").arg(model.param).arg(totalVolume);
         return false;
     }
-    const QString description =
-        QStringLiteral("每次以价格：%1， 数量：(%2 - %3)手报单").arg(priceBaseText(priceMode)).arg(lowerVolume).arg(upperVolume);
+    const QString description = QStringLiteral("每次以价格：%1， 数量：(%2 - %3)手报单")
+                                    .arg(StrategyPricing::baseText(priceMode, model.order))
+                                    .arg(lowerVolume)
+                                    .arg(upperVolume);
     editModel([&](StrategyModel &m) { m.description = description; });
     return true;
 }
@@ -47,8 +51,9 @@ void straIceBerg::step()
         return;
     const int span = upperVolume - lowerVolume + 1;
     const int volume = std::min(lowerVolume + static_cast<int>(random() % static_cast<quint32>(span)), unsent);
-    const double price = normalisePrice(basePrice(priceMode, model.order, quote), model.instrument, quote);
-    if (const std::optional<strategyOrder> request = sendSlice(price, volume)) {
+    const double price = StrategyPricing::normalisePrice(StrategyPricing::basePrice(priceMode, model.order, quote),
+                                                         model.instrument, quote);
+    if (const std::optional<strategyOrder> request = requests().sendSlice(price, volume)) {
         ownOrders.insert(request->orderKey, 1);
         submittedVolume += request->volume;
     }

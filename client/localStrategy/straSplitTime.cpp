@@ -1,5 +1,7 @@
 #include "localStrategy/straSplitTime.h"
 
+#include "localStrategy/StrategyPricing.h"
+
 #include <easylogging++.h>
 
 bool straSplitTime::parseParam()
@@ -9,7 +11,7 @@ bool straSplitTime::parseParam()
         return false;
     intervalSeconds = fields[0].toInt();
     lotsPerOrder = fields[1].toInt();
-    priceMode = priceModeOf(fields[2]);
+    priceMode = StrategyPricing::priceModeOf(fields[2]);
     chaseTicks = fields[3].toInt();
     chaseEnabled = fields[4] == QStringLiteral("追");
     maxChases = fields[5].toInt();
@@ -20,7 +22,7 @@ bool straSplitTime::parseParam()
     }
     const QString description = QStringLiteral("每隔%1秒，以价格：%2 下单%3手。%4单 %6次 ，追单超价： %5")
                                     .arg(intervalSeconds)
-                                    .arg(priceBaseText(priceMode))
+                                    .arg(StrategyPricing::baseText(priceMode, model.order))
                                     .arg(lotsPerOrder)
                                     .arg(chaseEnabled ? QStringLiteral("追") : QStringLiteral("不追"))
                                     .arg(chaseTicks)
@@ -45,15 +47,17 @@ void straSplitTime::step()
         for (const LOCOrderModel &order : workingOwnOrders(account)) {
             int &mark = ownOrders[order.orderKey];
             const int sent = mark;
-            if (reachedChaseLimit(mark, maxChases, order.orderKey))
+            if (requests().reachedChaseLimit(mark, maxChases, order.orderKey))
                 continue;
-            const double base = priceMode == 1 ? order.limitPrice : basePrice(priceMode, model.order, quote);
-            const double price = normalisePrice(
-                withTicks(base, chaseTicks, model.order.direction, model.instrument.priceTick), model.instrument, quote);
+            const double base
+                = priceMode == 1 ? order.limitPrice : StrategyPricing::basePrice(priceMode, model.order, quote);
+            const double price = StrategyPricing::normalisePrice(
+                StrategyPricing::withTicks(base, chaseTicks, model.order.direction, model.instrument.priceTick),
+                model.instrument, quote);
             const int oldRef = order.orderRef;
             resendOrder(order, price, model.order.priceType, [this, oldRef, sent](const strategyOrder &request) {
                 ownOrders.insert(request.orderKey, sent + 1);
-                logResend(oldRef, request, QStringLiteral(" 追单次数 %1").arg(sent));
+                requests().logResend(oldRef, request, QStringLiteral(" 追单次数 %1").arg(sent));
             });
         }
     }
@@ -61,8 +65,9 @@ void straSplitTime::step()
     const int remaining = totalVolume - submittedVolume;
     if (remaining <= 0)
         return;
-    const double price = normalisePrice(basePrice(priceMode, model.order, quote), model.instrument, quote);
-    if (const std::optional<strategyOrder> request = sendSlice(price, std::min(remaining, lotsPerOrder))) {
+    const double price = StrategyPricing::normalisePrice(StrategyPricing::basePrice(priceMode, model.order, quote),
+                                                         model.instrument, quote);
+    if (const std::optional<strategyOrder> request = requests().sendSlice(price, std::min(remaining, lotsPerOrder))) {
         ownOrders.insert(request->orderKey, 1);
         submittedVolume += request->volume;
     }

@@ -1,5 +1,6 @@
 #include "localStrategy/straTWap.h"
 
+#include "localStrategy/StrategyPricing.h"
 #include "model/PriceText.h"
 #include "model/ProductModel.h"
 
@@ -104,31 +105,31 @@ void straTWap::convertToStanding(const TraderData &account, const InstrumentQuot
         if (mark == standingMark) {
             if (finalPriceMode != 1)
                 continue;
-            if (priceText(order.limitPrice) == priceText(counterPrice(order.direction, quote)))
+            if (priceText(order.limitPrice) == priceText(StrategyPricing::counterPrice(order.direction, quote)))
                 continue;
         }
         double price = model.order.price;
         LOCTradeOrderPriceType priceType = model.order.priceType;
         switch (finalPriceMode) {
         case 1:
-            price = counterPrice(order.direction, quote);
+            price = StrategyPricing::counterPrice(order.direction, quote);
             break;
         case 2:
             price = 0;
             priceType = LOCTradeOrderPriceType_AnyPrice;
             break;
         case 3:
-            price = limitPrice(order.direction, quote);
+            price = StrategyPricing::limitPrice(order.direction, quote);
             break;
         default:
             break;
         }
         if (priceType != LOCTradeOrderPriceType_AnyPrice)
-            price = normalisePrice(price, model.instrument, quote);
+            price = StrategyPricing::normalisePrice(price, model.instrument, quote);
         const int oldRef = order.orderRef;
         resendOrder(order, price, priceType, [this, oldRef](const strategyOrder &request) {
             ownOrders.insert(request.orderKey, standingMark);
-            logResend(oldRef, request, QStringLiteral(" 新一轮追单"));
+            requests().logResend(oldRef, request, QStringLiteral(" 新一轮追单"));
         });
     }
 }
@@ -139,9 +140,10 @@ void straTWap::releaseSlice(const InstrumentQuoteModel &quote)
     if (remaining <= 0)
         return;
     lastSliceSecond = elapsedSeconds;
-    const double price = normalisePrice(queuePrice(model.order.direction, quote), model.instrument, quote);
+    const double price = StrategyPricing::normalisePrice(StrategyPricing::queuePrice(model.order.direction, quote),
+                                                         model.instrument, quote);
     const int volume = std::min(remaining, dueVolume() - submittedVolume);
-    if (const std::optional<strategyOrder> request = sendSlice(price, volume)) {
+    if (const std::optional<strategyOrder> request = requests().sendSlice(price, volume)) {
         ownOrders.insert(request->orderKey, elapsedSeconds);
         submittedVolume += request->volume;
     }
@@ -153,14 +155,15 @@ void straTWap::checkQueuePrices(const TraderData &account, const InstrumentQuote
         const int sentAt = ownOrders.value(order.orderKey);
         if (sentAt == standingMark || elapsedSeconds - sentAt <= checkIntervalSeconds)
             continue;
-        const double queue = normalisePrice(queuePrice(order.direction, quote), model.instrument, quote);
+        const double queue = StrategyPricing::normalisePrice(StrategyPricing::queuePrice(order.direction, quote),
+                                                             model.instrument, quote);
         if (priceText(order.limitPrice) == priceText(queue))
             continue;
         const int oldRef = order.orderRef;
         const int resentAt = elapsedSeconds;
         resendOrder(order, queue, model.order.priceType, [this, oldRef, resentAt](const strategyOrder &request) {
             ownOrders.insert(request.orderKey, resentAt);
-            logResend(oldRef, request, QString());
+            requests().logResend(oldRef, request, QString());
         });
     }
 }

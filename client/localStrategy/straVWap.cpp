@@ -1,5 +1,7 @@
 #include "localStrategy/straVWap.h"
 
+#include "localStrategy/StrategyPricing.h"
+
 #include <easylogging++.h>
 
 #include <algorithm>
@@ -40,17 +42,18 @@ void straVWap::step()
     for (const LOCOrderModel &order : workingOwnOrders(account)) {
         VWapOrderMark &mark = ownOrders[order.orderKey];
         const int sent = mark.sendCount;
-        if (reachedChaseLimit(mark.sendCount, maxChases, order.orderKey))
+        if (requests().reachedChaseLimit(mark.sendCount, maxChases, order.orderKey))
             continue;
         if (mark.sentAt.msecsTo(current) < static_cast<qint64>(chaseAfterSeconds) * 1000)
             continue;
-        const double price = normalisePrice(withTicks(counterPrice(order.direction, quote), chaseTicks,
-                                                      order.direction, model.instrument.priceTick),
-                                            model.instrument, quote);
+        const double price = StrategyPricing::normalisePrice(
+            StrategyPricing::withTicks(StrategyPricing::counterPrice(order.direction, quote), chaseTicks,
+                                       order.direction, model.instrument.priceTick),
+            model.instrument, quote);
         const int oldRef = order.orderRef;
         resendOrder(order, price, model.order.priceType, [this, oldRef, sent](const strategyOrder &request) {
             ownOrders.insert(request.orderKey, VWapOrderMark{sent + 1, now()});
-            logResend(oldRef, request, QStringLiteral(" 追单次数 %1").arg(sent));
+            requests().logResend(oldRef, request, QStringLiteral(" 追单次数 %1").arg(sent));
         });
     }
 
@@ -69,8 +72,9 @@ void straVWap::step()
     }
     if (quote.volume - volumeBaseline < volumeStep)
         return;
-    const double price = normalisePrice(counterPrice(model.order.direction, quote), model.instrument, quote);
-    const std::optional<strategyOrder> request = sendSlice(price, std::min(remaining, lotsPerOrder));
+    const double price = StrategyPricing::normalisePrice(StrategyPricing::counterPrice(model.order.direction, quote),
+                                                         model.instrument, quote);
+    const std::optional<strategyOrder> request = requests().sendSlice(price, std::min(remaining, lotsPerOrder));
     if (!request)
         return;
     ownOrders.insert(request->orderKey, VWapOrderMark{1, current});

@@ -14,7 +14,7 @@
 
 // What an adapter gathered while logging an account in, handed to the trade
 // engine once with the login result. When result is not 1 every other field
-// keeps its default.
+// but refusal keeps its default.
 class LOCLoginAccountInfo
 {
 public:
@@ -38,4 +38,7 @@ public:
     // The trading day (yyyyMMdd) the lists are of: the latest any answer of
     // the login carried, as the broker's day may change while they come.
     QString tradingDay;
+    // The broker's words when it refused the authentication or the login
+    // (its ErrorMsg, "CTP:客户端认证失败"); empty otherwise.
+    QString refusal;
 };

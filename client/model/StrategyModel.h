@@ -30,6 +30,9 @@ public:
     QTime stopTime = QTime(0, 0);
     // Run log shown by the list.
     QStringList logs;
+    // Why the strategy stopped, as its log gives it; empty before its stop
+    // and for a stop without a reason (the user's).
+    QString stopReason;
     // A StrategyStatus value: -1 created, 0 running, 1 paused, 2 stopped, 3 finished.
     qint32 status = StrategyStatus_NotStarted;
     qint32 tradedVolume = 0;

@@ -12,6 +12,11 @@ class CodeText
     Q_DECLARE_TR_FUNCTIONS(CodeText)
 };
 
+// The refusals the client makes itself before a request reaches a server.
+constexpr int kAccountLinkDown = -999;
+constexpr int kAccountUnknown = -1000;
+constexpr int kUnknownError = -9999;
+
 } // namespace
 
 QString resultCodeText(int code)
@@ -19,15 +24,20 @@ QString resultCodeText(int code)
     switch (code) {
     case 0:
         return CodeText::tr("成功");
-    case -999:
+    case kAccountLinkDown:
         return CodeText::tr("账户连接状态错误");
-    case -1000:
+    case kAccountUnknown:
         return CodeText::tr("未能找到该账户");
-    case -9999:
+    case kUnknownError:
         return CodeText::tr("发生了未知错误");
     default:
         return CodeText::tr("无法识别的错误代码:%1").arg(code);
     }
+}
+
+bool isClientResultCode(int code)
+{
+    return code == kAccountLinkDown || code == kAccountUnknown || code == kUnknownError;
 }
 
 QString connectionStateText(TraderStatus status)

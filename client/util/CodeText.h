@@ -15,6 +15,11 @@
 // Text of a command result code of the trade engine.
 QString resultCodeText(int code);
 
+// Whether the code is one of the table's refusals the client makes itself
+// (the account's link, an unknown account, an error before sending): no
+// server was asked. 0 and the codes the table does not know are not.
+bool isClientResultCode(int code);
+
 // Text of an account's connection state.
 QString connectionStateText(TraderStatus status);
 

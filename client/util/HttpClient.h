@@ -16,11 +16,15 @@ class HttpResponse;
 // So a thread whose events must keep running (the GUI thread, a thread that
 // carries live quotes) does not send: it hands the send to a pool task and
 // takes the answer as an event. Clients on different threads share nothing
-// but the HTTP thread's connections. No redirect is followed and nothing is
-// retried. Every request asks for its answer unencoded, and an answer that is
-// encoded all the same, larger than the cap or beyond the header limits is
-// refused while it arrives (HttpTransfer); beyond "Accept-Encoding" no header
-// is added but the transport's own.
+// but the HTTP thread's connections. No redirect is followed, and nothing
+// that changes anything is sent again behind the caller's back: a POST (PUT,
+// DELETE) the server took on a kept connection and closed without an answer
+// is a failed exchange; only a GET, which asks and changes nothing, is sent
+// once more then, on a new connection (HttpTransfer). Every request asks for
+// its answer unencoded, and an answer that is encoded all the same, larger
+// than the cap or beyond the header limits is refused while it arrives
+// (HttpTransfer); beyond "Accept-Encoding" no header is added but the
+// transport's own.
 //
 // Every exchange that does not complete is logged once, with its address and
 // why: refused, timed out, cut short or failed; so is an answer that is a

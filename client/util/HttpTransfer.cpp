@@ -1,5 +1,6 @@
 #include "util/HttpTransfer.h"
 
+#include "platform/HugePages.h"
 #include "util/CurlGlobal.h"
 #include "util/HttpTransferRunner.h"
 
@@ -10,8 +11,6 @@ namespace {
 
 const char *const kProtocols = "http,https";
 constexpr long kSinkBufferBytes = 64 * 1024;
-// How often the pace of an answer is sampled for giveUpWhenLate.
-constexpr qint64 kPaceSampleMs = 250;
 
 bool isTlsFailure(CURLcode result)
 {
@@ -43,12 +42,21 @@ long connectTimeoutMs(const HttpTransfer::Limits &limits)
     return lowSpeedLimited(limits) ? long(limits.lowSpeedSeconds) * 1000 : long(limits.deadlineMs);
 }
 
+// A GET asks and changes nothing: sent once more when its kept connection
+// closed before any answer came, it costs the server a second reading. Any
+// other method may do what it asks each time it arrives.
+int allowedSends(const QByteArray &method)
+{
+    return method == "GET" ? 2 : 1;
+}
+
 } // namespace
 
 HttpTransfer::HttpTransfer(Request request, Limits limits)
     : m_request(std::move(request))
     , m_limits(limits)
     , m_rules(limits.maxBodyBytes)
+    , m_pace(qint64(limits.lowSpeedSeconds) * 1000)
 {
 }
 
@@ -117,8 +125,12 @@ bool HttpTransfer::configure()
     set(CURLOPT_ERRORBUFFER, m_error);
 
     if (lowSpeedLimited(m_limits)) {
-        set(CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytesPerSecond);
-        set(CURLOPT_LOW_SPEED_TIME, long(m_limits.lowSpeedSeconds));
+        // The pace is judged here (HttpPace), not by curl's own rule: set to
+        // a pace no answer stays below before its deadline, it only makes
+        // curl look at the transfer every second, bytes or none, so that a
+        // silent server is judged as well.
+        set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+        set(CURLOPT_LOW_SPEED_TIME, long(m_limits.deadlineMs / 1000 + 1));
     }
     set(CURLOPT_TIMEOUT_MS, long(m_limits.deadlineMs));
     set(CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs(m_limits));
@@ -155,6 +167,9 @@ bool HttpTransfer::configure()
     set(CURLOPT_NOPROGRESS, 0L);
     set(CURLOPT_XFERINFOFUNCTION, &HttpTransfer::progressCallback);
     set(CURLOPT_XFERINFODATA, this);
+    // Called each time the request is about to go out on a connection.
+    set(CURLOPT_PREREQFUNCTION, &HttpTransfer::requestCallback);
+    set(CURLOPT_PREREQDATA, this);
     return m_setUp == CURLE_OK;
 }
 
@@ -193,16 +208,34 @@ size_t HttpTransfer::bodyCallback(char *data, size_t size, size_t count, void *s
     return size * count;
 }
 
+// Room for the length announced at once; without one, doubled while the body
+// is small, and once it is large enough for huge pages, room for all it may
+// still bring up to the cap: address space only, whose pages are taken as
+// they are written. A large buffer is a new one, advised whole before the
+// body so far is copied in, so that every page of it is a huge page (an
+// answer of 32 MiB in 4 KB pages had cost 8,000 page faults and more, most
+// of its time). Never beyond the cap, so the body never holds more than the
+// cap.
 void HttpTransfer::reserveFor(qint64 more)
 {
     const qint64 needed = m_body.size() + more;
     if (needed <= m_body.capacity())
         return;
-    // Room for the length announced, or doubled; never beyond the cap, so
-    // the body never holds more than the cap in memory.
+    const qint64 cap = m_limits.maxBodyBytes;
     const qint64 announced = m_rules.contentLength();
-    const qint64 room = announced >= needed ? announced : qMax(needed, 2 * qint64(m_body.capacity()));
-    m_body.reserve(int(qMin(room, m_limits.maxBodyBytes)));
+    const bool known = announced >= needed;
+    qint64 room = qMin(known ? announced : qMax(needed, 2 * qint64(m_body.capacity())), cap);
+    if (std::size_t(room) < HugePages::adviseFromBytes) {
+        m_body.reserve(int(room));
+        return;
+    }
+    if (!known)
+        room = cap;
+    QByteArray grown;
+    grown.reserve(int(room));
+    HugePages::advise(grown.data(), std::size_t(room));
+    grown.append(m_body.constData(), m_body.size());
+    m_body.swap(grown);
 }
 
 size_t HttpTransfer::headerCallback(char *data, size_t size, size_t count, void *self)
@@ -223,34 +256,52 @@ int HttpTransfer::progressCallback(void *self, curl_off_t, curl_off_t, curl_off_
     auto *transfer = static_cast<HttpTransfer *>(self);
     if (transfer->m_rules.streamBytes(transfer->m_streamBytes) != Refusal::None)
         return 1;
-    return transfer->lateForDeadline() ? 1 : 0;
+    return transfer->slowOrLate() ? 1 : 0;
 }
 
-// Curl calls the progress function at least once a second, data or not.
-bool HttpTransfer::lateForDeadline()
+int HttpTransfer::requestCallback(void *self, char *, char *, int, int)
 {
-    if (!m_limits.giveUpWhenLate || !lowSpeedLimited(m_limits))
+    auto *transfer = static_cast<HttpTransfer *>(self);
+    if (++transfer->m_sends <= allowedSends(transfer->m_request.method))
+        return CURL_PREREQFUNC_OK;
+    transfer->m_notRepeated = true;
+    return CURL_PREREQFUNC_ABORT;
+}
+
+// Curl calls the progress function at least once a second (the low-speed
+// setting), bytes or none.
+bool HttpTransfer::slowOrLate()
+{
+    if (!lowSpeedLimited(m_limits))
         return false;
     const qint64 now = m_clock.elapsed();
     const qint64 delivered = m_rules.bodyDelivered();
-    if (m_pace.empty() || now - m_pace.back().first >= kPaceSampleMs)
-        m_pace.emplace_back(now, delivered);
-    const qint64 windowMs = qint64(m_limits.lowSpeedSeconds) * 1000;
-    // The oldest sample kept is the last one at least a window old.
-    while (m_pace.size() > 1 && now - m_pace[1].first >= windowMs)
-        m_pace.pop_front();
-    const qint64 announced = m_rules.contentLength();
-    if (announced <= 0 || now - m_pace.front().first < windowMs)
+    m_pace.add(now, delivered);
+    if (m_pace.slowerThan(m_limits.lowSpeedBytesPerSecond)) {
+        m_paceEnd = End::TooSlow;
+        m_paceReason = QStringLiteral("应答过慢：连续%1秒平均每秒不到%2字节（%3毫秒内收到%4字节）")
+                           .arg(QString::number(m_limits.lowSpeedSeconds),
+                                QString::number(m_limits.lowSpeedBytesPerSecond),
+                                QString::number(m_pace.windowSpanMs()), QString::number(m_pace.windowBytes()));
+        return true;
+    }
+    if (!m_limits.giveUpWhenLate || !m_pace.windowFull())
         return false;
-    const double elapsedSeconds = double(now - m_pace.front().first) / 1000.0;
-    const double bytesPerSecond = double(delivered - m_pace.front().second) / elapsedSeconds;
-    const qint64 rest = announced - delivered;
+    const qint64 announced = m_rules.contentLength();
+    const qint64 rest = (announced >= 0 ? announced : m_limits.maxBodyBytes) - delivered;
     const qint64 leftMs = qMax<qint64>(0, m_limits.deadlineMs - now);
+    const double bytesPerSecond = m_pace.bytesPerSecond();
     if (rest <= 0 || bytesPerSecond * double(leftMs) / 1000.0 >= double(rest))
         return false;
-    m_late = QStringLiteral("应答过慢：最近%1秒平均每秒%2字节，余下的%3字节无法在%4秒内收完")
-                 .arg(QString::number(m_limits.lowSpeedSeconds), QString::number(qint64(bytesPerSecond)),
-                      QString::number(rest), QString::number(leftMs / 1000));
+    const QString pace = QString::number(qint64(bytesPerSecond));
+    const QString seconds = QString::number(m_limits.lowSpeedSeconds);
+    m_paceEnd = End::TooSlowToFinish;
+    m_paceReason = announced >= 0
+            ? QStringLiteral("应答过慢：最近%1秒平均每秒%2字节，余下的%3字节无法在%4秒内收完")
+                  .arg(seconds, pace, QString::number(rest), QString::number(leftMs / 1000))
+            : QStringLiteral("应答过慢：应答未告知长度，最近%1秒平均每秒%2字节，按上限%3字节计余下的%4字节无法在%5秒内收完")
+                  .arg(seconds, pace, QString::number(m_limits.maxBodyBytes), QString::number(rest),
+                       QString::number(leftMs / 1000));
     return true;
 }
 
@@ -290,9 +341,13 @@ void HttpTransfer::endWithoutAnswer(CURLcode result, CURLMcode multiResult, Answ
     } else if (m_notStored) {
         answer.end = End::NotStored;
         answer.reason = QStringLiteral("应答无法保存");
-    } else if (!m_late.isEmpty()) {
-        answer.end = End::TooSlowToFinish;
-        answer.reason = m_late;
+    } else if (m_notRepeated) {
+        answer.end = End::Failed;
+        answer.reason = QStringLiteral("连接在应答之前断开；%1请求可能已被服务器收到，不再重发")
+                            .arg(QString::fromLatin1(m_request.method));
+    } else if (m_paceEnd != End::Completed) {
+        answer.end = m_paceEnd;
+        answer.reason = m_paceReason;
     } else if (result == CURLE_OPERATION_TIMEDOUT) {
         endTimedOut(answer);
     } else if (result == CURLE_PARTIAL_FILE) {
@@ -304,20 +359,14 @@ void HttpTransfer::endWithoutAnswer(CURLcode result, CURLMcode multiResult, Answ
     }
 }
 
+// Curl reports no connect time for a kept connection: whether the request
+// went out tells whether there was a connection.
 void HttpTransfer::endTimedOut(Answer &answer)
 {
-    curl_off_t connectedUs = 0;
-    curl_off_t totalUs = 0;
-    curl_easy_getinfo(m_easy, CURLINFO_CONNECT_TIME_T, &connectedUs);
-    curl_easy_getinfo(m_easy, CURLINFO_TOTAL_TIME_T, &totalUs);
-    const bool slow = lowSpeedLimited(m_limits) && connectedUs > 0 && totalUs < curl_off_t(m_limits.deadlineMs) * 1000;
-    answer.end = slow ? End::TooSlow : End::TimedOut;
-    if (slow)
-        answer.reason = QStringLiteral("应答过慢：连续%1秒平均每秒不到%2字节")
-                            .arg(QString::number(m_limits.lowSpeedSeconds),
-                                 QString::number(m_limits.lowSpeedBytesPerSecond));
-    else if (connectedUs == 0)
-        answer.reason = QStringLiteral("连接超时：%1毫秒内未能连接").arg(connectTimeoutMs(m_limits));
+    answer.end = End::TimedOut;
+    if (m_sends == 0)
+        answer.reason = QStringLiteral("连接超时：%1毫秒内未能连接")
+                            .arg(qMin(connectTimeoutMs(m_limits), long(m_limits.deadlineMs)));
     else
         answer.reason = QStringLiteral("应答超时：%1毫秒内未完成").arg(m_limits.deadlineMs);
 }

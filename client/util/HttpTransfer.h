@@ -1,8 +1,10 @@
 #pragma once
 
 #include "util/HttpAnswerRules.h"
+#include "util/HttpPace.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -10,12 +12,8 @@
 
 #include <curl/curl.h>
 
-#include <QElapsedTimer>
-
-#include <deque>
 #include <functional>
 #include <memory>
-#include <utility>
 
 namespace Tulvane {
 namespace Http {
@@ -30,6 +28,15 @@ class HttpTransferRunner;
 //   redirect followed (a redirect is an answer like any other; whoever sends
 //   judges where it points). A connection the server keeps open serves the
 //   next exchange of the same loop to that server.
+// - Nothing that may change anything is sent twice. A server may take a
+//   request on a kept connection and close it without an answer; libcurl
+//   would then send the request again on a new connection and hand over the
+//   second answer as if there had been one exchange. Only a GET, which is
+//   safe to repeat, is sent once more so (a kept connection the server
+//   closed as the request went out is the usual case); any other method's
+//   exchange ends as failed there, for its sender to judge: a POST the
+//   server took (a login token, a list) never reaches it twice behind the
+//   sender's back.
 // - Every request asks for its body unencoded ("Accept-Encoding: identity"
 //   whatever the caller set) and nothing is ever decoded: the answer is held
 //   to HttpAnswerRules (caps on the body counted as it arrives, on header
@@ -37,8 +44,12 @@ class HttpTransferRunner;
 //   first rule broken drops it at once.
 // - One deadline for the whole exchange, connection set-up included, and a
 //   low-speed limit: an answer slower on average than the limit over its
-//   window is dropped before the deadline, and so is one whose announced
-//   rest cannot arrive before the deadline at the rate of its last window.
+//   last window (HttpPace, waiting for it included) is dropped as soon as a
+//   window shows it, and so is one whose rest cannot arrive before the
+//   deadline at the pace of its last window: the rest it announced, or
+//   without a length the rest up to its cap.
+// - A time-out says what it waited for: a connection never made, or the
+//   answer on a connection made or kept.
 // - An exchange cut short (fewer bytes than announced, chunks without the
 //   last one) or failed in any other way is no answer: only a complete one
 //   carries a status and a body.
@@ -59,13 +70,14 @@ public:
         Refused,
         // The deadline passed (or no connection was made in time).
         TimedOut,
-        // Slower than the low-speed limit over its window.
+        // Slower than the low-speed limit on average over its last window.
         TooSlow,
-        // What the answer announced cannot arrive before the deadline at the
-        // rate of its last low-speed window.
+        // What the answer may still bring (the rest it announced, or up to
+        // the cap without a length) cannot arrive before the deadline at the
+        // pace of its last low-speed window.
         TooSlowToFinish,
         // Cut short, refused by the peer, a name not found, a certificate
-        // not trusted...
+        // not trusted, a request not repeated...
         Failed,
         // The body sink refused a piece (its owner knows why).
         NotStored,
@@ -76,14 +88,18 @@ public:
         qint64 maxBodyBytes = 64LL * 1024 * 1024;
         int deadlineMs = 40000;
         // The answer must come at lowSpeedBytesPerSecond at least, on average
-        // over any lowSpeedSeconds, waiting for it included; 0 seconds: the
-        // deadline is the only bound.
+        // over any lowSpeedSeconds, waiting for it included (and a
+        // connection within lowSpeedSeconds); 0 seconds: the deadline is the
+        // only bound.
         long lowSpeedBytesPerSecond = 0;
         int lowSpeedSeconds = 0;
-        // Give the answer up as soon as the rest it announced (Content-Length)
-        // cannot arrive before the deadline at the rate of its last
-        // lowSpeedSeconds: a trickle just above the low-speed limit would
-        // otherwise hold the sender to the deadline. Needs lowSpeedSeconds.
+        // Give the answer up as soon as what it may still bring cannot arrive
+        // before the deadline at the pace of its last lowSpeedSeconds: the
+        // rest it announced (Content-Length), or without a length the rest
+        // up to maxBodyBytes, which is all a sender can know of an answer
+        // that says nothing of its end. A trickle just above the low-speed
+        // limit would otherwise hold the sender to the deadline. Needs
+        // lowSpeedSeconds.
         bool giveUpWhenLate = false;
     };
 
@@ -146,12 +162,13 @@ private:
     static size_t headerCallback(char *data, size_t size, size_t count, void *self);
     static int traceCallback(CURL *easy, curl_infotype type, char *data, size_t size, void *self);
     static int progressCallback(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    static int requestCallback(void *self, char *, char *, int, int);
     template <typename Value>
     void set(CURLoption option, Value value);
     bool configure();
     void setMethod();
     void reserveFor(qint64 more);
-    bool lateForDeadline();
+    bool slowOrLate();
     void finish(CURLcode result, CURLMcode multiResult);
     void endWithoutAnswer(CURLcode result, CURLMcode multiResult, Answer &answer);
     void endTimedOut(Answer &answer);
@@ -165,11 +182,16 @@ private:
     // The first option curl refused.
     CURLcode m_setUp = CURLE_OK;
     QString m_setUpError;
-    // The answer's pace for giveUpWhenLate: (milliseconds since the start,
-    // body bytes then), one a quarter second, over the last window.
+    // The body's pace over the low-speed window, from the start.
     QElapsedTimer m_clock;
-    std::deque<std::pair<qint64, qint64>> m_pace;
-    QString m_late;
+    HttpPace m_pace;
+    // Why the pace ended the answer (too slow, or too late to finish).
+    End m_paceEnd = End::Completed;
+    QString m_paceReason;
+    // Times the request went out on a connection (made or kept), and whether
+    // its sending once more was refused.
+    int m_sends = 0;
+    bool m_notRepeated = false;
     QByteArray m_body;
     // Everything of the stream after the headers, chunk framing included.
     qint64 m_streamBytes = 0;

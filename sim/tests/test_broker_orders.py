@@ -340,6 +340,36 @@ class BrokerOrdersTest(BrokerFrontCase):
         client.wait_private(9)
         self.assertEqual(self.order_statuses(client, 2), ["a", "3", "3", "5"])
 
+    def test_another_terminal_closes_lots(self):
+        client = self.logged_in()
+        # Refused without a position, a price or free lots.
+        for line in (f"close-elsewhere {BROKER} {USER} rb2405 short 1", f"close-elsewhere {BROKER} {USER} rb2405 long 4",
+                     f"close-elsewhere {BROKER} {USER} rb2405 up 1", f"close-elsewhere 1 2 rb2405 long 1",
+                     f"close-elsewhere {BROKER} {USER} rb2405 long 1 Later"):
+            self.assertIn("ERR", control(self.service.control_port, line), line)
+        # Now: an order of another front's session closes 1 of the 3 lots of
+        # yesterday at the market; this session hears its returns.
+        self.control(f"close-elsewhere {BROKER} {USER} rb2405 long 1")
+        returns = client.wait_private(4)
+        self.assertEqual([m["name"] for m in returns], ["OnRtnOrder", "OnRtnOrder", "OnRtnOrder", "OnRtnTrade"])
+        placed = returns[0]["record"]
+        self.assertEqual((placed["FrontID"], placed["Direction"], placed["CombOffsetFlag"]), (2, "1", "1"))
+        self.assertNotEqual(placed["SessionID"], client.login["SessionID"])
+        self.assertEqual((returns[3]["record"]["Volume"], returns[3]["record"]["Price"]), (1, 4000.0))
+        # Armed on a request: the next insert finds 2 lots, and a close of 3
+        # of yesterday's is refused as brokers do.
+        self.assertEqual(self.control(f"close-elsewhere {BROKER} {USER} rb2405 long 1 ReqOrderInsert"),
+                         f"OK {BROKER} {USER} rb2405 long 1 on ReqOrderInsert")
+        self.assertEqual(json.loads(self.control("status")[3:])["closeElsewhereOn"][0], "ReqOrderInsert")
+        refused = client.ask("ReqOrderInsert", order(1, direction="1", offset="1", price=3990.0, volume=2))[0]
+        self.assertEqual((refused["name"], refused["rspInfo"]["ErrorID"]), ("OnRspOrderInsert", 51))
+        self.assertEqual([m["name"] for m in client.wait_private(9)[4:]],
+                         ["OnRtnOrder", "OnRtnOrder", "OnRtnOrder", "OnRtnTrade", "OnErrRtnOrderInsert"])
+        status = json.loads(self.control("status")[3:])
+        self.assertEqual((status["closeElsewhereOn"], status["closeElsewhereFailure"]), (None, None))
+        held = [p["record"] for p in client.ask("ReqQryInvestorPosition", {"InstrumentID": "rb2405"})]
+        self.assertEqual(sum(p["Position"] for p in held), 1)
+
     def test_fill_and_kill_leftover_is_cancelled(self):
         client = self.logged_in()
         self.control("fill-limit 1")

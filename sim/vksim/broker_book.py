@@ -73,6 +73,14 @@ class BrokerBook(BrokerAnswers, BrokerOrders):
         # (request name, OrderSysID, "before" or "after"): the order fills
         # whole, at its limit, when that request next arrives.
         self.fill_on = None
+        # (request name, account key, instrument, LONG or SHORT, lots):
+        # another terminal of the account closes those lots when that
+        # request next arrives, before its answer (close_elsewhere).
+        self.close_elsewhere_on = None
+        # Why the armed close could not be made when its request came.
+        self.close_elsewhere_failure = None
+        # The order references of those terminals' orders.
+        self.elsewhere_refs = 0
         # A cancel that finds its order working fills it whole first (at its
         # limit), so the cancel is refused as the order is done: an order
         # that fills as its cancel arrives.
@@ -175,6 +183,13 @@ class BrokerBook(BrokerAnswers, BrokerOrders):
             if self.next_day_on == name:
                 self.next_day_on = None
                 self.begin_next_day()
+            if self.close_elsewhere_on is not None and self.close_elsewhere_on[0] == name:
+                (_, key, instrument_id, direction, volume), self.close_elsewhere_on = self.close_elsewhere_on, None
+                try:
+                    self.close_elsewhere(self.accounts[key], instrument_id, direction, volume)
+                except ValueError as error:
+                    # The position moved since it was armed: status tells.
+                    self.close_elsewhere_failure = str(error)
             if armed and armed[2] == "before":
                 self._fill_chosen(armed[1], armed[3])
             self._answer(session, name, request_id, record, private_topic)
@@ -369,6 +384,8 @@ class BrokerBook(BrokerAnswers, BrokerOrders):
                                     for (broker, user), error in sorted(self.refused_accounts.items())},
                 "fillLimit": self.fill_limit, "requireConfirm": self.require_confirm,
                 "fillOn": list(self.fill_on) if self.fill_on else None,
+                "closeElsewhereOn": list(self.close_elsewhere_on) if self.close_elsewhere_on else None,
+                "closeElsewhereFailure": self.close_elsewhere_failure,
                 "fillAtCancel": self.fill_at_cancel,
                 "heldTrades": None if self.held_trades is None else len(self.held_trades),
                 "nextDayOn": self.next_day_on,

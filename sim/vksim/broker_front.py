@@ -12,6 +12,7 @@ import queue
 import threading
 
 from . import broker_book, broker_data
+from .broker_records import LONG, SHORT
 from .common import RequestLog
 from .control import CommandError, CommandRegistry, ControlServer, parse_int, parse_switch
 from .framed import FramedConnection, FramedServer
@@ -369,6 +370,27 @@ def build_commands(front, book, prices, log=None):
             book.fill_part(order, volume)
             return f"{args[0]} {volume}"
 
+    def close_elsewhere(args):
+        if len(args) not in (5, 6) or args[3] not in ("long", "short"):
+            raise CommandError("BROKERID USERID INSTRUMENT long|short VOLUME [REQNAME] expected")
+        direction = LONG if args[3] == "long" else SHORT
+        volume = parse_int(args[4], 1, what="volume")
+        with book.lock:
+            acct = book.accounts.get((args[0], args[1]))
+            if acct is None:
+                raise CommandError(f"unknown account {args[0]}/{args[1]}")
+            if len(args) == 6:
+                if not args[5].startswith("Req"):
+                    raise CommandError(f"request name expected, got '{args[5]}'")
+                book.close_elsewhere_on = (args[5], acct.key, args[2], direction, volume)
+                book.close_elsewhere_failure = None
+                return f"{' '.join(args[:5])} on {args[5]}"
+            try:
+                book.close_elsewhere(acct, args[2], direction, volume)
+            except ValueError as error:
+                raise CommandError(str(error)) from None
+            return " ".join(args)
+
     def fill_at_cancel(args):
         with book.lock:
             book.fill_at_cancel = parse_switch(args[0])
@@ -493,6 +515,10 @@ def build_commands(front, book, prices, log=None):
                       "next arrives, before or after (default) its answer", fill_on)
     registry.register("fill", "ORDERSYSID VOLUME",
                       "fill that many lots of that working order now, at its limit", fill_now)
+    registry.register("close-elsewhere", "BROKERID USERID INSTRUMENT long|short VOLUME [REQNAME]",
+                      "another terminal of the account closes those lots at the market price now, or when "
+                      "that request next arrives (before its answer); its returns reach every session of "
+                      "the account", close_elsewhere)
     registry.register("fill-at-cancel", "on|off",
                       "a cancel that finds its order working fills it whole at its limit first, so the "
                       "cancel is refused as the order is done", fill_at_cancel)

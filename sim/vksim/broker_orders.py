@@ -8,9 +8,9 @@ from .broker_records import (ACCEPTED, ALL_TRADED, CANCELED, CANCEL_SUBMITTED, C
                              ERR_BAD_VOLUME, ERR_BELOW_LOWER_LIMIT, ERR_COMBINATION, ERR_DUPLICATE_ORDER,
                              ERR_NOT_CONFIRMED, ERR_NOT_TICK, ERR_NO_INSTRUMENT, ERR_NO_MONEY,
                              ERR_ORDER_DONE, ERR_ORDER_NOT_FOUND, ERR_OVER_CLOSE, ERR_OVER_CLOSE_TODAY,
-                             ERR_OVER_CLOSE_YESTERDAY, INSERT_REJECTED, INSERT_SUBMITTED, LONG, NO_TRADE,
-                             OPEN, Order, PART_TRADED, SHORT, UNKNOWN, is_option, number_field, on_tick,
-                             rsp_info, take_lots, text_field)
+                             ERR_OVER_CLOSE_YESTERDAY, FRONT_ID, INSERT_REJECTED, INSERT_SUBMITTED, LONG,
+                             NO_TRADE, OPEN, Order, PART_TRADED, SHORT, UNKNOWN, Session, is_option,
+                             number_field, on_tick, rsp_info, take_lots, text_field)
 
 
 class BrokerOrders:
@@ -198,6 +198,37 @@ class BrokerOrders:
                     "StatusMsg": "未成交"})
         self._publish(acct, "Rtn", "OnRtnOrder", dict(rtn))
         self._match_order(order, last)
+
+    def close_elsewhere(self, acct, instrument_id, direction, volume):
+        """Another terminal of the account (a session of another front, which
+        no connection here holds) closes that many lots of the position on
+        `direction` (LONG or SHORT) at the market price now. Its order and
+        fill returns go out on the account's private topic, as a broker sends
+        every session of an investor the orders of all of them; the answers
+        of its own requests go to that terminal alone. Caller holds the lock;
+        raises ValueError when the lots cannot be closed so."""
+        instrument = self.instruments.get(instrument_id)
+        held = acct.positions.get((instrument_id, direction))
+        if instrument is None or held is None:
+            raise ValueError(f"no position {instrument_id} {direction}")
+        if self.quote(instrument)[0] is None:
+            raise ValueError(f"no market price of {instrument_id}")
+        free_yd, free_today = held.yd - held.frozen_yd, held.today - held.frozen_today
+        if instrument["record"]["ExchangeID"] in broker_data.CLOSE_TODAY_EXCHANGES:
+            offset = "1" if volume <= free_yd else CLOSE_TODAY if volume <= free_today else None
+        else:
+            offset = "1" if volume <= free_yd + free_today else None
+        if offset is None:
+            raise ValueError(f"{volume} lots of {instrument_id} are not free to close")
+        terminal = Session(lambda _message: None, self.next_session_id)
+        self.next_session_id += 1
+        terminal.front_id = FRONT_ID + 1
+        terminal.user = acct.key
+        self.elsewhere_refs += 1
+        self._ReqOrderInsert(terminal, acct, 0, {
+            "InstrumentID": instrument_id, "OrderRef": str(self.elsewhere_refs),
+            "Direction": "1" if direction == LONG else "0", "CombOffsetFlag": offset, "CombHedgeFlag": "1",
+            "OrderPriceType": "1", "VolumeTotalOriginal": volume, "TimeCondition": "3", "VolumeCondition": "1"})
 
     def _release(self, order):
         """Frees what a finished order still holds."""

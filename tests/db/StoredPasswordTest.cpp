@@ -389,3 +389,44 @@ TEST_F(StartedDbTest, AuthenticationCodesAreStoredEnciphered)
     EXPECT_TRUE(storedCode(file, 3).startsWith("aes2:"));
     EXPECT_EQ(db()->getCustomAccount().value(2).auth_code, "NEWCODE00000003");
 }
+
+// A code whose "aes2:" prefix was damaged in the file is no clear text: it
+// reads as not stored, is logged, and stays as it was through a read and a
+// save without a new code, so that the repaired prefix reads it again.
+TEST_F(StartedDbTest, ACodeWithADamagedPrefixIsKeptAsItIs)
+{
+    CustomAccount added = account("8001", "pw1");
+    ASSERT_TRUE(db()->insertCustomAccount(&added));
+    QString stored;
+    {
+        SqliteFile file(databasePath());
+        stored = file.value(QStringLiteral("select auth_code from CustomAccount where id = 1")).toString();
+        ASSERT_TRUE(stored.startsWith("aes2:")) << stored.toStdString();
+        const QString damaged = QStringLiteral("aXs2:") + stored.mid(5);
+        ASSERT_EQ(file.exec("UPDATE CustomAccount SET auth_code = ? WHERE id = 1", {damaged}), QString());
+    }
+    const QString damaged = QStringLiteral("aXs2:") + stored.mid(5);
+    const auto storedCode = [this] {
+        SqliteFile file(databasePath());
+        return file.value(QStringLiteral("select auth_code from CustomAccount where id = 1")).toString();
+    };
+
+    auto log = std::make_unique<LogCapture>();
+    const QList<CustomAccount> rows = db()->getCustomAccount();
+    const QStringList lines = log->messages();
+    log.reset();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].auth_code, QString());
+    EXPECT_EQ(rows[0].account_password, "pw1");
+    EXPECT_EQ(lines.filter(QStringLiteral("前缀已损坏")).size(), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(storedCode(), damaged);
+
+    ASSERT_TRUE(db()->updateCustomAccount(rows[0]));
+    EXPECT_EQ(storedCode(), damaged);
+
+    {
+        SqliteFile file(databasePath());
+        ASSERT_EQ(file.exec("UPDATE CustomAccount SET auth_code = ? WHERE id = 1", {stored}), QString());
+    }
+    EXPECT_EQ(db()->getCustomAccount().value(0).auth_code, "AUTHCODE0000001");
+}

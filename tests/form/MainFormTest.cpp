@@ -825,6 +825,47 @@ TEST_F(MainFormTest, MarketTradeStatusNoticeAndSoundReachTheShellFromTheMarketTh
     EXPECT_EQ(board->messageShowList().first()->messageText(), "夜盘即将开始交易");
 }
 
+// The status bar says which account entered which trading day, under the
+// account's name, the accounts of one day together, until the logout.
+TEST_F(MainFormTest, StatusBarSaysWhichAccountEnteredWhichTradingDay)
+{
+    TraderDataManager *traders = TraderDataManager::instance();
+    for (qint64 id : {31, 32}) {
+        AccountModel account;
+        account.id = id;
+        account.accountName = QStringLiteral("88000%1").arg(id - 30);
+        ASSERT_TRUE(traders->addAccount(account));
+    }
+    MainForm &window = open();
+    QLabel *day = child("tradingDayLabel");
+    ASSERT_NE(day, nullptr);
+    EXPECT_TRUE(day->text().isEmpty());
+    struct Step
+    {
+        const char *tradeId;
+        const char *tradingDay;
+        QString reads;
+    } steps[] = {
+        {"31", "20261215", "账户880001进入新的交易日20261215"},
+        {"32", "20261215", "账户880001、880002进入新的交易日20261215"},
+        {"31", "20261215", "账户880001、880002进入新的交易日20261215"},
+        {"32", "20261216", "账户880002进入新的交易日20261216"},
+    };
+    for (const Step &step : steps) {
+        traders->slotLOCTraderTradingDayChanged(step.tradeId, step.tradingDay, LOCNewDayBook());
+        EXPECT_EQ(day->text(), step.reads) << step.tradeId << " " << step.tradingDay;
+        EXPECT_EQ(day->toolTip(), step.reads);
+    }
+    EXPECT_TRUE(day->isVisible());
+    emit window.inputOrderForm()->TradeLogout();
+    EXPECT_TRUE(day->text().isEmpty());
+    for (qint64 id : {31, 32}) {
+        AccountModel account;
+        account.id = id;
+        EXPECT_TRUE(traders->deleteAccount(account));
+    }
+}
+
 TEST_F(MainFormTest, FailedUnitRestartIsNoticedFromTheEngineThread)
 {
     MainForm &window = open();

@@ -51,3 +51,34 @@ TEST(CondOrderRowTextTest, TradedBasisAndSlippageReadToTheCent)
     EXPECT_EQ(CondOrderRowText::average(3390.6 - (3390.4 + 3390.8) / 2), QStringLiteral("0.00"));
     EXPECT_EQ(CondOrderRowText::average(-4.5e-13), QStringLiteral("0.00"));
 }
+
+// An algorithmic order's run-log cell shows its last line; its tooltip shows
+// that line whole, after the reason it stopped for once it stopped.
+TEST(CondOrderRowTextTest, StrategyLogTipLeadsWithTheStopReason)
+{
+    const QString reason = QStringLiteral("交易状态异常，停止策略");
+    const QString fill = QStringLiteral("[10:02:03] 策略收到成交推送，进度： 3/6");
+    struct Case {
+        qint32 status;
+        QString stopReason;
+        QStringList logs;
+        QString line;
+        QString tip;
+    };
+    const Case cases[] = {
+        {StrategyStatus_Stopped, reason, {QStringLiteral("[10:00:00] 策略已经停止"), fill}, fill,
+         QStringLiteral("停止原因：交易状态异常，停止策略\n") + fill},
+        {StrategyStatus_Running, QString(), {fill}, fill, fill},
+        // Stopped by the user: no reason to give.
+        {StrategyStatus_Stopped, QString(), {fill}, fill, fill},
+        {StrategyStatus_NotStarted, QString(), {}, QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        StrategyModel model;
+        model.status = c.status;
+        model.stopReason = c.stopReason;
+        model.logs = c.logs;
+        EXPECT_EQ(CondOrderRowText::strategyLogLine(model), c.line) << c.status;
+        EXPECT_EQ(CondOrderRowText::strategyLogTip(model), c.tip) << c.status;
+    }
+}

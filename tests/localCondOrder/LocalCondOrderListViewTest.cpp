@@ -614,6 +614,31 @@ TEST_F(LocalCondOrderListViewEngineTest, AlgorithmicOrderPausesAndStopsWhilePaus
     EXPECT_GT(shown.count(QLatin1Char('\n')), 0);
 }
 
+// A stopped order's row keeps its reason readable: the run-log cell's
+// tooltip holds it and the cell's last line whole, however narrow the column.
+TEST_F(LocalCondOrderListViewTest, StoppedAlgorithmicOrderRowTellsWhyInItsLogTooltip)
+{
+    QTableWidget *orders = table("StrategyTable");
+    StrategyModel model;
+    model.id = 6;
+    model.status = StrategyStatus_Running;
+    model.order.volume = 6;
+    model.logs = QStringList{QStringLiteral("[10:00:00] 策略开始运行")};
+    emit strategyEngine->signalAddTableWidget(model);
+    EXPECT_EQ(orders->item(0, 7)->toolTip(), QStringLiteral("[10:00:00] 策略开始运行"));
+
+    const QString last = QStringLiteral("[10:02:03] 策略收到成交推送，进度： 3/6");
+    model.status = StrategyStatus_Stopped;
+    model.stopReason = QStringLiteral("交易状态异常，停止策略");
+    model.tradedVolume = 3;
+    model.logs << QStringLiteral("[10:01:00] 交易状态异常，停止策略") << QStringLiteral("[10:01:00] 策略已经停止") << last;
+    emit strategyEngine->signalUpdateTableWidget(model);
+    EXPECT_EQ(text(orders, 0, 0), QStringLiteral("已停止"));
+    EXPECT_EQ(text(orders, 0, 6), QStringLiteral("3/6"));
+    EXPECT_EQ(text(orders, 0, 7), last);
+    EXPECT_EQ(orders->item(0, 7)->toolTip(), QStringLiteral("停止原因：交易状态异常，停止策略\n") + last);
+}
+
 TEST_F(LocalCondOrderListViewTest, AlgorithmicOrderRowsWithoutLog)
 {
     QTableWidget *orders = table("StrategyTable");

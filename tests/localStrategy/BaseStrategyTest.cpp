@@ -1,5 +1,6 @@
 #include "StrategyTestContext.h"
 
+#include "localStrategy/StrategyPricing.h"
 #include "localStrategy/straIceBerg.h"
 #include "util/CustomNoUtil.h"
 
@@ -40,7 +41,7 @@ TEST(BaseStrategyTest, NormalisesPricesToTicksAndLimits)
         InstrumentQuoteModel quote;
         quote.upperLimitPrice = c.upper;
         quote.lowerLimitPrice = c.lower;
-        EXPECT_NEAR(BaseStrategy::normalisePrice(c.price, instrument, quote), c.expected, 1e-9) << c.price;
+        EXPECT_NEAR(StrategyPricing::normalisePrice(c.price, instrument, quote), c.expected, 1e-9) << c.price;
     }
 }
 
@@ -61,11 +62,11 @@ TEST(BaseStrategyTest, PriceBasesFollowTheDirection)
         double sell;
     } cases[] = {{"指", 9, 9}, {"最", 10, 10}, {"排", 8, 12}, {"对", 12, 8}};
     for (const auto &c : cases) {
-        const int mode = BaseStrategy::priceModeOf(c.text);
-        EXPECT_EQ(BaseStrategy::basePrice(mode, buy, quote), c.buy) << c.text.toStdString();
-        EXPECT_EQ(BaseStrategy::basePrice(mode, sell, quote), c.sell) << c.text.toStdString();
+        const int mode = StrategyPricing::priceModeOf(c.text);
+        EXPECT_EQ(StrategyPricing::basePrice(mode, buy, quote), c.buy) << c.text.toStdString();
+        EXPECT_EQ(StrategyPricing::basePrice(mode, sell, quote), c.sell) << c.text.toStdString();
     }
-    EXPECT_EQ(BaseStrategy::priceModeOf(QStringLiteral("x")), 0);
+    EXPECT_EQ(StrategyPricing::priceModeOf(QStringLiteral("x")), 0);
 }
 
 namespace {
@@ -73,7 +74,7 @@ class CountedIceBerg : public straIceBerg
 {
 public:
     using straIceBerg::straIceBerg;
-    int counter() const { return orderCounter; }
+    int counter() { return requests().orderCounter(); }
 };
 } // namespace
 

@@ -250,9 +250,12 @@ TEST_F(LocalStrategyManagerTest, PlacedOrderFailureAndOrderErrorsStopTheirStrate
     EXPECT_EQ(sent[0].volume, 2);
     EXPECT_TRUE(shown(QStringLiteral("策略报单：%1 ; rb2405 3501 48 48 2 手 账号：acc7").arg(sent[0].orderNo)));
 
+    // The trade engine found no unit for the account: the client refused it.
     complete(-2);
-    EXPECT_TRUE(strategyLogged(0, QStringLiteral("策略报单时，下单时返回了服务器端错误，停止策略")));
-    EXPECT_TRUE(shown(QStringLiteral("策略报单时，下单时返回了服务器端错误，未能找到该账户")));
+    EXPECT_TRUE(strategyLogged(0, QStringLiteral("策略报单未发出，客户端拒绝：未能找到该账户，停止策略")));
+    EXPECT_TRUE(shown(QStringLiteral("策略报单未发出，客户端拒绝：未能找到该账户")));
+    // The refused order was never placed: nothing of it is awaited.
+    EXPECT_TRUE(waitFor([&] { return manager->strategyById(0)->finished.load(); }));
 
     // Errors of orders the manager did not send (another session's order
     // with a strategy's reference among them), or of a stopped strategy,
@@ -271,6 +274,33 @@ TEST_F(LocalStrategyManagerTest, PlacedOrderFailureAndOrderErrorsStopTheirStrate
     EXPECT_EQ(manager->strategyById(1)->status(), StrategyStatus_Running);
     refused(sent[1].orderNo, keyOf(sent[1].orderNo), 30, QStringLiteral("资金不足"));
     EXPECT_TRUE(strategyLogged(1, QStringLiteral("%1 报单错误:资金不足 ,停止策略：").arg(sent[1].orderNo)));
+}
+
+// An order the client refused itself says so and why; one refused with a
+// code the client does not give itself reads as the server's.
+TEST_F(LocalStrategyManagerTest, PlacedOrderRefusalsSayWhoRefusedThem)
+{
+    const struct
+    {
+        int result;
+        QString stopReason;
+        QString shownText;
+    } cases[] = {
+        {-5, "策略报单未发出，客户端拒绝：核算单尚未确认，停止策略", "策略报单未发出，客户端拒绝：核算单尚未确认"},
+        {31, "策略报单时，下单时返回了服务器端错误，停止策略", "策略报单时，下单时返回了服务器端错误，无法识别的错误代码:31"},
+    };
+    int id = 0;
+    for (const auto &c : cases) {
+        manager->addStrategy(iceberg());
+        pushQuote();
+        manager->strategyById(id)->step();
+        ASSERT_EQ(pendingCount(), 1u);
+        complete(c.result);
+        EXPECT_TRUE(strategyLogged(id, c.stopReason)) << c.result;
+        EXPECT_TRUE(shown(c.shownText)) << c.result;
+        EXPECT_EQ(shownLogs.filter(QStringLiteral("服务器端错误")).isEmpty(), c.result == -5) << c.result;
+        ++id;
+    }
 }
 
 TEST_F(LocalStrategyManagerTest, PauseAndResumeChangeTheQuoteRegistration)

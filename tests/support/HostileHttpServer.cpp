@@ -38,6 +38,13 @@ QByteArray fillerLines(qint64 first, int count)
     return lines;
 }
 
+// Whether the connection stays open for the next request after the answer.
+bool keepsConnection(const HostileHttpServer::Answer &answer)
+{
+    using Shape = HostileHttpServer::Shape;
+    return answer.shape == Shape::AnswersOnceThenDrops || (answer.keepOpen && answer.shape == Shape::Plain);
+}
+
 QByteArray chunk(const QByteArray &data)
 {
     return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
@@ -133,7 +140,7 @@ int HostileHttpServer::requestCount(const QString &path) const
 
 QList<HostileHttpServer::Shape> HostileHttpServer::hostileShapes()
 {
-    return {Shape::Encoded,       Shape::EndlessChunkedBody,      Shape::OversizedBody,
+    return {Shape::Encoded,       Shape::EndlessChunkedBody,      Shape::EndlessBodyWithoutLength, Shape::OversizedBody,
             Shape::AnnouncedBeyondCap, Shape::LengthLongerThanBody, Shape::TwoContentLengths,
             Shape::ChunkedWithoutLastChunk, Shape::ManyHeaders,  Shape::HugeHeaderLine,
             Shape::EndlessHeaders, Shape::ManyContinues,          Shape::HugeChunkSizeLine,
@@ -147,6 +154,7 @@ const char *HostileHttpServer::shapeName(Shape shape)
     case Shape::Redirect: return "redirect";
     case Shape::Encoded: return "encoded body";
     case Shape::EndlessChunkedBody: return "endless chunked body";
+    case Shape::EndlessBodyWithoutLength: return "endless body without a length";
     case Shape::OversizedBody: return "oversized body";
     case Shape::AnnouncedBeyondCap: return "length announced beyond the cap";
     case Shape::LengthLongerThanBody: return "Content-Length 252 with 126 bytes";
@@ -161,6 +169,9 @@ const char *HostileHttpServer::shapeName(Shape shape)
     case Shape::Silent: return "silent server";
     case Shape::Trickling: return "trickling server";
     case Shape::TricklingWithLength: return "trickling server announcing its length";
+    case Shape::Chunked: return "chunked body";
+    case Shape::UntilClose: return "body ended by a close";
+    case Shape::AnswersOnceThenDrops: return "server that drops the second request of a connection";
     }
     return "?";
 }
@@ -201,11 +212,12 @@ void HostileHttpServer::serve(int socket)
             if (found != m_routes.end())
                 chosen = found->second;
         }
+        const bool dropped = chosen.shape == Shape::AnswersOnceThenDrops && !first;
         const int delayMs = chosen.delayMs + (first ? chosen.newConnectionDelayMs : 0);
-        if (delayMs > 0 && !pause(delayMs))
+        if (dropped || (delayMs > 0 && !pause(delayMs)))
             break;
         answer(socket, chosen);
-        if (!chosen.keepOpen || chosen.shape != Shape::Plain)
+        if (!keepsConnection(chosen))
             break;
         request = Request();
     }
@@ -285,6 +297,20 @@ bool HostileHttpServer::sendRepeated(int socket, const QByteArray &block, qint64
     return true;
 }
 
+bool HostileHttpServer::sendBody(int socket, const Answer &answer, bool chunked)
+{
+    const QByteArray filler(kBlockBytes, 'x');
+    const qint64 total = answer.body.isEmpty() ? answer.size : answer.body.size();
+    for (qint64 sent = 0; sent < total;) {
+        const int size = int(qMin<qint64>(kBlockBytes, total - sent));
+        const QByteArray piece = answer.body.isEmpty() ? filler.left(size) : answer.body.mid(int(sent), size);
+        if (!sendAll(socket, chunked ? chunk(piece) : piece))
+            return false;
+        sent += size;
+    }
+    return true;
+}
+
 void HostileHttpServer::waitForClose(int socket)
 {
     char buffer[1024];
@@ -292,8 +318,24 @@ void HostileHttpServer::waitForClose(int socket)
     }
 }
 
+void HostileHttpServer::trickleChunks(int socket, const Answer &answer)
+{
+    if (!sendAll(socket, head(200, {{"Transfer-Encoding", "chunked"}, {"Connection", "close"}}) + "\r\n"))
+        return;
+    const QByteArray piece = chunk(QByteArray(qMax(1, answer.trickleBytes), 'x'));
+    while (!m_stopping && sendAll(socket, piece)) {
+        m_trickled += answer.trickleBytes;
+        if (!pause(answer.trickleIntervalMs))
+            return;
+    }
+}
+
 void HostileHttpServer::trickle(int socket, const Answer &answer)
 {
+    if (answer.shape == Shape::Trickling && answer.trickleChunked) {
+        trickleChunks(socket, answer);
+        return;
+    }
     // Without a length the body is whatever comes until the close, so no cap
     // ends it before the deadline does; with one, only the time it would
     // take does.
@@ -337,17 +379,40 @@ void HostileHttpServer::answer(int socket, const Answer &answer)
     switch (answer.shape) {
     case Shape::Plain:
     case Shape::Encoded:
+    case Shape::AnswersOnceThenDrops: {
         if (answer.shape == Shape::Encoded)
             headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
         headers.append(qMakePair(QByteArray("Content-Length"), QByteArray::number(answer.body.size())));
         // A server that ends the connection says so, as a real one does.
-        if (!answer.keepOpen || answer.shape != Shape::Plain)
+        if (!keepsConnection(answer))
             headers.append(qMakePair(QByteArray("Connection"), QByteArray("close")));
-        sendAll(socket, head(answer.status, headers) + "\r\n" + answer.body);
+        // A large body as it is (a copy of megabytes costs the server more
+        // than the client it measures), a small one in the head's segment.
+        if (answer.body.size() > kBlockBytes) {
+            if (sendAll(socket, head(answer.status, headers) + "\r\n"))
+                sendAll(socket, answer.body);
+        } else {
+            sendAll(socket, head(answer.status, headers) + "\r\n" + answer.body);
+        }
+        return;
+    }
+    case Shape::Chunked:
+        if (sendAll(socket, head(answer.status, {{"Transfer-Encoding", "chunked"}, {"Connection", "close"}}) + "\r\n")
+            && sendBody(socket, answer, true))
+            sendAll(socket, "0\r\n\r\n");
+        return;
+    case Shape::UntilClose:
+        if (sendAll(socket, head(answer.status, {{"Connection", "close"}}) + "\r\n"))
+            sendBody(socket, answer, false);
+        return;
+    case Shape::EndlessBodyWithoutLength:
+        if (sendAll(socket, head(200, {{"Connection", "close"}}) + "\r\n"))
+            sendRepeated(socket, block, -1);
         return;
     case Shape::Redirect:
         headers.append(qMakePair(QByteArray("Location"), answer.location));
         headers.append(qMakePair(QByteArray("Content-Length"), QByteArray("0")));
+        headers.append(qMakePair(QByteArray("Connection"), QByteArray("close")));
         sendAll(socket, head(answer.status == 200 ? 302 : answer.status, headers) + "\r\n");
         return;
     case Shape::EndlessChunkedBody:

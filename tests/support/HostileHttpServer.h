@@ -33,6 +33,8 @@ public:
         Encoded,
         // Chunks for ever.
         EndlessChunkedBody,
+        // Bytes for ever without a length: a body only a close would end.
+        EndlessBodyWithoutLength,
         // An honest Content-Length of `size` bytes, all of them sent.
         OversizedBody,
         // Content-Length: `size`, then bytes for ever.
@@ -59,12 +61,23 @@ public:
         // Reads the request and never answers.
         Silent,
         // A plain answer without a length, trickleBytes (one unless given)
-        // every trickleIntervalMs, for ever.
+        // every trickleIntervalMs, for ever; with trickleChunked each piece
+        // a chunk of a chunked body.
         Trickling,
         // The same announcing a length (Content-Length) and sending that
         // many bytes at that pace: the body given, or `size` bytes of filler
         // without one.
         TricklingWithLength,
+        // The body given, or `size` bytes of filler without one, at full
+        // speed: in chunks of 64 KiB and the last chunk.
+        Chunked,
+        // The same without a length, ended by closing the connection.
+        UntilClose,
+        // A plain answer that keeps its connection open; the next request
+        // on that connection is read and the connection closed without an
+        // answer, as a server that took a request and went away. A new
+        // connection is answered again.
+        AnswersOnceThenDrops,
     };
 
     struct Answer
@@ -77,12 +90,14 @@ public:
         qint64 size = 0;
         int trickleIntervalMs = 100;
         int trickleBytes = 1;
+        bool trickleChunked = false;
         // Wait this long after the request before answering.
         int delayMs = 0;
         // A plain answer that keeps its connection open for the next request
         // (HTTP/1.1 keep-alive), and waits this long first when it is the
         // first answer of its connection: the round trips a new connection
-        // costs on a real line.
+        // costs on a real line. The next request on the connection gets the
+        // answer of its own path.
         bool keepOpen = false;
         int newConnectionDelayMs = 0;
     };
@@ -137,7 +152,10 @@ private:
     bool sendAll(int socket, const QByteArray &bytes);
     bool sendRepeated(int socket, const QByteArray &block, qint64 total);
     bool sendFillerLines(int socket, qint64 count);
+    // The body given, or `size` bytes of filler; chunked or not.
+    bool sendBody(int socket, const Answer &answer, bool chunked);
     void trickle(int socket, const Answer &answer);
+    void trickleChunks(int socket, const Answer &answer);
     // False when the server stops meanwhile.
     bool pause(int ms);
     void waitForClose(int socket);

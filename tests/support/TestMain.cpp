@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/LogCapture.h"
+#include "support/SanitizerReports.h"
 
 int main(int argc, char **argv)
 {
@@ -23,6 +24,8 @@ int main(int argc, char **argv)
 #endif
     LogCapture::installCallback();
     ::testing::InitGoogleTest(&argc, argv);
+    // Added after the result printer, so it sees each case's end first.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new SanitizerReports);
     const int result = RUN_ALL_TESTS();
     // A program run whole as one CTest test names the exit code that tells
     // CTest it skipped: given only when every case that ran passed and one at

@@ -45,8 +45,10 @@ protected:
         package = zip.build();
     }
 
+    // A run to its end; the log then holds its lines only.
     Result run(const std::function<void(UpdateSession &)> &configure = nullptr)
     {
+        QFile::remove(QDir(installDir.path()).filePath(PackageInstaller::logFileName()));
         UpdateSession session(server.url(QStringLiteral("/deduroradize/")), QStringLiteral("vorbek"), installDir.path(),
                               key.publicKeyPem());
         session.pauseMs = 0;
@@ -160,7 +162,9 @@ TEST_F(UpdateDownloadTest, ASignatureWithoutItsFormFetchesNoPackage)
 
 // A download that does not come, or comes too slowly, ends within its
 // deadline (the package's also at its low-speed limit), its redirects
-// included, and the window and the log name the stage.
+// included, and the window and the log name the stage and the cause: a
+// package slow on the connection the signature came on is too slow, as on
+// a new one, not a connection never made.
 TEST_F(UpdateDownloadTest, EachDownloadEndsWithinItsDeadlineAndNamesItsStage)
 {
     struct Case
@@ -170,28 +174,36 @@ TEST_F(UpdateDownloadTest, EachDownloadEndsWithinItsDeadlineAndNamesItsStage)
         Shape shape;
         // Redirects before the answer, each after this delay.
         int hopDelayMs;
+        // The signature's connection is kept open for the package.
+        bool kept;
         Result result;
         // A pattern of what the log says after "<address>的".
         const char *logged;
     };
     const Case cases[] = {
-        {"silent signature", kSignaturePath, Shape::Silent, 0, Result::SignatureDownloadTimedOut,
+        {"silent signature", kSignaturePath, Shape::Silent, 0, false, Result::SignatureDownloadTimedOut,
          "应答超时：1000毫秒内未完成"},
-        {"trickling signature", kSignaturePath, Shape::Trickling, 0, Result::SignatureDownloadTimedOut,
+        {"trickling signature", kSignaturePath, Shape::Trickling, 0, false, Result::SignatureDownloadTimedOut,
          "应答超时：1000毫秒内未完成"},
-        {"silent package", kPackagePath, Shape::Silent, 0, Result::DownloadTimedOut,
+        {"silent package", kPackagePath, Shape::Silent, 0, false, Result::DownloadTimedOut,
          "应答过慢：连续1秒平均每秒不到1024字节"},
-        {"trickling package", kPackagePath, Shape::Trickling, 0, Result::DownloadTimedOut,
+        {"trickling package", kPackagePath, Shape::Trickling, 0, false, Result::DownloadTimedOut,
          "应答过慢：连续1秒平均每秒不到1024字节"},
+        {"silent package on the signature's connection", kPackagePath, Shape::Silent, 0, true,
+         Result::DownloadTimedOut, "应答过慢：连续1秒平均每秒不到1024字节"},
+        {"trickling package on the signature's connection", kPackagePath, Shape::Trickling, 0, true,
+         Result::DownloadTimedOut, "应答过慢：连续1秒平均每秒不到1024字节"},
         // Five hops in time each, not all together: whichever hop the
         // deadline ends in, waiting for its connection or its answer.
-        {"slow redirects of the signature", kSignaturePath, Shape::Plain, 300, Result::SignatureDownloadTimedOut,
-         "(应答|连接)超时："},
+        {"slow redirects of the signature", kSignaturePath, Shape::Plain, 300, false,
+         Result::SignatureDownloadTimedOut, "(应答|连接)超时："},
     };
     const QByteArray signature = key.sign(package).toBase64();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        server.route(kSignaturePath, HostileHttpServer::plain(signature));
+        HostileHttpServer::Answer signatureAnswer = HostileHttpServer::plain(signature);
+        signatureAnswer.keepOpen = c.kept;
+        server.route(kSignaturePath, signatureAnswer);
         server.route(kPackagePath, HostileHttpServer::plain(package));
         HostileHttpServer::Answer answer = HostileHttpServer::shaped(c.shape);
         answer.body = signature;
@@ -206,11 +218,15 @@ TEST_F(UpdateDownloadTest, EachDownloadEndsWithinItsDeadlineAndNamesItsStage)
         }
         server.route(path, answer);
         stages.clear();
+        const int connectionsBefore = server.connectionCount();
         const Result result = run([](UpdateSession &session) {
             session.signatureLimits.deadlineMs = 1000;
             session.packageLimits = {1024 * 1024, 10000, 1024, 1};
         });
         EXPECT_EQ(result, c.result);
+        if (c.kept) {
+            EXPECT_EQ(server.connectionCount() - connectionsBefore, 1);
+        }
         EXPECT_EQ(stages.last(), UpdateSession::resultText(c.result));
         const QRegularExpression line(QRegularExpression::escape(UpdateSession::resultText(c.result) + QStringLiteral(": ")
                                                                   + server.url(c.path).toString())
@@ -452,36 +468,51 @@ TEST_F(UpdateDownloadTest, ThePackageFileChangedOnDiskIsNeverInstalled)
     }
 }
 
-// A package that announces its length is given up as soon as the rest of it
-// cannot come before the deadline at the pace of the last low-speed window,
-// however far above the low-speed limit it trickles; one that can come in
-// time is not.
+// A package is given up as soon as what it may still bring cannot come
+// before the deadline at the pace of the last low-speed window, however far
+// above the low-speed limit it trickles: the rest it announced, or without a
+// length (chunked, or ended by a close) the rest up to its cap, which used to
+// hold the Updater the whole deadline. One that can come in time, or comes
+// whole at full speed without a length, is installed.
 TEST_F(UpdateDownloadTest, ATrickleThatCannotFinishInTimeEndsAtItsFirstWindow)
 {
     struct Case
     {
         const char *name;
-        // Announced and sent; empty: 100 MB of filler.
+        Shape shape;
+        bool chunked;
+        // Sent (announced with TricklingWithLength); empty: filler, 100 MB
+        // of it with a length.
         QByteArray body;
         Result result;
+        const char *logged;
     };
     TestZipArchive zip;
     zip.addFile("VorbekClient", "new client");
     zip.addFile("resources/filler.bin", QByteArray(30 * 1024, 'f'), false);
     package = zip.build();
     const Case cases[] = {
-        {"100 MB at 11 KB a second", QByteArray(), Result::DownloadTooSlow},
-        {"30 KB at 11 KB a second", package, Result::Installed},
+        {"100 MB at 11 KB a second", Shape::TricklingWithLength, false, QByteArray(), Result::DownloadTooSlow,
+         "应答过慢：最近1秒平均每秒"},
+        {"no length at 11 KB a second, ended by a close", Shape::Trickling, false, QByteArray(),
+         Result::DownloadTooSlow, "应答过慢：应答未告知长度，最近1秒平均每秒"},
+        {"no length at 11 KB a second, chunked", Shape::Trickling, true, QByteArray(), Result::DownloadTooSlow,
+         "应答过慢：应答未告知长度，最近1秒平均每秒"},
+        {"30 KB at 11 KB a second", Shape::TricklingWithLength, false, package, Result::Installed, "更新包签名有效"},
+        {"no length at full speed, ended by a close", Shape::UntilClose, false, package, Result::Installed,
+         "更新包签名有效"},
+        {"no length at full speed, chunked", Shape::Chunked, false, package, Result::Installed, "更新包签名有效"},
     };
     server.route(kSignaturePath, HostileHttpServer::plain(key.sign(package).toBase64()));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(InstallationFiles::writeFile(installDir.filePath(QStringLiteral("VorbekClient")), "old client"));
-        HostileHttpServer::Answer trickle = HostileHttpServer::shaped(Shape::TricklingWithLength);
+        HostileHttpServer::Answer trickle = HostileHttpServer::shaped(c.shape);
         trickle.body = c.body;
         trickle.size = 100LL * 1000 * 1000;
         trickle.trickleBytes = 5600;
         trickle.trickleIntervalMs = 500;
+        trickle.trickleChunked = c.chunked;
         server.route(kPackagePath, trickle);
         const qint64 before = server.trickledBytes();
         stages.clear();
@@ -491,8 +522,8 @@ TEST_F(UpdateDownloadTest, ATrickleThatCannotFinishInTimeEndsAtItsFirstWindow)
         });
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(stages.last(), UpdateSession::resultText(c.result));
+        EXPECT_TRUE(log().contains(QString::fromUtf8(c.logged))) << log().toStdString();
         if (c.result == Result::DownloadTooSlow) {
-            EXPECT_TRUE(log().contains(QStringLiteral("应答过慢：最近1秒平均每秒"))) << log().toStdString();
             // Ended within a few windows, not at the minute: no more than ten
             // seconds of the trickle came.
             EXPECT_LT(server.trickledBytes() - before, 20 * 5600);
@@ -501,6 +532,44 @@ TEST_F(UpdateDownloadTest, ATrickleThatCannotFinishInTimeEndsAtItsFirstWindow)
             EXPECT_EQ(InstallationFiles::readFile(installDir.filePath(QStringLiteral("VorbekClient"))), "new client");
         }
         EXPECT_TRUE(stagingAtLastStage.isEmpty()) << stagingAtLastStage.join(' ').toStdString();
+    }
+}
+
+// A package slower than its low-speed limit on average over the window ends
+// within about a window of its start, however it comes: in bursts that lift
+// a few seconds' pace above the limit now and then (a package just below
+// 1 KiB a second had run for 209-263 s against a window of 60), or steadily.
+TEST_F(UpdateDownloadTest, APackageBelowItsLowSpeedLimitEndsWithinItsWindow)
+{
+    struct Case
+    {
+        const char *name;
+        int trickleBytes;
+        int trickleIntervalMs;
+    };
+    const Case cases[] = {
+        {"4,000 bytes every 4 s", 4000, 4000},
+        {"500 bytes every half second", 500, 500},
+    };
+    server.route(kSignaturePath, HostileHttpServer::plain(key.sign(package).toBase64()));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HostileHttpServer::Answer trickle = HostileHttpServer::shaped(Shape::Trickling);
+        trickle.trickleBytes = c.trickleBytes;
+        trickle.trickleIntervalMs = c.trickleIntervalMs;
+        server.route(kPackagePath, trickle);
+        const qint64 before = server.trickledBytes();
+        stages.clear();
+        const Result result = run([](UpdateSession &session) {
+            // The low-speed rule alone.
+            session.packageLimits = {1024 * 1024, 120000, 1024, 8, false};
+        });
+        EXPECT_EQ(result, Result::DownloadTimedOut);
+        EXPECT_TRUE(log().contains(QStringLiteral("应答过慢：连续8秒平均每秒不到1024字节"))) << log().toStdString();
+        // Ended before the 12th second (the window, the second or two it may
+        // take to be seen, a burst at its end): 12,000 bytes at most came.
+        EXPECT_LE(server.trickledBytes() - before, 12 * 1000);
+        EXPECT_EQ(InstallationFiles::readFile(installDir.filePath(QStringLiteral("VorbekClient"))), "old client");
     }
 }
 

@@ -29,6 +29,19 @@ TEST(CodeTextTest, ResultCodes)
         EXPECT_EQ(resultCodeText(c.code), c.text) << c.code;
 }
 
+// The table's refusals are the client's own; success and the codes it does
+// not know are not.
+TEST(CodeTextTest, ClientResultCodes)
+{
+    const struct
+    {
+        int code;
+        bool client;
+    } cases[] = {{0, false}, {-999, true}, {-1000, true}, {-9999, true}, {-1, false}, {25, false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(isClientResultCode(c.code), c.client) << c.code;
+}
+
 TEST(CodeTextTest, ConnectionStates)
 {
     const CodeCase cases[] = {

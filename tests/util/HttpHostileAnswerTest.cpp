@@ -37,6 +37,7 @@ struct Expected
 const Expected kExpected[] = {
     {Shape::Encoded, 0, false, true, "应答已拒绝：经过编码（Content-Encoding: gzip），只接受未编码的数据"},
     {Shape::EndlessChunkedBody, 0, true, false, "应答已拒绝：超过1048576字节"},
+    {Shape::EndlessBodyWithoutLength, 0, true, false, "应答已拒绝：超过1048576字节"},
     {Shape::OversizedBody, 0, true, false, "应答已拒绝：超过1048576字节"},
     {Shape::AnnouncedBeyondCap, 0, true, false, "应答已拒绝：超过1048576字节"},
     {Shape::LengthLongerThanBody, 0, false, false, "应答不完整，连接已在应答结束前关闭"},

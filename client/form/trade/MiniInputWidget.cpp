@@ -4,6 +4,7 @@
 #include "form/trade/MiniOrderPlanner.h"
 #include "form/trade/OrderSubmissionDispatch.h"
 #include "form/trade/OrderSubmissionPlanner.h"
+#include "form/trade/RateRequestPlanner.h"
 #include "form/trade/SelectedAccountPositions.h"
 #include "form/trade/ZeroShareNotice.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
@@ -451,8 +452,7 @@ void MiniInputWidget::updateOpenVolumeLabels()
     const QString instrumentId = currentInstrument.instrumentID;
     const QString productId = currentInstrument.productID;
     for (TraderData *account : selected) {
-        if (account->status != TraderStatus_Normal
-            || !OrderSubmissionPlanner::tradesOnMarket(account->outer != 0, currentInstrument.outer))
+        if (!RateRequestPlanner::asks(currentInstrument, account->status == TraderStatus_Normal, account->outer != 0))
             continue;
         const QString key = account->tradeId;
         if (findEntry(key, productId)) {

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "form/trade/ISpinBoxPriceProvider.h"
+#include "form/trade/OrderEntryAccounts.h"
 #include "form/trade/OrderEntryContext.h"
-#include "form/trade/OrderEntryRateCache.h"
+#include "form/trade/OrderEntryEstimates.h"
+#include "form/trade/OrderEntrySubmission.h"
 #include "form/trade/OrderRequestModel.h"
 #include "form/trade/OrderSubmissionDispatch.h"
-#include "form/trade/OrderSubmissionPlanner.h"
 #include "form/trade/TypedOrderInput.h"
 #include "manager/market/MarketManager.h"
 #include "model/InstrumentModel.h"
@@ -17,25 +18,20 @@
 #include "model/ProductModel.h"
 
 #include <QMessageBox>
-#include <QStringList>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-class QAbstractSpinBox;
-class QAction;
 class LocalStrategyWidget;
-class QLabel;
-class QLineEdit;
+class OrderEntryInstrumentBox;
+class OrderEntryPriceInput;
+class OrderEntryQuoteDisplay;
+class OrderEntryQuoteFeed;
+class OrderEntryVolumeInput;
 class QMenu;
 class QMouseEvent;
-class QuoteJobChannel;
-class QuoteListenerLink;
-class QuoteTaskQueue;
-class UserInstrumentButtons;
-class VolumeInputPopup;
 
 namespace Ui {
 class NormalInputWidgetClass;
@@ -44,29 +40,29 @@ class NormalInputWidgetClass;
 // The standard order-entry widget of the trading window's order tab: the
 // instrument with its quote, the price type and volume, the prices a buy
 // and a sell would carry, the open, close and reverse maxima over the
-// selected accounts, and the margin and commission estimates. The rules
-// behind the labels are OrderEntryPlanner's; a click on a panel submits
-// through OrderSubmissionPlanner and OrderSubmissionDispatch, each account
-// its share by OrderVolumeRule::shares at the ratio candidateOf gives it
-// (ZeroShareNotice names those of no lot). The source is split by concern:
-// the widget and its inputs, the quotes and display (...Quotes.cpp), the
-// estimates (...Estimates.cpp) and the submission (...Submission.cpp).
+// selected accounts, and the margin and commission estimates. The widget
+// lays out its form and holds what it is on (the instrument and its
+// product); each concern behind it is a part of its own, handed only the
+// controls and calls it needs: where the instrument comes from
+// (OrderEntryInstrumentBox), its quote (OrderEntryQuoteFeed) and how the
+// quote is painted (OrderEntryQuoteDisplay), the chosen or typed price
+// (OrderEntryPriceInput), the pointer's ways into the volume
+// (OrderEntryVolumeInput), the ticked accounts (OrderEntryAccounts), what
+// they can open, close and pay (OrderEntryEstimates), and the way from a
+// click to the brokers (OrderEntrySubmission). The rules themselves are the
+// planners' (OrderEntryPlanner, OrderSubmissionPlanner, RateRequestPlanner).
 //
 // Threads: lives on the GUI thread. The market-data manager calls the quote
-// listener (a QuoteListenerLink standing in for the widget, so the manager
-// never holds a destroyed widget) on its own thread; it only emits
+// listener on its own thread; it only emits
 // signalsInstrumentSimpleQuoteReceived, which reaches the widget queued.
-// The blocking registration and snapshot calls run one after the other on
-// a pool thread (QuoteTaskQueue) and send their outcome back through a
-// QuoteJobChannel; the GUI thread never waits for them. Rate-query answers
-// arrive on the GUI thread through OrderEntryRateCache and are dropped once
-// the widget is gone.
+// Registration, snapshot and rate answers come back on the GUI thread and
+// are dropped once the widget is gone.
 class NormalInputWidget : public QWidget, public ISpinBoxPriceProvider, public MarketManager::IQuoteDataListener
 {
     Q_OBJECT
 
 public:
-    using ShowMessage = std::function<void(QMessageBox::Icon icon, const QString &title, const QString &text)>;
+    using ShowMessage = OrderEntrySubmission::ShowMessage;
 
     explicit NormalInputWidget(QWidget *parent = nullptr, const OrderEntryContext &context = OrderEntryContext());
     ~NormalInputWidget() override;
@@ -87,12 +83,12 @@ public:
     void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override;
 
     const InstrumentModel &currentInstrument() const { return m_currentInstrument; }
-    const InstrumentQuoteModel &lastQuote() const { return m_lastQuote; }
-    int priceType() const { return m_priceType; }
-    bool waitingForQuote() const { return m_waitingForQuote; }
-    bool quoteRegistered() const { return m_quoteRegistered; }
-    const QList<MarginRateCacheItem> &marginRateCache() const { return m_rates.margins(); }
-    const QList<CommissionRateCacheItem> &commissionRateCache() const { return m_rates.commissions(); }
+    const InstrumentQuoteModel &lastQuote() const;
+    int priceType() const;
+    bool waitingForQuote() const;
+    bool quoteRegistered() const;
+    const QList<MarginRateCacheItem> &marginRateCache() const { return m_estimates->margins(); }
+    const QList<CommissionRateCacheItem> &commissionRateCache() const { return m_estimates->commissions(); }
 
     // The strategy chooser of the trading window; attached before the first
     // submission.
@@ -107,9 +103,9 @@ public:
     // The modal box of a refused instrument or order; tests put in their own.
     ShowMessage showMessage;
     // Runs the confirmation dialog; the items to dispatch when accepted.
-    std::function<std::optional<QList<AccountOrderItem>>(const OrderRequestModel &request)> confirmOrder;
+    OrderEntrySubmission::ConfirmOrder confirmOrder;
     // Pops a panel's menu up; tests answer it themselves.
-    std::function<void(QMenu *menu, const QPoint &globalPos)> popupMenu;
+    OrderEntrySubmission::PopupMenu popupMenu;
     std::function<void(const OrderInputModel &order)> openGridOrderDialog;
     std::function<void(const OrderInputModel &order)> openCondOrderDialog;
     // Milliseconds since the epoch for the repeat guard.
@@ -149,113 +145,43 @@ public slots:
     void closeShortActionTriggered(bool checked);
     void backhandLongActionTriggered(bool checked);
     void backhandShortActionTriggered(bool checked);
-    // Applies what the pool thread's jobs found out (QuoteJobChannel).
-    void takeQuoteJobOutcomes();
-    // The trader data's selected accounts or ratios changed.
-    void rebuildSelectedAccounts();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // The instrument box with its completer, lock and own-instrument buttons.
-    void setUpInstrumentEntry();
-    // The volume box with its pad, and the price box with its type menu.
-    void setUpPriceAndVolume();
-    void selectFromView(const QString &instrumentId);
-    void instrumentEditingFinished();
-    void registerQuote(const QString &instrumentId);
-    void requestSnapshot(const QString &instrumentId);
+    // The parts, each over its own controls of the form.
+    void makeParts();
+    // The order panels, the boxes' changes and the trader data's ticks.
+    void connectForm();
     void applyQuote(const InstrumentQuoteModel &quote, bool snapshot);
     void reset();
     void refreshDisplay();
-    void setPriceLabel(QLabel *label, double price);
-    void setPriceType(int type);
-    // Asks the brokers for the rates the estimates still lack, through the
-    // planner's step; on every quote.
-    void refreshRateRequests();
-    void refreshOpenMaxima();
-    void refreshMarginLabel();
-    void refreshCommissionLabel();
-    void refreshVolumeTotal();
-    // Opens the preset-volume pad beside the volume box, clear of the order
-    // panels.
-    void showVolumePopup();
-    // The close or reverse panel: submits the only side with a position, or
-    // offers both in the panel's menu.
-    void closePanelClicked(bool backhand);
-    // The entry checks shared by the submission and the dialogs, the price's
-    // refusal among them.
-    bool entryAllowed(bool backhand, const QString &strategyName, bool repeatGuard,
-                      const std::optional<OrderInputRefusal> &priceRefusal);
-    // The entry checks of the grid and conditional-order dialogs.
+    // The entry checks of the grid and conditional-order dialogs, a typed
+    // price held to its rule and the day's limits.
     bool handOffAllowed();
-    // Takes the price box's text now, as its queued change would.
-    void takeBoxText();
-    // The volume box's whole number as typed (0 without one).
-    int enteredVolume() const;
-    int enteredTotalVolume() const;
-    // The entry as TypedOrderInput reads it, over the last quote.
-    TypedOrderInput typedInput() const;
-    // The price box's text by the typed-price rule, as the box and the
-    // buttons show it while it is typed.
-    TypedOrderInput::Price typedPrice() const;
-    // The price an order of the side goes at, or its refusal.
-    TypedOrderInput::Price orderPrice(LOCTradeDirectionType direction) const;
-    // A typed price taken by the rule goes into the box and onto both
-    // buttons as it will be sent.
-    void showTypedPrice(const TypedOrderInput::Price &typed);
-    void setupSubmission();
-    // The selected accounts the trader data knows, each with the ratio the
-    // order applies to it (OrderSubmissionDispatch::candidateOf).
-    QList<OrderSubmissionPlanner::Candidate> selectedCandidates() const;
+    // The entry checks' view of what was entered, with the price's refusal.
+    OrderSubmissionPlanner::Entry enteredEntry(const std::optional<OrderInputRefusal> &priceRefusal) const;
     // The entered order as the grid and conditional-order dialogs take it,
     // each account with the ratio its share is made of.
     OrderInputModel enteredOrder() const;
-    // One of the five named prices is chosen, not a typed one.
-    bool isNamedPrice() const;
-    bool isCombination() const;
-    bool isOption() const;
-    int decimals() const;
-    QString priceText(double price, bool limit = false) const;
-
-    // The line edit of a spin box, where the typed text lies.
-    static QLineEdit *editorOf(QAbstractSpinBox *box);
-
-    static constexpr int kMarketReady = MarketManager::MarketManagerStatus_Ready;
-    // What a label shows without a value.
-    static inline const QString kNoValue = QStringLiteral("—");
+    // The volume box's whole number as typed (0 without one).
+    int enteredVolume() const;
+    // The instrument, its product's tick and the last quote, as the typed
+    // entry reads prices against them.
+    TypedOrderInput::Market market() const;
 
     const OrderEntryContext m_context;
-    OrderEntryRateCache m_rates;
     std::unique_ptr<Ui::NormalInputWidgetClass> ui;
-    VolumeInputPopup *m_volumePopup = nullptr;
-    UserInstrumentButtons *m_userInstruments = nullptr;
-    QMenu *m_priceTypeMenu = nullptr;
-    QStringList m_instrumentIds;
-    QMenu *m_closeMenu = nullptr;
-    QMenu *m_backhandMenu = nullptr;
-    LocalStrategyWidget *m_strategyWidget = nullptr;
-    // Of the last submission that passed the repeat guard; 0 before one.
-    qint64 m_lastSubmitMs = 0;
-    // Every order goes through the confirmation dialog while "快捷下单" is unticked.
-    bool m_confirmBeforeSend = true;
     InstrumentModel m_currentInstrument;
     ProductModel m_currentProduct;
-    int m_marketStatus = 0;
-    bool m_quoteRegistered = false;
-    // The id whose registration was last sent and not yet withdrawn; the
-    // flag above turns true once the manager confirmed it.
-    QString m_registeredId;
-    InstrumentQuoteModel m_lastQuote;
-    bool m_waitingForQuote = false;
-    int m_priceType = 1;
-    // Keys of the selected accounts, in the account manager's order; looked
-    // up on use, so a deleted account is never touched.
-    QStringList m_selectedAccounts;
-    std::shared_ptr<QuoteListenerLink> m_link;
-    std::shared_ptr<QuoteJobChannel> m_outcomes;
-    std::shared_ptr<QuoteTaskQueue> m_queue;
+    OrderEntryAccounts m_accounts;
+    std::unique_ptr<OrderEntryInstrumentBox> m_instrumentBox;
+    std::unique_ptr<OrderEntryQuoteFeed> m_quotes;
+    std::unique_ptr<OrderEntryQuoteDisplay> m_display;
+    std::unique_ptr<OrderEntryPriceInput> m_price;
+    std::unique_ptr<OrderEntryVolumeInput> m_volume;
+    std::unique_ptr<OrderEntryEstimates> m_estimates;
+    std::unique_ptr<OrderEntrySubmission> m_submission;
 };

@@ -1,6 +1,5 @@
 #include "form/trade/OrderEntryRateCache.h"
 
-#include "form/trade/OrderSubmissionPlanner.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInstrumentCommissionRate.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInstrumentMarginRate.h"
@@ -31,11 +30,12 @@ RateRequestPlanner::Plan OrderEntryRateCache::plan(const InstrumentModel &instru
     QList<RateRequestPlanner::Account> accounts;
     for (const QString &key : accountKeys) {
         const TraderDataManager::TraderData *account = traders.getAccount(key);
-        if (!account || !OrderSubmissionPlanner::tradesOnMarket(account->outer != 0, instrument.outer))
+        if (!account)
             continue;
         RateRequestPlanner::Account entry;
         entry.key = key;
         entry.normal = account->status == TraderStatus_Normal;
+        entry.outer = account->outer != 0;
         if (entry.normal)
             entry.exchangeRate = account->getExchangeRate(instrument.instrumentID);
         accounts.append(entry);

@@ -1,6 +1,20 @@
 #include "form/trade/RateRequestPlanner.h"
 
+#include "form/trade/OrderSubmissionPlanner.h"
+
 #include <algorithm>
+
+bool RateRequestPlanner::brokerLists(const InstrumentModel &instrument)
+{
+    return instrument.category != InstrumentModel::ContinuousMain
+           && instrument.category != InstrumentModel::OtherProductClass;
+}
+
+bool RateRequestPlanner::asks(const InstrumentModel &instrument, bool accountNormal, bool accountOuter)
+{
+    return accountNormal && OrderSubmissionPlanner::tradesOnMarket(accountOuter, instrument.outer)
+           && brokerLists(instrument);
+}
 
 RateRequestPlanner::Plan RateRequestPlanner::plan(const InstrumentModel &instrument, const QList<Account> &accounts,
                                                   const QList<MarginRateCacheItem> &margins,
@@ -10,7 +24,7 @@ RateRequestPlanner::Plan RateRequestPlanner::plan(const InstrumentModel &instrum
     const QString id = instrument.instrumentID;
     const QString productId = instrument.productID;
     for (const Account &account : accounts) {
-        if (!account.normal)
+        if (!asks(instrument, account.normal, account.outer))
             continue;
         const QString &key = account.key;
         const bool haveMargin = std::any_of(margins.cbegin(), margins.cend(), [&](const MarginRateCacheItem &item) {

@@ -5,6 +5,7 @@
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "localctp/localunit/LOCTradeCommandResult.h"
 #include "manager/market/MarketInstrumentManager.h"
+#include "manager/trade/CancelRefusal.h"
 #include "manager/trade/TraderDataManager.h"
 #include "model/CloseTodayRule.h"
 #include "model/PriceText.h"
@@ -73,14 +74,13 @@ LocalGridCondManager::LocalGridCondManager(Services services)
     }
     if (!m_services.cancel) {
         m_services.cancel = [this](const QString &tradeId, const QString &orderKey) {
-            tradeEngine().reqOrderAction(tradeId, orderKey, [orderKey](LOCTradeCommandBase *command) {
-                if (command && command->result != 0) {
-                    const QString failure = QStringLiteral("网格单报单%1撤单时返回了服务器端错误，%2")
-                                                .arg(orderKey, tradeCommandResultText(command->result));
-                    LOG(ERROR) << failure;
-                    LogManager::instance()->addLog(LogLevelError, failure);
-                }
-            });
+            const std::optional<TraderData> data = traderData().findTraderDataByID(tradeId);
+            const QString accountName = data ? data->account.accountName : tradeId;
+            tradeEngine().reqOrderAction(tradeId, orderKey,
+                                         CancelRefusal::reportTo(accountName, [orderKey](const QString &refusal) {
+                                             LOG(ERROR) << refusal << " " << orderKey;
+                                             LogManager::instance()->addLog(LogLevelError, refusal);
+                                         }));
         };
     }
 }

@@ -13,7 +13,6 @@
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/EngineOrderRegistry.h"
 #include "manager/trade/TraderDataManager.h"
-#include "message/market/MarketMessageBase.h"
 #include "util/LogManager.h"
 #include "util/SingletonHolder.h"
 
@@ -43,7 +42,14 @@ LocalPriceCondOrderManager::LocalPriceCondOrderManager()
 LocalPriceCondOrderManager::LocalPriceCondOrderManager(Services services)
     : deregisterAtEnd(services.market || services.registrar)
     , services(std::move(services))
-    , journal([](const FiringJournal::Rows &rows) { return LocalDBManager::instance()->updateLocalPriceConds(rows); })
+    , firing(firingSetup(), *this)
+    , cancelFirst({this, &this->services.cancel, inbox.poster(), this->services.cancelWaitMs,
+                   [this](const FiringStep::Request &request) { firing.fire({request}); }})
+    , registration(this, &this->services.registrar,
+                   [this](const QString &instrumentId) { return working.usesInstrument(instrumentId); })
+    , notes([this](int id, LocalCondOrderState state, const QString &memo) {
+        emit signalStatePriceCondOrder(id, state, memo);
+    })
 {
     qRegisterMetaType<InstrumentQuoteModel>("InstrumentQuoteModel");
     qRegisterMetaType<LocalPriceCondOrderModel>("LocalPriceCondOrderModel");
@@ -71,25 +77,23 @@ LocalPriceCondOrderManager::~LocalPriceCondOrderManager()
     // process-wide market-data manager is deleted before this engine at
     // exit, its listener lists with it.)
     // Registrations still waiting in the closed inbox never went out.
-    if (deregisterAtEnd && services.registrar && !registeredInstruments.isEmpty()) {
-        const QStringList ids = registeredInstruments.values();
-        services.registrar(this, QuoteRegistType_DeregistSimple, false, ids, [](MarketMessageBase *) {});
-    }
+    if (deregisterAtEnd)
+        registration.deregisterAll();
 }
 
-MarketInstrumentManager &LocalPriceCondOrderManager::instrumentTable() const
+MarketInstrumentManager &LocalPriceCondOrderManager::Services::instrumentTable() const
 {
-    return services.instruments ? *services.instruments : *MarketInstrumentManager::instance();
+    return instruments ? *instruments : *MarketInstrumentManager::instance();
 }
 
-MarketProductManager &LocalPriceCondOrderManager::productTable() const
+MarketProductManager &LocalPriceCondOrderManager::Services::productTable() const
 {
-    return services.products ? *services.products : *MarketProductManager::instance();
+    return products ? *products : *MarketProductManager::instance();
 }
 
-TraderDataManager &LocalPriceCondOrderManager::traderData() const
+TraderDataManager &LocalPriceCondOrderManager::Services::traderData() const
 {
-    return services.traders ? *services.traders : *TraderDataManager::instance();
+    return traders ? *traders : *TraderDataManager::instance();
 }
 
 void LocalPriceCondOrderManager::init()
@@ -100,55 +104,54 @@ void LocalPriceCondOrderManager::init()
     }
     LOG(DEBUG) << "LocalPriceCondOrderManager::init_ThreadID:" << threadIdText();
     initialized = true;
-    resolveServices();
+    services.resolve();
     connectRequests();
     if (services.tradeEngine)
         connectTradeEngine(services.tradeEngine);
     moveToOwnThread();
 }
 
-void LocalPriceCondOrderManager::resolveServices()
+void LocalPriceCondOrderManager::Services::resolve()
 {
     // The process-wide engine's sources are the process-wide managers, all
     // created here on the GUI thread.
-    if (!services.market && (!services.registrar || !services.tradingDay))
-        services.market = MarketManager::instance();
-    if (!services.tradeEngine && (!services.insert || !services.cancel))
-        services.tradeEngine = LOCTradeProcessManager::instance();
-    if (!services.registrar) {
-        MarketManager *market = services.market;
-        services.registrar = [market](IQuoteDataListener *listener, QuoteRegistType type, bool snapshot,
-                                      QStringList ids, MarketManager::RegistCallback callback) {
-            return market->registQuote(listener, type, snapshot, ids, std::move(callback));
+    if (!market && (!registrar || !tradingDay))
+        market = MarketManager::instance();
+    if (!tradeEngine && (!insert || !cancel))
+        tradeEngine = LOCTradeProcessManager::instance();
+    if (!registrar) {
+        MarketManager *source = market;
+        registrar = [source](IQuoteDataListener *listener, QuoteRegistType type, bool snapshot, QStringList ids,
+                             MarketManager::RegistCallback callback) {
+            return source->registQuote(listener, type, snapshot, ids, std::move(callback));
         };
     }
-    if (!services.tradingDay) {
-        MarketManager *market = services.market;
-        services.tradingDay = [market] { return market->getTradingDay(); };
+    if (!tradingDay) {
+        MarketManager *source = market;
+        tradingDay = [source] { return source->getTradingDay(); };
     }
-    if (!services.brokerDay) {
-        LOCTradeProcessManager *engine = services.tradeEngine;
-        services.brokerDay = [engine](const QString &tradeId) { return engine ? engine->tradingDayOf(tradeId) : 0; };
+    if (!brokerDay) {
+        LOCTradeProcessManager *engine = tradeEngine;
+        brokerDay = [engine](const QString &tradeId) { return engine ? engine->tradingDayOf(tradeId) : 0; };
     }
-    if (!services.insert) {
-        LOCTradeProcessManager *engine = services.tradeEngine;
-        services.insert = [engine](const QString &tradeId, const QString &instrumentId,
-                                   LOCTradeDirectionType direction, LOCTradeOffsetType offset, double price,
-                                   int volume, int orderRef, LOCTradeOrderPriceType priceType,
-                                   LOCTradeHedgeType hedge, LOCTradeCommandCallback callback) {
+    if (!insert) {
+        LOCTradeProcessManager *engine = tradeEngine;
+        insert = [engine](const QString &tradeId, const QString &instrumentId, LOCTradeDirectionType direction,
+                          LOCTradeOffsetType offset, double price, int volume, int orderRef,
+                          LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge,
+                          LOCTradeCommandCallback callback) {
             engine->reqOrderInsert(tradeId, instrumentId, direction, offset, price, volume, orderRef, priceType,
                                    hedge, std::move(callback));
         };
     }
-    if (!services.cancel) {
-        LOCTradeProcessManager *engine = services.tradeEngine;
-        services.cancel = [engine](const QString &tradeId, const QString &orderKey,
-                                   LOCTradeCommandCallback callback) {
+    if (!cancel) {
+        LOCTradeProcessManager *engine = tradeEngine;
+        cancel = [engine](const QString &tradeId, const QString &orderKey, LOCTradeCommandCallback callback) {
             engine->reqOrderAction(tradeId, orderKey, std::move(callback));
         };
     }
-    if (!services.loggedIn)
-        services.loggedIn = &TradingLoginState::isLoggedIn;
+    if (!loggedIn)
+        loggedIn = &TradingLoginState::isLoggedIn;
 }
 
 void LocalPriceCondOrderManager::connectRequests()
@@ -252,46 +255,34 @@ void LocalPriceCondOrderManager::onSimpleQuotePushed(const InstrumentQuoteModel 
     emit signalInstrumentSimpleQuoteReceived(quote);
 }
 
+CondOrderFiringStep<LocalPriceCondOrderModel>::Setup LocalPriceCondOrderManager::firingSetup()
+{
+    // The trade engine and the days are resolved at init: read when used.
+    FiringStep::Setup setup;
+    setup.engineName = QStringLiteral("价格条件单");
+    setup.workingWord = QStringLiteral("正常");
+    setup.store = [](const QList<LocalPriceCondOrderModel> &rows) {
+        return LocalDBManager::instance()->updateLocalPriceConds(rows);
+    };
+    setup.insert = FiringStep::forwardTo(&services.insert);
+    setup.brokerDay = [this](const QString &tradeId) { return services.brokerDay(tradeId); };
+    setup.post = inbox.poster();
+    return setup;
+}
+
 bool LocalPriceCondOrderManager::write(const LocalPriceCondOrderModel &order)
 {
-    if (journal.holdsRows())
-        storeKeptSettles();
+    if (firing.holdsSettled())
+        firing.storeSettled();
     return LocalDBManager::instance()->updateLocalPriceCond(order);
-}
-
-int LocalPriceCondOrderManager::indexOf(int id) const
-{
-    for (int i = 0; i < orders.size(); ++i) {
-        if (orders.at(i).id == id)
-            return i;
-    }
-    return -1;
-}
-
-void LocalPriceCondOrderManager::appendOrder(const LocalPriceCondOrderModel &order)
-{
-    orders.append(order);
-    ordersOfInstrument[order.instrumentId].append(orders.size() - 1);
-    triggerIndex.invalidate();
-}
-
-void LocalPriceCondOrderManager::rebuildInstrumentIndex()
-{
-    ordersOfInstrument.clear();
-    for (int i = 0; i < orders.size(); ++i)
-        ordersOfInstrument[orders.at(i).instrumentId].append(i);
-    triggerIndex.invalidate();
 }
 
 void LocalPriceCondOrderManager::takeOut(int index)
 {
-    const QString instrument = orders.at(index).instrumentId;
-    refusalsSaid.remove(orders.at(index).id);
-    refusalShown.remove(orders.at(index).id);
-    orders.removeAt(index);
-    // Orders leave rarely, quotes come all the time: the positions after
-    // the removed one are counted afresh.
-    rebuildInstrumentIndex();
+    const LocalPriceCondOrderModel &order = working.at(index);
+    const QString instrument = order.instrumentId;
+    notes.forget(order.id);
+    working.takeOut(index);
     updateQuoteRegist(instrument, QString());
 }
 
@@ -304,12 +295,12 @@ bool LocalPriceCondOrderManager::hasExpired(const LocalPriceCondOrderModel &orde
                                             bool *instrumentMissing) const
 {
     bool found = false;
-    const InstrumentModel instrument = instrumentTable().getInstrument(order.instrumentId, &found);
+    const InstrumentModel instrument = services.instrumentTable().getInstrument(order.instrumentId, &found);
     *instrumentMissing = false;
     if (!found) {
         // Without any reference data nothing can be judged: an empty table
         // must not expire every stored order.
-        if (instrumentTable().instruments().isEmpty())
+        if (services.instrumentTable().instruments().isEmpty())
             return false;
         *instrumentMissing = true;
         return true;
@@ -331,9 +322,7 @@ void LocalPriceCondOrderManager::slotStartPriceCondOrder()
 void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondOrderModel> stored,
                                                            const QList<LocalPriceCondOrderModel> &inFlight)
 {
-    orders.clear();
-    ordersOfInstrument.clear();
-    triggerIndex.invalidate();
+    working.clear();
     const int day = services.tradingDay().toInt();
     for (LocalPriceCondOrderModel &order : stored) {
         bool instrumentMissing = false;
@@ -353,7 +342,7 @@ void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondO
             order.condOrderState = LocalCondOrderState_Paused;
             write(order);
         }
-        appendOrder(order);
+        working.append(order);
     }
     QSet<QString> accounts;
     for (const LocalPriceCondOrderModel &order : inFlight) {
@@ -361,15 +350,15 @@ void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondO
         accounts.insert(order.accountId);
     }
     // The orders still on their way show as triggered until settled.
-    emit signalInitTableWidget(orders.toList() + inFlight);
-    const QVector<LocalPriceCondOrderModel> toRegister = orders;
+    const QList<LocalPriceCondOrderModel> toRegister = working.orders();
+    emit signalInitTableWidget(toRegister + inFlight);
     for (const LocalPriceCondOrderModel &order : toRegister)
         updateQuoteRegist(QString(), order.instrumentId);
     // An account already logged in has its orders in its unit's book; the
     // others settle with the list of their login.
     for (const QString &account : qAsConst(accounts)) {
         if (const std::optional<QList<LOCOrderModel>> list = accountOrders(account))
-            settleFromList(account, *list);
+            firing.settleFromList(account, *list);
     }
 }
 
@@ -384,7 +373,7 @@ void LocalPriceCondOrderManager::addLocalPriceCondOrderModelSlot(LocalPriceCondO
         return;
     }
     emit signalAddPriceCondOrder(order);
-    appendOrder(order);
+    working.append(order);
     updateQuoteRegist(QString(), order.instrumentId);
 }
 
@@ -393,7 +382,7 @@ void LocalPriceCondOrderManager::updateLocalPriceCondOrderModelSlot(LocalPriceCo
     if (order.instrumentId.isEmpty())
         return;
     // An order on its way counts as fired until its fate is settled.
-    const int index = inFlight(order.id) ? -1 : indexOf(order.id);
+    const int index = inFlight(order.id) ? -1 : working.indexOf(order.id);
     if (index < 0) {
         LOG(ERROR) << QStringLiteral("修改价格条件单时，未能找到id：%1的Model,有可能是已经触发了引起的...").arg(order.id);
         return;
@@ -403,18 +392,16 @@ void LocalPriceCondOrderManager::updateLocalPriceCondOrderModelSlot(LocalPriceCo
         return;
     }
     emit signalUpdatePriceCondOrder(order);
-    refusals.forget(order.id);
-    const QString previous = orders.at(index).instrumentId;
-    const bool resumed = orders.at(index).condOrderState == LocalCondOrderState_Paused
+    firing.forget(order.id);
+    const QString previous = working.at(index).instrumentId;
+    const bool resumed = working.at(index).condOrderState == LocalCondOrderState_Paused
                          && order.condOrderState == LocalCondOrderState_Normal;
-    orders[index] = order;
+    working.replace(index, order);
     // Resumed, the order no longer shows why it was held back.
-    if (resumed && refusalShown.remove(order.id))
+    if (resumed && notes.clearMemo(order.id))
         emit signalStatePriceCondOrder(order.id, LocalCondOrderState_Normal, QString());
-    triggerIndex.invalidate();
     // An order moved to another instrument takes its registration along.
     if (previous != order.instrumentId) {
-        rebuildInstrumentIndex();
         updateQuoteRegist(QString(), order.instrumentId);
         updateQuoteRegist(previous, QString());
     }
@@ -422,13 +409,14 @@ void LocalPriceCondOrderManager::updateLocalPriceCondOrderModelSlot(LocalPriceCo
 
 void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelSlot(int id)
 {
-    const int index = inFlight(id) ? -1 : indexOf(id);
+    const int index = inFlight(id) ? -1 : working.indexOf(id);
     if (index < 0) {
         LOG(ERROR) << QStringLiteral("删除价格条件单时，未能找到id：%1的Model,有可能是已经触发了引起的...").arg(id);
         return;
     }
-    orders[index].isValid = 0;
-    if (!write(orders.at(index))) {
+    LocalPriceCondOrderModel deleted = working.at(index);
+    deleted.isValid = 0;
+    if (!write(deleted)) {
         LOG(ERROR) << "删除价格条件单时，更新数据库数据时失败...";
         return;
     }
@@ -452,7 +440,9 @@ void LocalPriceCondOrderManager::slotLOCTraderTradingDayChanged(QString tradeId)
 void LocalPriceCondOrderManager::expireOrders(int marketDay, const QString &account)
 {
     QSet<int> expired;
-    for (const LocalPriceCondOrderModel &order : qAsConst(orders)) {
+    for (const LocalPriceCondOrderModel &order : working.entries()) {
+        if (PriceCondWorkingList::isHole(order))
+            continue;
         bool instrumentMissing = false;
         if ((account.isEmpty() || order.accountId == account) && !inFlight(order.id)
             && hasExpired(order, marketDay, &instrumentMissing))
@@ -463,10 +453,10 @@ void LocalPriceCondOrderManager::expireOrders(int marketDay, const QString &acco
 
 void LocalPriceCondOrderManager::expire(const QSet<int> &ids)
 {
-    for (int i = orders.size() - 1; i >= 0; --i) {
-        if (!ids.contains(orders.at(i).id))
+    for (int i = working.size() - 1; i >= 0; --i) {
+        if (!ids.contains(working.at(i).id))
             continue;
-        LocalPriceCondOrderModel order = orders.at(i);
+        LocalPriceCondOrderModel order = working.at(i);
         emit signalStatePriceCondOrder(order.id, LocalCondOrderState_Expired, QString());
         order.condOrderState = LocalCondOrderState_Expired;
         if (!write(order))
@@ -484,33 +474,7 @@ void LocalPriceCondOrderManager::updateQuoteRegist(const QString &dropInstrument
     // handled meanwhile must not find the engine in the middle of a change
     // (an order half returned to work, a firing half settled). What the
     // working list holds when the task runs decides.
-    inbox.post([this, dropInstrument, addInstrument] { applyQuoteRegist(dropInstrument, addInstrument); });
-}
-
-void LocalPriceCondOrderManager::applyQuoteRegist(const QString &dropInstrument, const QString &addInstrument)
-{
-    const MarketManager::RegistCallback log = [](MarketMessageBase *message) {
-        if (!message)
-            LOG(ERROR) << "处理失败";
-        else if (message->command == 0)
-            LOG(INFO) << "无需进行任何操作";
-        else if (message->command == 101 && message->result == 0)
-            LOG(INFO) << "处理成功";
-        else if (message->command == 101)
-            LOG(ERROR) << "处理失败";
-    };
-    if (!dropInstrument.isEmpty()) {
-        if (ordersOfInstrument.contains(dropInstrument) || !registeredInstruments.remove(dropInstrument))
-            return;
-        services.registrar(this, QuoteRegistType_DeregistSimple, true, QStringList{dropInstrument}, log);
-        return;
-    }
-    if (!ordersOfInstrument.contains(addInstrument))
-        return;
-    // Each order asks again: the snapshot that comes with it evaluates the
-    // order at once.
-    registeredInstruments.insert(addInstrument);
-    services.registrar(this, QuoteRegistType_Simple, true, QStringList{addInstrument}, log);
+    inbox.post([this, dropInstrument, addInstrument] { registration.apply(dropInstrument, addInstrument); });
 }
 
 // Trimming automatic stop orders to the position.
@@ -520,11 +484,11 @@ void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelbyInsSlot(QString
                                                                          LOCTradeDirectionType direction)
 {
     Q_UNUSED(hedge)
-    const QMap<int, int> newVolumes = AutoStopOrderPlanner::trim(orders, accountId, instrumentId, volume, direction);
+    const QMap<int, int> newVolumes = AutoStopOrderPlanner::trim(working.entries(), accountId, instrumentId, volume, direction);
     for (auto it = newVolumes.cbegin(); it != newVolumes.cend(); ++it) {
         if (it.value() > 0) {
-            const int index = indexOf(it.key());
-            LocalPriceCondOrderModel order = index >= 0 ? orders.at(index) : LocalPriceCondOrderModel();
+            const int index = working.indexOf(it.key());
+            LocalPriceCondOrderModel order = index >= 0 ? working.at(index) : LocalPriceCondOrderModel();
             order.orderCount = it.value();
             updateLocalPriceCondOrderModelSlot(order);
         } else {
@@ -538,16 +502,16 @@ void LocalPriceCondOrderManager::replaceAutoStopOrdersNow(const QString &account
                                                           QList<LocalPriceCondOrderModel> wanted)
 {
     const AutoStopOrderPlanner::Replacement plan =
-        AutoStopOrderPlanner::replace(orders, accountId, instrumentId, direction, wanted);
+        AutoStopOrderPlanner::replace(working.entries(), accountId, instrumentId, direction, wanted);
     for (int id : plan.deletions)
         deleteLocalPriceCondOrderModelSlot(id);
     for (const LocalPriceCondOrderModel &order : plan.rewrites) {
-        const int before = indexOf(order.id);
-        const bool wasPaused = before >= 0 && orders.at(before).condOrderState == LocalCondOrderState_Paused;
+        const int before = working.indexOf(order.id);
+        const bool wasPaused = before >= 0 && working.at(before).condOrderState == LocalCondOrderState_Paused;
         updateLocalPriceCondOrderModelSlot(order);
-        const int after = indexOf(order.id);
-        if (wasPaused && after >= 0 && orders.at(after).condOrderState == LocalCondOrderState_Normal)
-            sayResumedByPosition(order);
+        const int after = working.indexOf(order.id);
+        if (wasPaused && after >= 0 && working.at(after).condOrderState == LocalCondOrderState_Normal)
+            notes.resumedByPosition(order);
     }
     for (const LocalPriceCondOrderModel &order : plan.additions)
         addLocalPriceCondOrderModelSlot(order);

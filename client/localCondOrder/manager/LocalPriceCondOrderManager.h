@@ -1,10 +1,11 @@
 #pragma once
 
-#include "localCondOrder/manager/CondOrderRefusals.h"
+#include "localCondOrder/manager/CondOrderFiringStep.h"
 #include "localCondOrder/manager/EngineInbox.h"
-#include "localCondOrder/manager/FiringJournal.h"
-#include "localCondOrder/manager/PriceCondTriggerIndex.h"
-#include "localCondOrder/manager/SentOrderTracker.h"
+#include "localCondOrder/manager/PriceCondCancelFirst.h"
+#include "localCondOrder/manager/PriceCondQuoteRegistration.h"
+#include "localCondOrder/manager/PriceCondRowNotes.h"
+#include "localCondOrder/manager/PriceCondWorkingList.h"
 #include "localctp/localunit/LOCCallbackWrapper.h"
 #include "manager/market/IQuoteDataListener.h"
 #include "manager/market/MarketManager.h"
@@ -65,33 +66,31 @@ class SingletonHolder;
 // registration waits for the market-data server with the thread's events
 // running, so it is a task of its own, never part of a change of an order.
 //
-// A firing order is stored as triggered, with the reference of its request,
-// before the request goes out, so that an exit while it is on its way never
-// fires it again: the next start settles it from the account's orders. The
-// orders one quote fires are stored so in one transaction and then sent
-// together, and their settled states are stored together too
-// (FiringJournal): a quote that crosses a hundred triggers pays for the
-// database once, not a hundred times, and sends the hundredth order right
-// after the first. It is
-// shown triggered once the trade engine accepted the request (a refusal
-// there leaves it working) and stays followed until the broker took the
-// order (the other half of its stop pair is deleted then) or refused it: a
-// refused order returns to working with its pair, says why in the log view
-// and a notice, and is evaluated again; a refusal for want of funds, or
-// repeated refusals in a row, pause it with the reason on its row until the
-// trader resumes it (CondOrderRefusals; an automatic stop paused so, or left
+// The orders one quote fires go through the firing step together
+// (CondOrderFiringStep: marked in flight in one transaction, then sent, and
+// followed until settled, with its one rule for a mark that cannot be
+// stored): a quote that crosses a hundred triggers pays for the database
+// once, not a hundred times, and sends the hundredth order right after the
+// first. An order is shown triggered once the trade engine accepted the
+// request (a refusal there leaves it working) and stays followed until the
+// broker took the order (the other half of its stop pair is deleted then)
+// or refused it: a refused order returns to working with its pair, says why
+// in the log view and a notice, and is evaluated again; a refusal for want
+// of funds, or repeated refusals in a row, pause it with the reason on its
+// row until the trader resumes it (an automatic stop paused so, or left
 // over from an earlier day, works again when its position changes and its
 // stops are rebuilt, which the log view and its row say). While a request is
 // in flight neither the order nor the other half of its pair is evaluated,
 // changed or deleted. A refusal of the checks before firing shows on the
 // order's row and once per reason in the log view.
-class LocalPriceCondOrderManager : public ThreadedManager, public IQuoteDataListener
+class LocalPriceCondOrderManager : public ThreadedManager,
+                                   public IQuoteDataListener,
+                                   private CondOrderFiringStep<LocalPriceCondOrderModel>::Owner
 {
     Q_OBJECT
 
 public:
-    using QuoteRegistrar = std::function<bool(IQuoteDataListener *, QuoteRegistType, bool, QStringList,
-                                              MarketManager::RegistCallback)>;
+    using QuoteRegistrar = PriceCondQuoteRegistration::Registrar;
     using OrderInsert = std::function<void(const QString &tradeId, const QString &instrumentId,
                                            LOCTradeDirectionType, LOCTradeOffsetType, double price, int volume,
                                            int orderRef, LOCTradeOrderPriceType, LOCTradeHedgeType,
@@ -130,6 +129,13 @@ public:
         // How long an order whose same-side working orders are cancelled
         // first waits for their cancellation before it is sent anyway.
         int cancelWaitMs = 3000;
+
+        // The process-wide managers for what was not given (at init, on
+        // the GUI thread).
+        void resolve();
+        MarketInstrumentManager &instrumentTable() const;
+        MarketProductManager &productTable() const;
+        TraderDataManager &traderData() const;
     };
 
     static LocalPriceCondOrderManager *instance();
@@ -205,27 +211,14 @@ protected:
 private:
     friend class SingletonHolder<LocalPriceCondOrderManager>;
 
-    // An order whose request is on its way: waiting for its cancels, sent
-    // and waiting for the trade engine's answer, or accepted there and
-    // waiting for the broker's.
-    struct Firing {
-        enum Stage { Cancelling, Sent, Accepted };
-        // The working order as it fired (a stored one as loaded at start).
-        LocalPriceCondOrderModel order;
-        double limitPrice = 0.0;
-        int customNo = 0;
-        Stage stage = Cancelling;
-        QSet<QString> cancelsOpen;
-        QTimer *cancelWait = nullptr;
-    };
+    using FiringStep = CondOrderFiringStep<LocalPriceCondOrderModel>;
 
     LocalPriceCondOrderManager();
 
+    FiringStep::Setup firingSetup();
     void replaceAutoStopOrdersNow(const QString &accountId, const QString &instrumentId,
                                   LOCTradeDirectionType direction, QList<LocalPriceCondOrderModel> wanted);
 
-    // The process-wide managers for the services not given.
-    void resolveServices();
     // Producers' requests and the market's reports, through the inbox.
     void connectRequests();
     // The trade engine's order reports, through the inbox.
@@ -235,57 +228,23 @@ private:
     void initSetPriceCondOrderList(QList<LocalPriceCondOrderModel> stored,
                                    const QList<LocalPriceCondOrderModel> &inFlight);
     void updateQuoteRegist(const QString &dropInstrument, const QString &addInstrument);
-    void applyQuoteRegist(const QString &dropInstrument, const QString &addInstrument);
     // Makes the priced order a firing, its cancels sent first when asked;
     // one ready to leave joins readyToSend.
     void localPriceCondOrderReqOrderInsert(const QString &account, int customNo, LocalPriceCondOrderModel order,
                                            const InstrumentQuoteModel &quote);
-    // Marks the firings in flight in one transaction, then hands each to
-    // the trade engine.
-    void sendFirings(const QVector<int> &customNos);
-    // A settled row stored with the next transaction (FiringJournal).
-    void storeSettled(const LocalPriceCondOrderModel &order);
-    // Stores the settled rows kept so far.
-    void storeKeptSettles();
-    void reportUnstored(const FiringJournal::Rows &rows);
-    // Stops and lets go of the firing's wait for its cancels.
-    void endCancelWait(Firing &firing);
-    void onOrderAnswered(int customNo, int result);
-    void onCancelSettled(int customNo, const QString &orderKey);
-    void onCancelSettledForKey(const QString &tradeId, const QString &orderKey);
-    // A report about an order of the account: settles the firing that sent
-    // it, or its word waits for the trade engine's answer.
-    void followOrder(const QString &tradeId, const LOCOrderModel &order, const SentOrderOutcome &outcome);
-    void applyOutcome(int customNo, const SentOrderOutcome &outcome);
-    // Settles the firings of the account from its orders as a login or the
-    // account's book lists them.
-    void settleFromList(const QString &tradeId, const QList<LOCOrderModel> &list);
     // The orders of the account as its running trading unit keeps them;
     // none while it is not running.
     std::optional<QList<LOCOrderModel>> accountOrders(const QString &tradeId) const;
-    // Shows the fired order triggered and takes it out of the working list.
-    void announceTriggered(const Firing &firing);
-    // Stores the order's settled state, its request forgotten (a copy: the
-    // firing goes meanwhile).
-    void settle(Firing firing, LocalCondOrderState state);
-    // The broker took the order: state 1 kept, the pair's other half deleted.
-    void settleTaken(const Firing &firing);
-    // The order will not work: the conditional order returns to working (or
-    // is paused after repeated refusals) and the user is told why.
-    void returnToWorking(const Firing &firing, const SentOrderOutcome &outcome, const QString &why,
-                         const QString &memo);
-    // Forgets the firing; its order and pair may be evaluated again.
-    void releaseFiring(int customNo);
+    // What the firing step settles (CondOrderFiringStep::Owner).
+    void firingAccepted(const LocalPriceCondOrderModel &order) override;
+    void firingNotSent(const LocalPriceCondOrderModel &order, const QString &why) override;
+    // The other half of its stop pair is deleted.
+    void firingTaken(const LocalPriceCondOrderModel &order) override;
+    void firingReturned(const LocalPriceCondOrderModel &order, const QString &memo) override;
+    void firingEnded(const LocalPriceCondOrderModel &order) override;
     // An order stored with a request on its way at the last exit.
     void loadStoredFiring(const LocalPriceCondOrderModel &order);
     bool inFlight(int id) const;
-    // A refusal of the checks before firing: on the order's row while it
-    // lasts, in the log view once per reason.
-    void noteRefusal(const LocalPriceCondOrderModel &order, const QString &text);
-    void tell(const QString &text);
-    // An automatic stop order that was paused works again as the rebuilt
-    // stop of its changed position: said in the log view and on its row.
-    void sayResumedByPosition(const LocalPriceCondOrderModel &order);
     // Evaluation step of one working order (a moved stop stored and
     // shown); true when it is to fire.
     bool conditionHolds(LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote,
@@ -294,9 +253,6 @@ private:
     std::optional<double> firingPrice(const LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote,
                                       const InstrumentModel &instrument) const;
     bool pairInFlight(const LocalPriceCondOrderModel &order) const;
-    int indexOf(int id) const;
-    void appendOrder(const LocalPriceCondOrderModel &order);
-    void rebuildInstrumentIndex();
     // Removes the working entry at index and releases its instrument.
     void takeOut(int index);
     // The trading day the account's orders are judged by (CondOrderDays).
@@ -311,44 +267,26 @@ private:
     // After the settled rows kept so far, so that the later state wins.
     bool write(const LocalPriceCondOrderModel &order);
 
-    MarketInstrumentManager &instrumentTable() const;
-    MarketProductManager &productTable() const;
-    TraderDataManager &traderData() const;
-
     const bool pauseOldStopOrders = true;
     // Whether the destructor ends the registrations: only at a market-data
     // source the creator gave.
     const bool deregisterAtEnd;
     bool initialized = false;
-    // Contiguous: a quote reads its orders' figures from one block.
-    QVector<LocalPriceCondOrderModel> orders;
-    // Positions in orders by instrument, in list order: a quote evaluates
-    // its own instrument's orders only. An instrument is registered for
-    // quotes while it has an entry.
-    QHash<QString, QVector<int>> ordersOfInstrument;
-    // The orders of each instrument by the price that triggers them.
-    PriceCondTriggerIndex triggerIndex;
-    // The instruments registered with the market-data source, as the
-    // registration tasks that ran left them.
-    QSet<QString> registeredInstruments;
+    // The working list: every loaded or added order that has not fired,
+    // expired or been deleted (paused ones too), with its indexes.
+    PriceCondWorkingList working;
     int orderSequence = 30000;
 
     Services services;
     // What other threads hand to the engine's thread.
     EngineInbox inbox{this};
-    // Requests in flight by custom number; ids of their orders; stop pairs
-    // one of whose halves is in flight.
-    QMap<int, Firing> firings;
-    QSet<int> firingIds;
-    QSet<QUuid> firingPairs;
+    // Stop pairs one of whose halves is in flight, with the number of their
+    // halves in flight.
+    QHash<QUuid, int> firingPairs;
     // Firings of the quote under evaluation whose requests may leave.
-    QVector<int> readyToSend;
-    FiringJournal journal;
-    // The fate of the requests sent, until the broker's word.
-    SentOrderTracker tracker;
-    // When refusals pause an order.
-    CondOrderRefusals refusals;
-    // Refusal texts said in the log view, and the one on the row, by order id.
-    QHash<int, QSet<QString>> refusalsSaid;
-    QHash<int, QString> refusalShown;
+    QVector<FiringStep::Request> readyToSend;
+    FiringStep firing;
+    PriceCondCancelFirst cancelFirst;
+    PriceCondQuoteRegistration registration;
+    PriceCondRowNotes notes;
 };

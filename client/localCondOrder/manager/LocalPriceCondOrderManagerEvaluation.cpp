@@ -1,6 +1,5 @@
 // LocalPriceCondOrderManager: the evaluation of each quote against the
-// working orders of its instrument, and what the trader is told of the
-// checks that keep an order back.
+// working orders of its instrument.
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
 
 #include "localCondOrder/manager/CondOrderDays.h"
@@ -12,8 +11,6 @@
 #include "manager/trade/TraderDataManager.h"
 #include "model/PriceText.h"
 #include "util/CustomNoUtil.h"
-#include "util/LogManager.h"
-#include "util/PopupManage.h"
 
 #include <QDateTime>
 
@@ -49,7 +46,7 @@ std::optional<double> LocalPriceCondOrderManager::firingPrice(const LocalPriceCo
         if (instrument.category == InstrumentModel::OtherProductClass)
             LOG(ERROR) << "无法找到合约对应的品种信息";
         bool productFound = false;
-        const ProductModel product = productTable().getProductModel(instrument, &productFound);
+        const ProductModel product = services.productTable().getProductModel(instrument, &productFound);
         if (productFound)
             productTick = product.tick;
         else
@@ -68,9 +65,10 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
 {
     if (!services.loggedIn())
         return;
-    const auto ofInstrument = ordersOfInstrument.constFind(quote.instrumentID);
-    if (ofInstrument == ordersOfInstrument.constEnd())
+    if (!working.usesInstrument(quote.instrumentID))
         return;
+    // No position is held here: the holes of orders taken out may close up.
+    working.compact();
     // Read once per quote, and only when an order of it fires: the clock
     // feeds nothing but the order references.
     std::optional<QDateTime> now;
@@ -78,20 +76,20 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
 
     // Every order evaluated here is of the quote's instrument: one lookup.
     bool found = false;
-    const InstrumentModel instrument = instrumentTable().getInstrument(quote.instrumentID, &found);
+    const InstrumentModel instrument = services.instrumentTable().getInstrument(quote.instrumentID, &found);
     // Only the orders the quote may change, in the order of the working list
     // (a copy, as the index may change while an order fires); without the
     // instrument every order is told why it cannot fire.
-    const QVector<int> positions = found ? triggerIndex.candidates(orders, ordersOfInstrument, quote, instrument.priceTick)
-                                       : *ofInstrument;
+    const QVector<int> positions = found ? working.candidates(quote, instrument.priceTick)
+                                         : working.positionsOf(quote.instrumentID);
     for (int i : positions) {
-        LocalPriceCondOrderModel &order = orders[i];
+        LocalPriceCondOrderModel &order = working.figuresAt(i);
         if (order.condOrderState != LocalCondOrderState_Normal)
             continue;
         if (inFlight(order.id) || pairInFlight(order))
             continue;
         if (!found) {
-            noteRefusal(order, QStringLiteral("无法找到ID为:%1 的合约，无法执行价格条件单报单").arg(order.instrumentId));
+            notes.refusal(order, QStringLiteral("无法找到ID为:%1 的合约，无法执行价格条件单报单").arg(order.instrumentId));
             continue;
         }
         if (!conditionHolds(order, quote, instrument))
@@ -105,14 +103,14 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
         // The account comes last: its duplicate guard records what it is
         // asked about, so an order kept back by the product or its price
         // must not be refused as its own repeat afterwards.
-        if (const std::optional<QString> refusal = CondOrderFireCheck::productRefusal(productTable(), instrument,
+        if (const std::optional<QString> refusal = CondOrderFireCheck::productRefusal(services.productTable(), instrument,
                                                                                         engineName)) {
-            noteRefusal(order, *refusal);
+            notes.refusal(order, *refusal);
             continue;
         }
         const std::optional<double> price = firingPrice(order, quote, instrument);
         if (!price) {
-            noteRefusal(order, QStringLiteral("价格条件单ID:%1 合约：%2 报单价格所需的行情价格缺失，暂不报单")
+            notes.refusal(order, QStringLiteral("价格条件单ID:%1 合约：%2 报单价格所需的行情价格缺失，暂不报单")
                                    .arg(order.id)
                                    .arg(order.instrumentId));
             continue;
@@ -125,8 +123,8 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
         check.offset = order.offset;
         check.price = order.orderPrice;
         check.volume = order.orderCount;
-        if (const std::optional<QString> refusal = CondOrderFireCheck::accountRefusal(traderData(), check)) {
-            noteRefusal(order, *refusal);
+        if (const std::optional<QString> refusal = CondOrderFireCheck::accountRefusal(services.traderData(), check)) {
+            notes.refusal(order, *refusal);
             continue;
         }
         if (!now)
@@ -151,52 +149,9 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
     }
     // Marked together, then sent together.
     if (!readyToSend.isEmpty())
-        sendFirings(std::exchange(readyToSend, QVector<int>()));
+        firing.fire(std::exchange(readyToSend, QVector<FiringStep::Request>()));
     if (found)
-        triggerIndex.settle(orders, quote.instrumentID, positions);
+        working.settle(quote.instrumentID, positions);
     if (!overdue.isEmpty())
         expire(overdue);
 }
-
-void LocalPriceCondOrderManager::noteRefusal(const LocalPriceCondOrderModel &order, const QString &text)
-{
-    // A trading phase without a text of its own refuses silently.
-    if (text.isEmpty())
-        return;
-    QSet<QString> &said = refusalsSaid[order.id];
-    if (said.contains(text)) {
-        LOG(DEBUG) << text;
-    } else {
-        said.insert(text);
-        LOG(INFO) << text;
-        LogManager::instance()->addLog(LogLevelError, text);
-    }
-    QString &shown = refusalShown[order.id];
-    if (shown != text) {
-        shown = text;
-        emit signalStatePriceCondOrder(order.id, order.condOrderState, text);
-    }
-}
-
-void LocalPriceCondOrderManager::sayResumedByPosition(const LocalPriceCondOrderModel &order)
-{
-    // The new stops of a changed position work: a pause the order had (after
-    // refusals, or from an earlier trading day) ends with them, and the
-    // trader reads that it did.
-    const QString memo = QStringLiteral("持仓变化，止损单已重新生成并恢复运行");
-    const QString text = QStringLiteral("自动止盈止损条件单因持仓变化已重新生成，暂停已解除：ID:%1 合约：%2")
-                             .arg(order.id)
-                             .arg(order.instrumentId);
-    LOG(INFO) << text;
-    LogManager::instance()->addLog(LogLevelWarning, text);
-    refusalShown[order.id] = memo;
-    emit signalStatePriceCondOrder(order.id, LocalCondOrderState_Normal, memo);
-}
-
-void LocalPriceCondOrderManager::tell(const QString &text)
-{
-    LOG(ERROR) << text;
-    LogManager::instance()->addLog(LogLevelError, text);
-    emit PopupManage::instance()->ShowInfomation(engineName, text);
-}
-

@@ -22,10 +22,10 @@
 #include "model/TickPrice.h"
 #include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
-#include "util/PopupManage.h"
 #include "util/SingletonHolder.h"
 
 #include <QThread>
+#include <QThreadPool>
 #include <QTimerEvent>
 
 #include <easylogging++.h>
@@ -92,6 +92,7 @@ LocalTimeCondOrderManager::LocalTimeCondOrderManager()
 
 LocalTimeCondOrderManager::LocalTimeCondOrderManager(Services services)
     : m_services(std::move(services))
+    , m_firing(firingSetup(), *this)
 {
     // What the queued signals carry.
     qRegisterMetaType<LocalTimeCondOrderModel>("LocalTimeCondOrderModel");
@@ -104,6 +105,8 @@ LocalTimeCondOrderManager::LocalTimeCondOrderManager(Services services)
         m_services.tradingDay = [] { return MarketManager::instance()->getTradingDay(); };
     if (!m_services.fetchSnapshot)
         m_services.fetchSnapshot = &fetchSnapshotFromMarket;
+    if (!m_services.runFetch)
+        m_services.runFetch = [](std::function<void()> fetch) { QThreadPool::globalInstance()->start(std::move(fetch)); };
     if (!m_services.loggedIn)
         m_services.loggedIn = &TradingLoginState::isLoggedIn;
     if (!m_services.insert) {
@@ -115,6 +118,21 @@ LocalTimeCondOrderManager::LocalTimeCondOrderManager(Services services)
                                          hedge, std::move(callback));
         };
     }
+}
+
+CondOrderFiringStep<LocalTimeCondOrderModel>::Setup LocalTimeCondOrderManager::firingSetup()
+{
+    // The services are completed in the constructor's body: read when used.
+    FiringStep::Setup setup;
+    setup.engineName = QStringLiteral("时间条件单");
+    setup.workingWord = QStringLiteral("等待");
+    setup.store = [](const QList<LocalTimeCondOrderModel> &rows) {
+        return LocalDBManager::instance()->updateLocalTimeConds(rows);
+    };
+    setup.insert = FiringStep::forwardTo(&m_services.insert);
+    setup.brokerDay = [this](const QString &tradeId) { return m_services.accountDay(tradeId); };
+    setup.post = inbox.poster();
+    return setup;
 }
 
 LocalTimeCondOrderManager::~LocalTimeCondOrderManager()
@@ -181,6 +199,9 @@ void LocalTimeCondOrderManager::ownThreadFinishing()
     if (m_timerId > 0)
         killTimer(m_timerId);
     m_timerId = -1;
+    // Through this thread's connection, before it goes.
+    if (m_firing.holdsSettled())
+        m_firing.storeSettled();
 }
 
 void LocalTimeCondOrderManager::slotStartTimeCondOrder()
@@ -217,7 +238,7 @@ void LocalTimeCondOrderManager::initSetTimeCondOrderList(const QList<LocalTimeCo
         const InstrumentModel instrument = instruments().getInstrument(order.instrumentId, &known);
         if (!known) {
             order.condOrderState = LocalCondOrderState_Expired;
-            LocalDBManager::instance()->updateLocalTimeCond(order);
+            write(order);
             LOG(INFO) << QStringLiteral("初始化从数据库获取价格条件单model时，获取到过期合约：%1").arg(order.instrumentId);
             continue;
         }
@@ -225,7 +246,7 @@ void LocalTimeCondOrderManager::initSetTimeCondOrderList(const QList<LocalTimeCo
             || CondOrderDays::dayOrderOver(order.validType, order.tradingDay, dayOf(order.accountId, tradingDay));
         if (stale) {
             order.condOrderState = LocalCondOrderState_Expired;
-            LocalDBManager::instance()->updateLocalTimeCond(order);
+            write(order);
             LOG(INFO) << "初始化从数据库获取时间条件单model时，时间条件单已过期";
             continue;
         }
@@ -233,7 +254,7 @@ void LocalTimeCondOrderManager::initSetTimeCondOrderList(const QList<LocalTimeCo
     }
     QSet<QString> accounts;
     for (const LocalTimeCondOrderModel &order : inFlight) {
-        loadStoredFiring(order);
+        m_firing.loadStored(order);
         accounts.insert(order.accountId);
     }
     // The orders still on their way show as triggered until settled.
@@ -242,7 +263,7 @@ void LocalTimeCondOrderManager::initSetTimeCondOrderList(const QList<LocalTimeCo
     // others settle with the list of their login.
     for (const QString &account : qAsConst(accounts)) {
         if (const std::optional<QList<LOCOrderModel>> list = SentOrderOutcome::bookOf(tradeEngine(), account))
-            settleFromList(account, *list);
+            m_firing.settleFromList(account, *list);
     }
 }
 
@@ -255,19 +276,17 @@ void LocalTimeCondOrderManager::timerEvent(QTimerEvent *event)
 
 void LocalTimeCondOrderManager::checkTimeCondOrders()
 {
-    // A snapshot request waits in a local event loop, where the next timer
-    // tick may arrive: that tick is skipped, or it would fire again the
-    // orders still waiting for their snapshot.
-    if (m_checking || !loggedIn())
+    if (!loggedIn())
         return;
-    m_checking = true;
     expireDayOrdersOfEarlierDays();
     const QDateTime tickTime = now();
     QList<QPair<int, LocalTimeCondOrderModel>> due;
     for (int i = 0; i < m_orders.size(); ++i) {
         const LocalTimeCondOrderModel &order = m_orders.at(i);
-        // A paused order waits for the trader.
-        if (order.condOrderState != LocalCondOrderState_Normal || inFlight(order.id))
+        // A paused order waits for the trader; one whose snapshot is on its
+        // way fires with it.
+        if (order.condOrderState != LocalCondOrderState_Normal || m_firing.inFlight(order.id)
+            || m_fetching.contains(order.id))
             continue;
         const QTime trigger = QTime::fromString(order.time, QStringLiteral("hh:mm:ss"));
         if (!trigger.isValid()) {
@@ -286,7 +305,6 @@ void LocalTimeCondOrderManager::checkTimeCondOrders()
             fire(entry.second, entry.first, tickTime);
     }
     clearOutofdateTimeCondOrder(tickTime.time());
-    m_checking = false;
 }
 
 bool LocalTimeCondOrderManager::productTrading(const QString &instrumentId) const
@@ -329,20 +347,43 @@ void LocalTimeCondOrderManager::localTimeCondOrderReqOrderInsert(const QString &
 void LocalTimeCondOrderManager::getInstrumentSnapShot(const QString &tradeId, int customNo, int position,
                                                       const LocalTimeCondOrderModel &order)
 {
-    const bool outer = order.instrumentId.contains(QLatin1Char('.'));
-    SnapshotReply reply = m_services.fetchSnapshot(order.instrumentId, outer, false);
-    if (!isUsableSnapshot(reply, order.instrumentId)) {
+    // The fetch (up to two HTTP requests) runs away from this thread, which
+    // goes on checking and firing the other orders meanwhile; its answer
+    // comes back through the inbox, where the order as it then stands fires.
+    m_fetching.insert(order.id);
+    const SnapshotFetch fetch = m_services.fetchSnapshot;
+    m_services.runFetch([this, post = inbox.poster(), fetch, tradeId, customNo, position, order] {
+        const std::optional<InstrumentQuoteModel> quote = usableSnapshot(fetch, order.instrumentId);
+        post([=] { snapshotAnswered(tradeId, customNo, position, order, quote); });
+    });
+}
+
+std::optional<InstrumentQuoteModel> LocalTimeCondOrderManager::usableSnapshot(const SnapshotFetch &fetch,
+                                                                              const QString &instrumentId)
+{
+    const bool outer = instrumentId.contains(QLatin1Char('.'));
+    SnapshotReply reply = fetch(instrumentId, outer, false);
+    if (!isUsableSnapshot(reply, instrumentId)) {
         if (reply.result != 0)
             LOG(ERROR) << QStringLiteral("获取行情快照操作失败。试图获取backup快照信息,errorid:%1").arg(reply.result);
-        reply = m_services.fetchSnapshot(order.instrumentId, outer, true);
-        if (!isUsableSnapshot(reply, order.instrumentId)) {
-            // The order stays waiting and is tried again at the next check.
+        reply = fetch(instrumentId, outer, true);
+        if (!isUsableSnapshot(reply, instrumentId)) {
             LOG(ERROR) << "获取行情backup快照操作失败";
-            return;
+            return std::nullopt;
         }
     }
-    emit signalStartlocalTimeCondOrderReqOrderInsert(tradeId, customNo, position, order,
-                                                     reply.quotes.first().second);
+    return reply.quotes.first().second;
+}
+
+void LocalTimeCondOrderManager::snapshotAnswered(const QString &tradeId, int customNo, int position,
+                                                 const LocalTimeCondOrderModel &order,
+                                                 const std::optional<InstrumentQuoteModel> &quote)
+{
+    m_fetching.remove(order.id);
+    // Without a snapshot the order stays waiting and is tried again at the
+    // next check.
+    if (quote)
+        emit signalStartlocalTimeCondOrderReqOrderInsert(tradeId, customNo, position, order, *quote);
 }
 
 float LocalTimeCondOrderManager::productTick(const QString &instrumentId) const
@@ -439,66 +480,15 @@ bool LocalTimeCondOrderManager::send(const QString &tradeId, int customNo, const
                      .arg(order.orderCount)
                      .arg(static_cast<int>(order.direction))
                      .arg(static_cast<int>(order.offset));
-    const QString text = QStringLiteral("时间条件单报单：%1 ; %2 %3 %4 %5 %6 手")
-                             .arg(customNo)
-                             .arg(order.instrumentId)
-                             .arg(PriceText::of(order.instrumentId, price))
-                             .arg(order.direction == LOCTradeDirectionType_Buy ? QStringLiteral("买")
-                                                                                 : QStringLiteral("卖"))
-                             .arg(order.offset == LOCTradeOffsetType_Open ? QStringLiteral("开仓")
-                                                                          : QStringLiteral("平仓"))
-                             .arg(order.orderCount);
-    LOG(INFO) << text;
-    LogManager::instance()->addLog(LogLevelInfo, text);
-    // Stored before the request goes out: an exit while it is on its way
-    // leaves a triggered order the next start settles, never one that fires
-    // a second time.
-    Firing firing;
-    firing.order = order;
-    firing.order.firingDay = m_services.accountDay(tradeId);
-    firing.customNo = customNo;
-    LocalTimeCondOrderModel triggered = firing.order;
-    triggered.condOrderState = LocalCondOrderState_Triggered;
-    triggered.firingRef = customNo;
-    if (!LocalDBManager::instance()->updateLocalTimeCond(triggered)) {
-        LOG(ERROR) << QStringLiteral("合约：%1,因触发引起的修改ID为%2的时间条件单状态时出错...")
-                          .arg(order.instrumentId)
-                          .arg(order.id);
-    }
-    m_firings.insert(customNo, firing);
-    m_tracker.track({tradeId, customNo, order.direction, order.offset}, firing.order.firingDay, false);
-    const EngineInbox::Poster post = inbox.poster();
-    m_services.insert(tradeId, order.instrumentId, order.direction, order.offset, price, order.orderCount, customNo,
-                      LOCTradeOrderPriceType_LimitPrice, order.hedgeType,
-                      [this, post, customNo](LOCTradeCommandBase *command) {
-                          const int result = command ? command->result : 0;
-                          post([this, customNo, result] { onOrderAnswered(customNo, result); });
-                      });
+    FiringStep::Request request;
+    request.order = order;
+    request.price = price;
+    request.customNo = customNo;
+    m_firing.fire({request});
     return true;
 }
 
-void LocalTimeCondOrderManager::onOrderAnswered(int customNo, int result)
-{
-    auto it = m_firings.find(customNo);
-    if (it == m_firings.end() || it->stage != Firing::Sent)
-        return;
-    if (result != 0) {
-        // Refused: the order keeps waiting and is tried at the next check.
-        LogManager::instance()->addLog(LogLevelError, QStringLiteral("时间条件单被触发时，下单时返回了服务器端错误，%1")
-                                                          .arg(tradeCommandResultText(result)));
-        settle(*it, LocalCondOrderState_Normal);
-        return;
-    }
-    it->stage = Firing::Accepted;
-    const LocalTimeCondOrderModel order = it->order;
-    const SentOrderOutcome early = m_tracker.accepted(customNo);
-    // Refused already: the order never shows triggered.
-    if (early.outcome != SentOrderOutcome::Rejected)
-        finishOrder(order);
-    applyOutcome(customNo, early);
-}
-
-void LocalTimeCondOrderManager::finishOrder(const LocalTimeCondOrderModel &order)
+void LocalTimeCondOrderManager::firingAccepted(const LocalTimeCondOrderModel &order)
 {
     const int index = indexOfOrder(order.id);
     if (index >= 0)
@@ -506,142 +496,52 @@ void LocalTimeCondOrderManager::finishOrder(const LocalTimeCondOrderModel &order
     emit signalStateTimeCondOrder(order.id, LocalCondOrderState_Triggered, QString());
 }
 
+void LocalTimeCondOrderManager::firingNotSent(const LocalTimeCondOrderModel &, const QString &)
+{
+    // Still in the working list: the next check tries it again. The log
+    // view has said why.
+}
+
+void LocalTimeCondOrderManager::firingTaken(const LocalTimeCondOrderModel &)
+{
+}
+
+void LocalTimeCondOrderManager::firingReturned(const LocalTimeCondOrderModel &order, const QString &memo)
+{
+    const int index = indexOfOrder(order.id);
+    if (index < 0)
+        m_orders.append(order);
+    else
+        m_orders[index].condOrderState = order.condOrderState;
+    m_memos.insert(order.id, memo);
+    emit signalStateTimeCondOrder(order.id, order.condOrderState, memo);
+}
+
+void LocalTimeCondOrderManager::firingEnded(const LocalTimeCondOrderModel &)
+{
+}
+
 void LocalTimeCondOrderManager::slotLOCTraderOrderUpdate(QString tradeId, LOCOrderModel order)
 {
-    followOrder(tradeId, order, SentOrderOutcome::ofReturn(order));
+    m_firing.report(tradeId, order, SentOrderOutcome::ofReturn(order));
 }
 
 void LocalTimeCondOrderManager::slotLOCTraderOrderError(QString tradeId, LOCRtnErrOrderType errType, int errorId,
                                                         QString errorMsg, LOCOrderModel order)
 {
-    followOrder(tradeId, order, SentOrderOutcome::ofError(errType, errorId, errorMsg, order));
+    m_firing.report(tradeId, order, SentOrderOutcome::ofError(errType, errorId, errorMsg, order));
 }
 
 void LocalTimeCondOrderManager::slotLOCTraderOrderInit(QString tradeId, QList<LOCOrderModel> orders)
 {
-    settleFromList(tradeId, orders);
+    m_firing.settleFromList(tradeId, orders);
 }
 
-void LocalTimeCondOrderManager::followOrder(const QString &tradeId, const LOCOrderModel &order,
-                                            const SentOrderOutcome &outcome)
+bool LocalTimeCondOrderManager::write(const LocalTimeCondOrderModel &order)
 {
-    if (const auto settled = m_tracker.report(tradeId, order, outcome))
-        applyOutcome(settled->first, settled->second);
-}
-
-void LocalTimeCondOrderManager::settleFromList(const QString &tradeId, const QList<LOCOrderModel> &list)
-{
-    const int day = m_services.accountDay(tradeId);
-    const QList<QPair<int, SentOrderOutcome>> settled = m_tracker.settle(tradeId, list, day);
-    for (const auto &entry : settled)
-        applyOutcome(entry.first, entry.second);
-}
-
-void LocalTimeCondOrderManager::applyOutcome(int customNo, const SentOrderOutcome &outcome)
-{
-    auto it = m_firings.find(customNo);
-    if (it == m_firings.end() || it->stage != Firing::Accepted)
-        return;
-    const Firing firing = *it;
-    switch (outcome.outcome) {
-    case SentOrderOutcome::Accepted:
-        settle(firing, LocalCondOrderState_Triggered);
-        m_refusals.forget(firing.order.id);
-        break;
-    case SentOrderOutcome::Rejected:
-        returnToWaiting(firing, outcome,
-                        QStringLiteral("时间条件单报单被拒绝，条件单恢复为等待：ID:%1 合约：%2 原因：%3")
-                            .arg(firing.order.id)
-                            .arg(firing.order.instrumentId, outcome.reason),
-                        QStringLiteral("报单被拒绝：%1").arg(outcome.reason));
-        break;
-    case SentOrderOutcome::Unknowable:
-        // The request may have gone out: the order is not sent again.
-        settle(firing, LocalCondOrderState_Triggered);
-        tell(QStringLiteral("时间条件单上次报单的结果无法确认，条件单按已触发处理，请检查账户委托：ID:%1 合约：%2")
-                 .arg(firing.order.id)
-                 .arg(firing.order.instrumentId));
-        break;
-    case SentOrderOutcome::Missing:
-        // Today's orders of the account are all listed: an order of today
-        // that is not among them never reached the broker.
-        returnToWaiting(firing, outcome,
-                        QStringLiteral("时间条件单报单未到达交易柜台，条件单恢复为等待：ID:%1 合约：%2")
-                            .arg(firing.order.id)
-                            .arg(firing.order.instrumentId),
-                        QStringLiteral("报单未到达交易柜台"));
-        break;
-    case SentOrderOutcome::Pending:
-        break;
-    }
-}
-
-void LocalTimeCondOrderManager::settle(Firing firing, LocalCondOrderState state)
-{
-    LocalTimeCondOrderModel order = firing.order;
-    order.condOrderState = state;
-    order.firingRef = 0;
-    order.firingDay = 0;
-    if (!LocalDBManager::instance()->updateLocalTimeCond(order)) {
-        LOG(ERROR) << QStringLiteral("合约：%1,因触发引起的修改ID为%2的时间条件单状态时出错...")
-                          .arg(order.instrumentId)
-                          .arg(order.id);
-    }
-    m_firings.remove(firing.customNo);
-    m_tracker.forget(firing.customNo);
-}
-
-void LocalTimeCondOrderManager::returnToWaiting(const Firing &firing, const SentOrderOutcome &outcome,
-                                                const QString &why, const QString &memo)
-{
-    const int id = firing.order.id;
-    const CondOrderRefusals::Verdict verdict =
-        m_refusals.note(id, firing.order.instrumentId, outcome, QStringLiteral("时间条件单"), why, memo);
-    const LocalCondOrderState state = verdict.state;
-    settle(firing, state);
-    LocalTimeCondOrderModel order = firing.order;
-    order.condOrderState = state;
-    order.firingRef = 0;
-    order.firingDay = 0;
-    const int index = indexOfOrder(id);
-    if (index < 0)
-        m_orders.append(order);
-    else
-        m_orders[index].condOrderState = state;
-    m_memos.insert(id, verdict.memo);
-    emit signalStateTimeCondOrder(id, state, verdict.memo);
-    tell(verdict.told);
-}
-
-void LocalTimeCondOrderManager::loadStoredFiring(const LocalTimeCondOrderModel &order)
-{
-    Firing firing;
-    firing.order = order;
-    firing.order.condOrderState = LocalCondOrderState_Normal;
-    firing.customNo = order.firingRef;
-    firing.stage = Firing::Accepted;
-    m_tracker.track({order.accountId, order.firingRef, order.direction, order.offset}, order.firingDay, true);
-    LOG(INFO) << QStringLiteral("时间条件单ID:%1 合约：%2 上次退出时报单%3尚未确认，等待账户委托确认")
-                     .arg(order.id)
-                     .arg(order.instrumentId)
-                     .arg(order.firingRef);
-    m_firings.insert(firing.customNo, firing);
-}
-
-bool LocalTimeCondOrderManager::inFlight(int id) const
-{
-    for (const Firing &firing : m_firings) {
-        if (firing.order.id == id)
-            return true;
-    }
-    return false;
-}
-
-void LocalTimeCondOrderManager::tell(const QString &text)
-{
-    LOG(ERROR) << text;
-    LogManager::instance()->addLog(LogLevelError, text);
-    emit PopupManage::instance()->ShowInfomation(QStringLiteral("时间条件单"), text);
+    if (m_firing.holdsSettled())
+        m_firing.storeSettled();
+    return LocalDBManager::instance()->updateLocalTimeCond(order);
 }
 
 void LocalTimeCondOrderManager::clearOutofdateTimeCondOrder(const QTime &tickTime)
@@ -664,16 +564,17 @@ void LocalTimeCondOrderManager::expireDayOrdersOfEarlierDays()
 void LocalTimeCondOrderManager::expireWhere(const std::function<bool(const LocalTimeCondOrderModel &)> &over)
 {
     for (int i = m_orders.size() - 1; i >= 0; --i) {
-        if (!over(m_orders.at(i)) || inFlight(m_orders.at(i).id))
+        if (!over(m_orders.at(i)) || m_firing.inFlight(m_orders.at(i).id))
             continue;
         LocalTimeCondOrderModel expired = m_orders.at(i);
         emit signalStateTimeCondOrder(expired.id, LocalCondOrderState_Expired, QString());
         expired.condOrderState = LocalCondOrderState_Expired;
-        if (!LocalDBManager::instance()->updateLocalTimeCond(expired)) {
+        if (!write(expired)) {
             LOG(ERROR) << QStringLiteral("合约：%1,因过期引起的修改ID为%2的时间条件单状态时出错...")
                               .arg(expired.instrumentId)
                               .arg(expired.id);
         }
+        m_firing.forget(expired.id);
         takeOut(i);
     }
 }
@@ -686,7 +587,6 @@ int LocalTimeCondOrderManager::dayOf(const QString &tradeId, int marketDay) cons
 void LocalTimeCondOrderManager::takeOut(int index)
 {
     m_memos.remove(m_orders.at(index).id);
-    m_refusals.forget(m_orders.at(index).id);
     m_orders.removeAt(index);
 }
 
@@ -718,17 +618,17 @@ void LocalTimeCondOrderManager::updateLocalTimeCondOrderModelSlot(LocalTimeCondO
     if (order.instrumentId.isEmpty())
         return;
     // An order on its way counts as fired until its fate is settled.
-    const int index = inFlight(order.id) ? -1 : indexOfOrder(order.id);
+    const int index = m_firing.inFlight(order.id) ? -1 : indexOfOrder(order.id);
     if (index < 0) {
         LOG(ERROR) << QStringLiteral("修改价格条件单时，未能找到id：%1的Model,有可能是已经触发了引起的...").arg(order.id);
         return;
     }
-    if (!LocalDBManager::instance()->updateLocalTimeCond(order)) {
+    if (!write(order)) {
         LOG(ERROR) << "修改时间条件单时，更新数据库数据时失败...";
         return;
     }
     emit signalUpdateTimeCondOrder(order);
-    m_refusals.forget(order.id);
+    m_firing.forget(order.id);
     const bool resumed = m_orders.at(index).condOrderState == LocalCondOrderState_Paused
                          && order.condOrderState == LocalCondOrderState_Normal;
     m_orders[index] = order;
@@ -739,7 +639,7 @@ void LocalTimeCondOrderManager::updateLocalTimeCondOrderModelSlot(LocalTimeCondO
 
 void LocalTimeCondOrderManager::deleteLocalTimeCondOrderModelSlot(int id)
 {
-    const int index = inFlight(id) ? -1 : indexOfOrder(id);
+    const int index = m_firing.inFlight(id) ? -1 : indexOfOrder(id);
     if (index < 0) {
         LOG(ERROR) << QStringLiteral("删除时间条件单时，未能找到id：%1的Model,有可能是已经触发了引起的...").arg(id);
         emit signalDeleteTimeCondOrder(id, false);
@@ -747,11 +647,12 @@ void LocalTimeCondOrderManager::deleteLocalTimeCondOrderModelSlot(int id)
     }
     LocalTimeCondOrderModel deleted = m_orders.at(index);
     deleted.isValid = 0;
-    if (!LocalDBManager::instance()->updateLocalTimeCond(deleted)) {
+    if (!write(deleted)) {
         LOG(ERROR) << "删除时间条件单时，更新数据库数据时失败...";
         emit signalDeleteTimeCondOrder(id, false);
         return;
     }
+    m_firing.forget(id);
     takeOut(index);
     emit signalDeleteTimeCondOrder(id, true);
 }

@@ -1,9 +1,8 @@
 #pragma once
 
+#include "localCondOrder/manager/CondOrderFiringStep.h"
 #include "localCondOrder/manager/CondOrderManagers.h"
-#include "localCondOrder/manager/CondOrderRefusals.h"
 #include "localCondOrder/manager/EngineInbox.h"
-#include "localCondOrder/manager/SentOrderTracker.h"
 #include "localctp/localunit/LOCCallbackWrapper.h"
 #include "model/InstrumentQuoteModel.h"
 #include "model/LOCOrderModel.h"
@@ -18,6 +17,7 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QTime>
 #include <QVector>
@@ -35,23 +35,25 @@ class QTimerEvent;
 //
 // Threads: instance() and init() on the GUI thread; everything else - the
 // start, add, change and delete requests (through the inbox), the check timer,
-// the snapshot requests (synchronous HTTP), the order insertions and their
-// completion callbacks - on the manager's own thread, which alone touches the
-// working list. Accounts, reference data and quotes are read through the
+// the snapshot answers, the order insertions and their completion callbacks -
+// on the manager's own thread, which alone touches the working list. The
+// snapshot requests (synchronous HTTP, up to two of 40 s) run on a pool
+// thread, so no other order waits for them; their answers come back through
+// the inbox. Accounts, reference data and quotes are read through the
 // owners' thread-safe accessors (copies); the database through this thread's
 // own connection. An order that cannot be priced or sent stays waiting and is
 // tried again at the next check.
 //
-// A fired order is stored as triggered, with the reference of its request,
-// before the request goes out, so that an exit while it is on its way never
-// fires it again: the next start settles it from the account's orders. It is
-// shown triggered once the trade engine accepted the request (a refusal there
-// leaves it waiting) and followed until the broker took the order or refused
-// it: a refused order waits again, and its row, the log view and a notice say
-// why; a refusal for want of funds, or repeated refusals in a row, pause it
-// until the trader resumes it (CondOrderRefusals). A paused order is never
-// due.
-class LocalTimeCondOrderManager : public ThreadedManager
+// A fired order goes through the firing step (CondOrderFiringStep: marked in
+// flight before its request leaves, with its one rule for a mark that cannot
+// be stored, and followed until settled). It is shown triggered once the
+// trade engine accepted the request (a refusal there leaves it waiting) and
+// followed until the broker took the order or refused it: a refused order
+// waits again, and its row, the log view and a notice say why; a refusal for
+// want of funds, or repeated refusals in a row, pause it until the trader
+// resumes it. A paused order is never due.
+class LocalTimeCondOrderManager : public ThreadedManager,
+                                  private CondOrderFiringStep<LocalTimeCondOrderModel>::Owner
 {
     Q_OBJECT
 
@@ -86,6 +88,9 @@ public:
         std::function<bool()> loggedIn;
         std::function<QString()> tradingDay;
         SnapshotFetch fetchSnapshot;
+        // Runs a snapshot fetch away from the engine's thread: a task of the
+        // global thread pool unless given.
+        std::function<void(std::function<void()>)> runFetch;
     };
 
     // The current (or, with backup, the backup) snapshot of the instrument
@@ -154,15 +159,9 @@ protected:
     void ownThreadFinishing() override;
 
 private:
-    // An order whose request is on its way: sent and waiting for the trade
-    // engine's answer, or accepted there and waiting for the broker's.
-    struct Firing {
-        enum Stage { Sent, Accepted };
-        LocalTimeCondOrderModel order;
-        int customNo = 0;
-        Stage stage = Sent;
-    };
+    using FiringStep = CondOrderFiringStep<LocalTimeCondOrderModel>;
 
+    FiringStep::Setup firingSetup();
     TraderDataManager &traderData() const { return m_services.traderDataManager(); }
     LOCTradeProcessManager &tradeEngine() const { return m_services.tradeProcessManager(); }
     MarketInstrumentManager &instruments() const { return m_services.instrumentManager(); }
@@ -184,27 +183,28 @@ private:
     void fire(const LocalTimeCondOrderModel &order, int position, const QDateTime &tickTime);
     void localTimeCondOrderReqOrderInsert(const QString &tradeId, int customNo, int position,
                                           const LocalTimeCondOrderModel &order);
+    // Fetches the snapshot away from this thread; the answer comes back as
+    // snapshotAnswered.
     void getInstrumentSnapShot(const QString &tradeId, int customNo, int position,
                                const LocalTimeCondOrderModel &order);
+    // The current snapshot's quote, or the backup's when the current one is
+    // not usable; none when neither is (logged). Runs on the fetching thread.
+    static std::optional<InstrumentQuoteModel> usableSnapshot(const SnapshotFetch &fetch, const QString &instrumentId);
+    // Prices and sends the order with the quote; without one it waits.
+    void snapshotAnswered(const QString &tradeId, int customNo, int position, const LocalTimeCondOrderModel &order,
+                          const std::optional<InstrumentQuoteModel> &quote);
     // The price put on the tick, the account checks and the insertion
     // request; false when the account may not send it or the price is none.
     bool send(const QString &tradeId, int customNo, const LocalTimeCondOrderModel &order, double formedPrice);
-    void onOrderAnswered(int customNo, int result);
-    void followOrder(const QString &tradeId, const LOCOrderModel &order, const SentOrderOutcome &outcome);
-    void settleFromList(const QString &tradeId, const QList<LOCOrderModel> &list);
-    void applyOutcome(int customNo, const SentOrderOutcome &outcome);
+    // What the firing step settles (CondOrderFiringStep::Owner).
     // Shows the order triggered and takes it out of the working list.
-    void finishOrder(const LocalTimeCondOrderModel &order);
-    // Stores the order's settled state, its request forgotten (a copy: the
-    // firing goes meanwhile).
-    void settle(Firing firing, LocalCondOrderState state);
-    // The order will not work: it waits again (or pauses, CondOrderRefusals)
-    // and the user is told why.
-    void returnToWaiting(const Firing &firing, const SentOrderOutcome &outcome, const QString &why,
-                         const QString &memo);
-    void loadStoredFiring(const LocalTimeCondOrderModel &order);
-    bool inFlight(int id) const;
-    void tell(const QString &text);
+    void firingAccepted(const LocalTimeCondOrderModel &order) override;
+    void firingNotSent(const LocalTimeCondOrderModel &order, const QString &why) override;
+    void firingTaken(const LocalTimeCondOrderModel &order) override;
+    void firingReturned(const LocalTimeCondOrderModel &order, const QString &memo) override;
+    void firingEnded(const LocalTimeCondOrderModel &order) override;
+    // After the settled rows kept so far, so that the later state wins.
+    bool write(const LocalTimeCondOrderModel &order);
     void clearOutofdateTimeCondOrder(const QTime &tickTime);
     // The trading day the account's orders are judged by (CondOrderDays).
     int dayOf(const QString &tradeId, int marketDay) const;
@@ -221,16 +221,14 @@ private:
 
     Services m_services;
     bool m_initialised = false;
-    bool m_checking = false;
     int m_timerId = -1;
     QList<LocalTimeCondOrderModel> m_orders;
+    // The orders whose snapshot is being fetched.
+    QSet<int> m_fetching;
     int m_orderSequence = firstOrderSequence;
-    // Requests in flight by order reference.
-    QMap<int, Firing> m_firings;
-    SentOrderTracker m_tracker;
-    // When refusals pause an order, and the reasons shown on the rows.
-    CondOrderRefusals m_refusals;
+    // Why an order was held back (refused, paused), as its row shows it.
     QHash<int, QString> m_memos;
     // Requests of other threads, handed to the manager's thread.
     EngineInbox inbox{this};
+    FiringStep m_firing;
 };

@@ -1,7 +1,6 @@
 #include "localCondOrder/manager/PriceCondFiringPlanner.h"
 
 #include "localCondOrder/manager/CondOrderPriceRule.h"
-#include "model/PriceText.h"
 #include "model/TickPrice.h"
 
 std::optional<double> PriceCondFiringPlanner::limitPrice(const LocalPriceCondOrderModel &order,
@@ -35,15 +34,4 @@ QSet<QString> PriceCondFiringPlanner::ordersToCancel(const LocalPriceCondOrderMo
         keys.insert(other.orderKey);
     }
     return keys;
-}
-
-QString PriceCondFiringPlanner::sentText(int customNo, const LocalPriceCondOrderModel &order)
-{
-    return QStringLiteral("价格条件单报单：%1 ; %2 %3 %4 %5 %6 手")
-        .arg(customNo)
-        .arg(order.instrumentId)
-        .arg(PriceText::of(order.instrumentId, order.orderPrice))
-        .arg(order.direction == LOCTradeDirectionType_Buy ? QStringLiteral("买") : QStringLiteral("卖"))
-        .arg(order.offset == LOCTradeOffsetType_Open ? QStringLiteral("开仓") : QStringLiteral("平仓"))
-        .arg(order.orderCount);
 }

@@ -12,9 +12,9 @@
 #include <optional>
 
 // How a price-conditional order that met its condition goes out: the limit
-// price its price rule takes from the quote, the account's working orders a
-// cancel-first stop cancels before it, and the line the log view shows of
-// the sent order. Plain functions of records; the engine gathers them.
+// price its price rule takes from the quote, and the account's working
+// orders a cancel-first stop cancels before it. Plain functions of records;
+// the engine gathers them.
 class PriceCondFiringPlanner
 {
 public:
@@ -33,6 +33,4 @@ public:
     static QSet<QString> ordersToCancel(const LocalPriceCondOrderModel &order, const QString &tradeId,
                                         const QList<LOCOrderModel> &accountOrders,
                                         const OwnedElsewhere &ownedElsewhere);
-    // "价格条件单报单：..." of the order sent at its limit price.
-    static QString sentText(int customNo, const LocalPriceCondOrderModel &order);
 };

@@ -126,6 +126,9 @@ void PriceCondTriggerIndex::settle(const QVector<LocalPriceCondOrderModel> &orde
     std::vector<int> &everyQuote = of->everyQuote;
     bool changed = false;
     for (int position : evaluated) {
+        // An order taken out meanwhile (a hole) is passed by where it stays.
+        if (orders.at(position).condOrderState != LocalCondOrderState_Normal)
+            continue;
         const auto at = std::lower_bound(everyQuote.begin(), everyQuote.end(), position);
         const bool listed = at != everyQuote.end() && *at == position;
         if (listed == needsEveryQuote(orders.at(position)))

@@ -20,9 +20,10 @@
 // as a quote would leave it. Orders of another state than normal, of an
 // unknown comparison or price code, or without a base, are never reached.
 //
-// Positions are those of the engine's working list; the engine invalidates
-// the index whenever an order is added, changed or taken out, and it is built
-// afresh at the next quote. Engine thread only.
+// Positions are those of the engine's working list (PriceCondWorkingList),
+// which invalidates the index whenever an order is added or changed, and it
+// is built afresh at the next quote; an order taken out leaves a hole that
+// is never normal, so its place here needs no rebuild. Engine thread only.
 class PriceCondTriggerIndex
 {
 public:

@@ -1,6 +1,6 @@
 #include "localStrategy/widgets/straIceBergDialog.h"
 
-#include "localStrategy/BaseStrategy.h"
+#include "localStrategy/StrategyPricing.h"
 
 #include "ui_straIceBergDialog.h"
 
@@ -11,7 +11,7 @@ straIceBergDialog::straIceBergDialog(QWidget *parent)
     const QStringList fields = storedFields(3);
     if (!fields.isEmpty()) {
         setSpins(fields, {ui->spinBox, ui->spinBox_2});
-        if (const int mode = BaseStrategy::priceModeOf(fields[2]))
+        if (const int mode = StrategyPricing::priceModeOf(fields[2]))
             ui->comboBox->setCurrentIndex(mode - 1);
     }
     connect(ui->pushButton, &QPushButton::clicked, this, &straIceBergDialog::onStartClicked);

@@ -1,6 +1,6 @@
 #include "localStrategy/widgets/straSplitTimeDialog.h"
 
-#include "localStrategy/BaseStrategy.h"
+#include "localStrategy/StrategyPricing.h"
 
 #include "ui_straSplitTimeDialog.h"
 
@@ -19,7 +19,7 @@ straSplitTimeDialog::straSplitTimeDialog(QWidget *parent)
     const QStringList fields = storedFields(6);
     if (!fields.isEmpty()) {
         setSpins(fields, {ui->spinBox, ui->spinBox_2});
-        if (const int mode = BaseStrategy::priceModeOf(fields[2]))
+        if (const int mode = StrategyPricing::priceModeOf(fields[2]))
             ui->comboBox->setCurrentIndex(mode - 1);
         ui->spinBox_3->setValue(fields[3].toInt());
         ui->checkBox->setChecked(fields[4] == QStringLiteral("追"));

@@ -151,7 +151,7 @@ void LOCCTPSpiLoginChain<Traits>::OnRspAuthenticate(typename Traits::RspAuthenti
     const bool error = isErrorRspInfo(info);
     if (error || (Traits::authenticationNeedsRecord && record == nullptr)) {
         LOG(ERROR) << QString(Traits::authenticateFailed);
-        spi.loginThread.chainFailure(3, -1);
+        spi.loginThread.chainFailure(3, -1, error ? brokerText(info->ErrorMsg) : QString());
         return;
     }
     const int state = spi.ctpObject->state.load();
@@ -174,7 +174,8 @@ void LOCCTPSpiLoginChain<Traits>::OnRspUserLogin(typename Traits::RspUserLoginFi
     if (record == nullptr || error) {
         LOG(ERROR) << QString(Traits::loginFailed);
         // An answer without error information has no ErrorID to pass on.
-        spi.loginThread.chainFailure(4, Traits::loginRefusalCarriesErrorId && info ? info->ErrorID : -1);
+        spi.loginThread.chainFailure(4, Traits::loginRefusalCarriesErrorId && info ? info->ErrorID : -1,
+                                     error ? brokerText(info->ErrorMsg) : QString());
         return;
     }
     const int state = spi.ctpObject->state.load();

@@ -47,9 +47,10 @@ public:
     bool chainQuietWait();
     void afterProcessSettlementInfo();
     LOCLoginAccountInfo enterReadyState();
-    void notifyLoginResult(int code, int errorId);
+    // refusal: the broker's words of a refused authentication or login.
+    void notifyLoginResult(int code, int errorId, const QString &refusal = QString());
     LOCLoginAccountInfo loginAccountInfo();
-    void chainFailure(int code, int errorId);
+    void chainFailure(int code, int errorId, const QString &refusal = QString());
 
     // Steady-clock ms of the latest order or trade return during login.
     std::atomic<long long> lastRtnTime{-1};
@@ -333,10 +334,11 @@ LOCLoginAccountInfo LOCCTPSpiLoginThread<Traits>::enterReadyState()
 // Ends a login attempt with a failure or stop code: the unit hears the
 // outcome, then its wait ends.
 template <class Traits>
-void LOCCTPSpiLoginThread<Traits>::notifyLoginResult(int code, int errorId)
+void LOCCTPSpiLoginThread<Traits>::notifyLoginResult(int code, int errorId, const QString &refusal)
 {
     LOCLoginAccountInfo info;
     info.result = code;
+    info.refusal = refusal;
     deliverLoginResult(std::move(info), errorId);
 }
 
@@ -383,11 +385,11 @@ void LOCCTPSpiLoginThread<Traits>::deliverLoginResult(LOCLoginAccountInfo &&info
 }
 
 template <class Traits>
-void LOCCTPSpiLoginThread<Traits>::chainFailure(int code, int errorId)
+void LOCCTPSpiLoginThread<Traits>::chainFailure(int code, int errorId, const QString &refusal)
 {
     if (spi.ctpObject->apiCreated.load())
         spi.ctpObject->stopRequested = true;
     spi.clearSPI();
     spi.ctpObject->state = Adapter::StateFailed;
-    notifyLoginResult(code, errorId);
+    notifyLoginResult(code, errorId, refusal);
 }

@@ -164,6 +164,9 @@ signals:
     void signalLOCTraderFiguresNotCurrent(QString tradeID, bool funds, QDateTime since);
     void signalLOCSettlementInfoQuery(QString tradeID, LOCSettlementInfo info);
     void signalLOCLoginErrorId(QString tradeID, int errorId);
+    // The broker refused the account's authentication or login, in these
+    // words (its ErrorMsg).
+    void signalLOCTraderLoginRefused(QString tradeID, QString refusal);
     void signalLOCTraderLog(QString tradeID, QString text);
     // A unit that dropped during trading could not be started again; the
     // unit check keeps trying. Raised once per failed account, on the GUI

@@ -56,6 +56,10 @@ void LOCUnitLoginIntake::take(int sessionId, int frontId, int maxOrderRef, LOCLo
     LOG(ERROR) << text;
     unit.unitState = LOCTradeProcessUnit::UnitState_Disconnected;
     unit.manager->notifyLoginErrorId(unit.tradeID, errorId);
+    // Before the disconnected state that follows: the account's row reads
+    // the broker's words, not only the state.
+    if (!info.refusal.isEmpty() && unit.signalsAllowed())
+        emit unit.manager->signalLOCTraderLoginRefused(unit.tradeID, info.refusal);
 }
 
 void LOCUnitLoginIntake::tellLogin()

@@ -187,7 +187,7 @@ bool LOCUnitQueryAnswers::processOnRspQryInstrumentMarginRate(LOCTradeCommandBas
     auto *answer = static_cast<LOCTradeCommandRspQryInstrumentMarginRate *>(command);
     return processRateAnswer<LOCTradeCommandReqQryInstrumentMarginRate>(
         answer, LOCTradeCommandType_ReqQryInstrumentMarginRate, answer->marginRate.instrumentId,
-        "接收到了错误的保证金率查询查询应答", "在非登录状态接收到了保证金率查询应答，不做处理");
+        "接收到了错误的保证金率查询应答", "在非登录状态接收到了保证金率查询应答，不做处理");
 }
 
 bool LOCUnitQueryAnswers::processOnRspQryInstrumentCommissionRate(LOCTradeCommandBase *command)
@@ -195,7 +195,7 @@ bool LOCUnitQueryAnswers::processOnRspQryInstrumentCommissionRate(LOCTradeComman
     auto *answer = static_cast<LOCTradeCommandRspQryInstrumentCommissionRate *>(command);
     return processRateAnswer<LOCTradeCommandReqQryInstrumentCommissionRate>(
         answer, LOCTradeCommandType_ReqQryInstrumentCommissionRate, answer->commissionRate.instrumentId,
-        "接收到了错误的手续费率查询查询应答", "在非登录状态接收到了手续费率查询应答，不做处理");
+        "接收到了错误的手续费率查询应答", "在非登录状态接收到了手续费率查询应答，不做处理");
 }
 
 bool LOCUnitQueryAnswers::processOnRspQryInvestorPosition(LOCTradeCommandBase *command)

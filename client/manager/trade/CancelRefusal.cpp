@@ -1,7 +1,7 @@
 #include "manager/trade/CancelRefusal.h"
 
 #include "localctp/localunit/LOCTradeCommandBase.h"
-#include "util/CodeText.h"
+#include "manager/trade/CommandRefusal.h"
 #include "util/LogManager.h"
 
 #include <QCoreApplication>
@@ -10,8 +10,13 @@ QString CancelRefusal::text(const QString &accountName, const LOCTradeCommandBas
 {
     if (!command || command->result == 0)
         return {};
+    const int result = command->result;
+    // The cancel never left the client: no server refused it.
+    if (CommandRefusal::byClient(result))
+        return QCoreApplication::translate("CancelRefusal", "用户%1撤单未发出，客户端拒绝：%2")
+            .arg(accountName, CommandRefusal::reason(result));
     return QCoreApplication::translate("CancelRefusal", "用户%1撤单时返回了服务器端错误，%2")
-        .arg(accountName, resultCodeText(command->result));
+        .arg(accountName, CommandRefusal::reason(result));
 }
 
 LOCTradeCommandCallback CancelRefusal::reportTo(const QString &accountName,

@@ -6,9 +6,12 @@
 
 #include <functional>
 
-// What the user is told when the broker refuses a cancel the client asked
-// for: the account's name and the broker's reason. Every path that cancels
-// reports through here, so a refusal reads the same wherever it was asked.
+// What the user is told when a cancel the client asked for is refused: the
+// account's name, who refused it and why. A cancel the client refused itself
+// (CommandRefusal::byClient: the unit not running, the statement awaiting its
+// confirmation, ...) says so with the client's reason; any other refusal
+// reads as the server's. Every path that cancels reports through here, so a
+// refusal reads the same wherever it was asked.
 // The callbacks run where the trade engine completes the request: on the
 // requesting thread.
 class CancelRefusal

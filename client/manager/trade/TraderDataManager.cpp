@@ -75,6 +75,8 @@ void TraderDataManager::init()
             &TraderDataManager::slotLOCTraderTradingDayChanged);
     connect(engine, &LOCTradeProcessManager::signalLOCTraderFiguresNotCurrent, this,
             &TraderDataManager::slotLOCTraderFiguresNotCurrent);
+    connect(engine, &LOCTradeProcessManager::signalLOCTraderLoginRefused, this,
+            &TraderDataManager::slotLOCTraderLoginRefused);
 }
 
 bool TraderDataManager::isInitialised() const
@@ -217,6 +219,7 @@ bool TraderDataManager::deleteAccount(const AccountModel &account)
             return false;
         removed = std::move(*it);
         m_accounts.erase(it);
+        m_loginRefusals.remove(tradeId);
     }
     // Views that keep the selected accounts' keys (the order entry) drop the
     // key now, not on the next quote, which would ask for it again.

@@ -12,6 +12,7 @@
 #include "model/PositionModelChangeType.h"
 #include "model/TraderDataManagerTypes.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -109,6 +110,10 @@ public:
     bool checkOrderCancelDuplication(const QString &tradeId, const QString &orderKey);
 
     QPair<AccountPositionDataDetail, bool> getAccountPositionInfo(qint64 accountId, const QString &instrumentId);
+    // The account's connection state as its row says it: the broker's words
+    // of its last refused login until it connects again ("CTP:客户端认证失败"
+    // rather than "已断开"), otherwise the state's own text.
+    QString statusText(const QString &tradeId) const;
     QList<InstrumentModel> getTradingInstrumentList() const;
 
     // Order entry multiplies entered volumes by each account's ratio while set.
@@ -132,6 +137,10 @@ signals:
     // close sound.
     void openSoundRequested();
     void closeSoundRequested();
+    // The account (its broker account number) entered that trading day
+    // (yyyyMMdd): live, or found at a login; the shell says it in its
+    // status bar.
+    void tradingDayNotice(QString accountName, QString tradingDay);
 
 public slots:
     void slotLOCTraderStatusChanged(QString tradeId, TraderStatus status);
@@ -158,6 +167,9 @@ public slots:
     // The account's funds or positions are not current since then (invalid:
     // current again): the account's row says so.
     void slotLOCTraderFiguresNotCurrent(QString tradeId, bool funds, QDateTime since);
+    // The broker refused the account's login in these words; its row says
+    // them (statusText) until the account connects again.
+    void slotLOCTraderLoginRefused(QString tradeId, QString refusal);
 
 private:
     // A count alarm found under the lock, emitted after it is released.
@@ -205,9 +217,12 @@ private:
     Clock m_clock;
     bool m_initialised = false;
 
-    // Guards m_accounts and every field of every record.
+    // Guards m_accounts, every field of every record and m_loginRefusals.
     mutable std::mutex m_mutex;
     std::vector<std::unique_ptr<TraderData>> m_accounts;
+    // Trade id -> the broker's words of the account's last refused login,
+    // kept until the account connects again.
+    QHash<QString, QString> m_loginRefusals;
 
     // Guards m_listeners; held only to copy the list.
     mutable std::mutex m_listenerMutex;

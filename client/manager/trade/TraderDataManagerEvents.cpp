@@ -164,6 +164,7 @@ void TraderDataManager::slotLOCTraderTradingDayChanged(QString tradeId, QString 
 {
     LOG(INFO) << QStringLiteral("收到slotLOCTraderTradingDayChanged. traderid[%1], tradingDay[%2]").arg(tradeId, tradingDay);
     TraderData *data = nullptr;
+    QString accountName;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         data = findOrLog(tradeId);
@@ -171,6 +172,7 @@ void TraderDataManager::slotLOCTraderTradingDayChanged(QString tradeId, QString 
             LOG(ERROR) << QStringLiteral("在更新local tradeunit交易日时出现了错误，ID为[%1]").arg(tradeId);
             return;
         }
+        accountName = data->account.accountName;
         for (LOCInvestorPositionModel &position : book.positions)
             PositionBook::stamp(position, ownerOf(*data));
         for (LOCOrderModel &order : book.orders)
@@ -181,6 +183,7 @@ void TraderDataManager::slotLOCTraderTradingDayChanged(QString tradeId, QString 
     }
     notify([&](ITraderDataSingleAccountListener *l) { l->tradingDayChanged(data, tradingDay); });
     emit tradeNumChanged();
+    emit tradingDayNotice(accountName, tradingDay);
 }
 
 void TraderDataManager::slotLOCTraderFiguresNotCurrent(QString tradeId, bool funds, QDateTime since)

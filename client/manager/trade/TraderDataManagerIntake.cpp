@@ -6,6 +6,7 @@
 
 #include "manager/trade/PositionBook.h"
 #include "model/UnsharedCopy.h"
+#include "util/CodeText.h"
 
 #include <easylogging++.h>
 
@@ -73,6 +74,9 @@ void TraderDataManager::slotLOCTraderStatusChanged(QString tradeId, TraderStatus
             data->status = status;
             if (isOfflineStatus(status))
                 data->clearTradeData();
+            // A new attempt: the refusal of the last one no longer holds.
+            if (status != TraderStatus_Disconnecting && !isOfflineStatus(status))
+                m_loginRefusals.remove(tradeId);
         }
     }
     if (!data) {
@@ -81,6 +85,37 @@ void TraderDataManager::slotLOCTraderStatusChanged(QString tradeId, TraderStatus
     }
     notify([&](ITraderDataSingleAccountListener *l) { l->traderStatusChanged(data, status); });
     emit tradeNumChanged();
+}
+
+void TraderDataManager::slotLOCTraderLoginRefused(QString tradeId, QString refusal)
+{
+    TraderData *data = nullptr;
+    TraderStatus status = TraderStatus_NotConnected;
+    QString accountName;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        data = findOrLog(tradeId);
+        if (!data)
+            return;
+        m_loginRefusals.insert(tradeId, refusal);
+        status = data->status;
+        accountName = data->account.accountName;
+    }
+    LOG(ERROR) << QStringLiteral("账户%1登录被拒绝：%2").arg(accountName, refusal);
+    // The status stays; the views read its text again.
+    notify([&](ITraderDataSingleAccountListener *l) { l->traderStatusChanged(data, status); });
+}
+
+QString TraderDataManager::statusText(const QString &tradeId) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const TraderData *data = findLocked(tradeId);
+    if (!data)
+        return QString();
+    const auto refused = m_loginRefusals.constFind(tradeId);
+    if (refused != m_loginRefusals.constEnd() && data->status != TraderStatus_Normal)
+        return refused.value();
+    return connectionStateText(data->status);
 }
 
 void TraderDataManager::slotLOCTraderAccountChanged(QString tradeId, LOCTradingAccountModel account, bool init)

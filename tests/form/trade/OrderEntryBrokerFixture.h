@@ -35,6 +35,17 @@ protected:
         }
     }
 
+    // Every account logged in, its statement confirmed so that orders go
+    // through.
+    void logInAccounts()
+    {
+        for (const AccountModel &account : accounts) {
+            const std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
+            ASSERT_TRUE(unit);
+            confirmSettlement(unit);
+        }
+    }
+
     // The demo account of id 1 logged in with its statement confirmed and
     // its positions in (it holds 3 rebar long from yesterday).
     void logInDemoAccount(const QList<double> &ratios = {})

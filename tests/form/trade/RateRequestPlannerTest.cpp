@@ -38,6 +38,43 @@ TEST(RateRequestPlannerTest, AsksOnlyWhatTheCachesLack)
     EXPECT_FALSE(plan.commissionKnown);
 }
 
+// The one rule of every entry: an account is asked only while it is logged
+// in, for an instrument of its own market that its broker lists; a
+// continuous contract and an instrument of another product class are the
+// market server's own.
+TEST(RateRequestPlannerTest, AsksOnlyForAnInstrumentTheAccountsBrokerLists)
+{
+    struct Case {
+        const char *name;
+        qint32 category;
+        bool instrumentOuter;
+        bool accountNormal;
+        bool accountOuter;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"domestic future, ready domestic account", InstrumentModel::Futures, false, true, false, true},
+        {"option", InstrumentModel::Option, false, true, false, true},
+        {"combination", InstrumentModel::Combination, false, true, false, true},
+        {"continuous contract 888", InstrumentModel::ContinuousMain, false, true, false, false},
+        {"other product class", InstrumentModel::OtherProductClass, false, true, false, false},
+        {"account not logged in", InstrumentModel::Futures, false, false, false, false},
+        {"overseas future, domestic account", InstrumentModel::Futures, true, true, false, false},
+        {"overseas future, overseas account", InstrumentModel::Futures, true, true, true, true},
+        {"domestic future, overseas account", InstrumentModel::Futures, false, true, true, false},
+    };
+    for (const Case &c : cases) {
+        InstrumentModel instrument = rebar("rb2410");
+        instrument.category = c.category;
+        instrument.outer = c.instrumentOuter;
+        EXPECT_EQ(RateRequestPlanner::asks(instrument, c.accountNormal, c.accountOuter), c.asks) << c.name;
+        RateRequestPlanner::Account account{"1", c.accountNormal, {"CNY", 1.0}, c.accountOuter};
+        const auto plan = RateRequestPlanner::plan(instrument, {account}, {}, {});
+        EXPECT_EQ(plan.margins.size(), c.asks ? 1 : 0) << c.name;
+        EXPECT_EQ(plan.commissions.size(), c.asks ? 1 : 0) << c.name;
+    }
+}
+
 TEST(RateRequestPlannerTest, AnswersFillTheirEntryOrMarkItFailed)
 {
     QList<MarginRateCacheItem> margins =

@@ -1,4 +1,5 @@
 #include "localCondOrder/manager/FiringJournal.h"
+#include "model/LocalPriceCondOrderModel.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,9 @@ struct Transactions {
     std::vector<std::vector<QString>> stored;
     bool fails = false;
 
-    FiringJournal::Store store()
+    FiringJournal<LocalPriceCondOrderModel>::Store store()
     {
-        return [this](const FiringJournal::Rows &rows) {
+        return [this](const QList<LocalPriceCondOrderModel> &rows) {
             std::vector<QString> written;
             for (const LocalPriceCondOrderModel &r : rows)
                 written.push_back(QStringLiteral("%1:%2").arg(r.id).arg(r.condOrderState));
@@ -39,7 +40,7 @@ struct Transactions {
 TEST(FiringJournalTest, OneTransactionPerQuoteAndPerFlush)
 {
     Transactions db;
-    FiringJournal journal(db.store());
+    FiringJournal<LocalPriceCondOrderModel> journal(db.store());
     EXPECT_TRUE(journal.write({row(1, 1), row(2, 1), row(3, 1)}).isEmpty());
     EXPECT_TRUE(journal.keep(row(1, 1)));
     EXPECT_FALSE(journal.keep(row(2, 0)));
@@ -60,9 +61,9 @@ TEST(FiringJournalTest, AFailedTransactionHandsItsRowsBack)
 {
     Transactions db;
     db.fails = true;
-    FiringJournal journal(db.store());
+    FiringJournal<LocalPriceCondOrderModel> journal(db.store());
     journal.keep(row(4, 0));
-    const FiringJournal::Rows failed = journal.write({row(5, 1)});
+    const QList<LocalPriceCondOrderModel> failed = journal.write({row(5, 1)});
     ASSERT_EQ(failed.size(), 2);
     EXPECT_EQ(failed[0].id, 4);
     EXPECT_EQ(failed[1].id, 5);

@@ -12,6 +12,9 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QRegularExpression>
+#include <QThreadPool>
+
+#include <condition_variable>
 
 #include <memory>
 #include <mutex>
@@ -83,6 +86,9 @@ protected:
     void SetUp() override
     {
         CondOrderFixture::SetUp();
+        // One fetch at a time, in the order the engine asked: the servers
+        // see the requests in that order.
+        fetchPool.setMaxThreadCount(1);
         setNow("2024-01-03T09:00:00");
         startManager();
     }
@@ -101,16 +107,19 @@ protected:
                 std::function<void()> meanwhile;
                 LocalTimeCondOrderManager::SnapshotReply answer;
                 {
-                    std::lock_guard<std::mutex> lock(snapshotMutex);
+                    std::unique_lock<std::mutex> lock(snapshotMutex);
                     snapshotCalls.push_back({id, outer, backup});
+                    // The snapshot server holds its answer while told to.
+                    snapshotReleased.wait(lock, [&] { return heldInstrument != id; });
                     answer = backup ? backupReply : primaryReply;
-                    meanwhile = duringSnapshot;
+                    meanwhile = std::exchange(duringSnapshot, nullptr);
                 }
                 if (meanwhile)
                     meanwhile();
                 return answer;
             };
         }
+        services.runFetch = [this](std::function<void()> fetch) { fetchPool.start(std::move(fetch)); };
         services.insert = [this](const QString &tradeId, const QString &, LOCTradeDirectionType direction,
                                  LOCTradeOffsetType offset, double, int, int orderRef, LOCTradeOrderPriceType,
                                  LOCTradeHedgeType, LOCTradeCommandCallback callback) {
@@ -137,6 +146,8 @@ protected:
 
     void TearDown() override
     {
+        holdSnapshotsOf(QString());
+        fetchPool.waitForDone();
         manager.reset();
         CondOrderFixture::TearDown();
     }
@@ -151,8 +162,35 @@ protected:
         nowMs = time.toMSecsSinceEpoch();
     }
 
-    // Waits until the engine's thread has handled everything sent to it.
-    void sync() { ThreadCall::run(reports.get(), [] {}); }
+    // Waits until the engine's thread has handled everything sent to it, the
+    // snapshots it asked for (but one the server holds) and what that handed
+    // on in turn (a settled row is stored by a task of its own, after the
+    // answer that settled it).
+    void sync()
+    {
+        for (int round = 0; round < 3; ++round) {
+            if (!holdingSnapshot())
+                fetchPool.waitForDone();
+            ThreadCall::run(reports.get(), [] {});
+        }
+    }
+
+    // The snapshot server holds its answers for the instrument (none: it
+    // answers them all).
+    void holdSnapshotsOf(const QString &instrumentId)
+    {
+        {
+            std::lock_guard<std::mutex> lock(snapshotMutex);
+            heldInstrument = instrumentId;
+        }
+        snapshotReleased.notify_all();
+    }
+
+    bool holdingSnapshot()
+    {
+        std::lock_guard<std::mutex> lock(snapshotMutex);
+        return !heldInstrument.isEmpty();
+    }
 
     // One check at that time, and the trade engine's answers it brought.
     void tick(const char *isoTime)
@@ -254,8 +292,12 @@ protected:
         return answer;
     }
 
-    // Runs on the engine's thread while a snapshot is awaited.
+    // Runs once, on the fetching thread, while the next snapshot is awaited.
     std::function<void()> duringSnapshot;
+    // Where the engine's snapshot fetches run.
+    QThreadPool fetchPool;
+    std::condition_variable snapshotReleased;
+    QString heldInstrument;
     std::atomic<int> insertAnswer{0};
     std::vector<Insert> inserts;
     std::atomic<qint64> nowMs{0};
@@ -497,12 +539,12 @@ TEST_F(LocalTimeCondOrderManagerTest, RequestsHandledDuringASnapshotAreRespected
     add(order("m2405", "09:10:00", '1'));
     {
         std::lock_guard<std::mutex> lock(snapshotMutex);
-        // As the HTTP wait does: the thread's queued events run meanwhile,
-        // here the next check and the deletion of the first order.
+        // The engine's thread works on while the snapshot is fetched, here
+        // the next check and the deletion of the first order.
         duringSnapshot = [this] {
             QMetaObject::invokeMethod(manager.get(), "checkTimeCondOrders", Qt::QueuedConnection);
             emit manager->signalDeleteLocalTimeCondOrderModel(1);
-            QCoreApplication::processEvents();
+            ThreadCall::run(reports.get(), [] {});
         };
     }
     tick("2024-01-03T09:10:00");
@@ -514,6 +556,31 @@ TEST_F(LocalTimeCondOrderManagerTest, RequestsHandledDuringASnapshotAreRespected
     EXPECT_EQ(log.count(QStringLiteral("时间条件单ID:1 已被修改或删除，不再报单")), 1);
     EXPECT_EQ(rows(), (QStringList{"1|0|0", "2|0|1"}));
     EXPECT_EQ(sentCount(), 0);
+}
+
+// A snapshot the server holds keeps only its own order waiting: another
+// order falling due meanwhile fires at its time, the held one is not asked
+// for again, and once the answer comes it fires at the fetched price.
+TEST_F(LocalTimeCondOrderManagerTest, AHeldSnapshotHoldsOnlyItsOwnOrder)
+{
+    answerSnapshots(reply(0, QStringLiteral("rb2405"), 3456.0f, 3457.0f));
+    add(order("rb2405", "09:10:00", '1'));
+    add(order("m2405", "09:10:15"));
+    holdSnapshotsOf(QStringLiteral("rb2405"));
+    tick("2024-01-03T09:10:00");
+    tick("2024-01-03T09:10:15");
+    tick("2024-01-03T09:10:30");
+    ASSERT_EQ(sent().size(), 1u);
+    EXPECT_EQ(log.count(QStringLiteral("m2405 3500 买 开仓 2 手")), 1);
+    EXPECT_EQ(calls().size(), 1u);
+    EXPECT_EQ(rows(), (QStringList{"1|0|1", "2|1|1"}));
+
+    holdSnapshotsOf(QString());
+    sync();
+    ASSERT_EQ(sent().size(), 2u);
+    EXPECT_EQ(log.count(QStringLiteral("rb2405 3457 买 开仓 2 手")), 1);
+    EXPECT_EQ(rows(), (QStringList{"1|1|1", "2|1|1"}));
+    EXPECT_EQ(calls().size(), 1u);
 }
 
 TEST_F(LocalTimeCondOrderManagerTest, TwoDueOrdersFireInListOrderWithConsecutiveSequences)
@@ -621,6 +688,26 @@ TEST_F(LocalTimeCondOrderManagerTest, BrokerRefusalReturnsTheOrderToWaiting)
     EXPECT_EQ(sent().size(), 2u);
 }
 
+// Refusals the broker gives after the trade engine took each request count
+// in a row: the third pauses the order until the trader starts it.
+TEST_F(LocalTimeCondOrderManagerTest, TheThirdRefusalInARowPausesTheOrder)
+{
+    add(order("rb2405", "09:05:00"));
+    const char *checks[] = {"2024-01-03T09:05:00", "2024-01-03T09:05:15", "2024-01-03T09:05:30"};
+    for (const char *check : checks) {
+        tick(check);
+        LOCOrderModel refused = reported(sent().back());
+        refused.status = LOCTradeOrderStatusType_Error;
+        emit engine.signalLOCTraderOrderError("1", LOCRtnErrOrderType_ErrRtnOrderInsert, 15,
+                                              QStringLiteral("报单价格不合法"), refused);
+        sync();
+    }
+    EXPECT_EQ(stateChanges(), (QStringList{"1:1", "1:0", "1:1", "1:0", "1:1", "1:3"}));
+    EXPECT_EQ(rows(), QStringList{"1|3|1"});
+    tick("2024-01-03T09:05:45");
+    EXPECT_EQ(sent().size(), 3u);
+}
+
 // The reports of a fired order repeated and out of order (the broker's
 // replay after a login, a refusal by both its answer and its return): the
 // order settles once, and a refused one is sent again once per check.
@@ -692,6 +779,49 @@ TEST_F(LocalTimeCondOrderManagerTest, RepeatedReportsSettleTheFiringOnce)
     LogManager::instance()->addLog(LogLevelInfo, QStringLiteral("测试：之后"));
     ASSERT_EQ(user.shown(QStringLiteral("测试：之后"), 1), 1);
     EXPECT_EQ(user.shown(QStringLiteral("时间条件单报单被拒绝")), 1);
+}
+
+// A database that refuses to store a firing's in-flight mark: the closing
+// order goes out all the same, the opening one waits (the trader told once)
+// and fires once the mark is stored again.
+TEST_F(LocalTimeCondOrderManagerTest, AFiringWhoseMarkCannotBeStoredGoesByItsOffset)
+{
+    UserTextCapture user;
+    sqlite(QStringLiteral("create trigger refuseFiringMark before update on LocalTimeCond when new.firingRef <> 0 "
+                          "begin select raise(abort, 'disk full'); end;"));
+    add(order("rb2405", "09:05:00"));
+    LocalTimeCondOrderModel close = order("rb2405", "09:05:00");
+    close.direction = LOCTradeDirectionType_Sell;
+    close.offset = LOCTradeOffsetType_Close;
+    add(close);
+    const QString heldBack = QStringLiteral("时间条件单ID:1 合约：rb2405 的触发状态未能写入本地数据库，"
+                                            "开仓单暂不报出以免重复开仓，条件单继续等待");
+    const QString sentAnyway = QStringLiteral("时间条件单ID:2 合约：rb2405 的触发状态未能写入本地数据库，"
+                                              "平仓单照常报出以免止损落空；若程序在报单结果返回前退出，"
+                                              "重启后该单可能再次触发，请核对账户委托");
+    tick("2024-01-03T09:05:00");
+    ASSERT_EQ(sent().size(), 1u);
+    EXPECT_EQ(sent()[0].offset, LOCTradeOffsetType_Close);
+    EXPECT_EQ(user.shown(heldBack, 1), 1);
+    EXPECT_EQ(user.notices(heldBack, 1), 1);
+    EXPECT_EQ(user.shown(sentAnyway, 1), 1);
+    EXPECT_EQ(user.notices(sentAnyway, 1), 1);
+    EXPECT_EQ(rows(), (QStringList{"1|0|1", "2|0|1"}));
+    EXPECT_EQ(stateChanges(), QStringList{"2:1"});
+
+    tick("2024-01-03T09:05:15");
+    EXPECT_EQ(sent().size(), 1u);
+    LogManager::instance()->addLog(LogLevelInfo, QStringLiteral("测试：之后"));
+    ASSERT_EQ(user.shown(QStringLiteral("测试：之后"), 1), 1);
+    EXPECT_EQ(user.shown(heldBack), 1);
+
+    sqlite(QStringLiteral("drop trigger refuseFiringMark"));
+    insertAnswer = noAnswer;
+    tick("2024-01-03T09:05:30");
+    ASSERT_EQ(sent().size(), 2u);
+    EXPECT_EQ(sent()[1].offset, LOCTradeOffsetType_Open);
+    EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE, firingRef from LocalTimeCond where id = 1")),
+              QStringList{QStringLiteral("1|%1").arg(sent()[1].orderRef)});
 }
 
 // An exit while the request is on its way: the next start holds the order

@@ -53,7 +53,7 @@ TEST(PriceCondFiringPlannerTest, OrdersToCancel)
     EXPECT_EQ(keys, (QList<QString>{"1|1|11", "1|1|12"}));
 }
 
-TEST(PriceCondFiringPlannerTest, LimitPriceAndSentText)
+TEST(PriceCondFiringPlannerTest, LimitPrice)
 {
     InstrumentQuoteModel quote;
     quote.bidPrice1 = 3500;
@@ -66,8 +66,6 @@ TEST(PriceCondFiringPlannerTest, LimitPriceAndSentText)
     EXPECT_NEAR(*PriceCondFiringPlanner::limitPrice(order, quote, 0.2, 1.0), 3499.6, 1e-6);
     order.orderPriceType = '4';
     EXPECT_NEAR(*PriceCondFiringPlanner::limitPrice(order, quote, 0.2, 1.0), 3499, 1e-6);
-    order.orderPrice = 3499.6;
-    EXPECT_EQ(PriceCondFiringPlanner::sentText(123, order), "价格条件单报单：123 ; rb2405 3499.6 卖 平仓 3 手");
 }
 
 // Prices formed of single-precision quote prices and a product tick leave

@@ -69,6 +69,41 @@ protected:
 
     StrategyModel strategy() { return strategies->strategyModels().value(0); }
 
+    // Fills lots of the order at the front.
+    bool fillAtFront(const LOCOrderModel &order, int volume)
+    {
+        return front.control(QStringLiteral("fill %1 %2").arg(order.orderSysId.trimmed()).arg(volume)).startsWith("OK");
+    }
+
+    // A buy of 6 by the strategy, paused once its first child (of lots) rests
+    // at the front; then 1 lot of the child fills, which the paused strategy
+    // counts. The child is given back as the account listed it.
+    void pausedWithItsFirstChildPartlyFilled(const QString &type, const QString &param, int lots, LOCOrderModel *child)
+    {
+        startBuy(type, param, 6);
+        ASSERT_TRUE(waitFor([&] {
+            trade();
+            return oneOrderResting();
+        }));
+        emit strategies->signalchangeStatus(0, StrategyStatus_Pause);
+        ASSERT_TRUE(waitFor([&] { return strategy().status == StrategyStatus_Paused; }));
+        *child = traderData->findTraderDataByID("1")->orders.first();
+        ASSERT_EQ(child->volume, lots);
+        ASSERT_TRUE(fillAtFront(*child, 1));
+        ASSERT_TRUE(waitFor([&] { return strategy().tradedVolume == 1; }));
+    }
+
+    bool strategyLogged(const QString &text) { return !strategy().logs.filter(text).isEmpty(); }
+
+    // The market trades on: a quote whose volume of the day grows by a
+    // step of the VWAP's (a resumed strategy registers its quotes anew,
+    // which a market-data manager answers with a quote).
+    void trade()
+    {
+        marketVolume += 10;
+        handQuote(*strategies, QStringLiteral("rb2405"), 3899, 3901, marketVolume);
+    }
+
     int brokerTraded()
     {
         int sum = 0;
@@ -96,5 +131,6 @@ protected:
     std::unique_ptr<TraderDataManager> traderData;
     std::shared_ptr<LOCTradeProcessUnit> unit;
     std::unique_ptr<LocalStrategyManager> strategies;
+    int marketVolume = 1000;
 };
 

@@ -1,30 +1,14 @@
 #include "StrategyBrokerFixture.h"
+#include "StrategyKind.h"
 
 #include "localctp/localunit/BrokerBooks.h"
 
 namespace {
 
-struct Kind
-{
-    const char *name;
-    const char *type;
-    const char *param;
-};
+using Kind = StrategyKind;
 
-const Kind twap{"TWAP", "TWAP", "30;100;2;2;对"};
-const Kind vwap{"VWAP", "VWAP", "50;2;100;0;0"};
-const Kind split{"SplitByTime", "定时拆单", "2;2;对;0;不追;0"};
-const Kind iceberg{"Iceberg", "随机冰山", "2;2;对"};
-
-void PrintTo(const Kind &kind, std::ostream *out)
-{
-    *out << kind.name;
-}
-
-std::string kindName(const ::testing::TestParamInfo<Kind> &info)
-{
-    return info.param.name;
-}
+// First orders of 2 lots.
+const EveryStrategy kinds = everyStrategyWithChildrenOf(2, 30);
 
 } // namespace
 
@@ -40,28 +24,12 @@ protected:
     // filled, paused; the front then opens the next trading day.
     void firstOrderPartlyFilledThenANewDay(const Kind &kind)
     {
-        startBuy(QString::fromUtf8(kind.type), QString::fromUtf8(kind.param), 6);
-        ASSERT_TRUE(waitFor([&] {
-            trade();
-            return oneOrderResting();
-        }));
-        emit strategies->signalchangeStatus(0, StrategyStatus_Pause);
-        ASSERT_TRUE(waitFor([&] { return strategy().status == StrategyStatus_Paused; }));
-        const LOCOrderModel first = traderData->findTraderDataByID("1")->orders.first();
-        ASSERT_EQ(first.volume, 2);
-        ASSERT_TRUE(front.control(QStringLiteral("fill %1 1").arg(first.orderSysId.trimmed())).startsWith("OK"));
-        ASSERT_TRUE(waitFor([&] { return strategy().tradedVolume == 1; }));
+        LOCOrderModel first;
+        pausedWithItsFirstChildPartlyFilled(kind.type, kind.param, 2, &first);
+        if (HasFatalFailure())
+            return;
         nextDay = front.control("next-day").mid(3);
         ASSERT_FALSE(nextDay.isEmpty());
-    }
-
-    // The market trades on: a quote whose volume of the day grows by a
-    // step of the VWAP's (a resumed strategy registers its quotes anew,
-    // which a market-data manager answers with a quote).
-    void trade()
-    {
-        marketVolume += 10;
-        handQuote(*strategies, QStringLiteral("rb2405"), 3899, 3901, marketVolume);
     }
 
     // The long rb2405 lots at the front, and of them today's.
@@ -74,10 +42,7 @@ protected:
         return QString();
     }
 
-    bool strategyLogged(const QString &text) { return !strategy().logs.filter(text).isEmpty(); }
-
     QString nextDay;
-    int marketVolume = 1000;
 };
 
 // Logged in through the change: once an order of the new day tells the
@@ -110,8 +75,8 @@ TEST_P(StrategyTradingDayBrokerTest, FinishesWithItsTotalAcrossADayChange)
     EXPECT_EQ(frontLongRebar(), QStringLiteral("9 5"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Strategies, StrategyTradingDayBrokerTest, ::testing::Values(twap, vwap, split, iceberg),
-                         kindName);
+INSTANTIATE_TEST_SUITE_P(Strategies, StrategyTradingDayBrokerTest, ::testing::ValuesIn(kinds.all()),
+                         strategyKindName);
 
 // The link drops and the account logs in on the next trading day: what its
 // resting order did meanwhile is not told, so the strategy stops and says
@@ -120,7 +85,7 @@ using StrategyDropAcrossADayBrokerTest = StrategyTradingDayBrokerTest;
 
 TEST_F(StrategyDropAcrossADayBrokerTest, ADayChangeAcrossADropStopsTheStrategyAndSaysWhy)
 {
-    startBuy(QString::fromUtf8(split.type), QString::fromUtf8(split.param), 6);
+    startBuy(kinds.split.type, kinds.split.param, 6);
     ASSERT_TRUE(waitFor([&] { return oneOrderResting(); }));
     emit strategies->signalchangeStatus(0, StrategyStatus_Pause);
     ASSERT_TRUE(waitFor([&] { return strategy().status == StrategyStatus_Paused; }));
@@ -141,7 +106,7 @@ TEST_F(StrategyDropAcrossADayBrokerTest, ADayChangeAcrossADropStopsTheStrategyAn
 // why; it re-sends no lot that may have traded.
 TEST_F(StrategyDropAcrossADayBrokerTest, ADayChangeDuringTheReloginsListsStopsTheStrategy)
 {
-    startBuy(QString::fromUtf8(twap.type), QString::fromUtf8(twap.param), 6);
+    startBuy(kinds.twap.type, kinds.twap.param, 6);
     ASSERT_TRUE(waitFor([&] {
         trade();
         return oneOrderResting();

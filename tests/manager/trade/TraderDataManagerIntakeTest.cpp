@@ -350,8 +350,12 @@ TEST_F(IntakeTest, ANewTradingDayRollsTheRecord)
     LOCNewDayBook rolled;
     ASSERT_TRUE(book.takeRolled(20261214, nullptr, &rolled));
     listener.calls.clear();
+    QSignalSpy notice(&manager, &TraderDataManager::tradingDayNotice);
     feed([&] { emit engine.signalLOCTraderTradingDayChanged(id, QStringLiteral("20261214"), rolled); },
          {"day:1:20261214"});
+    // The shell says it under the account's name, not its key.
+    ASSERT_EQ(notice.count(), 1);
+    EXPECT_EQ(notice.at(0), (QVariantList{QStringLiteral("acc1"), QStringLiteral("20261214")}));
     TraderData data = stored();
     EXPECT_TRUE(data.orders.isEmpty());
     EXPECT_TRUE(data.trades.isEmpty());
@@ -515,4 +519,52 @@ TEST_F(IntakeTest, GoingOfflineClearsTheDayButKeepsRatesAndConfirmation)
     EXPECT_EQ(data.exchangeRates.size(), 1);
     EXPECT_TRUE(data.settlementUnconfirmed);
     EXPECT_EQ(data.status, TraderStatus_Disconnected);
+}
+
+// A login the broker refused reads as the broker's words until the account
+// connects again, not as the disconnected state that follows the refusal;
+// the views hear the same status again to read it.
+TEST_F(IntakeTest, ARefusedLoginReadsAsTheBrokersWords)
+{
+    const QString refusal = QStringLiteral("CTP:客户端认证失败");
+    struct Step
+    {
+        const char *name;
+        std::function<void()> emission;
+        QStringList heard;
+        QString reads;
+    } steps[] = {
+        {"connecting", [&] { emit engine.signalLOCTraderStatusChanged(id, TraderStatus_Connecting); }, {"status:1:1"},
+         QStringLiteral("正在连接")},
+        {"refused", [&] { emit engine.signalLOCTraderLoginRefused(id, refusal); }, {"status:1:1"}, refusal},
+        {"disconnected after it", [&] { emit engine.signalLOCTraderStatusChanged(id, TraderStatus_Disconnected); },
+         {"status:1:8"}, refusal},
+        {"the next start", [&] { emit engine.signalLOCTraderStatusChanged(id, TraderStatus_Connecting); },
+         {"status:1:1"}, QStringLiteral("正在连接")},
+        {"refused again", [&] { emit engine.signalLOCTraderLoginRefused(id, QStringLiteral("CTP:不合法的登录")); },
+         {"status:1:1"}, QStringLiteral("CTP:不合法的登录")},
+        {"logged in after all", [&] { emit engine.signalLOCTraderStatusChanged(id, TraderStatus_Normal); },
+         {"status:1:5"}, QStringLiteral("正常")},
+        {"gone offline", [&] { emit engine.signalLOCTraderStatusChanged(id, TraderStatus_Disconnected); },
+         {"status:1:8"}, QStringLiteral("已断开")},
+        {"another account's refusal", [&] { emit engine.signalLOCTraderLoginRefused(QStringLiteral("404"), refusal); },
+         {}, QStringLiteral("已断开")},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        const int before = listener.calls.size();
+        std::thread worker(step.emission);
+        worker.join();
+        ASSERT_TRUE(waitFor([&] { return listener.calls.size() >= before + step.heard.size(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(listener.calls.mid(before), step.heard);
+        EXPECT_EQ(manager.statusText(id), step.reads);
+    }
+    // A refusal does not outlive its account.
+    emit engine.signalLOCTraderLoginRefused(id, refusal);
+    ASSERT_TRUE(waitFor([&] { return manager.statusText(id) == refusal; }));
+    ASSERT_TRUE(manager.deleteAccount(accountOf(1)));
+    EXPECT_TRUE(manager.statusText(id).isEmpty());
+    ASSERT_TRUE(manager.addAccount(accountOf(1)));
+    EXPECT_EQ(manager.statusText(id), QStringLiteral("未连接"));
 }

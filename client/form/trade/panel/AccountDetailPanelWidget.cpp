@@ -252,7 +252,12 @@ void AccountDetailPanelWidget::updateRowData(int row)
                 item->setText(data->fundsNotCurrentSince.isValid() ? tr("资金非最新") : tr("持仓非最新"));
                 item->setForeground(kRed);
             } else {
-                item->setText(connectionStateText(data->status));
+                // A refused login reads as the broker's words, not as the
+                // disconnected state that follows it.
+                const QString state = m_services.traderData->statusText(data->tradeId);
+                item->setText(state);
+                if (state != connectionStateText(data->status))
+                    item->setToolTip(state);
                 item->setForeground(data->status == TraderStatus_Normal ? kGreen : kRed);
             }
             break;

@@ -8,20 +8,24 @@
 #include <QSize>
 #include <QWidget>
 
+#include <memory>
+
 class AccountDetailPanelWidget;
 class CombinationPositionPanelWidget;
-class CustomTabStyle;
+class CurrentInstrumentRelay;
+class InputOrderFormLayout;
 class InputOrderPanelWidget;
-class LocalStrategyWidget;
 class NormalInputWidget;
 class PositionPanelWidget;
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QSplitter;
 class QTabWidget;
+class SelectionTotalsLine;
 class TradePanelWidget;
 class TraderDataManager;
+class TradingWindowAccountFeed;
+class TradingWindowLogins;
 
 // The trading window: the account panel above, the order entry and the data
 // tabs side by side below, docked in the main window or floating frameless.
@@ -29,7 +33,13 @@ class TraderDataManager;
 // statements automatically where the account asks for it and keeps the
 // totals line of the ticked accounts. It owns the list of accounts logged
 // in through it and their logout, and it hands the instrument chosen
-// anywhere in the program to the order-entry widgets.
+// anywhere in the program to the order-entry widgets. The window keeps its
+// frame (floating, docking, compact mode, the account panel's toggle) and
+// its operations; each concern behind them is a part of its own: the form
+// and its fit (InputOrderFormLayout), the totals line (SelectionTotalsLine),
+// the accounts' events (TradingWindowAccountFeed), the logins and the
+// logout (TradingWindowLogins) and the current instrument
+// (CurrentInstrumentRelay).
 //
 // GUI thread only: listener calls, timers, callbacks of the engine.
 class InputOrderForm : public QWidget, public ITraderDataSingleAccountListener
@@ -56,7 +66,7 @@ public:
     bool docked = false;
 
     bool styleSheetLoaded() const { return m_styleSheetLoaded; }
-    bool instrumentApplyPending() const { return m_instrumentApplyPending; }
+    bool instrumentApplyPending() const;
     // The accounts logged in through this window, in the account panel's
     // order: the panel's rows are the one list, so an account the trader
     // adds or deletes there is logged out, or not, with the others.
@@ -72,21 +82,21 @@ public:
     QSize readableSize() const;
     // The place the window takes when it floats, from now on.
     void setFloatGeometry(const QRect &geometry);
-    QLabel *labelTotal() const { return m_labelTotal; }
-    QTabWidget *tradeInfoTabs() const { return m_tabTradeInfoWidget; }
-    QTabWidget *functionTabs() const { return m_tabFunctionWidget; }
-    QPushButton *accountButton() const { return m_btnAccount; }
-    QPushButton *floatButton() const { return m_btnFloat; }
-    QPushButton *simpleButton() const { return m_btnSimple; }
-    QWidget *dataSide() const { return m_dataSide; }
-    QSplitter *splitter() const { return m_splitter; }
-    QWidget *fundWidget() const { return m_fundWidget; }
-    NormalInputWidget *normalInput() const { return m_normalInput; }
-    AccountDetailPanelWidget *accountPanel() const { return m_accDetailPanel; }
-    PositionPanelWidget *positionPanel() const { return m_positionPanel; }
-    CombinationPositionPanelWidget *combinationPanel() const { return m_combinPositionPanel; }
-    InputOrderPanelWidget *orderPanel() const { return m_inputOrderPanel; }
-    TradePanelWidget *tradePanel() const { return m_tradePanel; }
+    QLabel *labelTotal() const;
+    QTabWidget *tradeInfoTabs() const;
+    QTabWidget *functionTabs() const;
+    QPushButton *accountButton() const;
+    QPushButton *floatButton() const;
+    QPushButton *simpleButton() const;
+    QWidget *dataSide() const;
+    QSplitter *splitter() const;
+    QWidget *fundWidget() const;
+    NormalInputWidget *normalInput() const;
+    AccountDetailPanelWidget *accountPanel() const;
+    PositionPanelWidget *positionPanel() const;
+    CombinationPositionPanelWidget *combinationPanel() const;
+    InputOrderPanelWidget *orderPanel() const;
+    TradePanelWidget *tradePanel() const;
 
     // ITraderDataSingleAccountListener
     void traderStatusChanged(TraderData *account, TraderStatus status) override;
@@ -119,64 +129,25 @@ protected:
     // Moving and resizing without a system frame: a press on the caption or
     // a border hands the drag to the window system.
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    void buildForm();
-    // The caption line: the selection total and the window's buttons.
-    QWidget *buildTitleBar();
-    // The order tabs with the standard order entry.
-    void buildEntrySide();
-    // The position, order, trade, conditional-order and log pages.
-    void buildDataSide();
     void loadStyleSheet();
-    QWidget *buildCornerButtons();
-    void fitSidesToWidth();
-    void placeCornerButtons();
-    void applyCurrentInstrument(QString instrumentId, int volume);
+    // The window's own buttons, the corner buttons and the panels' picks.
+    void connectButtons();
     void accountButtonToggled(bool checked);
-    void updateBodyMinimum();
-    void showTotalsText();
     void floatButtonClicked();
-    void removeAccountRows(TraderData *account);
-    QList<LOCInvestorPositionModel> withExchangeRates(TraderData *account,
-                                                      QList<LOCInvestorPositionModel> positions) const;
-    static QString orderLine(const QString &prefix, const LOCOrderModel &order);
 
     InputOrderFormServices m_services;
     // Gone first at exit when the trader data is torn down before the window.
     QPointer<TraderDataManager> m_traderData;
     bool m_styleSheetLoaded = false;
-    bool m_instrumentApplyPending = false;
-    QString m_currentInstrument;
-    // The totals line whole; the label may show it broken into lines.
-    QString m_totalsText;
     QPoint m_floatPosition;
     QSize m_floatSize;
-    CustomTabStyle *m_tabStyle = nullptr;
-
-    QLabel *m_labelTotal = nullptr;
-    QPushButton *m_btnConfigMenu = nullptr;
-    QPushButton *m_btnSimple = nullptr;
-    QPushButton *m_btnAccount = nullptr;
-    QPushButton *m_btnFloat = nullptr;
-    QPushButton *m_btnHide = nullptr;
-    QWidget *m_fundWidget = nullptr;
-    QScrollArea *m_bodyScroll = nullptr;
-    QSplitter *m_splitter = nullptr;
-    QWidget *m_entrySide = nullptr;
-    QWidget *m_dataSide = nullptr;
-    QTabWidget *m_tabFunctionWidget = nullptr;
-    QTabWidget *m_tabInputWidget = nullptr;
-    QTabWidget *m_tabTradeInfoWidget = nullptr;
-    // "网格下单", "点价下单" and the two dialogs' buttons.
-    QWidget *m_cornerButtons = nullptr;
-    AccountDetailPanelWidget *m_accDetailPanel = nullptr;
-    NormalInputWidget *m_normalInput = nullptr;
-    LocalStrategyWidget *m_strategyWidget = nullptr;
-    PositionPanelWidget *m_positionPanel = nullptr;
-    CombinationPositionPanelWidget *m_combinPositionPanel = nullptr;
-    InputOrderPanelWidget *m_inputOrderPanel = nullptr;
-    TradePanelWidget *m_tradePanel = nullptr;
+    // The form, owned by the window as its child.
+    InputOrderFormLayout *m_layout = nullptr;
+    std::unique_ptr<SelectionTotalsLine> m_totals;
+    std::unique_ptr<TradingWindowAccountFeed> m_feed;
+    std::unique_ptr<TradingWindowLogins> m_logins;
+    std::unique_ptr<CurrentInstrumentRelay> m_instrumentRelay;
 };

@@ -17,10 +17,12 @@
 
 using ClearWait = PositionClosePlanner::ClearWait;
 
-PositionClearRun::PositionClearRun(TradePanelServices services, CloseRow closeRow, QObject *parent)
+PositionClearRun::PositionClearRun(TradePanelServices services, PositionClearCloses::Plan plan,
+                                   PositionClearCloses::Send send, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
-    , m_closeRow(std::move(closeRow))
+    , m_plan(std::move(plan))
+    , m_send(std::move(send))
 {
     m_limit.setSingleShot(true);
     connect(&m_limit, &QTimer::timeout, this, &PositionClearRun::closeAtLimit);
@@ -186,6 +188,8 @@ void PositionClearRun::closeRows()
     m_closed = true;
     m_limit.stop();
     const QList<PositionTableData> rows = PositionBookRows::ofAccounts(m_services, m_accounts);
+    // The panel's child, not the run's: it waits on after the run ends.
+    auto *closes = new PositionClearCloses(m_services, m_plan, m_send, parent());
     for (PositionTableData row : rows) {
         // A book known to be behind its fills closes nothing of that
         // instrument: its lots may be gone already.
@@ -198,7 +202,8 @@ void PositionClearRun::closeRows()
         if (row.accounts.isEmpty())
             continue;
         LOG(INFO) << QString("执行清仓，合约：%1  size:%2").arg(instrumentId).arg(rows.size());
-        m_closeRow(row);
+        closes->closeRow(row);
     }
+    closes->allSent();
     emit finished();
 }

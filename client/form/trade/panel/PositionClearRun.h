@@ -1,5 +1,6 @@
 #pragma once
 
+#include "form/trade/panel/PositionClearCloses.h"
 #include "form/trade/panel/PositionClosePlanner.h"
 #include "form/trade/panel/PositionTableData.h"
 #include "form/trade/panel/TradePanelServices.h"
@@ -36,6 +37,9 @@
 // closes nothing in that instrument (its book is known to be behind): that
 // is logged and the trader is told to check the position.
 //
+// The closes go out once; what they could not close is named once the broker
+// has answered each (PositionClearCloses, which outlives the run).
+//
 // GUI thread: the trader data's notifications, the cancels' completions and
 // the limit's timer all arrive there. The run belongs to the position panel
 // (its Qt parent); a panel destroyed meanwhile ends it with a line saying so.
@@ -44,15 +48,14 @@ class PositionClearRun : public QObject, private ITraderDataSingleAccountListene
     Q_OBJECT
 
 public:
-    using CloseRow = std::function<void(const PositionTableData &row)>;
-
-    // closeRow: plans and sends the clear's closes of one row of the books.
-    PositionClearRun(TradePanelServices services, CloseRow closeRow, QObject *parent);
+    // plan: the clear's closes of one row of the books; send: runs one step.
+    PositionClearRun(TradePanelServices services, PositionClearCloses::Plan plan, PositionClearCloses::Send send,
+                     QObject *parent);
     ~PositionClearRun() override;
 
     // Sends the cancels; the closes follow once the books are final for
     // every cancelled order, at once when there was none to send. finished()
-    // ends the run either way.
+    // ends the run either way, once the closes are sent.
     void start();
 
 signals:
@@ -92,7 +95,8 @@ private:
     void closeRows();
 
     const TradePanelServices m_services;
-    const CloseRow m_closeRow;
+    const PositionClearCloses::Plan m_plan;
+    const PositionClearCloses::Send m_send;
     // The accounts cleared: those selected when the trader said yes.
     QStringList m_accounts;
     QList<Cancel> m_waiting;

@@ -108,6 +108,8 @@ QList<PositionCloseStep> rowSteps(const PositionTableData &row, const Instrument
     if (const std::optional<QString> refusal = PositionClosePlanner::priceRefusal(row, price, quote)) {
         PositionCloseStep step;
         step.text = *refusal;
+        step.instrumentId = row.position.instrumentId;
+        step.leavesOpen = true;
         steps.append(step);
         return steps;
     }
@@ -123,6 +125,11 @@ QList<PositionCloseStep> rowSteps(const PositionTableData &row, const Instrument
         if (!refusal.isEmpty()) {
             PositionCloseStep step;
             step.text = refusal;
+            step.tradeId = item.tradeId;
+            step.accountName = item.accountName;
+            step.instrumentId = row.position.instrumentId;
+            step.volume = wanted(item);
+            step.leavesOpen = true;
             steps.append(step);
             continue;
         }
@@ -137,6 +144,10 @@ QList<PositionCloseStep> rowSteps(const PositionTableData &row, const Instrument
             held.text = tr("账户%1合约%2有%3手仍在平仓挂单中，未再平仓")
                             .arg(item.accountName, row.position.instrumentId)
                             .arg(volume - pool.today - pool.yesterday);
+            held.tradeId = item.tradeId;
+            held.accountName = item.accountName;
+            held.instrumentId = row.position.instrumentId;
+            held.volume = volume - pool.today - pool.yesterday;
             steps.append(held);
             volume = pool.today + pool.yesterday;
         }

@@ -577,10 +577,11 @@ void PositionPanelWidget::closeFromBooks(const TradePanelServices &services, con
                                           : PositionClosePlanner::plan(*held, percent, quote, accounts));
 }
 
-void PositionPanelWidget::sendClear(const TradePanelServices &services, const PositionTableData &row)
+QList<PositionCloseStep> PositionPanelWidget::clearSteps(const TradePanelServices &services,
+                                                         const PositionTableData &row)
 {
-    executeCloseSteps(services, PositionClosePlanner::clearPlan(row, services.quote(row.position.instrumentId),
-                                                                accountLookup(services, row.position.instrumentId)));
+    return PositionClosePlanner::clearPlan(row, services.quote(row.position.instrumentId),
+                                           accountLookup(services, row.position.instrumentId));
 }
 
 PositionClosePlanner::AccountLookup PositionPanelWidget::accountLookup(const TradePanelServices &services,
@@ -604,27 +605,32 @@ PositionClosePlanner::AccountLookup PositionPanelWidget::accountLookup(const Tra
 void PositionPanelWidget::executeCloseSteps(const TradePanelServices &services,
                                             const QList<PositionCloseStep> &steps)
 {
-    for (const PositionCloseStep &step : steps) {
-        if (step.kind == PositionCloseStep::Refusal) {
-            services.addLog(3, step.text);
-            LOG(ERROR) << step.text;
-            continue;
-        }
-        services.addLog(1, step.text);
-        LOG(INFO) << step.text;
-        const int customNo = CustomNoUtil::getCurrentCustomNo(static_cast<signed char>(step.sequence), step.closeToday);
-        const auto addLog = services.addLog;
-        const QString accountName = step.accountName;
-        services.engine->reqOrderInsert(
-            step.tradeId, step.instrumentId, step.direction, step.offset, step.price, step.volume, customNo,
-            LOCTradeOrderPriceType_LimitPrice, step.hedge, [addLog, accountName](LOCTradeCommandBase *command) {
-                if (command && command->result != 0) {
-                    addLog(3, tr("账号[%1]下平仓单时返回了服务器端错误，错误号为[%2]")
-                                  .arg(accountName)
-                                  .arg(command->result));
-                }
-            });
+    for (const PositionCloseStep &step : steps)
+        executeCloseStep(services, step, {});
+}
+
+QString PositionPanelWidget::executeCloseStep(const TradePanelServices &services, const PositionCloseStep &step,
+                                              const std::function<void(int result)> &failed)
+{
+    if (step.kind == PositionCloseStep::Refusal) {
+        services.addLog(3, step.text);
+        LOG(ERROR) << step.text;
+        return QString();
     }
+    services.addLog(1, step.text);
+    LOG(INFO) << step.text;
+    const int customNo = CustomNoUtil::getCurrentCustomNo(static_cast<signed char>(step.sequence), step.closeToday);
+    const auto addLog = services.addLog;
+    const QString accountName = step.accountName;
+    return services.engine->reqOrderInsert(
+        step.tradeId, step.instrumentId, step.direction, step.offset, step.price, step.volume, customNo,
+        LOCTradeOrderPriceType_LimitPrice, step.hedge, [addLog, accountName, failed](LOCTradeCommandBase *command) {
+            if (command && command->result != 0) {
+                addLog(3, tr("账号[%1]下平仓单时返回了服务器端错误，错误号为[%2]").arg(accountName).arg(command->result));
+                if (failed)
+                    failed(command->result);
+            }
+        });
 }
 
 void PositionPanelWidget::clearStorageSlot()
@@ -660,7 +666,11 @@ void PositionPanelWidget::clearStorageSlot()
     // The closes wait for the broker's answers to the cancels and their
     // fills, on the books as they are then.
     auto *run = new PositionClearRun(
-        services, [services](const PositionTableData &row) { sendClear(services, row); }, this);
+        services, [services](const PositionTableData &row) { return clearSteps(services, row); },
+        [services](const PositionCloseStep &step, const std::function<void(int)> &failed) {
+            return executeCloseStep(services, step, failed);
+        },
+        this);
     connect(run, &PositionClearRun::finished, this, [this, run] {
         m_actionRunning = false;
         run->deleteLater();

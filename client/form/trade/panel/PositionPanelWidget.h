@@ -112,12 +112,17 @@ private:
     // Runs the planned steps through the engine; no pointer to the panel is
     // kept by the completions.
     static void executeCloseSteps(const TradePanelServices &services, const QList<PositionCloseStep> &steps);
+    // Runs one step: a refusal to the log view; an order to the engine,
+    // failed hearing the engine's refusal to send it (its result). The
+    // order's key, empty when the engine did not take it.
+    static QString executeCloseStep(const TradePanelServices &services, const PositionCloseStep &step,
+                                    const std::function<void(int result)> &failed);
     // Closes percent of the position the key names as the books hold it
     // now; confirmed, when given, caps each account position's lots.
     static void closeFromBooks(const TradePanelServices &services, const PositionSelectionKey &key, int percent,
                                const std::optional<PositionClosePlanner::Confirmed> &confirmed);
     // The clear-all's closes of one row (PositionClosePlanner::clearPlan).
-    static void sendClear(const TradePanelServices &services, const PositionTableData &row);
+    static QList<PositionCloseStep> clearSteps(const TradePanelServices &services, const PositionTableData &row);
     static PositionClosePlanner::AccountLookup accountLookup(const TradePanelServices &services,
                                                              const QString &instrumentId);
 

@@ -80,6 +80,16 @@ void TradeLoginDialog::buildForm()
                                           "lEditProductInfo"},
                                          {40, 40, 40, 40, 40, 40});
     inputs.gatewayLabel->setMaximumWidth(90);
+    // The rows keep their room while hidden: the spacers above and below
+    // would otherwise share it out, and the broker button would move from
+    // under the pointer as a broker's choice shows or hides them, so that a
+    // second click where it stood reached no button and the account was
+    // saved at the broker chosen before.
+    for (QWidget *row : qAsConst(inputs.authenticationRows)) {
+        QSizePolicy policy = row->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        row->setSizePolicy(policy);
+    }
     grid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 7, 0);
     labelMsg = new QLabel(this);
     labelMsg->setObjectName(QStringLiteral("labelMsg"));

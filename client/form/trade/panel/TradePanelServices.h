@@ -50,6 +50,9 @@ public:
     // How long the clear-all action waits for the broker's answers to its
     // cancels before it closes what can be closed then (PositionClearRun).
     int clearAnswerLimitMs = 10000;
+    // How long it then waits for the answers to its closes before it names
+    // what it could not close (PositionClearCloses).
+    int clearCloseAnswerLimitMs = 10000;
     // The grid orders, and the stop of one for the clear-all action, which
     // stops the running grids of the accounts it clears (the grid engine's
     // StopGridCondWithItsOrders: a counter-order on its way is cancelled when

@@ -3,6 +3,7 @@
 #include "form/trade/OrderEntryBrokerFixture.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QJsonObject>
 
@@ -78,4 +79,47 @@ TEST_F(MiniInputWidgetBrokerFrontTest, CancelAllCancelsTheWorkingOrdersOfTheInst
     ASSERT_TRUE(waitFor([&] { return front.received("ReqOrderAction").size() == 1; }, 15000));
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_TRUE(waitFor([&] { return working() == 0; }, 15000));
+}
+
+// A continuous contract is the market server's series, no broker's
+// instrument: the panel on it asks no account for its margin rate (a broker
+// answers "找不到合约" and the unit logs four error lines each time), while a
+// month the broker lists is still asked.
+TEST_F(MiniInputWidgetBrokerFrontTest, AContinuousContractAsksNoBrokerForItsMarginRate)
+{
+    InstrumentModel continuous;
+    continuous.instrumentID = "jd888";
+    continuous.productID = "jd";
+    continuous.exchange = "DCE";
+    continuous.productClass = "888";
+    continuous.volumeMultiple = 10;
+    instruments.setInstruments(frontInstruments() << continuous);
+    bool found = false;
+    const InstrumentModel listed = instruments.getInstrument("jd888", &found);
+    ASSERT_TRUE(found);
+    ASSERT_EQ(listed.category, InstrumentModel::ContinuousMain);
+
+    mini->setCurrentInstrument(listed);
+    mini->setCurrentQuote(testQuote("jd888", 4100, 4102, 4101));
+    mini->updateOpenVolumeLabels();
+    EXPECT_TRUE(mini->marginEntries().isEmpty());
+    EXPECT_EQ(mini->buyOpenLabel()->text(), "可开:-");
+    EXPECT_EQ(mini->sellOpenLabel()->text(), "可开:-");
+
+    // The unit sends its queries in the order they came: once the month's
+    // answer is in, a query for the continuous contract would have reached
+    // the front before it.
+    mini->setCurrentInstrument(frontInstruments().front());
+    mini->setCurrentQuote(testQuote("rb2405", 3999, 4001, 4000));
+    mini->updateOpenVolumeLabels();
+    ASSERT_TRUE(waitFor([&] {
+        return mini->marginEntries().size() == 1 && mini->marginEntries().front().state != MarginQueryEntry::Asked;
+    }, 15000));
+    EXPECT_EQ(mini->marginEntries().front().state, MarginQueryEntry::Answered);
+    QStringList asked;
+    for (const QJsonObject &request : front.received("ReqQryInstrumentMarginRate"))
+        asked << request.value("record").toObject().value("InstrumentID").toString();
+    EXPECT_TRUE(asked.contains("rb2405")) << asked.join(',').toStdString();
+    EXPECT_FALSE(asked.contains("jd888")) << asked.join(',').toStdString();
+    EXPECT_NE(mini->buyOpenLabel()->text(), "可开:-");
 }

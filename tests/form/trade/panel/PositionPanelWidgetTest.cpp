@@ -257,7 +257,9 @@ TEST_F(PositionPanelWidgetTest, ClearAllSkipsOfflineAccountsAndSendsNoClose)
 
 // The closes wait for every cancel's answer; a cancel the engine refuses at
 // once (no unit runs the account here) is answered, and the lots its order
-// still holds are named and left out instead of sent into a refusal.
+// still holds are named and left out instead of sent into a refusal. The
+// close the engine could not send leaves the lots open, and the trader is
+// told so in the log view and in a box.
 TEST_F(PositionPanelWidgetTest, ClearAllClosesWhatIsFreeOnceEachCancelIsAnswered)
 {
     TraderDataManagerTypes::TraderData *account = t.add(1, "acc1", TraderStatus_Normal);
@@ -275,13 +277,17 @@ TEST_F(PositionPanelWidgetTest, ClearAllClosesWhatIsFreeOnceEachCancelIsAnswered
     ASSERT_TRUE(waitFor([&] { return !panel->actionRunning(); }));
     const QStringList steps = t.logs.filter(QRegularExpression("撤单|平仓|清仓"));
     // The close goes to the engine, which has no unit for it either.
-    ASSERT_EQ(steps.size(), 6) << steps.join('\n').toStdString();
+    ASSERT_EQ(steps.size(), 7) << steps.join('\n').toStdString();
     EXPECT_EQ(steps.at(0), "1 用户执行了一键清仓");
     EXPECT_EQ(steps.at(1), "1 " + CancelRecord::started(closing));
-    EXPECT_TRUE(steps.at(2).startsWith("3 用户acc1撤单时返回了服务器端错误")) << steps.at(2).toStdString();
+    EXPECT_EQ(steps.at(2), "3 用户acc1撤单未发出，客户端拒绝：未能找到该账户");
     EXPECT_EQ(steps.at(3), "3 账户acc1合约rb2405有1手仍在平仓挂单中，未再平仓");
     EXPECT_EQ(steps.at(4), "1 账号acc1开始平仓单。rb2405 卖 平仓 3900 2");
     EXPECT_TRUE(steps.at(5).startsWith("3 账号[acc1]下平仓单时返回了服务器端错误")) << steps.at(5).toStdString();
+    EXPECT_EQ(steps.at(6), "3 一键清仓未能平仓：账户acc1 合约rb2405 多头 仍有2手未平：平仓2手未能发出：未能找到该账户");
+    ASSERT_TRUE(waitFor([&] { return !t.messages.isEmpty(); }));
+    EXPECT_EQ(t.messages, QStringList{"一键清仓|以下持仓一键清仓未能平仓：\n"
+                                      "账户acc1 合约rb2405 多头 仍有2手未平：平仓2手未能发出：未能找到该账户"});
 }
 
 // The rows say which position the trader chose; the lots come from the

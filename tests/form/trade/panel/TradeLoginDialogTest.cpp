@@ -4,11 +4,13 @@
 #include "form/trade/panel/TradeDialogFixture.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,13 @@ protected:
     // broker button.
     static void pickBroker(QWidget &dialog, const QString &tab, const QString &name)
     {
+        pickInNextCatalogue(tab, name);
+        child<QPushButton>(dialog, "brokerButton")->click();
+    }
+
+    // The next catalogue that opens picks the broker of that name on its tab.
+    static void pickInNextCatalogue(const QString &tab, const QString &name)
+    {
         onModal<BrokerSelectDialog>([tab, name](BrokerSelectDialog *catalogue) {
             auto *tabs = catalogue->findChild<QTabWidget *>(QStringLiteral("tabBroker"));
             for (int i = 0; i < tabs->count(); ++i) {
@@ -66,7 +75,23 @@ protected:
             }
             catalogue->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
         });
-        child<QPushButton>(dialog, "brokerButton")->click();
+    }
+
+    // Clicks whatever stands at that place of the shown dialog, as the
+    // trader's pointer does; when it is the broker button, picks the broker
+    // of that name in the catalogue it opens. False when something else
+    // stood there.
+    static bool pickBrokerAt(QDialog &dialog, QPoint place, const QString &tab, const QString &name)
+    {
+        dialog.layout()->activate();
+        QWidget *target = dialog.childAt(place);
+        if (!target)
+            return false;
+        const bool onButton = target == child<QPushButton>(dialog, "brokerButton");
+        if (onButton)
+            pickInNextCatalogue(tab, name);
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&dialog, place));
+        return onButton;
     }
 
     qint64 customId = 0;
@@ -214,4 +239,44 @@ TEST_F(TradeLoginDialogTest, ModifyRefusedLeavesEverythingUnchanged)
     EXPECT_EQ(message(dialog), QStringLiteral("修改账号失败777"));
     EXPECT_EQ(environment->traderData.findTraderDataByID(QStringLiteral("4242"))->account.brokerId, 99);
     EXPECT_FALSE(environment->userSettings.settings->contains(QLatin1String(UserSettingManager::kLoginBrokerId)));
+}
+
+// The broker button keeps its place whether the authentication rows show or
+// hide: a second click where the trader saw it opens the catalogue again,
+// and the account is saved at the broker clicked last, not at the one the
+// dialog started on or the first one chosen.
+TEST_F(TradeLoginDialogTest, BrokerButtonStaysWhereItWasShown)
+{
+    TradingLoginState::setLoginInfo(QStringLiteral("880001"), TradingLoginState::LoginType_SingleAccount);
+    struct Case
+    {
+        const char *name;
+        QString remembered;
+        QString firstTab;
+        QString first;
+        bool rowsAfterFirst;
+    } cases[] = {
+        {"rows hide at the first choice", QString(), QStringLiteral("模拟"), QStringLiteral("模拟一"), false},
+        {"rows show at the first choice", QStringLiteral("1"), QStringLiteral("自定义"), QStringLiteral("自定"), true},
+    };
+    int added = 0;
+    for (const Case &c : cases) {
+        environment->userSettings.setLoginValue(UserSettingManager::kLoginBrokerId, c.remembered);
+        TradeLoginDialog dialog;
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog)) << c.name;
+        auto *button = child<QPushButton>(dialog, "brokerButton");
+        const QPoint place = button->mapTo(&dialog, button->rect().center());
+        ASSERT_TRUE(pickBrokerAt(dialog, place, c.firstTab, c.first)) << c.name;
+        EXPECT_EQ(button->text(), c.first) << c.name;
+        EXPECT_EQ(authenticationShown(dialog), c.rowsAfterFirst) << c.name;
+        EXPECT_TRUE(pickBrokerAt(dialog, place, QStringLiteral("模拟"), QStringLiteral("模拟二"))) << c.name;
+        EXPECT_EQ(button->text(), QStringLiteral("模拟二")) << c.name;
+        type(dialog, QStringLiteral("66000%1").arg(++added), QStringLiteral("pw"));
+        save(dialog);
+        ASSERT_EQ(dialog.result(), QDialog::Accepted) << c.name << " " << message(dialog).toStdString();
+        EXPECT_EQ(dialog.traderData->account.brokerId, 2) << c.name;
+    }
+    for (const AccountModel &stored : environment->accounts.getAccountInfoList(QStringLiteral("880001")))
+        EXPECT_EQ(stored.brokerId, 2) << stored.accountName.toStdString();
 }

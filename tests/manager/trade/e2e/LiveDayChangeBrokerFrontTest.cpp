@@ -6,6 +6,8 @@
 #include "manager/market/MarketManager.h"
 #include "model/QuoteServerStatusModel.h"
 
+#include <QSignalSpy>
+
 namespace {
 
 // What reached the listeners of the trader data.
@@ -103,9 +105,13 @@ TEST_F(LiveDayChangeBrokerFrontTest, TheMarketsNewDayRollsAnAccountWithoutOrders
     EXPECT_EQ(manager->tradingDayOf(QStringLiteral("1")), firstDay.toInt());
 
     // The broker's day follows, with nothing else to tell it.
+    QSignalSpy notice(traderData.get(), &TraderDataManager::tradingDayNotice);
     const QString nextDay = front.control("next-day").mid(3);
     ASSERT_TRUE(waitFor([&] { return manager->tradingDayOf(QStringLiteral("1")) == nextDay.toInt(); }, 15000));
     ASSERT_TRUE(waitFor([&] { return days.days == QStringList{nextDay}; }));
+    // The shell's notice names the account as the trader knows it.
+    ASSERT_EQ(notice.count(), 1);
+    EXPECT_EQ(notice.at(0), (QVariantList{account.accountName, nextDay}));
     for (const QList<LOCInvestorPositionModel> &positions : {unit->positionsCopy(), view().positions}) {
         EXPECT_EQ(rebarLong(positions, true), 0);
         EXPECT_EQ(rebarLong(positions, false), 5);

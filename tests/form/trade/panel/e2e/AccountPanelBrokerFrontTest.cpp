@@ -124,4 +124,39 @@ TEST_F(AccountPanelBrokerFrontTest, TimedStartLeavesAnAccountRefusedForItsPasswo
     EXPECT_NE(record->status, TraderStatus_Normal);
 }
 
+// An account saved at the wrong broker: 880002 is no client of 8888, whose
+// front refuses its authentication. Its row reads the broker's words, not
+// the disconnected state that follows them; saved at its own broker and
+// started again, it logs in and reads as any other.
+TEST_F(AccountPanelBrokerFrontTest, ALoginTheBrokerRefusedReadsAsTheRefusal)
+{
+    AccountModel wrong = TradeEngineFixture::account(2, 8, "880002");
+    wrong.selected = true;
+    TraderDataManagerTypes::TraderData *refused = traderData->addAccount(wrong);
+    ASSERT_TRUE(refused);
+    panel->setAccountList({record, refused}, 2);
+    ASSERT_TRUE(waitFor([&] { return panel->dataTable()->item(1, 4) != nullptr; }));
+    const auto rowText = [&] {
+        panel->refreshAccountRow(refused);
+        return panel->dataTable()->item(1, 4)->text();
+    };
+    panel->dataTable()->selectRow(1);
+    panel->startAccount();
+    ASSERT_TRUE(waitFor([&] { return front.received("ReqAuthenticate").size() == 1; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return refused->status == TraderStatus_Disconnected; }, 15000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rowText(), "CTP:客户端认证失败");
+    EXPECT_EQ(panel->dataTable()->item(1, 4)->foreground().color(), QColor(200, 0, 0));
+    EXPECT_EQ(panel->dataTable()->item(1, 4)->toolTip(), "CTP:客户端认证失败");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+
+    // 9999 is its broker.
+    wrong.brokerId = 1;
+    ASSERT_TRUE(traderData->editAccount(wrong));
+    panel->startAccount();
+    ASSERT_TRUE(waitFor([&] { return refused->status == TraderStatus_Normal; }, 15000));
+    EXPECT_EQ(rowText(), "待确认核算");
+    manager->stopTrading({wrong}, {});
+}
+
 } // namespace

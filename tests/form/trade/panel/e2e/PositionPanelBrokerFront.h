@@ -92,6 +92,10 @@ protected:
         };
         services.addLog = [this](int level, const QString &text) { logs.append(QString("%1 %2").arg(level).arg(text)); };
         services.ask = [](QWidget *, const QString &, const QString &) { return true; };
+        // Boxes are recorded, never shown: a modal box would wait for a click.
+        services.message = [this](QWidget *, QMessageBox::Icon, const QString &title, const QString &text) {
+            boxes << title + "|" + text;
+        };
         services.clearAnswerLimitMs = 10000;
         panel = std::make_unique<PositionPanelWidget>(nullptr, services);
         panel->resize(900, 400);
@@ -175,6 +179,8 @@ protected:
     std::unique_ptr<PositionPanelWidget> panel;
     std::unique_ptr<PanelFeed> feed;
     QStringList logs;
+    // The boxes the panel showed, "title|text".
+    QStringList boxes;
     float price = 3900;
     // Prices of instruments other than rebar, where the front trades them.
     QMap<QString, float> prices;

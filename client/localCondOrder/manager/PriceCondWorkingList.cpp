@@ -1,0 +1,115 @@
+#include "localCondOrder/manager/PriceCondWorkingList.h"
+
+#include <algorithm>
+
+namespace {
+
+// Below this many holes closing them up is not worth a rebuilt index.
+constexpr int fewHoles = 32;
+
+} // namespace
+
+void PriceCondWorkingList::clear()
+{
+    m_orders.clear();
+    m_positionOf.clear();
+    m_ofInstrument.clear();
+    m_triggerIndex.invalidate();
+    m_holes = 0;
+}
+
+void PriceCondWorkingList::append(const LocalPriceCondOrderModel &order)
+{
+    m_orders.append(order);
+    index(m_orders.size() - 1);
+    m_triggerIndex.invalidate();
+}
+
+void PriceCondWorkingList::replace(int position, const LocalPriceCondOrderModel &order)
+{
+    // Its place in the trigger index goes with the rebuild.
+    const bool moved = m_orders.at(position).instrumentId != order.instrumentId;
+    if (moved)
+        unindex(position);
+    m_orders[position] = order;
+    if (moved)
+        index(position);
+    m_triggerIndex.invalidate();
+}
+
+void PriceCondWorkingList::setState(int position, LocalCondOrderState state)
+{
+    m_orders[position].condOrderState = state;
+    m_triggerIndex.invalidate();
+}
+
+void PriceCondWorkingList::takeOut(int position)
+{
+    unindex(position);
+    m_positionOf.remove(m_orders.at(position).id);
+    // Never normal: the trigger index may still name the position, and the
+    // quote that finds it there passes it by.
+    LocalPriceCondOrderModel hole;
+    hole.condOrderState = LocalCondOrderState_Triggered;
+    m_orders[position] = hole;
+    ++m_holes;
+}
+
+void PriceCondWorkingList::compact()
+{
+    if (m_holes < fewHoles || m_holes * 2 < m_orders.size())
+        return;
+    QVector<LocalPriceCondOrderModel> live;
+    live.reserve(m_orders.size() - m_holes);
+    for (const LocalPriceCondOrderModel &order : qAsConst(m_orders)) {
+        if (!isHole(order))
+            live.append(order);
+    }
+    clear();
+    m_orders = live;
+    for (int position = 0; position < m_orders.size(); ++position)
+        index(position);
+}
+
+QVector<int> PriceCondWorkingList::candidates(const InstrumentQuoteModel &quote, double tick)
+{
+    return m_triggerIndex.candidates(m_orders, m_ofInstrument, quote, tick);
+}
+
+void PriceCondWorkingList::settle(const QString &instrumentId, const QVector<int> &evaluated)
+{
+    m_triggerIndex.settle(m_orders, instrumentId, evaluated);
+}
+
+QList<LocalPriceCondOrderModel> PriceCondWorkingList::orders() const
+{
+    QList<LocalPriceCondOrderModel> list;
+    list.reserve(m_orders.size() - m_holes);
+    for (const LocalPriceCondOrderModel &order : m_orders) {
+        if (!isHole(order))
+            list.append(order);
+    }
+    return list;
+}
+
+void PriceCondWorkingList::index(int position)
+{
+    const LocalPriceCondOrderModel &order = m_orders.at(position);
+    m_positionOf.insert(order.id, position);
+    QVector<int> &positions = m_ofInstrument[order.instrumentId];
+    positions.insert(std::lower_bound(positions.begin(), positions.end(), position), position);
+}
+
+void PriceCondWorkingList::unindex(int position)
+{
+    const QString &instrument = m_orders.at(position).instrumentId;
+    const auto of = m_ofInstrument.find(instrument);
+    if (of == m_ofInstrument.end())
+        return;
+    QVector<int> &positions = of.value();
+    const auto at = std::lower_bound(positions.begin(), positions.end(), position);
+    if (at != positions.end() && *at == position)
+        positions.erase(at);
+    if (positions.isEmpty())
+        m_ofInstrument.erase(of);
+}

@@ -1,0 +1,134 @@
+#include "StrategyTestContext.h"
+
+#include "localStrategy/straIceBerg.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using Harness = StrategyHarness<straIceBerg>;
+
+// An iceberg of 6 lots in children of 3, its first child sent and listed as
+// working.
+struct FirstChild
+{
+    FirstChild()
+    {
+        EXPECT_TRUE(h.strategy.parseParam());
+        h.strategy.doStart();
+        h.strategy.step();
+        if (h.requests.size() == 1)
+            h.list(h.requests.first());
+    }
+
+    LOCOrderModel *child() { return h.requests.isEmpty() ? nullptr : h.find(h.requests.first().orderNo); }
+
+    Harness h{QStringLiteral("随机冰山"), QStringLiteral("3;3;对"), 6};
+};
+
+} // namespace
+
+// A stopped strategy's child that still works stays followed: its fills
+// count on the record until no report of it can come any more, whichever
+// way that is; only then does the strategy end (and the manager may let it
+// go). The record keeps the reason it stopped for.
+TEST(StrategyStoppedFollowTest, FollowsItsWorkingChildUntilNothingMoreCanCome)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(Harness &, int orderRef)> end;
+        int traded;
+        const char *line;
+    } cases[] = {
+        {"filled",
+         [](Harness &h, int ref) { h.fill(ref, 2); }, 3, "策略的委托均已结束，最终进度：3/6"},
+        // Its final report comes before the fill it tells of: the fill is
+        // still awaited.
+        {"reported filled before its fill",
+         [](Harness &h, int ref) {
+             LOCOrderModel *order = h.find(ref);
+             order->status = LOCTradeOrderStatusType_AllTraded;
+             order->volumeTraded = 3;
+             order->volumeRemaining = 0;
+             h.strategy.doOrderUpdate(QStringLiteral("7"), {*order});
+             EXPECT_FALSE(h.strategy.finished.load());
+             LOCTradeModel trade;
+             trade.orderKey = order->orderKey;
+             trade.volume = 2;
+             h.strategy.doTradeUpdate(QStringLiteral("7"), {trade});
+         },
+         3, "策略的委托均已结束，最终进度：3/6"},
+        {"cancelled with a lot more traded",
+         [](Harness &h, int ref) {
+             h.fill(ref, 1);
+             h.confirmCancel(ref);
+         },
+         2, "策略的委托均已结束，最终进度：2/6"},
+        {"refused", [](Harness &h, int ref) { h.strategy.doOrderError(*h.find(ref), QStringLiteral("资金不足")); }, 1,
+         "策略的委托均已结束，最终进度：1/6"},
+        {"ended with its day",
+         [](Harness &h, int ref) {
+             h.strategy.doTradingDayChanged(QStringLiteral("20261215"), {h.find(ref)->orderKey}, true);
+         },
+         1, "交易日切换至20261215：委托"},
+        {"of a day the account was not watched through",
+         [](Harness &h, int) { h.strategy.doTradingDayChanged(QStringLiteral("20261215"), {}, false); }, 1,
+         "在上一交易日的成交无法确认，不再计入进度"},
+        {"never placed", [](Harness &h, int ref) { h.strategy.orderNotPlaced(h.find(ref)->orderKey); }, 1,
+         "策略的委托均已结束，最终进度：1/6"},
+    };
+    for (const auto &c : cases) {
+        FirstChild first;
+        ASSERT_TRUE(first.child()) << c.name;
+        Harness &h = first.h;
+        const int orderRef = first.child()->orderRef;
+        // 1 of its 3 lots traded when the manager's order check stops it.
+        h.fill(orderRef, 1);
+        h.strategy.doStop(QStringLiteral("交易状态异常，停止策略"));
+        EXPECT_EQ(h.strategy.status(), StrategyStatus_Stopped) << c.name;
+        EXPECT_EQ(h.strategy.modelCopy().stopReason, QStringLiteral("交易状态异常，停止策略")) << c.name;
+        EXPECT_TRUE(h.logged(QStringLiteral("策略停止时仍有1笔委托未结束"))) << c.name;
+        EXPECT_FALSE(h.strategy.finished.load()) << c.name;
+
+        // Another day's order of the account, a day change of a later order
+        // and a report of another order change nothing.
+        h.strategy.doTradingDayChanged(QStringLiteral("20261215"), {QStringLiteral("k1")}, true);
+        EXPECT_FALSE(h.strategy.finished.load()) << c.name;
+
+        c.end(h, orderRef);
+        EXPECT_EQ(h.strategy.modelCopy().tradedVolume, c.traded) << c.name;
+        EXPECT_TRUE(h.logged(QString::fromUtf8(c.line))) << c.name;
+        EXPECT_TRUE(h.strategy.finished.load()) << c.name;
+        EXPECT_EQ(h.requests.size(), 1) << c.name;
+    }
+}
+
+// Nothing working at the stop: the strategy ends at once.
+TEST(StrategyStoppedFollowTest, WithNothingWorkingItEndsAtOnce)
+{
+    FirstChild first;
+    ASSERT_TRUE(first.child());
+    Harness &h = first.h;
+    h.fill(first.child()->orderRef, 3);
+    h.strategy.doStop(QStringLiteral("风控：账号禁止报单，停止策略"));
+    EXPECT_TRUE(h.strategy.finished.load());
+    EXPECT_FALSE(h.logged(QStringLiteral("仍有")));
+    EXPECT_FALSE(h.logged(QStringLiteral("均已结束")));
+}
+
+// Paused, the strategy missed its child's end; the stop takes it from the
+// account's list.
+TEST(StrategyStoppedFollowTest, AStopTakesTheEndsItMissedWhilePaused)
+{
+    FirstChild first;
+    ASSERT_TRUE(first.child());
+    Harness &h = first.h;
+    h.strategy.doPause();
+    first.child()->status = LOCTradeOrderStatusType_Canceled;
+    h.strategy.doStop(QString());
+    EXPECT_TRUE(h.strategy.finished.load());
+    EXPECT_EQ(h.strategy.modelCopy().stopReason, QString());
+}
