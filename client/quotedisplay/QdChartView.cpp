@@ -6,6 +6,8 @@
 #include "quotedisplay/QdTimeScale.h"
 #include "quotedisplay/QdTrendGraph.h"
 
+#include <QFontMetricsF>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -529,6 +531,16 @@ void QdChartView::startFreshView()
 {
     const int64_t now = tradingMsecs(clock());
     setViewTradingRange(now - initialViewMsecs, now, true);
+}
+
+void QdChartView::fitToFont(const QFont &font)
+{
+    // So that the legends neither leave the widget at the top nor run into
+    // the pane above.
+    const QFontMetricsF metrics(font);
+    document.topMargin = std::max(QdDocumentClass::defaultTopMargin, int(std::ceil(metrics.height())) + 2);
+    labelAdvance = [metrics](const QString &text) { return metrics.horizontalAdvance(text); };
+    document.labelColumn = 0;
 }
 
 QPointF QdChartView::mapToPoint(const QDateTime &time, double price)

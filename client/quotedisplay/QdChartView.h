@@ -6,6 +6,7 @@
 #include "quotedisplay/QdPalette.h"
 
 #include <QDateTime>
+#include <QFont>
 #include <QPoint>
 #include <QRect>
 
@@ -73,6 +74,9 @@ public:
     void resized();
     // The view a new chart starts with: the four hours up to now.
     void startFreshView();
+    // A pane's title line holds a whole line of the widget's font, and the
+    // price labels' column a whole label.
+    void fitToFont(const QFont &font);
 
     // Main pane coordinates. Both need a time scale, a positive view span,
     // a main pane with a series and an inner rectangle of positive size.

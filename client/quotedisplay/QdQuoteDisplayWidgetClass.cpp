@@ -1,35 +1,14 @@
 #include "quotedisplay/QdQuoteDisplayWidgetClass.h"
 
-#include "quotedisplay/QdBarList.h"
-#include "quotedisplay/QdChartBaseKey.h"
-#include "quotedisplay/QdChartPainter.h"
-#include "quotedisplay/QdDrawObjectStrategy.h"
-#include "quotedisplay/QdDrawObjects.h"
-#include "quotedisplay/QdImageDiff.h"
-#include "quotedisplay/QdTimeScale.h"
-
 #include <QCursor>
-#include <QFontMetricsF>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QOpenGLContext>
 #include <QWheelEvent>
-
-#include <algorithm>
-#include <cmath>
 
 namespace QuoteDisplay {
 
 namespace {
-
-// Pixels within which a press or hover counts as on a pane border.
-constexpr double kBorderGrip = 5.0;
-// Panes closer than this together cannot be resized.
-constexpr int kMinResizeSpan = 60;
-constexpr int kUpperKeep = 35;
-constexpr double kWheelDivisor = -1200.0;
-constexpr double kKeyZoom = 0.1;
 
 bool askOrderConfirmation(QWidget *parent)
 {
@@ -41,29 +20,21 @@ bool askOrderConfirmation(QWidget *parent)
 
 } // namespace
 
-QdQuoteDisplayWidgetClass::DrawObjectMapper::DrawObjectMapper(QdQuoteDisplayWidgetClass *owner)
-    : widget(owner)
-{
-}
-
-QPointF QdQuoteDisplayWidgetClass::DrawObjectMapper::mapToPoint(const QDateTime &time, double price) const
-{
-    return widget->view.mapToPoint(time, price);
-}
-
-QRectF QdQuoteDisplayWidgetClass::DrawObjectMapper::paneRect() const
-{
-    const QdDocumentClass &document = widget->view.document;
-    return document.axes.empty() ? QRectF() : document.axes.front().plotRect;
-}
-
-double QdQuoteDisplayWidgetClass::DrawObjectMapper::pixelRatio() const
-{
-    return widget->view.context.pixelRatio;
-}
-
 QdQuoteDisplayWidgetClass::QdQuoteDisplayWidgetClass(QWidget *parent)
     : QdQuoteDisplayWidget(parent)
+    , placement(view)
+    , drawings(placement, [this](QdDrawToolType tool) { emit drawToolChanged(tool); }, [this] { update(); })
+    , frames(
+          view, placement,
+          [this](QdChartPainter::Overlays &overlays) { drawings.fillOverlays(overlays, view.dragMode == 3); },
+          [this] { return getDpi() > 0 ? getDpi() : 1.0; })
+    , interaction(view, drawings,
+                  QdChartInteraction::Host{
+                      [this](Qt::CursorShape shape) { setCursor(shape); },
+                      [this](const QPoint &point) { QCursor::setPos(mapToGlobal(point)); },
+                      [this] { return orderConfirmation(this); },
+                      [this](bool confirmed, double price) { emit signalOrder(confirmed, price); },
+                      [this] { update(); }})
     , orderConfirmation(askOrderConfirmation)
 {
     // The raster engine paints every pixel of a frame, so the surface needs
@@ -73,24 +44,13 @@ QdQuoteDisplayWidgetClass::QdQuoteDisplayWidgetClass(QWidget *parent)
     view.repaint = [this] { update(); };
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    fitToFont();
-}
-
-void QdQuoteDisplayWidgetClass::fitToFont()
-{
-    // A pane's title line holds a whole line of the widget's font, so that
-    // the legends neither leave the widget at the top nor run into the pane
-    // above; the price labels' column holds a whole label.
-    const QFontMetricsF metrics(font());
-    view.document.topMargin = std::max(QdDocumentClass::defaultTopMargin, int(std::ceil(metrics.height())) + 2);
-    view.labelAdvance = [metrics](const QString &text) { return metrics.horizontalAdvance(text); };
-    view.document.labelColumn = 0;
+    view.fitToFont(font());
 }
 
 void QdQuoteDisplayWidgetClass::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange)
-        fitToFont();
+        view.fitToFont(font());
     QdQuoteDisplayWidget::changeEvent(event);
 }
 
@@ -195,31 +155,7 @@ void QdQuoteDisplayWidgetClass::resetView()
 
 void QdQuoteDisplayWidgetClass::handleKey(int key)
 {
-    QPoint point;
-    switch (key) {
-    case Qt::Key_End:
-        view.scrollToEnd();
-        break;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        if (view.stepCrosshair(key == Qt::Key_Left ? -1 : 1, point))
-            QCursor::setPos(mapToGlobal(point));
-        break;
-    case Qt::Key_Up:
-        view.zoomAt(rect().right() - 5, -kKeyZoom);
-        break;
-    case Qt::Key_Down:
-        view.zoomAt(rect().right() - 5, kKeyZoom);
-        break;
-    case Qt::Key_PageUp:
-        view.pageBy(-1);
-        break;
-    case Qt::Key_PageDown:
-        view.pageBy(1);
-        break;
-    default:
-        break;
-    }
+    interaction.key(key);
 }
 
 bool QdQuoteDisplayWidgetClass::setTimeRange(QDateTime begin, QDateTime end)
@@ -249,255 +185,104 @@ void QdQuoteDisplayWidgetClass::scrollToEnd()
 
 void QdQuoteDisplayWidgetClass::setDrawObjects(std::shared_ptr<QList<QdDrawObjectParam>> list)
 {
-    drawObjectList = std::move(list);
-    selectedIndex = -1;
-    creating = false;
-    hit = QdDrawHitResult();
-    repaintView();
+    drawings.setDrawObjects(std::move(list));
 }
 
 std::shared_ptr<QList<QdDrawObjectParam>> QdQuoteDisplayWidgetClass::getDrawObjects() const
 {
-    return drawObjectList;
+    return drawings.drawObjects();
 }
 
 void QdQuoteDisplayWidgetClass::setPositionOverlays(const QdPositionOverlaySet &overlays)
 {
-    positionOverlays = overlays;
-    repaintView();
+    frames.setPositionOverlays(overlays);
+    update();
 }
 
 QdPositionOverlaySet QdQuoteDisplayWidgetClass::getPositionOverlays() const
 {
-    return positionOverlays;
+    return frames.positionOverlays();
 }
 
 void QdQuoteDisplayWidgetClass::setOrderOverlays(const QList<QdOverlayLineItem> &overlays)
 {
-    orderOverlays = overlays;
-    repaintView();
+    frames.setOrderOverlays(overlays);
+    update();
 }
 
 QList<QdOverlayLineItem> QdQuoteDisplayWidgetClass::getOrderOverlays() const
 {
-    return orderOverlays;
+    return frames.orderOverlays();
 }
 
 void QdQuoteDisplayWidgetClass::setDrawTool(QdDrawToolType tool)
 {
-    drawTool = tool;
-    if (tool == QdDrawToolNone) {
-        creating = false;
-        clearLastClick();
-    }
-    emit drawToolChanged(tool);
-    repaintView();
+    drawings.setDrawTool(tool);
 }
 
 QdDrawToolType QdQuoteDisplayWidgetClass::getDrawTool() const
 {
-    return drawTool;
+    return drawings.drawTool();
 }
 
 bool QdQuoteDisplayWidgetClass::isCreatingDrawObject() const
 {
-    return creating;
+    return drawings.isCreating();
 }
 
 void QdQuoteDisplayWidgetClass::cancelDrawTool()
 {
-    drawTool = QdDrawToolNone;
-    creating = false;
-    clearLastClick();
-    hit = QdDrawHitResult();
-    emit drawToolChanged(QdDrawToolNone);
-    repaintView();
+    drawings.cancelDrawTool();
 }
 
 bool QdQuoteDisplayWidgetClass::selectDrawObjectAt(const QPoint &point)
 {
-    selectedIndex = hitTest(point).index;
-    repaintView();
-    return selectedIndex >= 0;
+    return drawings.selectAt(point);
 }
 
 bool QdQuoteDisplayWidgetClass::hasSelectedDrawObject() const
 {
-    return drawObjectList && selectedIndex >= 0 && selectedIndex < drawObjectList->size();
+    return drawings.hasSelection();
 }
 
 bool QdQuoteDisplayWidgetClass::isSelectedDrawObjectLocked() const
 {
-    return hasSelectedDrawObject() && drawObjectList->at(selectedIndex).locked;
+    return drawings.isSelectionLocked();
 }
 
 bool QdQuoteDisplayWidgetClass::setSelectedDrawObjectLocked(bool locked)
 {
-    if (!hasSelectedDrawObject())
-        return false;
-    (*drawObjectList)[selectedIndex].locked = locked;
-    repaintView();
-    return true;
+    return drawings.setSelectionLocked(locked);
 }
 
 bool QdQuoteDisplayWidgetClass::getSelectedDrawObject(QdDrawObjectParam &param) const
 {
-    if (!hasSelectedDrawObject())
-        return false;
-    param = drawObjectList->at(selectedIndex);
-    return true;
+    return drawings.getSelection(param);
 }
 
 bool QdQuoteDisplayWidgetClass::setSelectedDrawObject(const QdDrawObjectParam &param)
 {
-    if (!hasSelectedDrawObject())
-        return false;
-    QdDrawObjectParam copy = param;
-    if (copy.toolType == 0)
-        copy.toolType = drawObjectList->at(selectedIndex).toolType;
-    copy.width = std::max(copy.width, 1);
-    if (!isDrawObjectValid(copy))
-        return false;
-    (*drawObjectList)[selectedIndex] = copy;
-    repaintView();
-    return true;
+    return drawings.setSelection(param);
 }
 
 bool QdQuoteDisplayWidgetClass::deleteSelectedDrawObject()
 {
-    if (!hasSelectedDrawObject() || drawObjectList->at(selectedIndex).locked)
-        return false;
-    drawObjectList->removeAt(selectedIndex);
-    selectedIndex = -1;
-    repaintView();
-    return true;
+    return drawings.deleteSelection();
 }
 
 int QdQuoteDisplayWidgetClass::deleteUnlockedDrawObjects()
 {
-    if (!drawObjectList)
-        return 0;
-    int removed = 0;
-    for (int i = drawObjectList->size() - 1; i >= 0; --i) {
-        if (!drawObjectList->at(i).locked) {
-            drawObjectList->removeAt(i);
-            ++removed;
-        }
-    }
-    selectedIndex = -1;
-    if (removed > 0)
-        repaintView();
-    return removed;
+    return drawings.deleteUnlocked();
 }
 
 void QdQuoteDisplayWidgetClass::paintFrame(QPainter &painter)
 {
-    paintLayers(painter, nullptr);
+    frames.paintFrame(painter);
 }
 
 void QdQuoteDisplayWidgetClass::paintFrameUpdate(QPainter &painter)
 {
-    paintLayers(painter, &keptFrame);
-}
-
-QdChartPainter::Overlays QdQuoteDisplayWidgetClass::currentOverlays() const
-{
-    QdChartPainter::Overlays overlays;
-    overlays.drawings = drawObjectList.get();
-    overlays.selectedIndex = selectedIndex;
-    overlays.draggedIndex = view.dragMode == 3 ? hit.index : -1;
-    overlays.creating = creating;
-    overlays.newObject = newObject;
-    overlays.positions = positionOverlays;
-    overlays.orders = orderOverlays;
-    return overlays;
-}
-
-std::optional<std::vector<QRect>> QdQuoteDisplayWidgetClass::paintLayers(QPainter &painter, KeptFrame *kept,
-                                                                      const QImage *keptImage)
-{
-    // A paint never schedules another one.
-    const std::function<void()> repaint = std::move(view.repaint);
-    view.repaint = nullptr;
-    const double ratio = getDpi() > 0 ? getDpi() : 1.0;
-    const QdChartPainter::Overlays overlays = currentOverlays();
-    const DrawObjectMapper mapper(this);
-    QdChartPainter frame(view, painter, ratio, cursorText);
-    std::optional<std::vector<QRect>> painted;
-    if (frame.paintPlainFrame()) {
-        if (kept)
-            kept->valid = false;
-    } else {
-        const uint64_t key = QdChartBaseKey::of(view, overlays, ratio, painter.font());
-        const QSize pixels = (QSizeF(view.bounds().size()) * ratio).toSize();
-        if (!baseImageValid || key != baseImageKey || baseImage.size() != pixels) {
-            paintBaseImage(overlays, painter.font(), ratio);
-            baseImageKey = key;
-            baseImageValid = true;
-        }
-        std::optional<std::vector<QRect>> restored;
-        if (kept && kept->valid && kept->baseKey == key)
-            restored = kept->cursorRects;
-        else if (kept && kept->valid && keptImage)
-            restored = QdImageDiff::changedRects(baseImage, *keptImage);
-        restoreBase(painter, restored ? &*restored : nullptr);
-        std::vector<QRect> cursorRects;
-        for (const QRectF &rect : frame.paintCursorLayer(overlays, mapper, baseTimeLabels)) {
-            const QRect devicePixels =
-                QRectF(rect.topLeft() * ratio, rect.size() * ratio).toAlignedRect().intersected(baseImage.rect());
-            if (!devicePixels.isEmpty())
-                cursorRects.push_back(devicePixels);
-        }
-        if (restored) {
-            painted = std::move(restored);
-            painted->insert(painted->end(), cursorRects.begin(), cursorRects.end());
-        }
-        if (kept) {
-            kept->valid = true;
-            kept->baseKey = key;
-            kept->cursorRects = std::move(cursorRects);
-        }
-    }
-    view.repaint = repaint;
-    return painted;
-}
-
-void QdQuoteDisplayWidgetClass::paintBaseImage(const QdChartPainter::Overlays &overlays, const QFont &font,
-                                               double ratio)
-{
-    const QSize pixels = (QSizeF(view.bounds().size()) * ratio).toSize();
-    if (baseImage.size() != pixels || baseImage.devicePixelRatio() != ratio) {
-        baseImage = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        baseImage.setDevicePixelRatio(ratio);
-    }
-    QPainter painter(&baseImage);
-    painter.setFont(font);
-    const DrawObjectMapper mapper(this);
-    QdChartPainter chart(view, painter, ratio, baseText);
-    chart.paintBase(overlays, mapper);
-    baseTimeLabels.band = chart.timeLabelBand();
-    const QRectF band = baseTimeLabels.band;
-    baseTimeLabels.bandWithoutLabels =
-        baseImage.copy(QRectF(band.topLeft() * ratio, band.size() * ratio).toAlignedRect());
-    baseTimeLabels.bandWithoutLabels.setDevicePixelRatio(ratio);
-    baseTimeLabels.labels = chart.paintBaseTimeLabels();
-    baseTimeLabels.overlayLabels = chart.overlayLabelBoxes();
-}
-
-void QdQuoteDisplayWidgetClass::restoreBase(QPainter &painter, const std::vector<QRect> *rects)
-{
-    painter.save();
-    painter.setClipping(false);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    const double ratio = baseImage.devicePixelRatio();
-    if (!rects) {
-        painter.drawImage(QPointF(0, 0), baseImage);
-    } else {
-        for (const QRect &pixels : *rects)
-            painter.drawImage(QRectF(QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio), baseImage,
-                              QRectF(pixels));
-    }
-    painter.restore();
+    frames.paintFrameUpdate(painter);
 }
 
 void QdQuoteDisplayWidgetClass::setOrderConfirmation(OrderConfirmation confirmation)
@@ -518,7 +303,7 @@ QdChartView &QdQuoteDisplayWidgetClass::getView()
 
 void QdQuoteDisplayWidgetClass::initializeGL()
 {
-    surfaceKnown = false;
+    frames.surfaceChanged();
     // A widget moved into another window gets a new context; the texture
     // goes with the old one.
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &QdQuoteDisplayWidgetClass::releaseTexture);
@@ -526,43 +311,12 @@ void QdQuoteDisplayWidgetClass::initializeGL()
 
 void QdQuoteDisplayWidgetClass::resizeGL(int, int)
 {
-    surfaceKnown = false;
-}
-
-// The surface keeps its content from one frame to the next (partial
-// updates), unless it was made anew: a new context, framebuffer or size.
-bool QdQuoteDisplayWidgetClass::surfaceKeepsFrame()
-{
-    const unsigned framebuffer = defaultFramebufferObject();
-    const QSize pixels = (QSizeF(size()) * devicePixelRatioF()).toSize();
-    const bool keeps = surfaceKnown && framebuffer == surfaceFramebuffer && pixels == surfaceSize;
-    surfaceKnown = true;
-    surfaceFramebuffer = framebuffer;
-    surfaceSize = pixels;
-    return keeps;
+    frames.surfaceChanged();
 }
 
 void QdQuoteDisplayWidgetClass::paintGL()
 {
-    const double ratio = getDpi() > 0 ? getDpi() : 1.0;
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (pixels.isEmpty())
-        return;
-    if (surfaceImage.size() != pixels || surfaceImage.devicePixelRatio() != ratio) {
-        surfaceImage = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        surfaceImage.setDevicePixelRatio(ratio);
-        surfaceFrame.valid = false;
-    }
-    std::optional<std::vector<QRect>> painted;
-    {
-        QPainter painter(&surfaceImage);
-        painter.setFont(font());
-        painted = paintLayers(painter, &surfaceFrame, &surfaceImage);
-    }
-    const QSize framebuffer = (QSizeF(size()) * devicePixelRatioF()).toSize();
-    const bool keeps = surfaceKeepsFrame();
-    surfaceTexture.show(surfaceImage, painted ? *painted : std::vector<QRect>{surfaceImage.rect()}, framebuffer,
-                        keeps);
+    frames.paintSurface(size(), font(), defaultFramebufferObject(), (QSizeF(size()) * devicePixelRatioF()).toSize());
 }
 
 void QdQuoteDisplayWidgetClass::resizeEvent(QResizeEvent *event)
@@ -576,16 +330,7 @@ void QdQuoteDisplayWidgetClass::resizeEvent(QResizeEvent *event)
 void QdQuoteDisplayWidgetClass::hideEvent(QHideEvent *event)
 {
     QOpenGLWidget::hideEvent(event);
-    releaseFrames();
-}
-
-void QdQuoteDisplayWidgetClass::releaseFrames()
-{
-    baseImage = QImage();
-    baseImageValid = false;
-    baseTimeLabels = QdChartPainter::TimeLabels();
-    surfaceImage = QImage();
-    surfaceFrame = KeptFrame();
+    frames.releaseImages();
     releaseTexture();
 }
 
@@ -594,375 +339,38 @@ void QdQuoteDisplayWidgetClass::releaseTexture()
     if (!context())
         return;
     makeCurrent();
-    surfaceTexture.release();
+    frames.releaseTexture();
     doneCurrent();
 }
 
 void QdQuoteDisplayWidgetClass::mousePressEvent(QMouseEvent *event)
 {
-    const QPoint pos = event->pos();
-    view.cursorPos = pos;
-    switch (event->button()) {
-    case Qt::LeftButton:
-        leftPress(pos);
-        break;
-    case Qt::RightButton:
-        if (creating && drawTool != QdDrawToolNone) {
-            abandonCreation();
-            return;
-        }
-        break;
-    case Qt::MiddleButton:
-        if (view.canMove) {
-            view.dragMode = 1;
-            setCursor(Qt::OpenHandCursor);
-        }
-        break;
-    default:
-        break;
-    }
-    view.savePress(pos);
-}
-
-void QdQuoteDisplayWidgetClass::leftPress(const QPoint &pos)
-{
-    if (toolPress(pos))
-        return;
-    if (!creating && selectionPress(pos))
-        return;
-    if (orderPress(pos))
-        return;
-    if (borderPress(pos))
-        return;
-    if (view.canMove) {
-        view.dragMode = 1;
-        setCursor(Qt::OpenHandCursor);
-    }
-}
-
-bool QdQuoteDisplayWidgetClass::mainInnerContains(const QPoint &pos) const
-{
-    return !view.document.axes.empty() && view.document.axes.front().plotRect.contains(QPointF(pos));
-}
-
-bool QdQuoteDisplayWidgetClass::toolPress(const QPoint &pos)
-{
-    if (drawTool == QdDrawToolNone || !mainInnerContains(pos) || !view.document.timeScale
-        || view.context.viewSpanMsecs <= 0)
-        return false;
-    double price = 0.0;
-    const QDateTime time = view.pointToChart(QPointF(pos), price);
-    if (!time.isValid())
-        return false;
-    if (drawTool == QdDrawToolSegment) {
-        if (creating && lastClickTime.isValid()) {
-            newObject.time1 = lastClickTime;
-            newObject.price1 = lastClickPrice;
-            newObject.time2 = time;
-            newObject.price2 = price;
-            if (isDrawObjectValid(newObject)) {
-                appendAndSelect(newObject);
-                lastClickTime = time;
-                lastClickPrice = price;
-                newObject.time1 = newObject.time2 = time;
-                newObject.price1 = newObject.price2 = price;
-            }
-        } else {
-            lastClickTime = time;
-            lastClickPrice = price;
-            startCreation(time, price);
-        }
-    } else if (creating) {
-        newObject.time2 = time;
-        newObject.price2 = price;
-        if (isDrawObjectValid(newObject))
-            appendAndSelect(newObject);
-        creating = false;
-        drawTool = QdDrawToolNone;
-        emit drawToolChanged(QdDrawToolNone);
-    } else {
-        startCreation(time, price);
-    }
-    repaintView();
-    return true;
-}
-
-void QdQuoteDisplayWidgetClass::startCreation(const QDateTime &time, double price)
-{
-    creating = true;
-    newObject = QdDrawObjectParam();
-    newObject.toolType = drawTool;
-    newObject.time1 = newObject.time2 = time;
-    newObject.price1 = newObject.price2 = price;
-    selectedIndex = -1;
-}
-
-void QdQuoteDisplayWidgetClass::appendAndSelect(const QdDrawObjectParam &param)
-{
-    if (!drawObjectList)
-        drawObjectList = std::make_shared<QList<QdDrawObjectParam>>();
-    drawObjectList->append(param);
-    selectedIndex = drawObjectList->size() - 1;
-}
-
-bool QdQuoteDisplayWidgetClass::selectionPress(const QPoint &pos)
-{
-    const QdDrawHitResult found = hitTest(pos);
-    selectedIndex = found.index;
-    if (found.index < 0) {
-        hit = QdDrawHitResult();
-        return false;
-    }
-    hit = found;
-    if (drawObjectList->at(found.index).locked) {
-        hit = QdDrawHitResult();
-    } else {
-        dragStart = drawObjectList->at(found.index);
-        dragStartTime = view.pointToChart(QPointF(pos), dragStartPrice);
-        if (dragStartTime.isValid()) {
-            view.dragMode = 3;
-            setCursorForPart(found.part, true);
-        }
-    }
-    repaintView();
-    return true;
-}
-
-bool QdQuoteDisplayWidgetClass::orderPress(const QPoint &pos)
-{
-    if (!view.drawOrder || view.document.axes.empty())
-        return false;
-    const QRectF inner = view.document.axes.front().plotRect;
-    if (!(inner.top() < pos.y() && pos.y() < inner.bottom()))
-        return false;
-    if (orderConfirmation(this))
-        emit signalOrder(true, view.context.mousePrice);
-    else
-        emit signalOrder(false, 0.0);
-    return true;
-}
-
-bool QdQuoteDisplayWidgetClass::borderPress(const QPoint &pos)
-{
-    std::vector<QdAxisClass> &axes = view.document.axes;
-    for (size_t i = 1; i < axes.size(); ++i) {
-        if (std::fabs(pos.y() - axes[i].rect.top()) < kBorderGrip) {
-            resizeUpper = &axes[i - 1];
-            resizeLower = &axes[i];
-            resizeUpperWeight = resizeUpper->weight;
-            resizeLowerWeight = resizeLower->weight;
-            view.dragMode = 2;
-            setCursor(Qt::SplitVCursor);
-            return true;
-        }
-    }
-    return false;
-}
-
-void QdQuoteDisplayWidgetClass::abandonCreation()
-{
-    creating = false;
-    clearLastClick();
-    newObject = QdDrawObjectParam();
-    drawTool = QdDrawToolNone;
-    emit drawToolChanged(QdDrawToolNone);
-    repaintView();
+    interaction.press(event->button(), event->pos());
 }
 
 void QdQuoteDisplayWidgetClass::mouseMoveEvent(QMouseEvent *event)
 {
-    const QPoint pos = event->pos();
-    view.cursorPos = pos;
-    followRule(pos);
-    if (creating) {
-        double price = 0.0;
-        const QDateTime time = view.pointToChart(QPointF(pos), price);
-        if (time.isValid()) {
-            newObject.time2 = time;
-            newObject.price2 = price;
-        }
-        repaintView();
-        return;
-    }
-    switch (view.dragMode) {
-    case 1:
-        view.panTo(pos);
-        break;
-    case 2:
-        resizePanes(pos);
-        hover(pos);
-        break;
-    case 3:
-        setCursorForPart(hit.part, true);
-        if (dragSelected(pos))
-            repaintView();
-        break;
-    default:
-        hover(pos);
-        break;
-    }
-}
-
-void QdQuoteDisplayWidgetClass::followRule(const QPoint &pos)
-{
-    if (!view.context.barWindowActive() || view.document.axes.empty())
-        return;
-    const QRectF inner = view.document.axes.front().plotRect;
-    if (inner.width() <= 0 || inner.height() <= 0)
-        return;
-    const double w = view.panBarWidth();
-    const double line = inner.right() - w;
-    if (view.dragMode == 1) {
-        if (pos.x() < line)
-            view.followNewest = false;
-    } else if (pos.x() >= line) {
-        view.followNewest = view.context.barWindowLast >= view.context.barWindowList->getCount() - 1;
-    }
-}
-
-void QdQuoteDisplayWidgetClass::resizePanes(const QPoint &pos)
-{
-    if (!resizeUpper || !resizeLower)
-        return;
-    const int top = int(resizeUpper->rect.top());
-    const int bottom = int(resizeLower->rect.bottom());
-    // A border drag never makes an indicator pane too low to be shown.
-    const int indicatorKeep =
-        view.document.topMargin + int(std::ceil(QdDocumentClass::minimumIndicatorPlotHeight));
-    const int upperKeep = resizeUpper->index == 0 ? kUpperKeep : indicatorKeep;
-    if (bottom - top <= std::max(kMinResizeSpan, upperKeep + indicatorKeep))
-        return;
-    const int y = std::clamp(pos.y(), top + upperKeep, bottom - indicatorKeep);
-    const int64_t sum = int64_t(resizeUpperWeight) + resizeLowerWeight;
-    const int d = int((y - view.pressPos.y()) * sum / (bottom - top));
-    resizeUpper->weight = resizeUpperWeight + d;
-    resizeLower->weight = resizeLowerWeight - d;
-}
-
-bool QdQuoteDisplayWidgetClass::dragSelected(const QPoint &pos)
-{
-    if (!hasSelectedDrawObject() || selectedIndex != hit.index)
-        return false;
-    double price = 0.0;
-    const QDateTime time = view.pointToChart(QPointF(pos), price);
-    if (!time.isValid() || !dragStartTime.isValid())
-        return false;
-    QdDrawObjectParam moved = dragStart;
-    switch (hit.part) {
-    case 1:
-        moved.time1 = time;
-        moved.price1 = price;
-        break;
-    case 2:
-        moved.time2 = time;
-        moved.price2 = price;
-        break;
-    case 3: {
-        int64_t k = 0;
-        if (view.context.barWindowActive()) {
-            const QdBarList *list = view.context.barWindowList;
-            k = list->getIndex(time, 0) - list->getIndex(dragStartTime, 0);
-        } else {
-            k = view.tradingMsecs(time) - view.tradingMsecs(dragStartTime);
-        }
-        moved.time1 = view.shiftTime(dragStart.time1, k);
-        moved.time2 = view.shiftTime(dragStart.time2, k);
-        moved.price1 += price - dragStartPrice;
-        moved.price2 += price - dragStartPrice;
-        break;
-    }
-    default:
-        return false;
-    }
-    if (!isDrawObjectValid(moved))
-        return false;
-    (*drawObjectList)[selectedIndex] = moved;
-    return true;
-}
-
-void QdQuoteDisplayWidgetClass::hover(const QPoint &pos)
-{
-    const QdDrawHitResult found = hitTest(pos);
-    if (found.index >= 0) {
-        setCursorForPart(found.part, false);
-    } else {
-        bool border = false;
-        const std::vector<QdAxisClass> &axes = view.document.axes;
-        for (size_t i = 1; i < axes.size() && !border; ++i)
-            border = std::fabs(pos.y() - axes[i].rect.top()) < kBorderGrip;
-        setCursor(border ? Qt::SplitVCursor : Qt::ArrowCursor);
-    }
-    repaintView();
-}
-
-void QdQuoteDisplayWidgetClass::setCursorForPart(int part, bool pressed)
-{
-    if (part == 3)
-        setCursor(pressed ? Qt::SizeAllCursor : Qt::PointingHandCursor);
-    else if (part == 1 || part == 2)
-        setCursor(pressed ? Qt::SizeFDiagCursor : Qt::ClosedHandCursor);
-    else
-        setCursor(Qt::ArrowCursor);
+    interaction.move(event->pos());
 }
 
 void QdQuoteDisplayWidgetClass::mouseReleaseEvent(QMouseEvent *)
 {
-    hit = QdDrawHitResult();
-    dragStartTime = QDateTime();
-    dragStartPrice = 0.0;
-    view.dragMode = 0;
-    view.panShift = 0;
-    resizeUpper = resizeLower = nullptr;
-    setCursor(Qt::ArrowCursor);
-    view.relayout();
-    repaintView();
+    interaction.release();
 }
 
 void QdQuoteDisplayWidgetClass::mouseDoubleClickEvent(QMouseEvent *)
 {
-    view.showMouseLine = !view.showMouseLine;
-    repaintView();
+    interaction.doubleClick();
 }
 
 void QdQuoteDisplayWidgetClass::wheelEvent(QWheelEvent *event)
 {
-    view.zoomAt(event->position().x(), event->angleDelta().y() / kWheelDivisor);
+    interaction.wheel(event->position().x(), event->angleDelta().y());
 }
 
 void QdQuoteDisplayWidgetClass::leaveEvent(QEvent *)
 {
-    view.cursorPos = QPoint(0, 0);
-    repaintView();
-}
-
-QdDrawHitResult QdQuoteDisplayWidgetClass::hitTest(const QPoint &point)
-{
-    if (!drawObjectList)
-        return QdDrawHitResult();
-    const DrawObjectMapper mapper(this);
-    for (int i = drawObjectList->size() - 1; i >= 0; --i) {
-        const QdDrawObjectParam &param = drawObjectList->at(i);
-        if (!isDrawObjectValid(param))
-            continue;
-        const QdDrawObjectStrategy *strategy = drawObjectStrategyFor(param.toolType);
-        if (!strategy || !strategy->accepts(param))
-            continue;
-        const QdDrawHitResult found = strategy->hitTest(mapper, QPointF(point), param, i);
-        if (found.index != -1)
-            return found;
-    }
-    return QdDrawHitResult();
-}
-
-void QdQuoteDisplayWidgetClass::clearLastClick()
-{
-    lastClickTime = QDateTime();
-    lastClickPrice = 0.0;
-}
-
-void QdQuoteDisplayWidgetClass::repaintView()
-{
-    update();
+    interaction.leave();
 }
 
 } // namespace QuoteDisplay

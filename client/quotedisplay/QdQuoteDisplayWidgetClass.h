@@ -1,57 +1,30 @@
 #pragma once
 
-#include "quotedisplay/QdChartPainter.h"
+#include "quotedisplay/QdChartFrames.h"
+#include "quotedisplay/QdChartInteraction.h"
 #include "quotedisplay/QdChartView.h"
-#include "quotedisplay/QdDrawHitResult.h"
-#include "quotedisplay/QdDrawObjectMapper.h"
+#include "quotedisplay/QdChartViewPlacement.h"
+#include "quotedisplay/QdDrawingEditor.h"
 #include "quotedisplay/QdQuoteDisplayWidget.h"
-#include "quotedisplay/QdSurfaceTexture.h"
-#include "quotedisplay/QdTextPainter.h"
-
-#include <QImage>
 
 #include <functional>
-#include <optional>
-#include <vector>
 
 class QPainter;
 
 namespace QuoteDisplay {
 
-class QdAxisClass;
-
-// The chart widget. The view rules live in QdChartView and the frame in
-// QdChartPainter; this class keeps the drawings being edited, the overlay
-// lines and the mouse state, and paints through paintFrame, which any
-// painter can take.
-//
-// The base layer of a frame (everything but what follows the mouse) is kept
-// in an image and painted again only when the data, the view or the style
-// changed; a frame after a mouse move paints the cursor layer over it. The
-// widget paints its frames by the raster engine into a surface image that
-// keeps its last frame, so there only the places the last cursor layer
-// covered are put back; the OpenGL surface takes in only the rectangles that
-// changed (QdSurfaceTexture). A hidden widget lets its images and texture go;
-// showing it paints them anew. GUI thread only.
+// The chart widget: the published operations over its parts. The view
+// rules live in QdChartView, the frames with the order and position lines in
+// QdChartFrames (painted by QdChartPainter), the drawings being edited in
+// QdDrawingEditor and the mouse and key rules in QdChartInteraction; the
+// widget hands each part what it calls (its rectangle, repaint, cursor and
+// signals) and paints through paintFrame, which any painter can take. GUI
+// thread only.
 class QdQuoteDisplayWidgetClass : public QdQuoteDisplayWidget
 {
     Q_OBJECT
 
 public:
-    // Maps the drawings' anchors into the main pane for one paint or hit
-    // test.
-    class DrawObjectMapper : public QdDrawObjectMapper
-    {
-    public:
-        explicit DrawObjectMapper(QdQuoteDisplayWidgetClass *widget);
-        QPointF mapToPoint(const QDateTime &time, double price) const override;
-        QRectF paneRect() const override;
-        double pixelRatio() const override;
-
-    private:
-        QdQuoteDisplayWidgetClass *widget;
-    };
-
     // Asks the user to confirm an order click; true for Yes.
     using OrderConfirmation = std::function<bool(QWidget *parent)>;
 
@@ -128,85 +101,15 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
-    // What a surface that keeps its content holds: the base it was given
-    // and the device pixels the cursor layer painted on it since.
-    struct KeptFrame
-    {
-        bool valid = false;
-        uint64_t baseKey = 0;
-        std::vector<QRect> cursorRects;
-    };
-
-    void fitToFont();
-    // Paints a whole frame, or only what changed on a device holding kept;
-    // returns the device pixels painted, none for the whole device. When the
-    // device is an image the caller can read (keptImage), a new base is put
-    // back only where it differs from what the image shows.
-    std::optional<std::vector<QRect>> paintLayers(QPainter &painter, KeptFrame *kept,
-                                                  const QImage *keptImage = nullptr);
-    QdChartPainter::Overlays currentOverlays() const;
-    void paintBaseImage(const QdChartPainter::Overlays &overlays, const QFont &font, double ratio);
-    // Puts the base back in the device rectangles, or everywhere.
-    void restoreBase(QPainter &painter, const std::vector<QRect> *rects);
-    // Whether the surface still holds the frame painted last.
-    bool surfaceKeepsFrame();
-    // Frees the images and the texture a shown widget keeps between frames.
-    void releaseFrames();
+    // Frees the texture a shown widget keeps between frames.
     void releaseTexture();
-    void leftPress(const QPoint &pos);
-    // Returns true when the press went to the drawing tool.
-    bool toolPress(const QPoint &pos);
-    void startCreation(const QDateTime &time, double price);
-    void appendAndSelect(const QdDrawObjectParam &param);
-    bool selectionPress(const QPoint &pos);
-    bool orderPress(const QPoint &pos);
-    bool borderPress(const QPoint &pos);
-    void abandonCreation();
-    void hover(const QPoint &pos);
-    void followRule(const QPoint &pos);
-    void resizePanes(const QPoint &pos);
-    bool dragSelected(const QPoint &pos);
-    QdDrawHitResult hitTest(const QPoint &point);
-    void setCursorForPart(int part, bool pressed);
-    void clearLastClick();
-    bool mainInnerContains(const QPoint &pos) const;
-    void repaintView();
 
     QdChartView view;
-    int resizeUpperWeight = 0;
-    int resizeLowerWeight = 0;
-    QdAxisClass *resizeUpper = nullptr;
-    QdAxisClass *resizeLower = nullptr;
-    std::shared_ptr<QList<QdDrawObjectParam>> drawObjectList;
-    QdDrawToolType drawTool = QdDrawToolNone;
-    bool creating = false;
-    QdDrawObjectParam newObject;
-    QDateTime lastClickTime;
-    double lastClickPrice = 0.0;
-    int selectedIndex = -1;
-    QdDrawHitResult hit;
-    QdDrawObjectParam dragStart;
-    QDateTime dragStartTime;
-    double dragStartPrice = 0.0;
-    QdPositionOverlaySet positionOverlays;
-    QList<QdOverlayLineItem> orderOverlays;
+    QdChartViewPlacement placement;
+    QdDrawingEditor drawings;
+    QdChartFrames frames;
+    QdChartInteraction interaction;
     OrderConfirmation orderConfirmation;
-    QdTextPainter baseText;
-    QdTextPainter cursorText;
-    QImage baseImage;
-    QdChartPainter::TimeLabels baseTimeLabels;
-    uint64_t baseImageKey = 0;
-    bool baseImageValid = false;
-    // The last frame given to paintFrameUpdate.
-    KeptFrame keptFrame;
-    // What the widget's OpenGL surface shows, and what that image holds.
-    QImage surfaceImage;
-    KeptFrame surfaceFrame;
-    QdSurfaceTexture surfaceTexture;
-    // The surface the last frame went to (see surfaceKeepsFrame).
-    bool surfaceKnown = false;
-    unsigned surfaceFramebuffer = 0;
-    QSize surfaceSize;
 };
 
 } // namespace QuoteDisplay

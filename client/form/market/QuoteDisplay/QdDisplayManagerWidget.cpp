@@ -2,19 +2,17 @@
 
 #include "form/market/MarketQuoteRegistrar.h"
 #include "form/market/QuoteDisplay/QdChartDataSource.h"
-#include "form/market/QuoteDisplay/QdChartPrefetch.h"
-#include "form/market/QuoteDisplay/QdChartListenerLink.h"
-#include "form/market/QuoteDisplay/QdDisplayManagerWidgetClass.h"
-#include "form/market/QuoteDisplay/QdDrawingActions.h"
-#include "form/market/QuoteDisplay/QdHistoryRequests.h"
-#include "form/market/QuoteDisplay/QdKeyRun.h"
-#include "form/market/QuoteDisplay/QdMiniOrderPanel.h"
-#include "form/market/QuoteDisplay/QdPaneParams.h"
+#include "form/market/QuoteDisplay/QdChartFiller.h"
+#include "form/market/QuoteDisplay/QdChartKeys.h"
+#include "form/market/QuoteDisplay/QdChartLiveFeed.h"
+#include "form/market/QuoteDisplay/QdChartLoads.h"
+#include "form/market/QuoteDisplay/QdChartOrderMode.h"
+#include "form/market/QuoteDisplay/QdChartPages.h"
+#include "form/market/QuoteDisplay/QdChartRegistration.h"
+#include "form/market/QuoteDisplay/QdChartSidePanel.h"
 #include "form/market/QuoteDisplay/QdThreadHandoff.h"
-#include "form/market/QuoteSnapshotWidget.h"
-#include "form/market/QuoteTaskQueue.h"
+#include "form/market/QuoteDisplay/QdTradingLines.h"
 #include "form/market/QuoteTraderDetailListView.h"
-#include "form/market/QuoteTraderDetailMainView.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketManager.h"
 #include "manager/market/MarketProductManager.h"
@@ -22,55 +20,23 @@
 #include "model/PriceText.h"
 #include "quotedisplay/QdBarList.h"
 #include "quotedisplay/QdBarWidgetControl.h"
-#include "quotedisplay/QdDocument.h"
 #include "quotedisplay/QdQuoteDisplayWidget.h"
 #include "quotedisplay/QdQuoteDisplayWidgetClass.h"
 #include "quotedisplay/QdTimeScale.h"
-#include "quotedisplay/QdTimeScaleClass.h"
 
 #include <QContextMenuEvent>
-#include <QCursor>
-#include <QDebug>
-#include <QGridLayout>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
-#include <QTimer>
-
-#include <easylogging++.h>
-
-#include <algorithm>
-#include <limits>
 
 using namespace QuoteDisplay;
-
-namespace {
-
-// The time-share chart centres on the previous settlement; without one it
-// spans its own prices.
-double trendBaseOf(const InstrumentQuoteModel &quote)
-{
-    const float settlement = quote.preSettlementPrice;
-    if (settlement == InstrumentQuoteModel::absentPrice || settlement <= 0)
-        return std::numeric_limits<double>::quiet_NaN();
-    return settlement;
-}
-
-QdTimeSegment tradingDayOf(QdTimeScale &timeScale, const QDateTime &time)
-{
-    const int day = timeScale.getTradingDay(time);
-    return timeScale.getSegment(QDate(day / 10000, day / 100 % 100, day % 100));
-}
-
-} // namespace
 
 QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
     : QWidget(parent), services(std::move(given)), timeScale(QdTimeScale::Create()),
       kLineBars(std::make_shared<QdBarList>()), trendBars(std::make_shared<QdBarList>()),
-      merger(timeScale, kLineBars, trendBars), registrations(QuoteTaskQueue::create())
+      merger(timeScale, kLineBars, trendBars)
 {
     // The pushes cross from the market-data thread as queued copies.
     qRegisterMetaType<InstrumentQuoteModel>("InstrumentQuoteModel");
@@ -82,38 +48,48 @@ QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
         services.source = std::make_shared<QdChartDataSource>();
     if (!services.traders)
         services.traders = TraderDataManager::instance();
-    criticalBox = [](QWidget *parent, const QString &title, const QString &text) {
-        QMessageBox::critical(parent, title, text);
-    };
-    history = std::make_unique<QdHistoryRequests>(services.source, timeScale, kLineBars, poster(),
-                                                  [this](const QdHistoryLoader::Result &result, bool current) {
-                                                      if (current)
-                                                          applyHistory(result);
-                                                      kLineControl->updateData();
-                                                  });
     ui.setupUi(this);
-    buildCharts();
+    buildParts();
     connectSignals();
     services.traders->addSingleAccountListener(this);
+}
 
-    ui.btnTest->hide();
-    ui.btnConnect->raise();
-    rightPanelShown = true;
-    rightPanelWidth = ui.widget->width();
-    ui.miniOrderWidget->hide();
-
-    traderDetailView = new QuoteTraderDetailListView(ui.traderDetailWidget);
-    auto *detailLayout = new QGridLayout(ui.traderDetailWidget);
-    detailLayout->setContentsMargins(0, 0, 0, 0);
-    detailLayout->addWidget(traderDetailView);
-    connect(this, &QdDisplayManagerWidget::instrumentDealDetailChanged, traderDetailView,
-            &QuoteTraderDetailListView::instrumentDealDetailChanged);
-
+// Each part is handed what it calls of the window as functions; none
+// reaches another part through the window.
+void QdDisplayManagerWidget::buildParts()
+{
+    pages = std::make_unique<QdChartPages>(this, ui.stackedWidget, timeScale, kLineBars, trendBars,
+                                           [this](QdNeedDataArgs &request) { needBars(request); });
+    sidePanel = std::make_unique<QdChartSidePanel>(this, ui);
+    orderMode = std::make_unique<QdChartOrderMode>(ui.btnTest, *pages);
+    live = std::make_unique<QdChartLiveFeed>(merger, this, *pages, [this](const InstrumentQuoteModel &quote) {
+        sidePanel->updateQuote(instrument.instrumentID, quote, priceDecimals());
+    });
+    filler = std::make_unique<QdChartFiller>(
+        timeScale, kLineBars, trendBars, merger, *pages, *live,
+        QdChartFiller::Host{[this] { return QdChartFiller::Shown{instrument, kLineType, priceDecimals()}; },
+                            [this] { reloadDrawObjects(); },
+                            [this](const InstrumentQuoteModel &quote) {
+                                sidePanel->showQuote(instrument.instrumentID, quote, priceDecimals());
+                            }});
+    loads = std::make_unique<QdChartLoads>(
+        services.source, this, timeScale, kLineBars,
+        QdChartLoads::Host{[this](const QdChartLoad::Result &loaded) { filler->apply(loaded); },
+                           [this](const QdHistoryLoader::Result &result, bool current) {
+                               filler->addHistory(result, current);
+                           },
+                           [this] {
+                               if (isVisible())
+                                   loads->readAhead(keys->neighbours(), kLineType);
+                           },
+                           [this] {
+                               auto *chart = static_cast<QdQuoteDisplayWidgetClass *>(pages->kLine()->getWidget());
+                               return chart->getView().capacity().visible;
+                           }});
     // The link hands copies over while it is attached, so the window is
     // alive when they are posted; the window drops what is still queued
     // when it goes.
-    channel->owner = this;
-    link = std::make_shared<QdChartListenerLink>(QdChartListenerLink::Handlers{
+    registration = std::make_unique<QdChartRegistration>(services.registrar, QdChartListenerLink::Handlers{
         [this](const InstrumentQuoteModel &quote) {
             QdThreadHandoff::post(this, [this, quote] { emit simpleQuotePushed(quote); });
         },
@@ -121,77 +97,66 @@ QdDisplayManagerWidget::QdDisplayManagerWidget(QWidget *parent, Services given)
             QdThreadHandoff::post(this, [this, bar] { emit kLinePushed(bar); });
         },
         [this](const InstrumentDealDetailModel &deal) {
-            QdThreadHandoff::post(this, [this, deal] { onDealPushed(deal); });
+            QdThreadHandoff::post(this, [this, deal] {
+                if (deal.instrumentID == instrument.instrumentID)
+                    emit instrumentDealDetailChanged(deal, live->quote());
+            });
         }});
-    buildMenu();
-    keyRun = new QdKeyRun([this](int key, int count) { handleNavigationKey(key, count); }, this);
-    prefetch = std::make_unique<QdChartPrefetch>([this](const InstrumentModel &ahead, int period) {
-        startLoad(ahead, period, std::make_shared<QdHistoryLoader::State>(),
-                  [](QdDisplayManagerWidget *owner, const LoadResult &result) { owner->prefetch->store(result); });
-    });
-    auto *readAheadTimer = new QTimer(this);
-    connect(readAheadTimer, &QTimer::timeout, this, &QdDisplayManagerWidget::readAhead);
-    readAheadTimer->start(int(QdChartPrefetch::refreshMs));
-}
-
-void QdDisplayManagerWidget::buildCharts()
-{
-    kLineControl = new QdBarWidgetControl(this);
-    auto *kLineLayout = new QGridLayout(ui.stackedWidget->widget(0));
-    kLineLayout->setContentsMargins(0, 0, 0, 0);
-    kLineLayout->addWidget(kLineControl->getWidget());
-    kLineControl->setBars(kLineBars);
-    kLineControl->setTimeScale(timeScale);
-    kLineControl->setOnNeedData([this](QdNeedDataArgs &request) { needBars(request); });
-    kLineControl->setGraphParam(0, QdPaneParams::ofType(QStringLiteral("BAR-PRICE-MA")));
-    kLineControl->setGraphParam(1, QdPaneParams::ofType(QStringLiteral("BAR-VO")));
-    kLineControl->setGraphParam(2, QdPaneParams::ofType(QStringLiteral("BAR-MACD")));
-
-    trendControl = new QdBarWidgetControl(this);
-    auto *trendLayout = new QGridLayout(ui.stackedWidget->widget(1));
-    trendLayout->setContentsMargins(0, 0, 0, 0);
-    trendLayout->addWidget(trendControl->getWidget());
-    trendControl->setShowSubScale(true);
-    trendControl->setBars(trendBars);
-    trendControl->setTimeScale(timeScale);
-    trendControl->setGraphParam(0, QdPaneParams::ofType(QStringLiteral("TREND-PRICE")));
-    trendControl->setGraphParam(1, QdPaneParams::ofType(QStringLiteral("TREND-VO")));
-
-    for (QdBarWidgetControl *control : {kLineControl, trendControl}) {
-        control->getWidget()->installEventFilter(this);
-        connect(control->getWidget(), &QdQuoteDisplayWidget::drawToolChanged, this,
-                &QdDisplayManagerWidget::drawToolChanged);
-        connect(control->getWidget(), &QdQuoteDisplayWidget::signalOrder, this,
-                [this, control](bool placed, double price) { onOrderSignal(control, placed, price); });
-    }
-    ui.containerWdget->installEventFilter(this);
+    menus = std::make_unique<QdChartMenus>(
+        this, *pages,
+        QdChartMenus::Host{[this] { return instrument.instrumentID; }, [this] { return priceDecimals(); },
+                           [this] { return canDraw(); },
+                           [this](Qt::Orientation orientation) { emit openWidget(orientation); },
+                           [this] { emit closeWidget(); }});
+    keys = std::make_unique<QdChartKeys>(
+        *pages, *orderMode,
+        QdChartKeys::Host{[this] { return instrument.instrumentID; },
+                          [this](const InstrumentModel &next, int showType) {
+                              SetInstrument(next, kLineType, showType, true);
+                              emit navigatedTo(instrument.instrumentID);
+                          },
+                          [this](const QString &instrumentId) { emit backQuoteForm(instrumentId); }});
 }
 
 void QdDisplayManagerWidget::connectSignals()
 {
-    connect(ui.stackedWidget, &QStackedWidget::currentChanged, this, &QdDisplayManagerWidget::onPageChanged);
-    connect(this, &QdDisplayManagerWidget::kLinePushed, this, &QdDisplayManagerWidget::onKLinePushed);
-    connect(this, &QdDisplayManagerWidget::simpleQuotePushed, this, &QdDisplayManagerWidget::onQuotePushed);
-    connect(this, &QdDisplayManagerWidget::controlUpdate, this, [this](int which) {
-        if (which != 2)
-            kLineControl->updateData();
-        if (which != 1)
-            trendControl->updateData();
+    for (QdBarWidgetControl *control : {pages->kLine(), pages->trend()}) {
+        control->getWidget()->installEventFilter(this);
+        connect(control->getWidget(), &QdQuoteDisplayWidget::drawToolChanged, this,
+                &QdDisplayManagerWidget::drawToolChanged);
+        connect(control->getWidget(), &QdQuoteDisplayWidget::signalOrder, this,
+                [this, control](bool placed, double price) { orderMode->answered(control, placed, price); });
+    }
+    ui.containerWdget->installEventFilter(this);
+    connect(this, &QdDisplayManagerWidget::instrumentDealDetailChanged, sidePanel->dealList(),
+            &QuoteTraderDetailListView::instrumentDealDetailChanged);
+    connect(ui.stackedWidget, &QStackedWidget::currentChanged, this, [this](int page) {
+        if (page == 1 && trendBars->getCount() > 0) {
+            filler->showTrendDay();
+        } else if (page != 1) {
+            pages->kLine()->updateData();
+        }
+        live->applyRedraw();
+        reloadDrawObjects();
+        menus->updateState();
     });
+    connect(this, &QdDisplayManagerWidget::kLinePushed, this,
+            [this](const sinalKlineData &bar) { live->mergeKLine(instrument.instrumentID, bar); });
+    connect(this, &QdDisplayManagerWidget::simpleQuotePushed, this,
+            [this](const InstrumentQuoteModel &quote) { live->mergeQuote(instrument.instrumentID, quote); });
+    connect(this, &QdDisplayManagerWidget::controlUpdate, this, [this](int which) { pages->update(which); });
     connect(MarketManager::instance(), &MarketManager::signalNeedRefreshQd, this, [this] {
         if (!instrument.instrumentID.isEmpty())
             refreshWidget();
     });
-    connect(this, &QdDisplayManagerWidget::positionLineChanged, this,
-            &QdDisplayManagerWidget::buildPositionLines);
-    connect(this, &QdDisplayManagerWidget::orderLineChanged, this, &QdDisplayManagerWidget::buildOrderLines);
-    connect(ui.btnTest, &QPushButton::clicked, this, [this] {
-        if (QdBarWidgetControl *control = currentControl()) {
-            control->getWidget()->setDrawOrder(ui.btnTest->isChecked());
-            control->updateData();
-        }
+    connect(this, &QdDisplayManagerWidget::positionLineChanged, this, [this](TraderData *account, TraderStatus status) {
+        pages->showPositionLines(QdTradingLines::positionLines(*account, status, instrument.instrumentID, priceDecimals()));
     });
-    connect(ui.btnConnect, &QPushButton::clicked, this, &QdDisplayManagerWidget::onLinkClicked);
+    connect(this, &QdDisplayManagerWidget::orderLineChanged, this, [this](TraderData *account, TraderStatus status) {
+        pages->showOrderLines(QdTradingLines::orderLines(*account, status, instrument.instrumentID, priceDecimals()));
+    });
+    connect(ui.btnTest, &QPushButton::clicked, this, [this] { orderMode->buttonClicked(); });
+    connect(ui.btnConnect, &QPushButton::clicked, this, [this] { emit isConnectChange(sidePanel->toggleLink()); });
     connect(ui.showOrHideBtn, &QPushButton::clicked, this, &QdDisplayManagerWidget::on_showOrHideBtn_clicked);
 }
 
@@ -199,35 +164,35 @@ QdDisplayManagerWidget::~QdDisplayManagerWidget()
 {
     NoRegistMarket();
     services.traders->removeSingleAccountListener(this);
-    link->detach();
-    cancelHistory();
-    {
-        std::lock_guard<std::mutex> locker(channel->lock);
-        channel->owner = nullptr;
-    }
+    registration->detach();
+    loads->cancel();
+    loads->detach();
     QdThreadHandoff::forget(this);
 }
 
 void QdDisplayManagerWidget::drainHandoff()
 {
-    // The pushes of one batch (a quote, its K-line bar, its deals) merge
-    // first; each chart then lays out and repaints once.
-    mergingBatch = true;
-    QdThreadHandoff::drain(this);
-    mergingBatch = false;
-    applyRedraw();
+    live->mergeBatch([this] { QdThreadHandoff::drain(this); });
 }
 
 QdBarWidgetControl *QdDisplayManagerWidget::currentControl() const
 {
-    switch (ui.stackedWidget->currentIndex()) {
-    case 0:
-        return kLineControl;
-    case 1:
-        return trendControl;
-    default:
-        return nullptr;
-    }
+    return pages->current();
+}
+
+const InstrumentQuoteModel &QdDisplayManagerWidget::currentQuote() const
+{
+    return live->quote();
+}
+
+QdBarWidgetControl *QdDisplayManagerWidget::kLineChart() const
+{
+    return pages->kLine();
+}
+
+QdBarWidgetControl *QdDisplayManagerWidget::trendChart() const
+{
+    return pages->trend();
 }
 
 bool QdDisplayManagerWidget::canDraw() const
@@ -241,15 +206,6 @@ bool QdDisplayManagerWidget::isCreatingDrawObject() const
     return control && control->getWidget()->isCreatingDrawObject();
 }
 
-QString QdDisplayManagerWidget::drawObjectsKey() const
-{
-    if (instrument.instrumentID.isEmpty())
-        return QString();
-    if (ui.stackedWidget->currentIndex() == 0)
-        return QStringLiteral("%1|%2|%3").arg(instrument.instrumentID, QStringLiteral("KLine")).arg(kLineType);
-    return QStringLiteral("%1|%2").arg(instrument.instrumentID, QStringLiteral("MLine"));
-}
-
 void QdDisplayManagerWidget::reloadDrawObjects()
 {
     QdBarWidgetControl *control = currentControl();
@@ -259,10 +215,7 @@ void QdDisplayManagerWidget::reloadDrawObjects()
         control->getWidget()->setDrawObjects(nullptr);
         return;
     }
-    std::shared_ptr<QList<QdDrawObjectParam>> &list = drawObjects[drawObjectsKey()];
-    if (!list)
-        list = std::make_shared<QList<QdDrawObjectParam>>();
-    control->getWidget()->setDrawObjects(list);
+    control->getWidget()->setDrawObjects(drawings.listFor(instrument.instrumentID, pages->page() == 0, kLineType));
 }
 
 int QdDisplayManagerWidget::priceDecimals() const
@@ -272,39 +225,17 @@ int QdDisplayManagerWidget::priceDecimals() const
 
 bool QdDisplayManagerWidget::isLoading() const
 {
-    return history->running() || loadPending;
+    return loads->running();
 }
 
 bool QdDisplayManagerWidget::keysPending() const
 {
-    return keyRun->pending();
+    return keys->pending();
 }
 
 bool QdDisplayManagerWidget::isReadAhead(const QString &instrumentId) const
 {
-    return prefetch->find(instrumentId, kLineType) != nullptr;
-}
-
-void QdDisplayManagerWidget::registInBackground(std::function<void()> job)
-{
-    registrations->submit(std::move(job));
-}
-
-void QdDisplayManagerWidget::cancelHistory()
-{
-    history->cancel();
-    if (loadState)
-        loadState->cancelled = true;
-}
-
-void QdDisplayManagerWidget::clearLines()
-{
-    for (QdBarWidgetControl *control : {kLineControl, trendControl}) {
-        control->setPositionOverlays(QdPositionOverlaySet());
-        control->updateData();
-        control->setOrderOverlays({});
-        control->updateData();
-    }
+    return loads->readAheadOf(instrumentId, kLineType) != nullptr;
 }
 
 void QdDisplayManagerWidget::SetInstrument(InstrumentModel shown, int period, int showType,
@@ -313,20 +244,18 @@ void QdDisplayManagerWidget::SetInstrument(InstrumentModel shown, int period, in
     // A running history task is cancelled by the reload below; choosing the
     // chart on show again keeps it, as nothing would ask for its bars again.
     if (showType == 3)
-        ui.stackedWidget->setCurrentIndex(1);
+        pages->showPage(1);
     else if (showType == 2)
-        ui.stackedWidget->setCurrentIndex(0);
+        pages->showPage(0);
     const InstrumentModel previous = instrument;
     instrument = shown;
     if (!fromNavigation)
-        navigationList = MarketInstrumentManager::instance()->getInstrumentListContaining(shown.instrumentID);
+        keys->setList(MarketInstrumentManager::instance()->getInstrumentListContaining(shown.instrumentID));
     bool found = false;
     const ProductModel known = MarketProductManager::instance()->getProductModel(shown, &found);
     if (found)
         product = known;
 
-    const std::shared_ptr<QuoteRegistrar> registrar = services.registrar;
-    const std::shared_ptr<QdChartListenerLink> listener = link;
     const QString newId = shown.instrumentID;
     if (!previous.instrumentID.isEmpty()) {
         if (previous.instrumentID == newId && (period == kLineType || period == -1)) {
@@ -337,32 +266,24 @@ void QdDisplayManagerWidget::SetInstrument(InstrumentModel shown, int period, in
             kLineType = period;
         if (previous.instrumentID != newId) {
             forgetQuote();
-            const QString oldId = previous.instrumentID;
-            registInBackground([registrar, listener, newId, oldId] {
-                registrar->registQuoteDual(listener.get(), QuoteRegistType_Full, {newId},
-                                           QuoteRegistType_DeregistFull, {oldId},
-                                           &QuoteRegistrar::logRegistResult);
-            });
+            registration->show(newId, previous.instrumentID);
         }
     } else {
         if (period != kLineType && period > 0)
             kLineType = period;
         forgetQuote();
-        registInBackground([registrar, listener, newId] {
-            registrar->registQuote(listener.get(), QuoteRegistType_Full, {newId},
-                                   &QuoteRegistrar::logRegistResult);
-        });
+        registration->show(newId, QString());
     }
     merger.setKLineType(kLineType);
-    history->show(instrument, kLineType);
+    loads->show(instrument, kLineType);
     // Drawings made before the day load answers land in the new list.
     reloadDrawObjects();
-    clearLines();
+    pages->clearLines();
     services.traders->setCurrentAccount(QString(), false);
     refreshWidget();
     // A chart read ahead shows at once; the load just started replaces it.
-    if (const LoadResult ahead = prefetch->find(newId, kLineType))
-        applyLoaded(*ahead);
+    if (const QdChartLoads::LoadResult ahead = loads->readAheadOf(newId, kLineType))
+        filler->apply(*ahead);
 }
 
 void QdDisplayManagerWidget::forgetQuote()
@@ -371,410 +292,98 @@ void QdDisplayManagerWidget::forgetQuote()
     // own quote arrives; nothing of the previous one is left to mix in. A
     // chart read ahead brings its quote at once: the panel is not restyled
     // twice.
-    lastQuote = InstrumentQuoteModel();
-    if (prefetch->find(instrument.instrumentID, kLineType))
+    live->setQuote(InstrumentQuoteModel());
+    if (loads->readAheadOf(instrument.instrumentID, kLineType))
         return;
-    InstrumentQuoteModel blank;
-    blank.instrumentID = instrument.instrumentID;
-    ui.quoteSnapshot->showQuote(instrument.instrumentID, blank, priceDecimals());
+    sidePanel->showNoQuote(instrument.instrumentID, priceDecimals());
 }
 
 void QdDisplayManagerWidget::NoRegistMarket()
 {
     if (instrument.instrumentID.isEmpty())
         return;
-    cancelHistory();
-    prefetch->clear();
-    ++dayGeneration;
-    loadPending = false;
-    const std::shared_ptr<QuoteRegistrar> registrar = services.registrar;
-    const std::shared_ptr<QdChartListenerLink> listener = link;
-    const QString id = instrument.instrumentID;
-    registInBackground([registrar, listener, id] {
-        registrar->registQuote(listener.get(), QuoteRegistType_DeregistFull, {id},
-                               &QuoteRegistrar::logRegistResult);
-    });
-    if (ui.stackedWidget->currentIndex() == 1)
-        ui.stackedWidget->setCurrentIndex(0);
-    kLineControl->getWidget()->setDrawObjects(nullptr);
+    loads->release();
+    registration->release(instrument.instrumentID);
+    if (pages->page() == 1)
+        pages->showPage(0);
+    pages->kLine()->getWidget()->setDrawObjects(nullptr);
     instrument = InstrumentModel();
-    history->show(instrument, kLineType);
-    timeScale->clear();
-    kLineBars->Clear();
-    trendBars->Clear();
-    merger.clear();
-    clearLines();
-    trendControl->updateData();
-    traderDetailView->view()->clearDeals();
-    traderDetailView->update();
+    loads->show(instrument, kLineType);
+    filler->clear();
+    pages->clearLines();
+    pages->trend()->updateData();
+    sidePanel->clearDeals();
 }
 
 void QdDisplayManagerWidget::refreshWidget()
 {
     // The bars of a task still out belong to the load being replaced; the
     // chart's next request is asked again once that task has ended.
-    cancelHistory();
-    outsideSessionsReported = false;
-    const quint64 generation = ++dayGeneration;
-    if (timeScale->getSegmentCount() > 0) {
-        timeScale->clear();
-        kLineBars->Clear();
-        trendBars->Clear();
-        merger.clear();
-        kLineControl->updateData();
-        trendControl->updateData();
+    loads->cancel();
+    live->restart();
+    if (filler->clearLoaded()) {
+        pages->kLine()->updateData();
+        pages->trend()->updateData();
     }
     // The deals of an instrument without sessions were kept too, and read
     // as the next one's.
-    traderDetailView->view()->clearDeals();
-    traderDetailView->update();
-    if (ui.miniOrderPanel) {
-        ui.miniOrderPanel->setCurrentInstrument(instrument);
-        ui.miniOrderPanel->setCurrentQuote(InstrumentQuoteModel());
-        if (!ui.miniOrderWidget->isHidden()) {
-            ui.miniOrderPanel->updateCloseVolumeLabels();
-            ui.miniOrderPanel->updateOpenVolumeLabels();
-        }
-    }
-    // The replies of a load that the window has moved past are dropped.
-    loadPending = true;
-    loadState = std::make_shared<QdHistoryLoader::State>();
-    startLoad(instrument, kLineType, loadState, [generation](QdDisplayManagerWidget *owner, const LoadResult &result) {
-        owner->onLoaded(result, generation);
-    });
-}
-
-int QdDisplayManagerWidget::barsToRead() const
-{
-    // What the K-line chart shows at its width, and the bars the indicators'
-    // recursions warm up on before them.
-    auto *chart = static_cast<QdQuoteDisplayWidgetClass *>(kLineControl->getWidget());
-    return std::max(QdHistoryLoader::batchSize, chart->getView().capacity().visible + 52);
-}
-
-QdHistoryRequests::Post QdDisplayManagerWidget::poster() const
-{
-    return [answers = channel](std::function<void()> work) {
-        std::lock_guard<std::mutex> locker(answers->lock);
-        if (QdDisplayManagerWidget *owner = answers->owner)
-            QdThreadHandoff::post(owner, std::move(work));
-    };
-}
-
-void QdDisplayManagerWidget::startLoad(const InstrumentModel &shown, int period,
-                                       std::shared_ptr<QdHistoryLoader::State> state, LoadDone done)
-{
-    QdChartLoad::start(services.source, shown, period, barsToRead(), std::move(state),
-                       [this, post = poster(), done](const LoadResult &result) {
-                           post([this, done, result] { done(this, result); });
-                       });
-}
-
-void QdDisplayManagerWidget::onLoaded(const LoadResult &result, quint64 generation)
-{
-    if (generation != dayGeneration)
-        return;
-    loadPending = false;
-    applyLoaded(*result);
-    readAhead();
-}
-
-void QdDisplayManagerWidget::readAhead()
-{
-    if (isVisible())
-        prefetch->want(QdChartPrefetch::neighbours(navigationList, navigationIndex()), kLineType);
-}
-
-// A load of the instrument on show, or the fresh one behind a read-ahead
-// shown before it: the lists are built anew from it in one go, so the chart
-// is drawn once, with its history.
-void QdDisplayManagerWidget::applyLoaded(const QdChartLoad::Result &loaded)
-{
-    if (timeScale->getSegmentCount() > 0) {
-        timeScale->clear();
-        kLineBars->Clear();
-        trendBars->Clear();
-        merger.clear();
-    }
-    const QdDayLoader::Day &data = loaded.day;
-    if (!data.segments.empty()) {
-        try {
-            timeScale->addSegments(data.segments);
-        } catch (const std::invalid_argument &error) {
-            LOG(ERROR) << QStringLiteral("合约：%1 获取K线填充时间轴数据时出错：%2")
-                              .arg(instrument.instrumentName, QString::fromUtf8(error.what()));
-        }
-    }
-    if (data.hasQuote) {
-        lastQuote = data.quote;
-        ui.quoteSnapshot->showQuote(instrument.instrumentID, lastQuote, priceDecimals());
-        if (ui.miniOrderPanel)
-            ui.miniOrderPanel->setCurrentQuote(lastQuote);
-    }
-    if (timeScale->getSegmentCount() == 0) {
-        // Without sessions nothing can be placed on the charts, but they
-        // name the instrument they stand for: never the one before.
-        applyPaneParams();
-        kLineControl->updateData();
-        trendControl->updateData();
-        return;
-    }
-
-    trendControl->setBaseValue(trendBaseOf(lastQuote));
-    QdDayLoader::fillTimeshare(data.timeshare, *timeScale, *trendBars);
-    if (trendBars->getCount() > 0)
-        timeScale->setDayStartTime(trendBars->getFirstBar().startTime.time());
-    applyHistory(loaded.history);
-    kLineControl->getWidget()->resetView();
-    trendControl->getWidget()->resetView();
-    applyPaneParams();
-    applyViewRanges();
-}
-
-void QdDisplayManagerWidget::applyPaneParams()
-{
-    QdGraphParam current;
-    kLineControl->getGraphParam(0, current);
-    kLineControl->setGraphParam(0, QdPaneParams::kLinePrice(current.type, kLineType, instrument, priceDecimals()));
-    reloadDrawObjects();
-    trendControl->setGraphParam(0, QdPaneParams::trendPrice(instrument, priceDecimals()));
-    reloadDrawObjects();
-    trendControl->getWidget()->setCanMove(false);
-}
-
-// The time-share chart shows the whole trading day of its last bar.
-QdTimeSegment QdDisplayManagerWidget::showTrendDay()
-{
-    const QdTimeSegment day = tradingDayOf(*timeScale, trendBars->getLastBar().startTime);
-    trendControl->setTimeRange(day.beginTime, day.endTime);
-    trendControl->setViewRange(day.beginTime, day.endTime);
-    trendControl->updateData();
-    return day;
-}
-
-void QdDisplayManagerWidget::applyViewRanges()
-{
-    if (trendBars->getCount() > 0) {
-        const QdTimeSegment day = showTrendDay();
-        if (kLineType < 5)
-            kLineControl->setViewRange(day.beginTime, day.endTime);
-        else
-            kLineControl->setViewRange(day.beginTime.addDays(-std::min(kLineType / 2, 300)), day.endTime);
-    }
-    kLineControl->updateData();
+    sidePanel->clearDeals();
+    sidePanel->showInstrument(instrument);
+    loads->load(instrument, kLineType);
 }
 
 void QdDisplayManagerWidget::needBars(QdNeedDataArgs &request)
 {
-    history->need(request);
-}
-
-void QdDisplayManagerWidget::applyHistory(const QdHistoryLoader::Result &result)
-{
-    if (!result.complete)
-        return;
-    // In pages, not bar by bar: the bars before the forming one, it, then
-    // the rest, in the order the loader read them.
-    const auto split = result.bars.begin() + std::ptrdiff_t(result.hasPartial ? result.partialAfter
-                                                                                : result.bars.size());
-    kLineBars->UpdateBars(std::vector<QuoteDisplay::QdBarType>(result.bars.begin(), split));
-    if (result.hasPartial)
-        merger.applyPartialBar(result.partial);
-    kLineBars->UpdateBars(std::vector<QuoteDisplay::QdBarType>(split, result.bars.end()));
-}
-
-void QdDisplayManagerWidget::redraw(int changed)
-{
-    pendingRedraw |= changed & (QdBarMerger::KLineChanged | QdBarMerger::TrendChanged);
-    if (!mergingBatch)
-        applyRedraw();
-}
-
-// The chart of the other page waits until its page shows.
-void QdDisplayManagerWidget::applyRedraw()
-{
-    const std::pair<QdBarWidgetControl *, int> charts[] = {{kLineControl, QdBarMerger::KLineChanged},
-                                                           {trendControl, QdBarMerger::TrendChanged}};
-    for (const auto &[control, changed] : charts) {
-        if ((pendingRedraw & changed) && control->getWidget()->isVisibleTo(this)) {
-            pendingRedraw &= ~changed;
-            control->updateData();
-        }
-    }
-}
-
-void QdDisplayManagerWidget::onKLinePushed(const sinalKlineData &bar)
-{
-    const int changed = merger.mergeKLine(instrument.instrumentID, bar);
-    redraw(changed);
-    if (changed & QdBarMerger::OutsideSessions)
-        reportOutsideSessions(QdBarMerger::pushStart(bar));
-}
-
-void QdDisplayManagerWidget::reportOutsideSessions(const QDateTime &time)
-{
-    // Once per instrument and load: the pushes keep coming every second.
-    if (outsideSessionsReported)
-        return;
-    outsideSessionsReported = true;
-    LOG(WARNING) << QStringLiteral("合约：%1 的行情时间 %2 不在交易时段内，K线停在最后一根")
-                        .arg(instrument.instrumentID, time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-}
-
-void QdDisplayManagerWidget::onQuotePushed(const InstrumentQuoteModel &quote)
-{
-    if (quote.instrumentID.isEmpty() || quote.instrumentID != instrument.instrumentID)
-        return;
-    const InstrumentQuoteModel previous = lastQuote;
-    lastQuote = quote;
-    ui.quoteSnapshot->updateQuote(instrument.instrumentID, quote, priceDecimals());
-    if (ui.miniOrderPanel)
-        ui.miniOrderPanel->setCurrentQuote(quote);
-    const int changed = merger.mergeQuote(instrument.instrumentID, quote, previous);
-    redraw(changed);
-    if (changed & QdBarMerger::OutsideSessions)
-        reportOutsideSessions(QdBarMerger::quoteTime(quote));
-}
-
-void QdDisplayManagerWidget::onDealPushed(const InstrumentDealDetailModel &deal)
-{
-    if (deal.instrumentID != instrument.instrumentID)
-        return;
-    emit instrumentDealDetailChanged(deal, lastQuote);
-}
-
-void QdDisplayManagerWidget::onPageChanged(int page)
-{
-    if (page == 1 && trendBars->getCount() > 0) {
-        showTrendDay();
-    } else if (page != 1) {
-        kLineControl->updateData();
-    }
-    applyRedraw();
-    reloadDrawObjects();
-    updateMenuState();
+    loads->need(request);
 }
 
 void QdDisplayManagerWidget::on_showOrHideBtn_clicked()
 {
-    if (rightPanelShown) {
-        ui.widget->hide();
-        ui.showOrHideBtn->setText(QStringLiteral("<"));
-        ui.containerWdget->setFixedWidth(ui.btnWidget->width());
-        rightPanelShown = false;
-    } else {
-        ui.widget->show();
-        ui.showOrHideBtn->setText(QStringLiteral(">"));
-        ui.containerWdget->setFixedWidth(rightPanelWidth + ui.btnWidget->width());
-        rightPanelShown = true;
-    }
-}
-
-void QdDisplayManagerWidget::onLinkClicked()
-{
-    setLinkState(!isConnect);
-    emit isConnectChange(isConnect);
+    sidePanel->togglePanel();
 }
 
 void QdDisplayManagerWidget::setLinkState(bool linked)
 {
-    isConnect = linked;
-    QFont font = ui.btnConnect->font();
-    font.setStrikeOut(!linked);
-    ui.btnConnect->setFont(font);
-    ui.btnConnect->setText(QStringLiteral("Φ"));
-    ui.btnConnect->setChecked(linked);
-    ui.btnConnect->setToolTip(linked ? QStringLiteral("联动") : QStringLiteral("未联动"));
+    sidePanel->setLinkState(linked);
+}
+
+bool QdDisplayManagerWidget::linked() const
+{
+    return sidePanel->linked();
 }
 
 void QdDisplayManagerWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    fitRightPanel();
-}
-
-// At the smallest main window (1017 x 800, the trading window hidden) the
-// right column holds the compact order panel or the five levels, not both:
-// the panel that places orders is kept whole.
-void QdDisplayManagerWidget::fitRightPanel()
-{
-    const QMargins margins = ui.widget->layout()->contentsMargins();
-    const int column = height() - margins.top() - margins.bottom();
-    const int orderPanel = ui.miniOrderWidget->isHidden() ? 0 : ui.miniOrderWidget->sizeHint().height();
-    ui.quoteSnapshot->setDepthRoom(column >= QuoteSnapshotWidget::depthHeight + orderPanel);
+    sidePanel->fitToHeight();
 }
 
 void QdDisplayManagerWidget::setMiniOrderHidden(bool hidden)
 {
-    ui.miniOrderWidget->setHidden(hidden);
-    fitRightPanel();
-    if (hidden || !ui.miniOrderPanel)
-        return;
-    ui.miniOrderPanel->updateCloseVolumeLabels();
-    ui.miniOrderPanel->updateOpenVolumeLabels();
+    sidePanel->setMiniOrderHidden(hidden);
 }
 
 bool QdDisplayManagerWidget::miniOrderHidden() const
 {
-    return ui.miniOrderWidget->isHidden();
+    return sidePanel->miniOrderHidden();
 }
 
 void QdDisplayManagerWidget::setCriticalBox(CriticalBox box)
 {
-    criticalBox = std::move(box);
-}
-
-void QdDisplayManagerWidget::buildMenu()
-{
-    QdChartMenu::Commands commands;
-    commands.addCustom = [this] {
-        if (!instrument.instrumentID.isEmpty())
-            MarketInstrumentManager::instance()->addCustomInstrument(instrument.instrumentID);
-    };
-    commands.removeCustom = [this] {
-        if (!instrument.instrumentID.isEmpty())
-            MarketInstrumentManager::instance()->removeCustomInstrument(instrument.instrumentID);
-    };
-    commands.drawSettings = [this] {
-        drawingAction([this](QdQuoteDisplayWidget &chart) {
-            return QdDrawingActions::edit(chart, priceDecimals(), this, [this](const QString &title, const QString &text) {
-                criticalBox(this, title, text);
-            });
-        });
-    };
-    commands.toggleLock = [this] { drawingAction(&QdDrawingActions::toggleLock); };
-    commands.deleteDrawing = [this] { deleteDrawing(); };
-    commands.deleteAll = [this] { deleteAllDrawings(); };
-    commands.setPaneCount = [this](int panes) { setPaneCount(panes); };
-    commands.topBottom = [this] { emit openWidget(Qt::Vertical); };
-    commands.leftRight = [this] { emit openWidget(Qt::Horizontal); };
-    commands.close = [this] { emit closeWidget(); };
-    contextMenu = std::make_unique<QdChartMenu>(this, std::move(commands));
-}
-
-QdChartMenu::DrawingState QdDisplayManagerWidget::drawingState() const
-{
-    QdBarWidgetControl *control = currentControl();
-    return QdChartMenu::stateOf(canDraw() && control ? control->getWidget() : nullptr,
-                                ui.stackedWidget->currentIndex() == 0);
-}
-
-void QdDisplayManagerWidget::updateMenuState()
-{
-    contextMenu->showState(drawingState());
+    menus->setCriticalBox(std::move(box));
 }
 
 bool QdDisplayManagerWidget::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress)
-        return handleKey(static_cast<QKeyEvent *>(event));
-    const bool onChart = watched == kLineControl->getWidget() || watched == trendControl->getWidget();
-    if (event->type() == QEvent::MouseButtonPress && onChart)
-        return handleMousePress(watched, static_cast<QMouseEvent *>(event));
+        return keys->handle(static_cast<QKeyEvent *>(event));
+    QdBarWidgetControl *chart = pages->controlOf(watched);
+    if (event->type() == QEvent::MouseButtonPress && chart)
+        return menus->press(chart, static_cast<QMouseEvent *>(event));
     // The right press has already opened this window's menu, or only
     // cancelled a tool: the context-menu event Qt makes of the same click
     // must not reach the form, which would open its menu over ours.
-    if (event->type() == QEvent::ContextMenu && onChart &&
+    if (event->type() == QEvent::ContextMenu && chart &&
         static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Mouse) {
         setProperty("suppressContextMenuOnce", false);
         return true;
@@ -790,177 +399,23 @@ void QdDisplayManagerWidget::mousePressEvent(QMouseEvent *event)
         QWidget::mousePressEvent(event);
 }
 
-void QdDisplayManagerWidget::endOrderMode(QdBarWidgetControl *control)
-{
-    control->getWidget()->setDrawOrder(false);
-    control->updateData();
-    ui.btnTest->setChecked(false);
-}
-
-bool QdDisplayManagerWidget::handleKey(QKeyEvent *event)
-{
-    // Keys that come faster than the chart follows are merged, never
-    // refused: a box here would swallow the keys after it.
-    switch (event->key()) {
-    case Qt::Key_PageDown:
-    case Qt::Key_PageUp:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_End:
-        keyRun->press(event->key());
-        return true;
-    default:
-        keyRun->flush();
-        break;
-    }
-    QdBarWidgetControl *control = currentControl();
-    const int page = ui.stackedWidget->currentIndex();
-    switch (event->key()) {
-    case Qt::Key_F5:
-        if (control && control->getWidget()->getDrawOrder())
-            endOrderMode(control);
-        ui.btnTest->setChecked(false);
-        ui.stackedWidget->setCurrentIndex(page == 0 ? 1 : 0);
-        break;
-    case Qt::Key_Escape:
-        if (control && control->getWidget()->getDrawTool() != QdDrawToolType(0)) {
-            control->getWidget()->cancelDrawTool();
-            control->updateData();
-        } else if (control && control->getWidget()->getDrawOrder()) {
-            endOrderMode(control);
-        } else if (!instrument.instrumentID.isEmpty()) {
-            emit backQuoteForm(instrument.instrumentID);
-        }
-        break;
-    default:
-        if (page == 0)
-            kLineControl->getWidget()->handleKey(event->key());
-        break;
-    }
-    return true;
-}
-
-void QdDisplayManagerWidget::handleNavigationKey(int key, int count)
-{
-    if (key == Qt::Key_PageDown || key == Qt::Key_PageUp) {
-        stepInstrument(key == Qt::Key_PageDown ? count : -count);
-        return;
-    }
-    if (ui.stackedWidget->currentIndex() != 0)
-        return;
-    for (int i = 0; i < count; ++i)
-        kLineControl->getWidget()->handleKey(key);
-}
-
-int QdDisplayManagerWidget::navigationIndex() const
-{
-    if (instrument.instrumentID.isEmpty())
-        return -1;
-    for (int i = 0; i < navigationList.size(); ++i) {
-        if (navigationList[i].instrumentID == instrument.instrumentID)
-            return i;
-    }
-    return -1;
-}
-
-void QdDisplayManagerWidget::stepInstrument(int step)
-{
-    const int index = navigationIndex();
-    if (index < 0)
-        return;
-    const int size = navigationList.size();
-    const int next = ((index + step) % size + size) % size;
-    const int showType = ui.stackedWidget->currentIndex() == 1 ? 3 : 2;
-    SetInstrument(navigationList[next], kLineType, showType, true);
-    emit navigatedTo(instrument.instrumentID);
-}
-
-bool QdDisplayManagerWidget::handleMousePress(QObject *watched, QMouseEvent *event)
-{
-    QdBarWidgetControl *pressed = watched == kLineControl->getWidget() ? kLineControl : trendControl;
-    QdBarWidgetControl *visible = currentControl();
-    if (event->button() == Qt::RightButton && pressed == visible &&
-        visible->getWidget()->getDrawTool() != QdDrawToolType(0)) {
-        visible->getWidget()->cancelDrawTool();
-        visible->updateData();
-        setProperty("suppressContextMenuOnce", true);
-        updateMenuState();
-        return true;
-    }
-    if (event->button() == Qt::LeftButton) {
-        QPoint corner = event->pos();
-        const int pane = pressed->PosInAxisText(corner);
-        if (pane == 0 || pane > 1) {
-            openPaneMenu(pressed, pane, pressed->getWidget()->mapToGlobal(corner));
-            return true;
-        }
-        return false;
-    }
-    if (event->button() != Qt::RightButton)
-        return false;
-
-    QdChartMenu::Press press;
-    press.onDrawing = pressed == visible && visible->getWidget()->selectDrawObjectAt(event->pos());
-    press.instrumentShown = !instrument.instrumentID.isEmpty();
-    press.custom = press.instrumentShown &&
-                   MarketInstrumentManager::instance()->customInstruments().contains(instrument.instrumentID);
-    press.onVisibleChart = pressed == visible;
-    contextMenu->popupFor(press, drawingState(), QCursor::pos());
-    return false;
-}
-
-void QdDisplayManagerWidget::openPaneMenu(QdBarWidgetControl *control, int pane, const QPoint &corner)
-{
-    QdChartMenu::popupPaneMenu(this, pane, corner, [control, pane](const QString &type) {
-        QdGraphParam param = QdPaneParams::ofType(type);
-        // The price pane's prices keep their decimals and their tick.
-        if (pane == 0) {
-            QdGraphParam current;
-            control->getGraphParam(0, current);
-            param.precision = current.precision;
-            param.tick = current.tick;
-        }
-        control->setGraphParam(pane, param);
-        control->updateData();
-    });
-}
-
 void QdDisplayManagerWidget::setPaneCount(int count)
 {
-    QdBarWidgetControl *control = ui.stackedWidget->currentIndex() == 0 ? kLineControl : trendControl;
-    const int panes = control->getAxisCount();
-    if (count < panes) {
-        control->setAxisCount(count);
-    } else {
-        for (int pane = panes; pane < count; ++pane)
-            control->setGraphParam(pane, QdPaneParams::ofType(QdPaneParams::addedPaneType(pane, control == kLineControl)));
-    }
-    control->updateData();
-}
-
-void QdDisplayManagerWidget::drawingAction(const std::function<bool(QdQuoteDisplayWidget &)> &action)
-{
-    if (canDraw() && action(*currentControl()->getWidget()))
-        updateMenuState();
+    menus->setPaneCount(count);
 }
 
 void QdDisplayManagerWidget::deleteDrawing()
 {
-    drawingAction(&QdDrawingActions::deleteSelected);
+    menus->deleteDrawing();
 }
 
 void QdDisplayManagerWidget::deleteAllDrawings()
 {
-    drawingAction(&QdDrawingActions::deleteUnlocked);
+    menus->deleteAllDrawings();
 }
 
-void QdDisplayManagerWidget::onOrderSignal(QdBarWidgetControl *control, bool placed, double price)
+QMenu *QdDisplayManagerWidget::menu() const
 {
-    if (placed)
-        qDebug() << "order:" << price;
-    ui.btnTest->setChecked(!ui.btnTest->isChecked());
-    control->getWidget()->setDrawOrder(ui.btnTest->isChecked());
-    control->updateData();
+    return menus->menu();
 }
+

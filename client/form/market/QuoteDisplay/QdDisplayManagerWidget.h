@@ -1,12 +1,9 @@
 #pragma once
 
 #include "form/market/QuoteDisplay/QdBarMerger.h"
-#include "form/market/QuoteDisplay/QdChartLoad.h"
-#include "form/market/QuoteDisplay/QdChartMenu.h"
-#include "form/market/QuoteDisplay/QdDayLoader.h"
+#include "form/market/QuoteDisplay/QdChartDrawingLists.h"
+#include "form/market/QuoteDisplay/QdChartMenus.h"
 #include "form/market/QuoteDisplay/QdDisplayManagerWidgetClass.h"
-#include "form/market/QuoteDisplay/QdHistoryLoader.h"
-#include "form/market/QuoteDisplay/QdHistoryRequests.h"
 #include "form/market/StackedWidgetShowType.h"
 #include "manager/trade/ITraderDataSingleAccountListener.h"
 #include "model/InstrumentDealDetailModel.h"
@@ -14,37 +11,31 @@
 #include "model/InstrumentQuoteModel.h"
 #include "model/ProductModel.h"
 #include "model/sinalKlineData.h"
-#include "quotedisplay/QdDrawObjectParam.h"
 #include "quotedisplay/QdDrawToolType.h"
 #include "quotedisplay/QdNeedDataArgs.h"
-#include "quotedisplay/QdTimeSegment.h"
 
-#include <QDateTime>
-#include <QList>
-#include <QMap>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 
-class QKeyEvent;
 class QMouseEvent;
 class QResizeEvent;
 class QMenu;
 class QdChartDataSource;
-class QdChartListenerLink;
-class QdChartPrefetch;
-class QdKeyRun;
+class QdChartFiller;
+class QdChartKeys;
+class QdChartLiveFeed;
+class QdChartLoads;
+class QdChartOrderMode;
+class QdChartPages;
+class QdChartRegistration;
+class QdChartSidePanel;
 class QuoteRegistrar;
-class QuoteTaskQueue;
-class QuoteTraderDetailListView;
 class TraderDataManager;
 
 namespace QuoteDisplay {
 class QdBarList;
-class QdQuoteDisplayWidget;
 class QdBarWidgetControl;
 class QdTimeScale;
 }
@@ -55,14 +46,20 @@ class QdTimeScale;
 // positions and working orders as lines, as an account listener of the
 // trader-data manager.
 //
+// The window shows an instrument and keeps what it shows; each concern
+// behind it is a part of its own: the pages (QdChartPages), the side panel
+// (QdChartSidePanel), the registration for pushes (QdChartRegistration), the
+// live merge (QdChartLiveFeed), the reads (QdChartLoads) and what they put on
+// the charts (QdChartFiller), the keys and paging (QdChartKeys), order mode
+// (QdChartOrderMode), the menus (QdChartMenus) and the drawing lists
+// (QdChartDrawingLists).
+//
 // Threads: everything runs on the GUI thread except the listener link's
 // handlers (market-data thread; they hand copies of the pushes to the GUI
 // thread, where the window emits its push signals), the registrations (one
 // queue on the global pool) and the loads (global pool tasks that work on
 // copies and hand value records back). Copies cross through
-// QdThreadHandoff. A load's answer is dropped when the window has moved on:
-// the day load by its generation number, the history task by its cancel
-// flag; after the window is gone, by the channel it detaches.
+// QdThreadHandoff, whose receiver the window is (drainHandoff).
 class QdDisplayManagerWidget : public QWidget, public ITraderDataSingleAccountListener
 {
     Q_OBJECT
@@ -95,9 +92,9 @@ public:
 
     const InstrumentModel &currentInstrument() const { return instrument; }
     int currentKLineType() const { return kLineType; }
-    const InstrumentQuoteModel &currentQuote() const { return lastQuote; }
-    QuoteDisplay::QdBarWidgetControl *kLineChart() const { return kLineControl; }
-    QuoteDisplay::QdBarWidgetControl *trendChart() const { return trendControl; }
+    const InstrumentQuoteModel &currentQuote() const;
+    QuoteDisplay::QdBarWidgetControl *kLineChart() const;
+    QuoteDisplay::QdBarWidgetControl *trendChart() const;
     const std::shared_ptr<QuoteDisplay::QdBarList> &kLineList() const { return kLineBars; }
     const std::shared_ptr<QuoteDisplay::QdBarList> &trendList() const { return trendBars; }
     const std::shared_ptr<QuoteDisplay::QdTimeScale> &sharedTimeScale() const { return timeScale; }
@@ -108,13 +105,13 @@ public:
     // The chart of the instrument in the current period has been read ahead
     // and would show at once.
     bool isReadAhead(const QString &instrumentId) const;
-    QMenu *menu() const { return contextMenu->menu(); }
+    QMenu *menu() const;
 
     void setPaneCount(int count);
     // The link state as the workspace restores it; unlike a click on the
     // link button it emits nothing.
     void setLinkState(bool linked);
-    bool linked() const { return isConnect; }
+    bool linked() const;
     // Showing the compact order panel refreshes its volume captions.
     void setMiniOrderHidden(bool hidden);
     bool miniOrderHidden() const;
@@ -123,7 +120,7 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     // Shows a failure box; tests replace it, as the box is modal.
-    using CriticalBox = std::function<void(QWidget *parent, const QString &title, const QString &text)>;
+    using CriticalBox = QdChartMenus::CriticalBox;
     void setCriticalBox(CriticalBox box);
 
     void traderStatusChanged(TraderData *account, TraderStatus status) override;
@@ -166,107 +163,33 @@ private slots:
     void drainHandoff();
 
 private:
-    // What the pool tasks post their answers through; the window's
-    // destructor empties it under the lock, after which answers are dropped.
-    struct Channel
-    {
-        std::mutex lock;
-        QdDisplayManagerWidget *owner = nullptr;
-    };
-
-    void buildCharts();
+    void buildParts();
     void connectSignals();
-    void onKLinePushed(const sinalKlineData &bar);
-    void onQuotePushed(const InstrumentQuoteModel &quote);
-    void onDealPushed(const InstrumentDealDetailModel &deal);
-    void onPageChanged(int page);
-    void onLinkClicked();
-    // The compact order panel is whole before the quote panel takes the
-    // height of five levels.
-    void fitRightPanel();
+    // The panel names a new instrument at once, with no quote of the one
+    // before.
     void forgetQuote();
-    void reportOutsideSessions(const QDateTime &time);
-    using LoadResult = std::shared_ptr<const QdChartLoad::Result>;
-    // Runs work on the GUI thread while the window lives.
-    QdHistoryRequests::Post poster() const;
-    using LoadDone = std::function<void(QdDisplayManagerWidget *owner, const LoadResult &result)>;
-    // The K-line bars a load reads: a screen of them and more.
-    int barsToRead() const;
-    // Reads the chart of an instrument on the pool; done runs on the GUI
-    // thread while the window lives.
-    void startLoad(const InstrumentModel &shown, int period, std::shared_ptr<QdHistoryLoader::State> state,
-                   LoadDone done);
-    void onLoaded(const LoadResult &result, quint64 generation);
-    void applyLoaded(const QdChartLoad::Result &loaded);
-    void applyHistory(const QdHistoryLoader::Result &result);
-    // Reads ahead the instruments before and after the one on show.
-    void readAhead();
-    // The shown instrument's place in navigationList; -1 when it has none.
-    int navigationIndex() const;
-    void applyPaneParams();
-    void applyViewRanges();
-    QuoteDisplay::QdTimeSegment showTrendDay();
-    void cancelHistory();
-    void clearLines();
-    // Lays out and repaints the charts the merges changed: at once, or after
-    // the batch of pushes being merged.
-    void redraw(int changed);
-    void applyRedraw();
-    void registInBackground(std::function<void()> job);
-    void buildMenu();
-    QdChartMenu::DrawingState drawingState() const;
-    void updateMenuState();
-    bool handleKey(QKeyEvent *event);
-    // A navigation key pressed count times in a row.
-    void handleNavigationKey(int key, int count);
-    bool handleMousePress(QObject *watched, QMouseEvent *event);
-    void openPaneMenu(QuoteDisplay::QdBarWidgetControl *control, int pane, const QPoint &corner);
-    void endOrderMode(QuoteDisplay::QdBarWidgetControl *control);
-    void stepInstrument(int step);
-    // A drawing command on the chart on show; the menu follows what it
-    // changed.
-    void drawingAction(const std::function<bool(QuoteDisplay::QdQuoteDisplayWidget &)> &action);
-    void onOrderSignal(QuoteDisplay::QdBarWidgetControl *control, bool placed, double price);
-    void buildPositionLines(TraderData *account, TraderStatus status);
-    void buildOrderLines(TraderData *account, TraderStatus status);
     bool isCurrentAccount(const TraderData *account) const;
     // The instrument's (PriceText).
     int priceDecimals() const;
-    QString drawObjectsKey() const;
 
     QdDisplayManagerWidgetClass ui;
     Services services;
-    bool isConnect = false;
     InstrumentModel instrument;
     ProductModel product;
-    InstrumentQuoteModel lastQuote;
-    bool outsideSessionsReported = false;
-    std::unique_ptr<QdHistoryRequests> history;
-    // The state of the load of the instrument on show.
-    std::shared_ptr<QdHistoryLoader::State> loadState;
-    std::unique_ptr<QdChartPrefetch> prefetch;
-    std::shared_ptr<Channel> channel = std::make_shared<Channel>();
     int kLineType = 5;
-    QMap<QString, std::shared_ptr<QList<QuoteDisplay::QdDrawObjectParam>>> drawObjects;
-    std::unique_ptr<QdChartMenu> contextMenu;
-    QdKeyRun *keyRun = nullptr;
-    CriticalBox criticalBox;
-    QuoteDisplay::QdBarWidgetControl *kLineControl = nullptr;
-    QuoteDisplay::QdBarWidgetControl *trendControl = nullptr;
+    // Shared with the charts, the merger, the loads and the filler.
     std::shared_ptr<QuoteDisplay::QdTimeScale> timeScale;
     std::shared_ptr<QuoteDisplay::QdBarList> kLineBars;
     std::shared_ptr<QuoteDisplay::QdBarList> trendBars;
     QdBarMerger merger;
-    bool rightPanelShown = true;
-    int rightPanelWidth = 260;
-    QList<InstrumentModel> navigationList;
-    QuoteTraderDetailListView *traderDetailView = nullptr;
-    // QdBarMerger::Changed flags of the charts whose repaint waits.
-    int pendingRedraw = 0;
-    bool mergingBatch = false;
-    quint64 dayGeneration = 0;
-    // The load of the instrument on show has not come yet.
-    bool loadPending = false;
-    std::shared_ptr<QdChartListenerLink> link;
-    std::shared_ptr<QuoteTaskQueue> registrations;
+    QdChartDrawingLists drawings;
+    std::unique_ptr<QdChartPages> pages;
+    std::unique_ptr<QdChartSidePanel> sidePanel;
+    std::unique_ptr<QdChartOrderMode> orderMode;
+    std::unique_ptr<QdChartLiveFeed> live;
+    std::unique_ptr<QdChartFiller> filler;
+    std::unique_ptr<QdChartLoads> loads;
+    std::unique_ptr<QdChartRegistration> registration;
+    std::unique_ptr<QdChartMenus> menus;
+    std::unique_ptr<QdChartKeys> keys;
 };

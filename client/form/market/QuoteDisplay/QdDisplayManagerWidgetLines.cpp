@@ -2,15 +2,9 @@
 // account's positions and working orders in the instrument on show.
 #include "form/market/QuoteDisplay/QdDisplayManagerWidget.h"
 
-#include "form/market/QuoteDisplay/QdTradingLines.h"
-#include "quotedisplay/QdBarWidgetControl.h"
-#include "quotedisplay/QdPositionOverlaySet.h"
-
-using namespace QuoteDisplay;
-
 bool QdDisplayManagerWidget::isCurrentAccount(const TraderData *account) const
 {
-    return account && account->account.current && kLineControl;
+    return account && account->account.current && pages;
 }
 
 void QdDisplayManagerWidget::traderStatusChanged(TraderData *account, TraderStatus status)
@@ -56,22 +50,4 @@ void QdDisplayManagerWidget::accountSelectedChanged(TraderData *account, bool)
 void QdDisplayManagerWidget::currentAccountChanged(TraderData *account, bool)
 {
     accountSelectedChanged(account, true);
-}
-
-void QdDisplayManagerWidget::buildPositionLines(TraderData *account, TraderStatus status)
-{
-    const QdPositionOverlaySet lines = QdTradingLines::positionLines(*account, status, instrument.instrumentID, priceDecimals());
-    for (QdBarWidgetControl *control : {kLineControl, trendControl}) {
-        control->setPositionOverlays(lines);
-        control->updateData();
-    }
-}
-
-void QdDisplayManagerWidget::buildOrderLines(TraderData *account, TraderStatus status)
-{
-    const QList<QdOverlayLineItem> lines = QdTradingLines::orderLines(*account, status, instrument.instrumentID, priceDecimals());
-    for (QdBarWidgetControl *control : {kLineControl, trendControl}) {
-        control->setOrderOverlays(lines);
-        control->updateData();
-    }
 }

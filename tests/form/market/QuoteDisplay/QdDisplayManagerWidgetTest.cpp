@@ -2,6 +2,7 @@
 
 #include "form/market/QuoteDisplay/QdBarGrid.h"
 #include "form/market/QuoteDisplay/QdChartDataSource.h"
+#include "form/market/QuoteDisplay/QdHistoryLoader.h"
 #include "form/market/QuoteDisplay/QdThreadHandoff.h"
 #include "form/market/QuoteDisplay/QdKeyRun.h"
 #include "manager/market/MarketInstrumentManager.h"
@@ -215,6 +216,11 @@ TEST_F(QdDisplayManagerWidgetTest, LinkButtonAndRightPanel)
     const int width = container->width();
     toggle->click();
     EXPECT_EQ(toggle->text(), "<");
+    // Hidden, the panel leaves the strip of side buttons alone.
+    auto *strip = window->findChild<QWidget *>("btnWidget");
+    ASSERT_TRUE(strip);
+    EXPECT_TRUE(window->findChild<QWidget *>("widget")->isHidden());
+    EXPECT_EQ(container->width(), strip->width());
     toggle->click();
     EXPECT_EQ(toggle->text(), ">");
     EXPECT_EQ(container->width(), width);
