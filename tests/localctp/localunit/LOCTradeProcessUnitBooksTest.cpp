@@ -419,11 +419,14 @@ TEST_F(LOCTradeProcessUnitBooksTest, PositionAnswerAddsWhatTheBookLacks)
     answerPositions({position("zz999", 4)});
     // A second answer, of the position now booked, is an update; the
     // answers are taken in order, so the first has been reported by then.
+    // (Only its update says so: the login's own position answer may update
+    // the account's other positions meanwhile.)
     answerPositions({position("zz999", 4)});
     ASSERT_TRUE(waitFor([&] {
         const auto changes = signalLog->copy(signalLog->positionChanges);
         return std::any_of(changes.begin(), changes.end(), [](const SignalLog::PositionChange &c) {
-            return c.type == POSITION_MODEL_CHANGE_TYPE_UPDATE && c.positions.size() == 1;
+            return c.type == POSITION_MODEL_CHANGE_TYPE_UPDATE && c.positions.size() == 1
+                   && c.positions.first().instrumentId == "zz999";
         });
     }));
     const auto changes = signalLog->copy(signalLog->positionChanges);
