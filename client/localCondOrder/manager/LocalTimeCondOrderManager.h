@@ -75,10 +75,7 @@ public:
     // a login go by the account's broker's day, CondOrderManagers::accountDay
     // and CondOrderDays) and, as the login gate, the trading login the shell
     // reports (TradingLoginState).
-    using OrderInsert = std::function<void(const QString &tradeId, const QString &instrumentId,
-                                           LOCTradeDirectionType, LOCTradeOffsetType, double price, int volume,
-                                           int orderRef, LOCTradeOrderPriceType, LOCTradeHedgeType,
-                                           LOCTradeCommandCallback)>;
+    using OrderInsert = CondOrderManagers::SendOrder;
 
     struct Services : CondOrderManagers
     {
