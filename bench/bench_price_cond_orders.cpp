@@ -16,6 +16,21 @@
 // That one reports its time per fired order against the one quote
 // (vs_one_quote) and how long after the first order the 100th left
 // (last_after_first_ms).
+//
+// Every engine is timed as a trader meets it: idle after its load (each
+// order's quote registration made) and with its first quote taken, which
+// builds its trigger index; in the client that quote is the snapshot its
+// registration asks for. What loading costs is not a quote's.
+//
+// Instructions, repeatable on a busy machine: callgrind counting what the
+// engine's thread runs (its inbox) inside the timed regions only,
+//
+//   valgrind --tool=callgrind --collect-atstart=no
+//       --toggle-collect='PostedCalls::runPosted()'
+//       --zero-before='*timedRegionBegins*' --dump-before='*timedRegionEnds*'
+//       build/bench/bench_price_cond_orders --benchmark_filter='BM_QuoteCrossing.*/10000'
+//
+// writes one profile per timed region (its "totals" line).
 #include "db/LocalDBManager.h"
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
@@ -39,6 +54,19 @@
 #include <vector>
 
 namespace {
+
+// Where a timed region begins and ends: out of line, and each its own code
+// (the linker folds identical functions), so that callgrind can zero its
+// counts at the one and write them at the other.
+[[gnu::noinline]] void timedRegionBegins()
+{
+    asm volatile("" ::: "memory");
+}
+
+[[gnu::noinline]] void timedRegionEnds()
+{
+    asm volatile("nop" ::: "memory");
+}
 
 QString instrumentId(int n)
 {
@@ -83,6 +111,7 @@ struct Engine {
     RiskSettingManager risk;
     TraderDataManager traders{&tradeEngine, &risk};
     std::atomic<int> initialised{0};
+    std::atomic<int> registered{0};
     // The orders sent, and when (steady clock), in the order sent.
     std::mutex sentMutex;
     std::vector<std::pair<int, std::chrono::steady_clock::time_point>> sent;
@@ -120,8 +149,12 @@ struct Engine {
         services.products = &products;
         services.traders = &traders;
         services.tradeEngine = &tradeEngine;
-        services.registrar = [](IQuoteDataListener *, QuoteRegistType, bool, QStringList,
-                                MarketManager::RegistCallback) { return true; };
+        services.registrar = [this](IQuoteDataListener *, QuoteRegistType type, bool, QStringList,
+                                    MarketManager::RegistCallback) {
+            if (type == QuoteRegistType_Simple)
+                ++registered;
+            return true;
+        };
         services.tradingDay = [] { return QStringLiteral("20261214"); };
         services.brokerDay = [](const QString &) { return 20261214; };
         // The trade engine takes every request at once, as a running unit
@@ -148,6 +181,19 @@ struct Engine {
         engine->startPriceCondOrderThread();
         while (initialised.load() != orders)
             QThread::yieldCurrentThread();
+        // Loading asks for a registration of each order's instrument, one
+        // task each, after the list is shown.
+        while (registered.load() < orders)
+            QThread::yieldCurrentThread();
+        // Fires nothing: every order waits for a last price of 3400 or
+        // below.
+        InstrumentQuoteModel first;
+        first.instrumentID = instrumentId(0);
+        first.lastPrice = 3500.0f;
+        first.bidPrice1 = 3499.0f;
+        first.askPrice1 = 3501.0f;
+        engine->onSimpleQuotePushed(first);
+        drain();
     }
 
     ~Engine()
@@ -204,12 +250,14 @@ void BM_QuotesThroughPriceCondEngine(benchmark::State &state)
     std::chrono::steady_clock::duration spent{};
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        timedRegionBegins();
         for (int n = 0; n < batch; ++n) {
             InstrumentQuoteModel &quote = quotes[n % instrumentCount];
             quote.lastPrice = 3500.0f + float(n % 7);
             engine.engine->onSimpleQuotePushed(quote);
         }
         engine.drain();
+        timedRegionEnds();
         spent += std::chrono::steady_clock::now() - start;
     }
     state.SetItemsProcessed(state.iterations() * batch);
@@ -241,9 +289,11 @@ void BM_OneQuoteThroughPriceCondEngine(benchmark::State &state)
     std::chrono::steady_clock::duration spent{};
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        timedRegionBegins();
         quote.lastPrice = 3500.0f + float(++n % 7);
         engine.engine->onSimpleQuotePushed(quote);
         engine.drain();
+        timedRegionEnds();
         spent += std::chrono::steady_clock::now() - start;
     }
     state.SetItemsProcessed(state.iterations());
@@ -271,12 +321,14 @@ void BM_QuoteCrossingPriceCondOrders(benchmark::State &state)
         quote.askPrice1 = 3301.0f;
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
+        timedRegionBegins();
         engine->engine->onSimpleQuotePushed(quote);
         while (engine->sentCount.load() < fired)
             QThread::yieldCurrentThread();
         engine->brokerTakesAll();
         for (int round = 0; round < 3; ++round)
             engine->drain();
+        timedRegionEnds();
         const auto end = std::chrono::steady_clock::now();
         spent += end - start;
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "localCondOrder/manager/CondOrderManagers.h"
 #include "localCondOrder/manager/CondOrderRefusals.h"
 #include "localCondOrder/manager/EngineInbox.h"
 #include "localCondOrder/manager/FiringJournal.h"
@@ -52,10 +53,7 @@ class CondOrderFiringStep
 {
 public:
     using Rows = QList<Order>;
-    using OrderInsert = std::function<void(const QString &tradeId, const QString &instrumentId,
-                                           LOCTradeDirectionType, LOCTradeOffsetType, double price, int volume,
-                                           int orderRef, LOCTradeOrderPriceType, LOCTradeHedgeType,
-                                           LOCTradeCommandCallback)>;
+    using OrderInsert = CondOrderManagers::SendOrder;
 
     // What the engine does as its firings settle. Every firing handed to
     // fire or loadStored ends with exactly one call of firingEnded, after

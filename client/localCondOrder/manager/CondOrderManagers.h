@@ -1,6 +1,11 @@
 #pragma once
 
+#include "localctp/localunit/LOCCallbackWrapper.h"
 #include "manager/trade/EngineOrderCheck.h"
+#include "model/LOCTradeDirectionType.h"
+#include "model/LOCTradeHedgeType.h"
+#include "model/LOCTradeOffsetType.h"
+#include "model/LOCTradeOrderPriceType.h"
 
 #include <QString>
 
@@ -18,6 +23,15 @@ class TraderDataManager;
 class CondOrderManagers
 {
 public:
+    // How an engine hands the trade engine an order and a cancel: its
+    // reqOrderInsert and reqOrderAction, or what a test gives instead.
+    using SendOrder = std::function<void(const QString &tradeId, const QString &instrumentId,
+                                         LOCTradeDirectionType, LOCTradeOffsetType, double price, int volume,
+                                         int orderRef, LOCTradeOrderPriceType, LOCTradeHedgeType,
+                                         LOCTradeCommandCallback)>;
+    using SendCancel =
+        std::function<void(const QString &tradeId, const QString &orderKey, LOCTradeCommandCallback)>;
+
     TraderDataManager *traderData = nullptr;
     LOCTradeProcessManager *tradeEngine = nullptr;
     MarketInstrumentManager *instruments = nullptr;

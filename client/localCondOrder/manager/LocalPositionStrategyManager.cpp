@@ -5,7 +5,6 @@
 
 #include "localCondOrder/manager/RollOverReport.h"
 #include "localCondOrder/manager/RollOverStartCheck.h"
-#include "localCondOrder/manager/QuoteRegistReply.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/trade/TraderDataManager.h"
 #include "util/LogManager.h"
@@ -60,23 +59,6 @@ LocalPositionStrategyManager::Services withDefaults(LocalPositionStrategyManager
 
 } // namespace
 
-bool LocalPositionStrategyManager::hasEnded(const PositionStrategyModel &model)
-{
-    return model.state == PositionStrategyState_Completed || model.state == PositionStrategyState_Stopped;
-}
-
-void LocalPositionStrategyManager::logError(const QString &text)
-{
-    LOG(ERROR) << text;
-    LogManager::instance()->addLog(LogLevelError, text);
-}
-
-void LocalPositionStrategyManager::logInfoShown(const QString &text)
-{
-    LOG(INFO) << text;
-    LogManager::instance()->addLog(LogLevelInfo, text);
-}
-
 LocalPositionStrategyManager *LocalPositionStrategyManager::instance()
 {
     return SingletonHolder<LocalPositionStrategyManager>::get(ExitOrder::LocalPositionStrategyManagerPlace);
@@ -89,6 +71,8 @@ LocalPositionStrategyManager::LocalPositionStrategyManager()
 
 LocalPositionStrategyManager::LocalPositionStrategyManager(Services services)
     : m_services(withDefaults(std::move(services)))
+    , quoteBook(this, &m_services.registrar, inbox.poster())
+    , orders(ordersSetup())
 {
     qRegisterMetaType<PositionStrategyModel>("PositionStrategyModel");
     qRegisterMetaType<QList<PositionStrategyModel>>("QList<PositionStrategyModel>");
@@ -174,6 +158,24 @@ void LocalPositionStrategyManager::runOnEngine(std::function<void()> work)
     inbox.postAndWait(std::move(work));
 }
 
+RollOverOrders::Setup LocalPositionStrategyManager::ordersSetup()
+{
+    RollOverOrders::Setup setup;
+    setup.managers = &m_services;
+    setup.insert = &m_services.insert;
+    setup.cancel = &m_services.cancel;
+    setup.monotonicMs = &m_services.monotonicMs;
+    setup.quotes = &quoteBook;
+    setup.links = &links;
+    setup.legs = &legs;
+    setup.post = inbox.poster();
+    setup.announce = [this](const PositionStrategyModel &model) { announce(model); };
+    setup.finishIfDone = [this](PositionStrategyModel &model) { return finishIfDone(model); };
+    setup.runningChanged = [this] { checkQuoteRegist(); };
+    setup.find = [this](int id) { return find(id); };
+    return setup;
+}
+
 // ---- listener overrides (GUI and market-data threads) -----------------------
 
 void LocalPositionStrategyManager::onSimpleQuotePushed(const InstrumentQuoteModel &quote)
@@ -186,7 +188,7 @@ void LocalPositionStrategyManager::traderStatusChanged(TraderData *data, TraderS
     if (!data)
         return;
     const QString tradeId = data->tradeId;
-    inbox.post([this, tradeId, status] { noteStatus(tradeId, status); });
+    inbox.post([this, tradeId, status] { links.statusChanged(tradeId, status, m_services.monotonicMs()); });
 }
 
 void LocalPositionStrategyManager::settlementInfoConfirmChanged(TraderData *data, const LOCSettlementInfoConfirm &,
@@ -195,7 +197,7 @@ void LocalPositionStrategyManager::settlementInfoConfirmChanged(TraderData *data
     if (!data)
         return;
     const QString tradeId = data->tradeId;
-    inbox.post([this, tradeId] { awaitingConfirm.remove(tradeId); });
+    inbox.post([this, tradeId] { links.confirmationTold(tradeId); });
 }
 
 void LocalPositionStrategyManager::orderChanged(TraderData *data, const QList<LOCOrderModel> &orders,
@@ -230,23 +232,18 @@ void LocalPositionStrategyManager::tradeChanged(TraderData *data, const QList<LO
 
 // ---- registry -----------------------------------------------------------------
 
-int LocalPositionStrategyManager::indexOf(int id) const
+PositionStrategyModel *LocalPositionStrategyManager::find(int id)
 {
-    for (int i = 0; i < strategies.size(); ++i) {
-        if (strategies.at(i).id == id)
-            return i;
+    for (PositionStrategyModel &model : strategies) {
+        if (model.id == id)
+            return &model;
     }
-    return -1;
+    return nullptr;
 }
 
 void LocalPositionStrategyManager::announce(const PositionStrategyModel &model)
 {
     emit signalUpdateTableWidget(model);
-}
-
-void LocalPositionStrategyManager::reportStart(const PositionStrategyModel &model, bool timed)
-{
-    logInfoShown(RollOverReport::startText(model, timed));
 }
 
 void LocalPositionStrategyManager::doAddPositionStrategy(PositionStrategyModel &model)
@@ -255,14 +252,14 @@ void LocalPositionStrategyManager::doAddPositionStrategy(PositionStrategyModel &
     if (checkStrategyStartable(model)) {
         if (model.startTime < m_services.timeOfDay()) {
             model.state = PositionStrategyState_Running;
-            reportStart(model, false);
+            RollOverReport::info(RollOverReport::startText(model, false));
         }
     } else {
         LogManager::instance()->addLog(LogLevelError, startFailedText);
         model.memo = startFailedText;
     }
     strategies.append(model);
-    progress.insert(model.id, Progress());
+    legs.add(model.id);
     if (model.rollType == 1) {
         basisRollOvers[model.closeInstrumentId].append(strategies.size() - 1);
         if (model.openInstrumentId != model.closeInstrumentId)
@@ -290,11 +287,11 @@ void LocalPositionStrategyManager::doUpdatePositionStrategy(qlonglong id, bool p
                 return;
             }
             model.state = PositionStrategyState_Running;
-            reportStart(model, false);
+            RollOverReport::info(RollOverReport::startText(model, false));
             announce(model);
             checkQuoteRegist();
             // Lots closed while paused are opened now.
-            sendDueOpen(model);
+            orders.sendDueOpen(model);
             return;
         }
     }
@@ -304,16 +301,16 @@ void LocalPositionStrategyManager::doUpdatePositionStrategy(qlonglong id, bool p
 void LocalPositionStrategyManager::doDeletePositionStrategy(qlonglong id)
 {
     for (PositionStrategyModel &model : strategies) {
-        if (model.id != id || hasEnded(model))
+        if (model.id != id || RollOverState::hasEnded(model))
             continue;
         model.state = PositionStrategyState_Stopped;
         model.endTime = m_services.timeOfDay();
-        const int unopened = progress.value(model.id).openDue;
+        const int unopened = legs.unopened(model.id);
         if (unopened > 0) {
-            logError(QStringLiteral("移仓单%1已删除：平仓成交的%2手未在合约 %3 开仓")
-                         .arg(model.id)
-                         .arg(unopened)
-                         .arg(model.openInstrumentId));
+            RollOverReport::error(QStringLiteral("移仓单%1已删除：平仓成交的%2手未在合约 %3 开仓")
+                                      .arg(model.id)
+                                      .arg(unopened)
+                                      .arg(model.openInstrumentId));
         }
         announce(model);
         checkQuoteRegist();
@@ -327,7 +324,7 @@ bool LocalPositionStrategyManager::checkStrategyStartable(PositionStrategyModel 
     const QString refusal = RollOverStartCheck::refusal(m_services, model);
     if (refusal.isEmpty())
         return true;
-    logError(refusal);
+    RollOverReport::error(refusal);
     model.state = PositionStrategyState_Paused;
     return false;
 }
@@ -343,31 +340,7 @@ void LocalPositionStrategyManager::checkQuoteRegist()
                 needed.append(id);
         }
     }
-    QStringList removed;
-    for (const QString &id : quotes.keys()) {
-        if (!needed.contains(id)) {
-            removed.append(id);
-            quotes.remove(id);
-        }
-    }
-    QStringList added;
-    for (const QString &id : qAsConst(needed)) {
-        if (!quotes.contains(id)) {
-            added.append(id);
-            quotes.insert(id, InstrumentQuoteModel());
-        }
-    }
-    // A task of its own: a registration waits for the market-data server's
-    // answer with the thread's events running, and the quotes and reports
-    // handled meanwhile must not find the engine in the middle of a walk of
-    // its roll-overs or a change of one.
-    inbox.post([this, added, removed] {
-        for (const QString &id : added)
-            registeredIds.insert(id);
-        for (const QString &id : removed)
-            registeredIds.remove(id);
-        m_services.registrar(this, added, removed, &QuoteRegistReply::log);
-    });
+    quoteBook.keepOnly(needed);
 }
 
 bool LocalPositionStrategyManager::StopAllPositionStrategy()
@@ -379,15 +352,12 @@ bool LocalPositionStrategyManager::StopAllPositionStrategy()
     if (listening.exchange(false))
         traderData().removeSingleAccountListener(this);
     for (PositionStrategyModel &model : strategies) {
-        if (!hasEnded(model)) {
+        if (!RollOverState::hasEnded(model)) {
             model.state = PositionStrategyState_Stopped;
             model.endTime = m_services.timeOfDay();
         }
     }
-    // Registrations still waiting in the closed inbox never went out.
-    if (!registeredIds.isEmpty())
-        m_services.registrar(this, {}, registeredIds.values(), &QuoteRegistReply::log);
-    registeredIds.clear();
+    quoteBook.deregisterAll();
     return true;
 }
 

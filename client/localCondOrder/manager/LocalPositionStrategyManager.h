@@ -2,46 +2,32 @@
 
 #include "localCondOrder/manager/CondOrderManagers.h"
 #include "localCondOrder/manager/EngineInbox.h"
-#include "localCondOrder/manager/RollOverClosePlanner.h"
-#include "localctp/localunit/LOCCallbackWrapper.h"
+#include "localCondOrder/manager/RollOverAccountLinks.h"
+#include "localCondOrder/manager/RollOverLegs.h"
+#include "localCondOrder/manager/RollOverOrders.h"
+#include "localCondOrder/manager/RollOverQuoteBook.h"
+#include "localCondOrder/manager/RollOverState.h"
 #include "manager/market/IQuoteDataListener.h"
-#include "manager/market/MarketManager.h"
 #include "manager/trade/ITraderDataSingleAccountListener.h"
 #include "model/InstrumentQuoteModel.h"
 #include "model/LOCOrderModel.h"
-#include "model/LOCTradeDirectionType.h"
-#include "model/LOCTradeHedgeType.h"
 #include "model/LOCTradeModel.h"
 #include "model/LOCTradeOffsetType.h"
-#include "model/LOCTradeOrderPriceType.h"
 #include "model/PositionStrategyModel.h"
 #include "util/ThreadedManager.h"
 
 #include <QHash>
 #include <QList>
-#include <QMap>
-#include <QSet>
 #include <QString>
-#include <QStringList>
 #include <QTime>
 
 #include <atomic>
 #include <functional>
 #include <mutex>
-#include <optional>
 
 class QTimerEvent;
 template <class T>
 class SingletonHolder;
-
-// States of a roll-over (PositionStrategyModel::state).
-enum PositionStrategyState : int {
-    PositionStrategyState_NotStarted = 0,
-    PositionStrategyState_Running = 1,
-    PositionStrategyState_Paused = 2,
-    PositionStrategyState_Completed = 3,
-    PositionStrategyState_Stopped = 4,
-};
 
 // Engine of the position roll-overs ("移仓换月"): closes a held position in
 // one contract and opens the same lots in another, directly in slices paced
@@ -79,6 +65,15 @@ enum PositionStrategyState : int {
 // events running, so it is a task of its own, never part of a walk of the
 // roll-overs. Pacing and chasing use the monotonic clock; only the user's
 // start time is compared with the time of day.
+//
+// The engine holds its thread, the registry of roll-overs (adding, pausing,
+// resuming, deleting, the start check, the timed start, completion) and the
+// named operations; behind them, each concern is a part of its own: the
+// quotes of the running roll-overs and their registration
+// (RollOverQuoteBook), what it knows of its accounts' links
+// (RollOverAccountLinks), how far each roll-over's legs have come
+// (RollOverLegs), and their orders, placed, chased and followed through
+// every report (RollOverOrders).
 class LocalPositionStrategyManager : public ThreadedManager,
                                      public ITraderDataSingleAccountListener,
                                      public IQuoteDataListener
@@ -86,15 +81,9 @@ class LocalPositionStrategyManager : public ThreadedManager,
     Q_OBJECT
 
 public:
-    // (listener, ids to add with a snapshot, ids to remove, answer callback).
-    using QuoteRegistrar =
-        std::function<bool(IQuoteDataListener *, QStringList, QStringList, MarketManager::RegistCallback)>;
-    using OrderInsert = std::function<void(const QString &tradeId, const QString &instrumentId,
-                                           LOCTradeDirectionType, LOCTradeOffsetType, double price, int volume,
-                                           int orderRef, LOCTradeOrderPriceType, LOCTradeHedgeType,
-                                           LOCTradeCommandCallback)>;
-    using OrderAction = std::function<void(const QString &tradeId, const QString &orderKey,
-                                           LOCTradeCommandCallback)>;
+    using QuoteRegistrar = RollOverQuoteBook::Registrar;
+    using OrderInsert = RollOverOrders::OrderInsert;
+    using OrderAction = RollOverOrders::OrderAction;
 
     // What the engine reads and calls outside itself; members left empty are
     // the process-wide managers, the market-data manager, the trade engine's
@@ -109,10 +98,10 @@ public:
         std::function<qint64()> monotonicMs;
     };
 
-    static constexpr int firstOrderSequence = 20000;
+    static constexpr int firstOrderSequence = RollOverOrders::firstOrderSequence;
     static constexpr int tickIntervalMs = 1000;
     // An open order working longer than this is chased.
-    static constexpr qint64 chaseAfterMs = 3000;
+    static constexpr qint64 chaseAfterMs = RollOverOrders::chaseAfterMs;
 
     static LocalPositionStrategyManager *instance();
 
@@ -173,77 +162,12 @@ protected:
 private:
     friend class SingletonHolder<LocalPositionStrategyManager>;
 
-    static bool hasEnded(const PositionStrategyModel &model);
-    // To the program log and the log view.
-    static void logError(const QString &text);
-    static void logInfoShown(const QString &text);
-
-    // One order the engine sent, by custom number.
-    struct SentOrder
-    {
-        int strategyId = 0;
-        bool open = false;
-        LOCTradeOffsetType offset = LOCTradeOffsetType_Open;
-        int volume = 0;
-        int chaseCount = 0;
-        qint64 sentMs = 0;
-        // The trading day of the account's login it was sent under.
-        int sentDay = 0;
-        // A refusal of this order was booked already (or its lots were
-        // settled otherwise): no report of it moves them again.
-        bool refused = false;
-    };
-
-    // What the engine keeps of one roll-over beside its record.
-    struct Progress
-    {
-        // Closed lots whose open order is still to be sent, and the chase
-        // count to send them with.
-        int openDue = 0;
-        int openDueChase = 1;
-        // Refusals of each leg since the broker last took an order of it.
-        int closeRefusals = 0;
-        int openRefusals = 0;
-        // A leg refused since the last tick waits for the next one.
-        bool closeWaits = false;
-        bool openWaits = false;
-        // The reason on the row of the latest refusal, and its leg, until
-        // an order of that leg is taken.
-        QString refusalMemo;
-        bool refusalOfOpen = false;
-        // No close order is sent any more; the lots still held stay held.
-        bool closeGivenUp = false;
-        // Lots that will not be rolled.
-        int givenUp = 0;
-        qint64 lastCloseMs = -1;
-    };
-
-    enum class Placement { Sent, Refused, NotYet };
-
     void startTick();
     void doSimpleQuoteChanged(InstrumentQuoteModel quote);
-    void doOrderChanged(QString tradeId, QList<LOCOrderModel> orders, int changeType);
-    static bool booksOrders(const PositionStrategyModel &model);
-    // The account an order of the roll-over was sent for.
-    QString accountOf(const PositionStrategyModel &model, int customNo) const;
-    // One report of one of the roll-over's orders, live or from a login's list.
-    void applyOrderUpdate(PositionStrategyModel &model, int customNo, const QString &tradeId,
-                          const LOCOrderModel &order);
-    void onOrderError(PositionStrategyModel &model, int customNo, const LOCOrderModel &order);
-    void onOpenCancelled(PositionStrategyModel &model, int customNo, const LOCOrderModel &order);
-    void onCloseCancelled(PositionStrategyModel &model, const LOCOrderModel &order);
-    void noteStatus(const QString &tradeId, TraderStatus status);
-    // The whole order list of a login: each roll-over's orders of that account
-    // carry on from what the broker reports of them (filled, cancelled, still
-    // working); one sent before the link was lost that the broker never got
-    // is sent again, one of another trading day is never sent again
-    // (RollOverReconciler).
+    void doOrderChanged(QString tradeId, QList<LOCOrderModel> reported, int changeType);
+    // The whole order list of a login: each roll-over's orders of that
+    // account carry on from it (RollOverOrders::reconcile).
     void reconcile(const QString &tradeId, const QList<LOCOrderModel> &listed);
-    void orderLost(PositionStrategyModel &model, int customNo);
-    // An order whose fate no list will tell (sent on another trading day and
-    // missing from this day's list): its lots are given up, not sent again,
-    // and the roll-over pauses until the trader has looked.
-    void orderUnknowable(PositionStrategyModel &model, int customNo);
     void doTradeChanged(QString tradeId, QList<LOCTradeModel> trades, int changeType);
     void doOrderError(QString tradeId, int errorId, QString errorMsg, LOCOrderModel order);
     void doUpdatePositionStrategy(qlonglong id, bool pause);
@@ -253,64 +177,34 @@ private:
     bool checkStrategyStartable(PositionStrategyModel &model);
     void checkQuoteRegist();
     bool StopAllPositionStrategy();
-    Placement doOrder(PositionStrategyModel &model, LOCTradeOffsetType offset, int volume, int chaseCount);
-    // The orders of a close slice (RollOverClosePlanner).
-    QList<RollOverClosePlanner::Piece> closePieces(const PositionStrategyModel &model, int volume) const;
-    // One order after the engines' order check.
-    Placement placeOne(PositionStrategyModel &model, LOCTradeOffsetType offset, LOCTradeDirectionType direction,
-                       int volume, int chaseCount, bool split);
-    // A leg the order check stopped: it waits for an account that is not
-    // back yet, else it is refused.
-    Placement refusedBy(PositionStrategyModel &model, const EngineOrderCheck::Verdict &verdict,
-                        const EngineOrderCheck::Order &request, const QString &accountName, int chaseCount);
+    RollOverOrders::Placement doOrder(PositionStrategyModel &model, LOCTradeOffsetType offset, int volume,
+                                      int chaseCount);
     void updateTradedBasis(PositionStrategyModel &model);
 
-    void reportStart(const PositionStrategyModel &model, bool timed);
     void announce(const PositionStrategyModel &model);
     // Ends the roll-over when every lot is rolled or given up.
     bool finishIfDone(PositionStrategyModel &model);
-    void sendDueOpen(PositionStrategyModel &model);
-    // The broker took an order of the leg: its refusals are no longer in a row.
-    void legAccepted(PositionStrategyModel &model, bool open);
-    void refused(PositionStrategyModel &model, bool open, int volume, int chaseCount, const QString &reason);
-    // Lots of an order that will not work any more: a close's go back to be
-    // sent again (or are given up once closing has been), an open's are no
-    // longer ordered.
-    void releaseLots(PositionStrategyModel &model, bool open, int lots);
-    void onInsertAnswered(int customNo, int result);
-    void cancelOrder(const LOCOrderModel &order);
-    int indexOf(int id) const;
-    qint64 nowMs() const { return m_services.monotonicMs(); }
+    // The roll-over of that id, null when none.
+    PositionStrategyModel *find(int id);
+    RollOverOrders::Setup ordersSetup();
 
     TraderDataManager &traderData() const { return m_services.traderDataManager(); }
-    MarketInstrumentManager &instrumentTable() const { return m_services.instrumentManager(); }
 
     Services m_services;
     EngineInbox inbox{this};
-    int orderSequence = firstOrderSequence;
-    // Custom number -> chase count of every open order sent with one.
-    QMap<qint64, int> chaseCounts;
     QList<PositionStrategyModel> strategies;
     std::mutex mutex;
     int nextStrategyId = 0;
     int timerId = -1;
-    QMap<QString, InstrumentQuoteModel> quotes;
-    // The contracts registered with the market-data source, as the
-    // registration tasks that ran left them.
-    QSet<QString> registeredIds;
-    QHash<int, SentOrder> sentOrders;
-    QHash<int, Progress> progress;
     // Contract -> places in strategies of the roll-overs by basis on it, in
     // order of addition: a quote weighs only these.
     QHash<QString, QList<int>> basisRollOvers;
-    // Trade id -> when the account last left the normal status (monotonic ms).
-    QHash<QString, qint64> offlineSinceMs;
-    // Accounts that left the normal status and whose login has not yet said
-    // whether the statement awaits confirmation: until it has, the trader
-    // data's flag is the one of the earlier login.
-    QSet<QString> awaitingConfirm;
     bool initialised = false;
     // Written by the thread that stops the engine, read by the engine's.
     std::atomic<bool> listening{false};
     bool stopped = false;
+    RollOverQuoteBook quoteBook;
+    RollOverAccountLinks links;
+    RollOverLegs legs;
+    RollOverOrders orders;
 };

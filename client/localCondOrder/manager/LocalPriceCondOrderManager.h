@@ -1,6 +1,7 @@
 #pragma once
 
 #include "localCondOrder/manager/CondOrderFiringStep.h"
+#include "localCondOrder/manager/CondOrderManagers.h"
 #include "localCondOrder/manager/EngineInbox.h"
 #include "localCondOrder/manager/PriceCondCancelFirst.h"
 #include "localCondOrder/manager/PriceCondQuoteRegistration.h"
@@ -91,12 +92,8 @@ class LocalPriceCondOrderManager : public ThreadedManager,
 
 public:
     using QuoteRegistrar = PriceCondQuoteRegistration::Registrar;
-    using OrderInsert = std::function<void(const QString &tradeId, const QString &instrumentId,
-                                           LOCTradeDirectionType, LOCTradeOffsetType, double price, int volume,
-                                           int orderRef, LOCTradeOrderPriceType, LOCTradeHedgeType,
-                                           LOCTradeCommandCallback)>;
-    using OrderAction = std::function<void(const QString &tradeId, const QString &orderKey,
-                                           LOCTradeCommandCallback)>;
+    using OrderInsert = CondOrderManagers::SendOrder;
+    using OrderAction = CondOrderManagers::SendCancel;
 
     // What the engine works with. Empty members are the process-wide
     // managers; tests give their own.

@@ -25,7 +25,6 @@
 #include "util/SingletonHolder.h"
 
 #include <QThread>
-#include <QThreadPool>
 #include <QTimerEvent>
 
 #include <easylogging++.h>
@@ -106,7 +105,7 @@ LocalTimeCondOrderManager::LocalTimeCondOrderManager(Services services)
     if (!m_services.fetchSnapshot)
         m_services.fetchSnapshot = &fetchSnapshotFromMarket;
     if (!m_services.runFetch)
-        m_services.runFetch = [](std::function<void()> fetch) { QThreadPool::globalInstance()->start(std::move(fetch)); };
+        m_services.runFetch = [this](std::function<void()> fetch) { m_fetchThreads.run(std::move(fetch)); };
     if (!m_services.loggedIn)
         m_services.loggedIn = &TradingLoginState::isLoggedIn;
     if (!m_services.insert) {

@@ -3,6 +3,7 @@
 #include "localCondOrder/manager/CondOrderFiringStep.h"
 #include "localCondOrder/manager/CondOrderManagers.h"
 #include "localCondOrder/manager/EngineInbox.h"
+#include "localCondOrder/manager/FetchThreads.h"
 #include "localctp/localunit/LOCCallbackWrapper.h"
 #include "model/InstrumentQuoteModel.h"
 #include "model/LOCOrderModel.h"
@@ -75,10 +76,7 @@ public:
     // a login go by the account's broker's day, CondOrderManagers::accountDay
     // and CondOrderDays) and, as the login gate, the trading login the shell
     // reports (TradingLoginState).
-    using OrderInsert = std::function<void(const QString &tradeId, const QString &instrumentId,
-                                           LOCTradeDirectionType, LOCTradeOffsetType, double price, int volume,
-                                           int orderRef, LOCTradeOrderPriceType, LOCTradeHedgeType,
-                                           LOCTradeCommandCallback)>;
+    using OrderInsert = CondOrderManagers::SendOrder;
 
     struct Services : CondOrderManagers
     {
@@ -88,8 +86,8 @@ public:
         std::function<bool()> loggedIn;
         std::function<QString()> tradingDay;
         SnapshotFetch fetchSnapshot;
-        // Runs a snapshot fetch away from the engine's thread: a task of the
-        // global thread pool unless given.
+        // Runs a snapshot fetch away from the engine's thread: on a thread
+        // of its own (FetchThreads) unless given.
         std::function<void(std::function<void()>)> runFetch;
     };
 
@@ -231,4 +229,6 @@ private:
     // Requests of other threads, handed to the manager's thread.
     EngineInbox inbox{this};
     FiringStep m_firing;
+    // Last: the fetches still running end before the rest of the engine goes.
+    FetchThreads m_fetchThreads;
 };

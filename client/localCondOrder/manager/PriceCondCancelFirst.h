@@ -1,6 +1,7 @@
 #pragma once
 
 #include "localCondOrder/manager/CondOrderFiringStep.h"
+#include "localCondOrder/manager/CondOrderManagers.h"
 #include "localCondOrder/manager/EngineInbox.h"
 #include "model/LocalPriceCondOrderModel.h"
 
@@ -24,8 +25,7 @@ class PriceCondCancelFirst
 {
 public:
     using Request = CondOrderFiringStep<LocalPriceCondOrderModel>::Request;
-    using OrderAction = std::function<void(const QString &tradeId, const QString &orderKey,
-                                           LOCTradeCommandCallback)>;
+    using OrderAction = CondOrderManagers::SendCancel;
 
     struct Setup
     {

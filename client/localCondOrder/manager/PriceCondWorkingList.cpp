@@ -14,6 +14,7 @@ void PriceCondWorkingList::clear()
     m_orders.clear();
     m_positionOf.clear();
     m_ofInstrument.clear();
+    m_ordersOf.clear();
     m_triggerIndex.invalidate();
     m_holes = 0;
 }
@@ -30,7 +31,7 @@ void PriceCondWorkingList::replace(int position, const LocalPriceCondOrderModel 
     // Its place in the trigger index goes with the rebuild.
     const bool moved = m_orders.at(position).instrumentId != order.instrumentId;
     if (moved)
-        unindex(position);
+        unindex(position, true);
     m_orders[position] = order;
     if (moved)
         index(position);
@@ -45,7 +46,7 @@ void PriceCondWorkingList::setState(int position, LocalCondOrderState state)
 
 void PriceCondWorkingList::takeOut(int position)
 {
-    unindex(position);
+    unindex(position, false);
     m_positionOf.remove(m_orders.at(position).id);
     // Never normal: the trigger index may still name the position, and the
     // quote that finds it there passes it by.
@@ -81,6 +82,15 @@ void PriceCondWorkingList::settle(const QString &instrumentId, const QVector<int
     m_triggerIndex.settle(m_orders, instrumentId, evaluated);
 }
 
+QVector<int> PriceCondWorkingList::positionsOf(const QString &instrumentId) const
+{
+    QVector<int> positions = m_ofInstrument.value(instrumentId);
+    positions.erase(std::remove_if(positions.begin(), positions.end(),
+                                   [this](int position) { return isHole(m_orders.at(position)); }),
+                    positions.end());
+    return positions;
+}
+
 QList<LocalPriceCondOrderModel> PriceCondWorkingList::orders() const
 {
     QList<LocalPriceCondOrderModel> list;
@@ -98,18 +108,24 @@ void PriceCondWorkingList::index(int position)
     m_positionOf.insert(order.id, position);
     QVector<int> &positions = m_ofInstrument[order.instrumentId];
     positions.insert(std::lower_bound(positions.begin(), positions.end(), position), position);
+    ++m_ordersOf[order.instrumentId];
 }
 
-void PriceCondWorkingList::unindex(int position)
+void PriceCondWorkingList::unindex(int position, bool forget)
 {
     const QString &instrument = m_orders.at(position).instrumentId;
-    const auto of = m_ofInstrument.find(instrument);
-    if (of == m_ofInstrument.end())
+    const auto count = m_ordersOf.find(instrument);
+    if (count == m_ordersOf.end())
         return;
-    QVector<int> &positions = of.value();
+    if (--count.value() == 0) {
+        m_ordersOf.erase(count);
+        m_ofInstrument.remove(instrument);
+        return;
+    }
+    if (!forget)
+        return;
+    QVector<int> &positions = m_ofInstrument[instrument];
     const auto at = std::lower_bound(positions.begin(), positions.end(), position);
     if (at != positions.end() && *at == position)
         positions.erase(at);
-    if (positions.isEmpty())
-        m_ofInstrument.erase(of);
 }

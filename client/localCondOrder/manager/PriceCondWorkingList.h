@@ -16,11 +16,12 @@
 //
 // An order taken out leaves a hole at its position, so that no other
 // order's position changes: taking one out costs the same however many
-// orders work, where closing the gap would count every later order afresh.
-// A hole is no order (id 0, no account nor instrument, never normal, so
-// no quote evaluates it); the holes are closed up once they are half the
-// list, by compact, which the engine calls where it holds no position.
-// Positions stay valid until then.
+// orders work, where closing the gap would count every later order afresh
+// (and so would erasing its position from its instrument's, which keeps it
+// until the instrument has no order left). A hole is no order (id 0, no
+// account nor instrument, never normal, so no quote evaluates it); the
+// holes are closed up once they are half the list, by compact, which the
+// engine calls where it holds no position. Positions stay valid until then.
 //
 // Engine thread only.
 class PriceCondWorkingList
@@ -48,10 +49,10 @@ public:
     void compact();
 
     // Whether a working order (normal or paused) uses the instrument.
-    bool usesInstrument(const QString &instrumentId) const { return m_ofInstrument.contains(instrumentId); }
+    bool usesInstrument(const QString &instrumentId) const { return m_ordersOf.contains(instrumentId); }
     // The positions of the instrument's orders in list order; none when it
     // has none.
-    QVector<int> positionsOf(const QString &instrumentId) const { return m_ofInstrument.value(instrumentId); }
+    QVector<int> positionsOf(const QString &instrumentId) const;
     // The positions of the orders a quote of its instrument (of that tick)
     // may change, in list order.
     QVector<int> candidates(const InstrumentQuoteModel &quote, double tick);
@@ -67,14 +68,20 @@ public:
 
 private:
     void index(int position);
-    void unindex(int position);
+    // The order at position no longer counts for its instrument. forget:
+    // its position leaves the instrument's too (the order moved to another
+    // instrument); else it stays there, a hole, until the instrument has no
+    // order left or the list is compacted.
+    void unindex(int position, bool forget);
 
     // Contiguous: a quote reads its orders' figures from one block.
     QVector<LocalPriceCondOrderModel> m_orders;
     QHash<int, int> m_positionOf;
-    // Ascending positions by instrument; an instrument is registered for
-    // quotes while it has an entry.
+    // Ascending positions by instrument, holes among them; an instrument is
+    // registered for quotes while it has an order.
     QHash<QString, QVector<int>> m_ofInstrument;
+    // The number of orders of each instrument that has any.
+    QHash<QString, int> m_ordersOf;
     PriceCondTriggerIndex m_triggerIndex;
     int m_holes = 0;
 };

@@ -1,6 +1,9 @@
 #include "localCondOrder/manager/RollOverReport.h"
 
 #include "model/PriceText.h"
+#include "util/LogManager.h"
+
+#include <easylogging++.h>
 
 QString RollOverReport::startText(const PositionStrategyModel &model, bool timed)
 {
@@ -37,4 +40,16 @@ QString RollOverReport::orderText(int customNo, const QString &instrumentId, dou
         .arg(side, offsetText)
         .arg(volume)
         .arg(chaseCount);
+}
+
+void RollOverReport::error(const QString &text)
+{
+    LOG(ERROR) << text;
+    LogManager::instance()->addLog(LogLevelError, text);
+}
+
+void RollOverReport::info(const QString &text)
+{
+    LOG(INFO) << text;
+    LogManager::instance()->addLog(LogLevelInfo, text);
 }

@@ -18,4 +18,8 @@ public:
     // order at SHFE and INE, and is empty for any other order.
     static QString orderText(int customNo, const QString &instrumentId, double price, LOCTradeDirectionType direction,
                              LOCTradeOffsetType offset, int volume, int chaseCount, const QString &splitAccount);
+
+    // To the program log and the log view.
+    static void error(const QString &text);
+    static void info(const QString &text);
 };

@@ -110,7 +110,11 @@ protected:
                     std::unique_lock<std::mutex> lock(snapshotMutex);
                     snapshotCalls.push_back({id, outer, backup});
                     // The snapshot server holds its answer while told to.
+                    holding = heldInstrument == id;
+                    if (holding)
+                        snapshotTaken.notify_all();
                     snapshotReleased.wait(lock, [&] { return heldInstrument != id; });
+                    holding = false;
                     answer = backup ? backupReply : primaryReply;
                     meanwhile = std::exchange(duringSnapshot, nullptr);
                 }
@@ -119,7 +123,18 @@ protected:
                 return answer;
             };
         }
-        services.runFetch = [this](std::function<void()> fetch) { fetchPool.start(std::move(fetch)); };
+        services.runFetch = [this](std::function<void()> fetch) {
+            {
+                std::lock_guard<std::mutex> lock(snapshotMutex);
+                ++fetchesAsked;
+            }
+            fetchPool.start([this, fetch = std::move(fetch)] {
+                fetch();
+                std::lock_guard<std::mutex> lock(snapshotMutex);
+                ++fetchesDone;
+                snapshotTaken.notify_all();
+            });
+        };
         services.insert = [this](const QString &tradeId, const QString &, LOCTradeDirectionType direction,
                                  LOCTradeOffsetType offset, double, int, int orderRef, LOCTradeOrderPriceType,
                                  LOCTradeHedgeType, LOCTradeCommandCallback callback) {
@@ -169,10 +184,22 @@ protected:
     void sync()
     {
         for (int round = 0; round < 3; ++round) {
-            if (!holdingSnapshot())
+            if (holdingSnapshot())
+                waitUntilHeldFetchArrived();
+            else
                 fetchPool.waitForDone();
             ThreadCall::run(reports.get(), [] {});
         }
+    }
+
+    // A fetch handed to the pool reaches the server when a pool thread is
+    // free: until then the engine asked for it but the server has not seen
+    // it. Every fetch asked for is done, or the one ahead of the rest is
+    // held at the server.
+    void waitUntilHeldFetchArrived()
+    {
+        std::unique_lock<std::mutex> lock(snapshotMutex);
+        snapshotTaken.wait(lock, [&] { return holding || heldInstrument.isEmpty() || fetchesDone == fetchesAsked; });
     }
 
     // The snapshot server holds its answers for the instrument (none: it
@@ -297,6 +324,13 @@ protected:
     // Where the engine's snapshot fetches run.
     QThreadPool fetchPool;
     std::condition_variable snapshotReleased;
+    // A fetch was held at the snapshot server or ended.
+    std::condition_variable snapshotTaken;
+    // Fetches the engine handed to the pool and those that ended; whether
+    // the server holds one now.
+    int fetchesAsked = 0;
+    int fetchesDone = 0;
+    bool holding = false;
     QString heldInstrument;
     std::atomic<int> insertAnswer{0};
     std::vector<Insert> inserts;

@@ -80,3 +80,33 @@ TEST(PriceCondWorkingListTest, ReplacingMovesTheInstrument)
     EXPECT_EQ(list.positionsOf(QStringLiteral("rb2405")), QVector<int>{1});
     EXPECT_EQ(list.positionsOf(QStringLiteral("IF2501")), QVector<int>{0});
 }
+
+// The holes an instrument's orders leave go with its last order: the
+// instrument is then no longer used (its registration ends), and an order
+// of it added or moved to it later is its only one.
+TEST(PriceCondWorkingListTest, AnInstrumentsHolesGoWithItsLastOrder)
+{
+    PriceCondWorkingList list;
+    list.append(order(1, "rb2405"));
+    list.append(order(2, "rb2405"));
+    list.append(order(3, "cu2301"));
+    list.takeOut(list.indexOf(1));
+    EXPECT_EQ(list.positionsOf(QStringLiteral("rb2405")), QVector<int>{1});
+    EXPECT_TRUE(list.usesInstrument(QStringLiteral("rb2405")));
+    list.takeOut(list.indexOf(2));
+    EXPECT_FALSE(list.usesInstrument(QStringLiteral("rb2405")));
+    EXPECT_TRUE(list.positionsOf(QStringLiteral("rb2405")).isEmpty());
+
+    list.append(order(4, "rb2405"));
+    EXPECT_EQ(list.positionsOf(QStringLiteral("rb2405")), QVector<int>{3});
+    list.replace(list.indexOf(3), order(3, "rb2405"));
+    EXPECT_EQ(list.positionsOf(QStringLiteral("rb2405")), (QVector<int>{2, 3}));
+    EXPECT_FALSE(list.usesInstrument(QStringLiteral("cu2301")));
+
+    InstrumentQuoteModel quote;
+    quote.instrumentID = QStringLiteral("rb2405");
+    quote.lastPrice = 3300;
+    quote.bidPrice1 = InstrumentQuoteModel::absentPrice;
+    quote.askPrice1 = InstrumentQuoteModel::absentPrice;
+    EXPECT_EQ(list.candidates(quote, 1.0), (QVector<int>{2, 3}));
+}
