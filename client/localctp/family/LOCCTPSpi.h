@@ -161,8 +161,8 @@ public:
     {
         refusals.OnErrRtnOrderAction(record, info);
     }
-    void OnRtnOrder(typename Traits::OrderField *record) override { router.OnRtnOrder(record); }
-    void OnRtnTrade(typename Traits::TradeField *record) override { router.OnRtnTrade(record); }
+    void OnRtnOrder(typename Traits::OrderField *record) override { returns.OnRtnOrder(record); }
+    void OnRtnTrade(typename Traits::TradeField *record) override { returns.OnRtnTrade(record); }
 
     Adapter *ctpObject;
     // Written by the login chain and cleared by a failing login thread
@@ -181,7 +181,7 @@ public:
     LOCCTPSpiLoginChain<Traits> chain{*this};
     LOCCTPSpiLoginThread<Traits> loginThread{*this};
     LOCCTPSpiListAnswers<Traits> listAnswers{*this};
-    LOCCTPSpiReturns<Traits> router{*this};
+    LOCCTPSpiReturns<Traits> returns{*this};
     LOCCTPSpiRefusals<Traits> refusals{*this};
 
 protected:
@@ -239,5 +239,5 @@ void LOCCTPSpi<Traits>::clearSPI()
     loginThread.lastRtnTime = -1;
     book.clear();
     listAnswers.clear();
-    router.clear();
+    returns.clear();
 }

@@ -34,7 +34,7 @@ class LOCCTPSpiListAnswers : private LOCCTPSpiFields
 {
 public:
     using Adapter = LOCCTPAdapter<Traits>;
-    using Router = LOCCTPSpiReturns<Traits>;
+    using Returns = LOCCTPSpiReturns<Traits>;
     using RspInfo = typename Traits::RspInfoField;
 
     explicit LOCCTPSpiListAnswers(LOCCTPSpi<Traits> &owner)
@@ -135,8 +135,8 @@ void LOCCTPSpiListAnswers<Traits>::OnRspQryTradingAccount(typename Traits::Tradi
         // The first word of a new day may be the funds: the books move to
         // it before the funds reach the unit.
         if (state == Adapter::StateReady) {
-            std::lock_guard<std::mutex> returns(spi.router.returnsMutex);
-            counted = spi.router.takeBrokerDay(funds.tradingDay);
+            std::lock_guard<std::mutex> held(spi.returns.returnsMutex);
+            counted = spi.returns.takeBrokerDay(funds.tradingDay);
         }
     }
     if (counted)
@@ -267,8 +267,8 @@ void LOCCTPSpiListAnswers<Traits>::OnRspQryOrder(typename Traits::OrderField *re
         // to it before the list is taken; a list of a day it left is not.
         bool current = true;
         {
-            std::lock_guard<std::mutex> returns(spi.router.returnsMutex);
-            current = spi.router.takeBrokerDay(QString::number(day));
+            std::lock_guard<std::mutex> held(spi.returns.returnsMutex);
+            current = spi.returns.takeBrokerDay(QString::number(day));
         }
         if (!current) {
             endListAnswer(state, requestId, &LOCTraderCallbackBase::onRspQryOrder, LOCAccountBook::MergedOrders(),
@@ -294,7 +294,7 @@ void LOCCTPSpiListAnswers<Traits>::OnRspQryOrder(typename Traits::OrderField *re
     LOCAccountBook::MergedOrders merged;
     if (state == Adapter::StateLoggingIn) {
         spi.book.takeOrderList(listed, counts, true, day);
-        spi.router.listsAnswered |= Router::OrdersList;
+        spi.returns.listsAnswered |= Returns::OrdersList;
     } else if (state == Adapter::StateReady) {
         merged = spi.book.mergeOrderList(listed);
     }
@@ -328,11 +328,11 @@ void LOCCTPSpiListAnswers<Traits>::OnRspQryTrade(typename Traits::TradeField *re
                      });
     QList<LOCTradeModel> fills;
     for (const typename Traits::TradeField &raw : answer)
-        fills.append(Router::fillOf(raw));
+        fills.append(Returns::fillOf(raw));
     const QList<LOCTradeModel> kept =
         spi.book.takeTradeList(fills, state == Adapter::StateLoggingIn, dayOfRecords(answer));
     if (state == Adapter::StateLoggingIn)
-        spi.router.listsAnswered |= Router::TradesList;
+        spi.returns.listsAnswered |= Returns::TradesList;
     endListAnswer(state, requestId, &LOCTraderCallbackBase::onRspQryTrade, kept, 0, QString(), "OnRspQryTrade");
 }
 
@@ -364,8 +364,8 @@ void LOCCTPSpiListAnswers<Traits>::OnRspQryInvestorPosition(typename Traits::Inv
     // to it before the answer is taken.
     bool current = true;
     if (state == Adapter::StateReady) {
-        std::lock_guard<std::mutex> returns(spi.router.returnsMutex);
-        current = spi.router.takeBrokerDay(QString::number(dayOfRecords(answer)));
+        std::lock_guard<std::mutex> held(spi.returns.returnsMutex);
+        current = spi.returns.takeBrokerDay(QString::number(dayOfRecords(answer)));
     }
     if (!current) {
         // Lots of a day the books have left: the unit's query ends without
@@ -378,7 +378,7 @@ void LOCCTPSpiListAnswers<Traits>::OnRspQryInvestorPosition(typename Traits::Inv
     LOCAccountBook::MergedPositions merged;
     if (state == Adapter::StateLoggingIn) {
         spi.book.takeLoginPositions(built, listedPositionsOf(answer), dayOfRecords(answer));
-        spi.router.listsAnswered |= Router::PositionsList;
+        spi.returns.listsAnswered |= Returns::PositionsList;
     } else if (state == Adapter::StateReady) {
         merged = spi.book.mergePositions(built);
     }

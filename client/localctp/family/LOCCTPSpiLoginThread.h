@@ -321,13 +321,13 @@ bool LOCCTPSpiLoginThread<Traits>::chainQuietWait()
 template <class Traits>
 LOCLoginAccountInfo LOCCTPSpiLoginThread<Traits>::enterReadyState()
 {
-    std::lock_guard<std::mutex> returns(spi.router.returnsMutex);
-    const int day = spi.router.settleLoginDay();
+    std::lock_guard<std::mutex> held(spi.returns.returnsMutex);
+    const int day = spi.returns.settleLoginDay();
     LOCLoginAccountInfo info = loginAccountInfo();
     if (day > 0)
         info.tradingDay = QString::number(day);
     spi.ctpObject->state = Adapter::StateReady;
-    spi.router.replayHeldReturns();
+    spi.returns.replayHeldReturns();
     return info;
 }
 

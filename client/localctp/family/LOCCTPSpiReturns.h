@@ -48,8 +48,10 @@ public:
     {
     }
 
-    // Only the ready state lets a return change anything; during the login
-    // a return only postpones the post-login queries.
+    // A return changes the book in the ready state only. During the login
+    // it postpones the login's later queries (the quiet wait) and, once a
+    // list has been answered, is held for the hand-over to the ready state,
+    // which applies it to the lists that lack it.
     void OnRtnOrder(typename Traits::OrderField *record);
     void OnRtnTrade(typename Traits::TradeField *record);
 

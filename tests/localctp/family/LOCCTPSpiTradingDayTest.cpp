@@ -4,8 +4,9 @@
 
 namespace {
 
-// The trading day of the adapter's books: a later day met in a return, in
-// the funds or a position answer, or among the lists of a login.
+// The trading day of the account's book as the adapter applies the broker's
+// records to it: a later day met in a return, in the funds or a position
+// answer, or among the lists of a login.
 template <class Adapter>
 class LOCCTPSpiTradingDayTest : public LOCCTPSpiOrderFlowTest<Adapter>
 {
