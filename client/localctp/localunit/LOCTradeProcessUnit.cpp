@@ -206,7 +206,7 @@ void LOCTradeProcessUnit::resetUnit(bool terminateThread)
         LOCUnitPendingRequests::completeCommand(command, LOCTradeCommandResult_UnitNotRunning);
 
     exitRequested = true;
-    tellUntoldDay();
+    dayKeeper.tellUntoldDay();
     gateway.lastOrderRequestUs = -1;
     sessionId = 0;
     frontId = 0;
@@ -217,17 +217,6 @@ void LOCTradeProcessUnit::resetUnit(bool terminateThread)
     loginResult = 0;
     ctpObjectType = LOCCTPObjectType_None;
     unitState = UnitState_Disconnected;
-}
-
-void LOCTradeProcessUnit::tellUntoldDay()
-{
-    // The adapter is released: no roll comes after this. One whose command
-    // was freed with the queue, or came as the unit stopped running, moved
-    // the account's ledger; no later login of that day tells it.
-    QString tradingDay;
-    LOCNewDayBook rolled;
-    if (dayKeeper.takeUntoldRoll(&tradingDay, &rolled))
-        followUps.dayChanged(tradingDay, QStringList(), rolled);
 }
 
 void LOCTradeProcessUnit::waitForRunEnd()
@@ -312,9 +301,10 @@ void LOCTradeProcessUnit::mainLoop()
 
 void LOCTradeProcessUnit::routeCommand(LOCTradeCommandBase *command)
 {
-    // A request joins its lane; answers and returns have their own dispatch;
-    // anything else is skipped.
-    if (!gateway.takeRequest(command) && !answers.dispatch(command) && !returns.dispatch(command))
+    // A request joins its lane; answers, returns and a change of the day
+    // have their own dispatch; anything else is skipped.
+    if (!gateway.takeRequest(command) && !answers.dispatch(command) && !returns.dispatch(command)
+        && !dayKeeper.dispatch(command))
         delete command;
 }
 

@@ -214,9 +214,11 @@ public:
     // and values it.
     const std::shared_ptr<LOCAccountBook> sharedBook = std::make_shared<LOCAccountBook>();
     LOCAccountBook &book = *sharedBook;
+    // What follows an event of the account, the day's change among them.
+    LOCUnitFollowUps followUps{*this};
     // The account's trading day and its doors (declared after the book it
-    // rolls).
-    LOCTradingDayKeeper dayKeeper{book};
+    // rolls and the follow-ups it tells the change).
+    LOCTradingDayKeeper dayKeeper{book, followUps};
     // The statement of the login or of the day, its confirmation, and the
     // investors: written by the login's answer, then by the unit's thread.
     QString settlementContent;
@@ -239,7 +241,6 @@ public:
     LOCUnitLoginIntake login{*this};
     LOCUnitQueryAnswers answers{*this};
     LOCUnitReturns returns{*this};
-    LOCUnitFollowUps followUps{*this};
     LOCUnitValuation valuation{*this};
 
 signals:
@@ -262,9 +263,6 @@ private:
     void routeCommand(LOCTradeCommandBase *command);
     // Waits until the thread has ended (at once when it never started).
     void waitForRunEnd();
-    // Tells the latest new day the book rolled to that the unit never took
-    // (its cycle ended first).
-    void tellUntoldDay();
 
     // Guards the login texts and the account copies against the manager's
     // thread reading them while a cycle ends.

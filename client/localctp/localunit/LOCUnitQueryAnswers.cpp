@@ -1,7 +1,6 @@
 #include "localctp/localunit/LOCUnitQueryAnswers.h"
 
 #include "localctp/localmanager/LOCTradeProcessManager.h"
-#include "localctp/localunit/LOCTradeCommandOnTradingDay.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInstrumentCommissionRate.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInstrumentMarginRate.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInvestorPosition.h"
@@ -39,36 +38,29 @@ bool LOCUnitQueryAnswers::dispatch(LOCTradeCommandBase *command)
         int type;
         Process operation;
         const char *failureText;
-        // The trading day's change is freed here; answers are disposed of
-        // by their operation.
-        bool deleteAfter;
     };
     static const Entry table[] = {
         {LOCTradeCommandType_RspSettlementInfoConfirm, &LOCUnitQueryAnswers::processOnRspSettlementInfoConfirm,
-         "LOCTradeCommandRspSettlementInfoConfirm处理失败", false},
+         "LOCTradeCommandRspSettlementInfoConfirm处理失败"},
         {LOCTradeCommandType_RspQryTradingAccount, &LOCUnitQueryAnswers::processOnRspQryTradingAccount,
-         "LOCTradeCommandRspQryTradingAccount处理失败", false},
+         "LOCTradeCommandRspQryTradingAccount处理失败"},
         {LOCTradeCommandType_RspQryInstrumentMarginRate, &LOCUnitQueryAnswers::processOnRspQryInstrumentMarginRate,
-         "LOCTradeCommandRspQryInstrumentMarginRate处理失败", false},
+         "LOCTradeCommandRspQryInstrumentMarginRate处理失败"},
         {LOCTradeCommandType_RspQryInvestorPosition, &LOCUnitQueryAnswers::processOnRspQryInvestorPosition,
-         "LOCTradeCommandRspQryInvestorPosition处理失败", false},
+         "LOCTradeCommandRspQryInvestorPosition处理失败"},
         {LOCTradeCommandType_RspQrySettlementInfo, &LOCUnitQueryAnswers::processOnRspQrySettlementInfo,
-         "LOCTradeCommandRspQrySettlementInfo处理失败", false},
+         "LOCTradeCommandRspQrySettlementInfo处理失败"},
         {LOCTradeCommandType_RspQryInstrumentCommissionRate,
          &LOCUnitQueryAnswers::processOnRspQryInstrumentCommissionRate,
-         "LOCTradeCommandRspQryInstrumentCommissionRate处理失败", false},
-        {LOCTradeCommandType_OnTradingDay, &LOCUnitQueryAnswers::processOnTradingDay,
-         "LOCTradeCommandOnTradingDay处理失败", true},
+         "LOCTradeCommandRspQryInstrumentCommissionRate处理失败"},
         {LOCTradeCommandType_RspQryOrder, &LOCUnitQueryAnswers::processOnRspQryOrder,
-         "LOCTradeCommandRspQryOrder处理失败", false},
+         "LOCTradeCommandRspQryOrder处理失败"},
     };
     for (const Entry &entry : table) {
         if (entry.type != command->commandType)
             continue;
         if (!(this->*entry.operation)(command))
             LOG(ERROR) << QString(entry.failureText);
-        if (entry.deleteAfter)
-            delete command;
         return true;
     }
     return false;
@@ -250,34 +242,6 @@ bool LOCUnitQueryAnswers::processOnRspQryInvestorPosition(LOCTradeCommandBase *c
     unit.followUps.figuresTaken(LOCStaleFigures::Positions);
     Pending::handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(
         unit.pending.m_currentProcessQueryCommand, answer, LOCTradeCommandType_ReqQryInvestorPosition, QString());
-    return true;
-}
-
-void LOCUnitQueryAnswers::pushAnswer(LOCTradeCommandBase *command)
-{
-    // Answers go to the front, but one of a new day the adapter met first
-    // in it (funds, positions) would be taken into yesterday's books, and
-    // the day's change would then roll what it brought: it waits behind the
-    // change, and behind the returns of the day before.
-    unit.pushCommand(command, !unit.dayKeeper.answerWaitsBehindDay());
-}
-
-bool LOCUnitQueryAnswers::processOnTradingDay(LOCTradeCommandBase *command)
-{
-    const auto *told = static_cast<LOCTradeCommandOnTradingDay *>(command);
-    if (told->prompted) {
-        // The market's day is no fact of the broker's (it runs ahead in a
-        // night session): the funds answer brings the broker's.
-        if (unit.dayKeeper.marketDay(AccountLedger::dayNumber(told->tradingDay), LOCQuerySchedule::nowUs()))
-            unit.followUps.askBrokersDay(told->tradingDay);
-        return true;
-    }
-    // Taken whatever the unit's state: the book rolled and the account's
-    // ledger with it, and no later login of the day tells it again.
-    QStringList instruments;
-    LOCNewDayBook rolled;
-    if (unit.dayKeeper.takeRoll(told->tradingDay, &instruments, &rolled))
-        unit.followUps.dayChanged(told->tradingDay, instruments, rolled);
     return true;
 }
 
