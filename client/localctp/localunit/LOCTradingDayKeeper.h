@@ -35,9 +35,11 @@ class LOCTradeCommandBase;
 // broker last told its day, its answer one or two spacings later.
 //
 // Threads: the adapter's door (adapterDay) on the broker API's threads
-// writes an atomic, and so does setWatchMs (any thread); the rest runs on
-// whoever holds the unit's turn, or on the GUI thread once the unit's
-// thread has ended (tellUntoldDay).
+// writes an atomic, and so does setWatchMs (any thread). The rest runs on
+// whoever holds the unit's turn (the market-data side's day, told on the
+// GUI thread, reaches the keeper through the unit's queue), or on the GUI
+// thread once the unit's thread has ended (tellUntoldDay): the prompts'
+// times are plain integers no other thread touches.
 class LOCTradingDayKeeper
 {
 public:
@@ -113,7 +115,8 @@ private:
     std::atomic<int> taken{0};
     static std::atomic<int> watchMs;
     // The market-data side's latest day, when the broker is asked for it
-    // next, and when the watch asks (turn holder only; -1: not asking).
+    // next, and when the watch asks (-1: not asking). Plain: the turn
+    // holder's only.
     int market = 0;
     qint64 askUs = -1;
     int askPauseMs = kFirstAskMs;
