@@ -119,29 +119,33 @@ public:
     // a login attempt ended.
     void clear();
 
-    // The lists under the book's lock for as long as it lives, for the
-    // valuation, which writes the figures a quote moves (never a key).
+    // The lists under the book's lock for as long as it lives: Locked for
+    // the valuation, which writes the figures a quote moves (never a key);
+    // Reading for everyone else, which hands out nothing to write.
+    template <class Funds, class Positions>
     struct View
     {
-        LOCTradingAccountModel &funds;
-        QList<LOCInvestorPositionModel> &positions;
+        Funds &funds;
+        Positions &positions;
         const QList<LOCOrderModel> &orders;
     };
-    class Locked
+    template <class Book, class Lists>
+    class Guarded
     {
     public:
-        explicit Locked(LOCAccountBook &book)
+        explicit Guarded(Book &book)
             : guard(book.mutex), view{book.tradingAccount, book.positions.figures(), book.orders.all()}
         {
         }
-        const View *operator->() const { return &view; }
+        const Lists *operator->() const { return &view; }
 
     private:
         std::lock_guard<std::mutex> guard;
-        View view;
+        Lists view;
     };
-    // The same for reading only.
-    using Reading = Locked;
+    using Locked = Guarded<LOCAccountBook, View<LOCTradingAccountModel, QList<LOCInvestorPositionModel>>>;
+    using Reading =
+        Guarded<const LOCAccountBook, View<const LOCTradingAccountModel, const QList<LOCInvestorPositionModel>>>;
 
 private:
     // A fill that names no trading day is one of the lists' day.

@@ -18,6 +18,7 @@ public:
     // For the valuation, which writes the figures a quote moves (never a
     // key) under the book's lock.
     QList<LOCInvestorPositionModel> &figures() { return positions; }
+    const QList<LOCInvestorPositionModel> &figures() const { return positions; }
     // The kept position of that instrument and side; false when none.
     bool positionOf(const QString &instrumentId, int direction, LOCInvestorPositionModel &position) const;
     // The login's position list, as answered.

@@ -4,7 +4,7 @@
 #include "model/LOCInvestorPositionModel.h"
 #include "model/LOCPositionModelChangeType.h"
 
-// A position the adapter's book changed.
+// A position the account's book changed (the adapter applied a fill to it).
 class LOCTradeCommandOnRtnPosition : public LOCTradeCommandBase
 {
 public:

@@ -197,17 +197,17 @@ void LOCTradeProcessUnit::resetUnit(bool terminateThread)
     loggedIn = false;
     connectRequested = false;
 
-    pending.clear();
+    inFlight.clear();
     // Requests left behind complete with -1, so no requester waits forever;
     // answers and returns are simply freed.
-    QList<LOCTradeCommandBase *> left = gateway.takeWaiting();
+    QList<LOCTradeCommandBase *> left = sender.takeWaiting();
     left.append(commandQueue.close());
     for (LOCTradeCommandBase *command : left)
-        LOCUnitPendingRequests::completeCommand(command, LOCTradeCommandResult_UnitNotRunning);
+        LOCUnitRequestsInFlight::completeCommand(command, LOCTradeCommandResult_UnitNotRunning);
 
     exitRequested = true;
-    tellUntoldDay();
-    gateway.lastOrderRequestUs = -1;
+    dayKeeper.tellUntoldDay();
+    sender.lastOrderRequestUs = -1;
     sessionId = 0;
     frontId = 0;
     maxOrderRef = 0;
@@ -217,17 +217,6 @@ void LOCTradeProcessUnit::resetUnit(bool terminateThread)
     loginResult = 0;
     ctpObjectType = LOCCTPObjectType_None;
     unitState = UnitState_Disconnected;
-}
-
-void LOCTradeProcessUnit::tellUntoldDay()
-{
-    // The adapter is released: no roll comes after this. One whose command
-    // was freed with the queue, or came as the unit stopped running, moved
-    // the account's ledger; no later login of that day tells it.
-    QString tradingDay;
-    LOCNewDayBook rolled;
-    if (dayKeeper.takeUntoldRoll(&tradingDay, &rolled))
-        followUps.dayChanged(tradingDay, QStringList(), rolled);
 }
 
 void LOCTradeProcessUnit::waitForRunEnd()
@@ -249,13 +238,13 @@ bool LOCTradeProcessUnit::pushCommand(LOCTradeCommandBase *command, bool front)
 {
     if (commandQueue.push(command, front))
         return true;
-    LOCUnitPendingRequests::completeCommand(command, LOCTradeCommandResult_UnitNotRunning);
+    LOCUnitRequestsInFlight::completeCommand(command, LOCTradeCommandResult_UnitNotRunning);
     return false;
 }
 
 bool LOCTradeProcessUnit::popCommand(LOCTradeCommandBase *&out)
 {
-    return commandQueue.pop(out, gateway.commandWait());
+    return commandQueue.pop(out, sender.commandWait());
 }
 
 QList<LOCTradeCommandBase *> LOCTradeProcessUnit::pendingCommands() const
@@ -265,12 +254,12 @@ QList<LOCTradeCommandBase *> LOCTradeProcessUnit::pendingCommands() const
 
 QString LOCTradeProcessUnit::orderKeyOf(int orderRef) const
 {
-    return orderKeyPrefix + LOCUnitRequestGateway::referenceOf(orderRef);
+    return orderKeyPrefix + LOCUnitRequestSender::referenceOf(orderRef);
 }
 
 void LOCTradeProcessUnit::mainLoop()
 {
-    gateway.lastOrderRequestUs = -1;
+    sender.lastOrderRequestUs = -1;
     login.tellLogin();
     valuation.marketStatus = MarketManager::instance()->getStatus();
     if (valuation.marketStatus == 5) {
@@ -285,7 +274,7 @@ void LOCTradeProcessUnit::mainLoop()
     // since, and the broker's day too (the lists after it may be of a new
     // day, or empty and tell none). The schedule holds the login's last
     // query: this first one keeps the spacing after it.
-    gateway.queryLane.markFunds(LOCQuerySchedule::nowUs());
+    sender.waitingQueries.markFunds(LOCQuerySchedule::nowUs());
     // The market's day may have moved before the unit ran: the funds are
     // asked again at the growing pause until the broker's day follows.
     const int marketDay = manager->marketTradingDay();
@@ -293,7 +282,7 @@ void LOCTradeProcessUnit::mainLoop()
         followUps.askBrokersDay(QString::number(marketDay));
 
     while (!exitRequested && !stopRequested) {
-        gateway.sendDueRequests();
+        sender.sendDueRequests();
         LOCTradeCommandBase *command = nullptr;
         if (!popCommand(command))
             continue;
@@ -312,9 +301,10 @@ void LOCTradeProcessUnit::mainLoop()
 
 void LOCTradeProcessUnit::routeCommand(LOCTradeCommandBase *command)
 {
-    // A request joins its lane; answers and returns have their own dispatch;
-    // anything else is skipped.
-    if (!gateway.takeRequest(command) && !answers.dispatch(command) && !returns.dispatch(command))
+    // A request joins its lane; answers, returns and a change of the day
+    // have their own dispatch; anything else is skipped.
+    if (!sender.takeRequest(command) && !answers.dispatch(command) && !returns.dispatch(command)
+        && !dayKeeper.dispatch(command))
         delete command;
 }
 

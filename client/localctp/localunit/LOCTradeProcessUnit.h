@@ -11,10 +11,10 @@
 #include "localctp/localunit/LOCUnitBrokerReceiver.h"
 #include "localctp/localunit/LOCUnitFollowUps.h"
 #include "localctp/localunit/LOCUnitLoginIntake.h"
-#include "localctp/localunit/LOCUnitPendingRequests.h"
 #include "localctp/localunit/LOCUnitQueryAnswers.h"
-#include "localctp/localunit/LOCUnitRequestDesk.h"
-#include "localctp/localunit/LOCUnitRequestGateway.h"
+#include "localctp/localunit/LOCUnitRequestIntake.h"
+#include "localctp/localunit/LOCUnitRequestSender.h"
+#include "localctp/localunit/LOCUnitRequestsInFlight.h"
 #include "localctp/localunit/LOCUnitReturns.h"
 #include "localctp/localunit/LOCUnitValuation.h"
 #include "manager/market/IQuoteDataListener.h"
@@ -50,8 +50,8 @@ class LOCTradeProcessManager;
 // (LOCUnitAdapterLink), the broker's answers and returns received
 // (LOCUnitBrokerReceiver, a base: the adapter calls the unit itself), the
 // login taken in (LOCUnitLoginIntake), the requests taken
-// (LOCUnitRequestDesk) and sent (LOCUnitRequestGateway, their answers
-// awaited in LOCUnitPendingRequests), the answers (LOCUnitQueryAnswers) and
+// (LOCUnitRequestIntake) and sent (LOCUnitRequestSender, their answers
+// awaited in LOCUnitRequestsInFlight), the answers (LOCUnitQueryAnswers) and
 // the returns (LOCUnitReturns) announced as the account's book
 // (LOCAccountBook) took them, the trading day (LOCTradingDayKeeper), what follows an
 // event (LOCUnitFollowUps) and the valuation from quotes
@@ -65,7 +65,7 @@ class LOCTradeProcessManager;
 // once, holding the queue's turn, instead of waking the unit's thread for
 // it. Requests wait in two lanes the turn holder keeps: orders, cancels and
 // the statement confirmation at the kind's order spacing, queries one at a
-// time at the unit's query schedule (LOCQueryLane, LOCQuerySchedule), which
+// time at the unit's query schedule (LOCWaitingQueries, LOCQuerySchedule), which
 // the adapter's login queries kept before; the thread waits for the next
 // of them in popCommand, applying answers and returns meanwhile, and never
 // sleeps holding the turn. The shared single words are atomics. The adapter is held by shared
@@ -117,35 +117,35 @@ public:
     bool popCommand(LOCTradeCommandBase *&out);
     QList<LOCTradeCommandBase *> pendingCommands() const;
 
-    // Requests (the manager's thread; LOCUnitRequestDesk). False when
+    // Requests (the manager's thread; LOCUnitRequestIntake). False when
     // refused; the callback then ran already.
     bool reqSettlementInfoConfirm(LOCTradeCommandCallback callback)
     {
-        return desk.reqSettlementInfoConfirm(std::move(callback));
+        return requestIntake.reqSettlementInfoConfirm(std::move(callback));
     }
     bool reqQryInstrumentMarginRate(const QString &instrumentId, LOCTradeHedgeType hedge,
                                     LOCTradeCommandCallback callback)
     {
-        return desk.reqQryInstrumentMarginRate(instrumentId, hedge, std::move(callback));
+        return requestIntake.reqQryInstrumentMarginRate(instrumentId, hedge, std::move(callback));
     }
     bool reqQryInstrumentCommissionRate(const QString &instrumentId, LOCTradeCommandCallback callback)
     {
-        return desk.reqQryInstrumentCommissionRate(instrumentId, std::move(callback));
+        return requestIntake.reqQryInstrumentCommissionRate(instrumentId, std::move(callback));
     }
     bool reqQryDayOrMonthSettlementInfo(const QString &tradingDay, LOCTradeCommandCallback callback)
     {
-        return desk.reqQryDayOrMonthSettlementInfo(tradingDay, std::move(callback));
+        return requestIntake.reqQryDayOrMonthSettlementInfo(tradingDay, std::move(callback));
     }
     bool reqOrderInsert(const QString &instrumentId, LOCTradeDirectionType direction, LOCTradeOffsetType offset,
                         double price, int volume, int orderRef, LOCTradeOrderPriceType priceType,
                         LOCTradeHedgeType hedge, LOCTradeCommandCallback callback)
     {
-        return desk.reqOrderInsert(instrumentId, direction, offset, price, volume, orderRef, priceType, hedge,
+        return requestIntake.reqOrderInsert(instrumentId, direction, offset, price, volume, orderRef, priceType, hedge,
                                    std::move(callback));
     }
     bool reqOrderAction(const QString &orderKey, LOCTradeCommandCallback callback)
     {
-        return desk.reqOrderAction(orderKey, std::move(callback));
+        return requestIntake.reqOrderAction(orderKey, std::move(callback));
     }
     // The key the broker's returns give an order of this login with that
     // reference (the session, front and reference it is sent with). Any
@@ -214,9 +214,11 @@ public:
     // and values it.
     const std::shared_ptr<LOCAccountBook> sharedBook = std::make_shared<LOCAccountBook>();
     LOCAccountBook &book = *sharedBook;
+    // What follows an event of the account, the day's change among them.
+    LOCUnitFollowUps followUps{*this};
     // The account's trading day and its doors (declared after the book it
-    // rolls).
-    LOCTradingDayKeeper dayKeeper{book};
+    // rolls and the follow-ups it tells the change).
+    LOCTradingDayKeeper dayKeeper{book, followUps};
     // The statement of the login or of the day, its confirmation, and the
     // investors: written by the login's answer, then by the unit's thread.
     QString settlementContent;
@@ -233,13 +235,12 @@ public:
 
     // The parts (declared after the facts they use).
     LOCUnitAdapterLink link{*this};
-    LOCUnitPendingRequests pending;
-    LOCUnitRequestGateway gateway{*this};
-    LOCUnitRequestDesk desk{*this};
+    LOCUnitRequestsInFlight inFlight;
+    LOCUnitRequestSender sender{*this};
+    LOCUnitRequestIntake requestIntake{*this};
     LOCUnitLoginIntake login{*this};
     LOCUnitQueryAnswers answers{*this};
     LOCUnitReturns returns{*this};
-    LOCUnitFollowUps followUps{*this};
     LOCUnitValuation valuation{*this};
 
 signals:
@@ -254,17 +255,14 @@ protected:
 
 private:
     friend class LOCUnitAdapterLink;
-    friend class LOCUnitRequestDesk;
-    friend class LOCUnitRequestGateway;
+    friend class LOCUnitRequestIntake;
+    friend class LOCUnitRequestSender;
 
     void mainLoop();
     // A popped command: a request joins its lane, anything else is applied.
     void routeCommand(LOCTradeCommandBase *command);
     // Waits until the thread has ended (at once when it never started).
     void waitForRunEnd();
-    // Tells the latest new day the book rolled to that the unit never took
-    // (its cycle ended first).
-    void tellUntoldDay();
 
     // Guards the login texts and the account copies against the manager's
     // thread reading them while a cycle ends.

@@ -1,14 +1,49 @@
 #include "localctp/localunit/LOCTradingDayKeeper.h"
 
 #include "localctp/localunit/LOCAccountBook.h"
+#include "localctp/localunit/LOCDayChangeListener.h"
+#include "localctp/localunit/LOCQuerySchedule.h"
+#include "localctp/localunit/LOCTradeCommandOnTradingDay.h"
 
 #include <algorithm>
+#include <memory>
 
 std::atomic<int> LOCTradingDayKeeper::watchMs{LOCTradingDayKeeper::kWatchMs};
 
-LOCTradingDayKeeper::LOCTradingDayKeeper(LOCAccountBook &book)
+LOCTradingDayKeeper::LOCTradingDayKeeper(LOCAccountBook &book, LOCDayChangeListener &listener)
     : book(book)
+    , listener(listener)
 {
+}
+
+bool LOCTradingDayKeeper::dispatch(LOCTradeCommandBase *command)
+{
+    if (command->commandType != LOCTradeCommandType_OnTradingDay)
+        return false;
+    std::unique_ptr<LOCTradeCommandOnTradingDay> told(static_cast<LOCTradeCommandOnTradingDay *>(command));
+    if (told->prompted) {
+        // The market's day is no fact of the broker's (it runs ahead in a
+        // night session): the funds answer brings the broker's.
+        if (marketDay(AccountLedger::dayNumber(told->tradingDay), LOCQuerySchedule::nowUs()))
+            listener.askBrokersDay(told->tradingDay);
+        return true;
+    }
+    QStringList instruments;
+    LOCNewDayBook rolled;
+    if (takeRoll(told->tradingDay, &instruments, &rolled))
+        listener.dayChanged(told->tradingDay, instruments, rolled);
+    return true;
+}
+
+void LOCTradingDayKeeper::tellUntoldDay()
+{
+    // The adapter is released: no roll comes after this. One whose command
+    // was freed with the queue, or came as the unit stopped running, moved
+    // the account's ledger; no later login of that day tells it.
+    QString tradingDay;
+    LOCNewDayBook rolled;
+    if (takeUntoldRoll(&tradingDay, &rolled))
+        listener.dayChanged(tradingDay, QStringList(), rolled);
 }
 
 void LOCTradingDayKeeper::adapterDay(int day)

@@ -7,7 +7,9 @@
 #include <atomic>
 
 class LOCAccountBook;
+class LOCDayChangeListener;
 class LOCNewDayBook;
+class LOCTradeCommandBase;
 
 // The trading day of a unit's account, and every door by which a new one
 // comes: a return or an answer of a later day the adapter met (it rolls the
@@ -23,17 +25,21 @@ class LOCNewDayBook;
 // says nothing. Both prompts ask only brokers whose records roll the books
 // (LOCAccountBook::rollsTradingDay); one ask serves both. The book rolls
 // once per day; the keeper hands what the roll left to the unit's one "day
-// changed" event (takeRoll), in the unit's running state or not: a roll
-// whose command the unit never reached (it stopped first) is handed over as
-// it stops (takeUntoldRoll).
+// changed" event (LOCDayChangeListener), in the unit's running state or not,
+// as the unit's commands tell the change (dispatch): a roll whose command the
+// unit never reached (it stopped first) is told as it stops
+// (tellUntoldDay).
 //
 // Bounds: the market's prompt reaches the broker at the next spacing of the
 // query schedule; without it the watch asks at most kWatchMs after the
 // broker last told its day, its answer one or two spacings later.
 //
-// Threads: the adapter's doors (adapterDay) on the broker API's threads
-// write atomics, and so does setWatchMs (any thread); the rest runs on
-// whoever holds the unit's turn.
+// Threads: the adapter's door (adapterDay) on the broker API's threads
+// writes an atomic, and so does setWatchMs (any thread). The rest runs on
+// whoever holds the unit's turn (the market-data side's day, told on the
+// GUI thread, reaches the keeper through the unit's queue), or on the GUI
+// thread once the unit's thread has ended (tellUntoldDay): the prompts'
+// times are plain integers no other thread touches.
 class LOCTradingDayKeeper
 {
 public:
@@ -41,7 +47,18 @@ public:
     static constexpr int kMaxAskMs = 60000;
     static constexpr int kWatchMs = 50000;
 
-    explicit LOCTradingDayKeeper(LOCAccountBook &book);
+    LOCTradingDayKeeper(LOCAccountBook &book, LOCDayChangeListener &listener);
+
+    // Applies the command when it tells a change of the day
+    // (LOCTradeCommandOnTradingDay), and frees it: the adapter's roll is
+    // told whatever the unit's state (the book rolled and the account's
+    // ledger with it, and no later login of the day tells it again); the
+    // market-data side's day prompts the broker to be asked. False leaves
+    // the command to the caller.
+    bool dispatch(LOCTradeCommandBase *command);
+    // Tells the latest new day the book rolled to that the unit's commands
+    // never told (its cycle ended first); the prompts end.
+    void tellUntoldDay();
 
     // The adapter met a record of that day (yyyyMMdd as a number) and will
     // tell the change before it.
@@ -91,13 +108,15 @@ private:
     bool watching() const;
 
     LOCAccountBook &book;
+    LOCDayChangeListener &listener;
     // The latest day the adapter told of, and the latest whose change the
     // unit took (takeRoll).
     std::atomic<int> toldByAdapter{0};
     std::atomic<int> taken{0};
     static std::atomic<int> watchMs;
     // The market-data side's latest day, when the broker is asked for it
-    // next, and when the watch asks (turn holder only; -1: not asking).
+    // next, and when the watch asks (-1: not asking). Plain: the turn
+    // holder's only.
     int market = 0;
     qint64 askUs = -1;
     int askPauseMs = kFirstAskMs;

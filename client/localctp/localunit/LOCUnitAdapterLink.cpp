@@ -56,7 +56,7 @@ bool LOCUnitAdapterLink::createCTPObject()
         return false;
     // The login's queries keep the unit's schedule; what the broker sends
     // goes to the unit's book.
-    adapter->setQuerySchedule(unit.gateway.querySchedule);
+    adapter->setQuerySchedule(unit.sender.querySchedule);
     adapter->setAccountBook(unit.sharedBook);
     std::lock_guard<std::mutex> lock(unitMutex);
     ctpObjects[kind - 1] = std::move(adapter);
@@ -97,7 +97,7 @@ bool LOCUnitAdapterLink::connectCTPObject()
     std::shared_ptr<LOCCTPObjectBase> adapter = currentCTPObject();
     if (!adapter)
         return false;
-    unit.gateway.configureQuerySchedule();
+    unit.sender.configureQuerySchedule();
     QString broker, user, pass, app, auth, productInfo;
     QStringList fronts;
     {

@@ -234,5 +234,9 @@ void LOCUnitBrokerReceiver::queueAnswer(LOCTradeCommandRspBase *command, int err
     command->requestId = LOCRequestIds::answering();
     command->errorId = errorId;
     command->errorMsg = errorMsg;
-    unit.answers.pushAnswer(command);
+    // Answers go to the front, but one of a new day the adapter met first
+    // in it (funds, positions) would be taken into yesterday's books, and
+    // the day's change would then roll what it brought: it waits behind the
+    // change, and behind the returns of the day before.
+    unit.pushCommand(command, !unit.dayKeeper.answerWaitsBehindDay());
 }

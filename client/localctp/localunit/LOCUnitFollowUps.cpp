@@ -63,7 +63,7 @@ void LOCUnitFollowUps::judgeStatementAgain(int tradingDay)
     unit.settlementConfirmRequired = true;
     const QString accountName = unit.accountName();
     LOG(WARNING) << QString("账户%1进入新的交易日%2，核算单需要重新确认").arg(accountName).arg(tradingDay);
-    if (unit.gateway.queryLane.markStatement(LOCQuerySchedule::nowUs()))
+    if (unit.sender.waitingQueries.markStatement(LOCQuerySchedule::nowUs()))
         LOG(DEBUG) << QString("开始添加新交易日的核算单查询命令");
     unit.manager->notifySettlementInfoConfirmInit(unit.tradeID, unit.settlementInfoConfirm, true);
 }
@@ -75,7 +75,7 @@ void LOCUnitFollowUps::followCancelRefusal(int errorId, const QString &errorMsg)
     // The broker no longer holds the order: its day may have ended it, or
     // its end never reached the book. Its order list tells.
     LOG(INFO) << QString("撤单被拒绝(%1)，查询账户%2的报单列表").arg(errorMsg, unit.tradeID);
-    unit.gateway.queryLane.markOrders(LOCQuerySchedule::nowUs());
+    unit.sender.waitingQueries.markOrders(LOCQuerySchedule::nowUs());
     noteMoneyMoved();
 }
 
@@ -106,7 +106,7 @@ void LOCUnitFollowUps::noteMoneyMoved()
         return;
     // A query still waiting answers after this change anyway; one in flight
     // may have been answered before it, so another waits behind it.
-    if (unit.gateway.queryLane.markFunds(LOCQuerySchedule::nowUs()))
+    if (unit.sender.waitingQueries.markFunds(LOCQuerySchedule::nowUs()))
         return;
     // Read before the log line, never inside it: the logger holds its lock
     // while the line is built.

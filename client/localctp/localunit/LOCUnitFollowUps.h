@@ -1,5 +1,6 @@
 #pragma once
 
+#include "localctp/localunit/LOCDayChangeListener.h"
 #include "localctp/localunit/LOCStaleFigures.h"
 #include "model/LOCOrderModel.h"
 
@@ -19,7 +20,7 @@ class LOCTradeProcessUnit;
 // when it starts and once when it ends).
 //
 // Threads: the unit's thread, or whoever holds its turn.
-class LOCUnitFollowUps
+class LOCUnitFollowUps : public LOCDayChangeListener
 {
 public:
     explicit LOCUnitFollowUps(LOCTradeProcessUnit &unit);
@@ -28,7 +29,8 @@ public:
     // "day changed" event (with the book as the roll left it), told in any
     // state; while the unit runs, the broker's figures of the day asked
     // for and the statement judged again.
-    void dayChanged(const QString &tradingDay, const QStringList &instruments, const LOCNewDayBook &rolled);
+    void dayChanged(const QString &tradingDay, const QStringList &instruments,
+                    const LOCNewDayBook &rolled) override;
     // A refused cancel the broker answered "order not found": its order
     // list is asked for, which ends the orders the broker no longer knows.
     void followCancelRefusal(int errorId, const QString &errorMsg);
@@ -44,7 +46,7 @@ public:
     void noteMoneyMoved();
     // The market-data side's day (yyyyMMdd) is later than the account's:
     // the funds answer tells whether the broker's day followed.
-    void askBrokersDay(const QString &marketDay);
+    void askBrokersDay(const QString &marketDay) override;
 
 private:
     void judgeStatementAgain(int tradingDay);

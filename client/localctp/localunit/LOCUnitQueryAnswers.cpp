@@ -1,7 +1,6 @@
 #include "localctp/localunit/LOCUnitQueryAnswers.h"
 
 #include "localctp/localmanager/LOCTradeProcessManager.h"
-#include "localctp/localunit/LOCTradeCommandOnTradingDay.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInstrumentCommissionRate.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInstrumentMarginRate.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInvestorPosition.h"
@@ -22,7 +21,7 @@
 
 namespace {
 
-using Pending = LOCUnitPendingRequests;
+using InFlight = LOCUnitRequestsInFlight;
 
 } // namespace
 
@@ -39,36 +38,29 @@ bool LOCUnitQueryAnswers::dispatch(LOCTradeCommandBase *command)
         int type;
         Process operation;
         const char *failureText;
-        // The trading day's change is freed here; answers are disposed of
-        // by their operation.
-        bool deleteAfter;
     };
     static const Entry table[] = {
         {LOCTradeCommandType_RspSettlementInfoConfirm, &LOCUnitQueryAnswers::processOnRspSettlementInfoConfirm,
-         "LOCTradeCommandRspSettlementInfoConfirm处理失败", false},
+         "LOCTradeCommandRspSettlementInfoConfirm处理失败"},
         {LOCTradeCommandType_RspQryTradingAccount, &LOCUnitQueryAnswers::processOnRspQryTradingAccount,
-         "LOCTradeCommandRspQryTradingAccount处理失败", false},
+         "LOCTradeCommandRspQryTradingAccount处理失败"},
         {LOCTradeCommandType_RspQryInstrumentMarginRate, &LOCUnitQueryAnswers::processOnRspQryInstrumentMarginRate,
-         "LOCTradeCommandRspQryInstrumentMarginRate处理失败", false},
+         "LOCTradeCommandRspQryInstrumentMarginRate处理失败"},
         {LOCTradeCommandType_RspQryInvestorPosition, &LOCUnitQueryAnswers::processOnRspQryInvestorPosition,
-         "LOCTradeCommandRspQryInvestorPosition处理失败", false},
+         "LOCTradeCommandRspQryInvestorPosition处理失败"},
         {LOCTradeCommandType_RspQrySettlementInfo, &LOCUnitQueryAnswers::processOnRspQrySettlementInfo,
-         "LOCTradeCommandRspQrySettlementInfo处理失败", false},
+         "LOCTradeCommandRspQrySettlementInfo处理失败"},
         {LOCTradeCommandType_RspQryInstrumentCommissionRate,
          &LOCUnitQueryAnswers::processOnRspQryInstrumentCommissionRate,
-         "LOCTradeCommandRspQryInstrumentCommissionRate处理失败", false},
-        {LOCTradeCommandType_OnTradingDay, &LOCUnitQueryAnswers::processOnTradingDay,
-         "LOCTradeCommandOnTradingDay处理失败", true},
+         "LOCTradeCommandRspQryInstrumentCommissionRate处理失败"},
         {LOCTradeCommandType_RspQryOrder, &LOCUnitQueryAnswers::processOnRspQryOrder,
-         "LOCTradeCommandRspQryOrder处理失败", false},
+         "LOCTradeCommandRspQryOrder处理失败"},
     };
     for (const Entry &entry : table) {
         if (entry.type != command->commandType)
             continue;
         if (!(this->*entry.operation)(command))
             LOG(ERROR) << QString(entry.failureText);
-        if (entry.deleteAfter)
-            delete command;
         return true;
     }
     return false;
@@ -80,8 +72,8 @@ bool LOCUnitQueryAnswers::processOnRspSettlementInfoConfirm(LOCTradeCommandBase 
     if (answer->errorId != 0) {
         LOG(ERROR) << QString("接收到了错误的核算单确认应答");
         // The broker refused: its requester must not take it for done.
-        Pending::handOverAnswer<LOCTradeCommandReqSettlementInfoConfirm>(
-            unit.pending.m_pendingConfirmCommand, answer, LOCTradeCommandType_ReqSettlementInfoConfirm, QString(),
+        InFlight::handOverAnswer<LOCTradeCommandReqSettlementInfoConfirm>(
+            unit.inFlight.m_pendingConfirmCommand, answer, LOCTradeCommandType_ReqSettlementInfoConfirm, QString(),
             LOCTradeCommandResult_SendFailed);
         return false;
     }
@@ -95,8 +87,8 @@ bool LOCUnitQueryAnswers::processOnRspSettlementInfoConfirm(LOCTradeCommandBase 
     if (!answer->settlementInfoConfirm.confirmDate.isEmpty())
         unit.settlementInfoConfirm = answer->settlementInfoConfirm;
     unit.manager->notifySettlementInfoConfirmInit(unit.tradeID, unit.settlementInfoConfirm, false);
-    Pending::handOverAnswer<LOCTradeCommandReqSettlementInfoConfirm>(
-        unit.pending.m_pendingConfirmCommand, answer, LOCTradeCommandType_ReqSettlementInfoConfirm, QString());
+    InFlight::handOverAnswer<LOCTradeCommandReqSettlementInfoConfirm>(
+        unit.inFlight.m_pendingConfirmCommand, answer, LOCTradeCommandType_ReqSettlementInfoConfirm, QString());
     return true;
 }
 
@@ -104,18 +96,18 @@ bool LOCUnitQueryAnswers::processOnRspQryTradingAccount(LOCTradeCommandBase *com
 {
     auto *answer = static_cast<LOCTradeCommandRspQryTradingAccount *>(command);
     if (answer->errorId == LOCTraderCallbackBase::AnswerNotTaken) {
-        unit.gateway.queryLane.notTaken(
+        unit.sender.waitingQueries.notTaken(
             LOCTradeCommandType_ReqQryTradingAccount, answer->requestId, LOCQuerySchedule::nowUs());
         unit.followUps.figuresNotTaken(LOCStaleFigures::Funds);
-        Pending::handOverAnswer<LOCTradeCommandReqQryTradingAccount>(
-            unit.pending.m_currentProcessQueryCommand, answer, LOCTradeCommandType_ReqQryTradingAccount, QString());
+        InFlight::handOverAnswer<LOCTradeCommandReqQryTradingAccount>(
+            unit.inFlight.m_currentProcessQueryCommand, answer, LOCTradeCommandType_ReqQryTradingAccount, QString());
         return true;
     }
-    unit.gateway.queryAnswered(LOCTradeCommandType_ReqQryTradingAccount, answer->requestId, answer->errorId != 0);
+    unit.sender.queryAnswered(LOCTradeCommandType_ReqQryTradingAccount, answer->requestId, answer->errorId != 0);
     if (answer->errorId != 0) {
         LOG(ERROR) << QString("接收到了错误的账户查询应答");
-        Pending::handOverAnswer<LOCTradeCommandReqQryTradingAccount>(
-            unit.pending.m_currentProcessQueryCommand, answer, LOCTradeCommandType_ReqQryTradingAccount, QString());
+        InFlight::handOverAnswer<LOCTradeCommandReqQryTradingAccount>(
+            unit.inFlight.m_currentProcessQueryCommand, answer, LOCTradeCommandType_ReqQryTradingAccount, QString());
         return false;
     }
     if (unit.unitState != LOCTradeProcessUnit::UnitState_Running) {
@@ -135,8 +127,8 @@ bool LOCUnitQueryAnswers::processOnRspQryTradingAccount(LOCTradeCommandBase *com
     // The broker told its day with them: the unit's own watch of the day
     // starts again.
     unit.dayKeeper.brokerHeard(LOCQuerySchedule::nowUs());
-    Pending::handOverAnswer<LOCTradeCommandReqQryTradingAccount>(
-        unit.pending.m_currentProcessQueryCommand, answer, LOCTradeCommandType_ReqQryTradingAccount, QString());
+    InFlight::handOverAnswer<LOCTradeCommandReqQryTradingAccount>(
+        unit.inFlight.m_currentProcessQueryCommand, answer, LOCTradeCommandType_ReqQryTradingAccount, QString());
     return true;
 }
 
@@ -144,7 +136,7 @@ bool LOCUnitQueryAnswers::processOnRspQrySettlementInfo(LOCTradeCommandBase *com
 {
     std::unique_ptr<LOCTradeCommandRspQrySettlementInfo> answer(
         static_cast<LOCTradeCommandRspQrySettlementInfo *>(command));
-    unit.gateway.queryAnswered(
+    unit.sender.queryAnswered(
         LOCTradeCommandType_ReqQryDayOrMonthSettlementInfo, answer->requestId, answer->errorId != 0);
     if (answer->errorId != 0) {
         LOG(ERROR) << QString("接收到了错误的核算单确认应答");
@@ -154,7 +146,7 @@ bool LOCUnitQueryAnswers::processOnRspQrySettlementInfo(LOCTradeCommandBase *com
         LOG(DEBUG) << QString("在非登录状态接收到了核算单确认应答，不做处理");
         return true;
     }
-    if (unit.gateway.takeOwnStatement(answer->requestId)) {
+    if (unit.sender.takeOwnStatement(answer->requestId)) {
         // The statement of a new trading day, as a login shows it.
         unit.settlementContent = answer->settlementInfo.content;
         if (unit.signalsAllowed())
@@ -172,7 +164,7 @@ template <class Request, class Answer>
 bool LOCUnitQueryAnswers::processRateAnswer(Answer *answer, int requestType, const QString &instrumentId,
                                             const char *errorText, const char *idleText)
 {
-    unit.gateway.queryAnswered(requestType, answer->requestId, answer->errorId != 0);
+    unit.sender.queryAnswered(requestType, answer->requestId, answer->errorId != 0);
     if (answer->errorId == 0 && unit.unitState != LOCTradeProcessUnit::UnitState_Running) {
         LOG(DEBUG) << QString(idleText);
         delete answer;
@@ -181,7 +173,7 @@ bool LOCUnitQueryAnswers::processRateAnswer(Answer *answer, int requestType, con
     const bool ok = answer->errorId == 0;
     if (!ok)
         LOG(ERROR) << QString(errorText);
-    Pending::handOverAnswer<Request>(unit.pending.m_currentProcessQueryCommand, answer, requestType, instrumentId);
+    InFlight::handOverAnswer<Request>(unit.inFlight.m_currentProcessQueryCommand, answer, requestType, instrumentId);
     return ok;
 }
 
@@ -205,18 +197,18 @@ bool LOCUnitQueryAnswers::processOnRspQryInvestorPosition(LOCTradeCommandBase *c
 {
     auto *answer = static_cast<LOCTradeCommandRspQryInvestorPosition *>(command);
     if (answer->errorId == LOCTraderCallbackBase::AnswerNotTaken) {
-        unit.gateway.queryLane.notTaken(
+        unit.sender.waitingQueries.notTaken(
             LOCTradeCommandType_ReqQryInvestorPosition, answer->requestId, LOCQuerySchedule::nowUs());
         unit.followUps.figuresNotTaken(LOCStaleFigures::Positions);
-        Pending::handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(
-            unit.pending.m_currentProcessQueryCommand, answer, LOCTradeCommandType_ReqQryInvestorPosition, QString());
+        InFlight::handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(
+            unit.inFlight.m_currentProcessQueryCommand, answer, LOCTradeCommandType_ReqQryInvestorPosition, QString());
         return true;
     }
-    unit.gateway.queryAnswered(LOCTradeCommandType_ReqQryInvestorPosition, answer->requestId, answer->errorId != 0);
+    unit.sender.queryAnswered(LOCTradeCommandType_ReqQryInvestorPosition, answer->requestId, answer->errorId != 0);
     if (answer->errorId != 0) {
         LOG(ERROR) << QString("接收到了错误的持仓查询应答");
-        Pending::handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(
-            unit.pending.m_currentProcessQueryCommand, answer, LOCTradeCommandType_ReqQryInvestorPosition, QString());
+        InFlight::handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(
+            unit.inFlight.m_currentProcessQueryCommand, answer, LOCTradeCommandType_ReqQryInvestorPosition, QString());
         return false;
     }
     if (unit.unitState != LOCTradeProcessUnit::UnitState_Running) {
@@ -248,36 +240,8 @@ bool LOCUnitQueryAnswers::processOnRspQryInvestorPosition(LOCTradeCommandBase *c
                                                               POSITION_MODEL_CHANGE_TYPE_UPDATE);
     }
     unit.followUps.figuresTaken(LOCStaleFigures::Positions);
-    Pending::handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(
-        unit.pending.m_currentProcessQueryCommand, answer, LOCTradeCommandType_ReqQryInvestorPosition, QString());
-    return true;
-}
-
-void LOCUnitQueryAnswers::pushAnswer(LOCTradeCommandBase *command)
-{
-    // Answers go to the front, but one of a new day the adapter met first
-    // in it (funds, positions) would be taken into yesterday's books, and
-    // the day's change would then roll what it brought: it waits behind the
-    // change, and behind the returns of the day before.
-    unit.pushCommand(command, !unit.dayKeeper.answerWaitsBehindDay());
-}
-
-bool LOCUnitQueryAnswers::processOnTradingDay(LOCTradeCommandBase *command)
-{
-    const auto *told = static_cast<LOCTradeCommandOnTradingDay *>(command);
-    if (told->prompted) {
-        // The market's day is no fact of the broker's (it runs ahead in a
-        // night session): the funds answer brings the broker's.
-        if (unit.dayKeeper.marketDay(AccountLedger::dayNumber(told->tradingDay), LOCQuerySchedule::nowUs()))
-            unit.followUps.askBrokersDay(told->tradingDay);
-        return true;
-    }
-    // Taken whatever the unit's state: the book rolled and the account's
-    // ledger with it, and no later login of the day tells it again.
-    QStringList instruments;
-    LOCNewDayBook rolled;
-    if (unit.dayKeeper.takeRoll(told->tradingDay, &instruments, &rolled))
-        unit.followUps.dayChanged(told->tradingDay, instruments, rolled);
+    InFlight::handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(
+        unit.inFlight.m_currentProcessQueryCommand, answer, LOCTradeCommandType_ReqQryInvestorPosition, QString());
     return true;
 }
 
@@ -285,9 +249,9 @@ bool LOCUnitQueryAnswers::processOnRspQryOrder(LOCTradeCommandBase *command)
 {
     auto *answer = static_cast<LOCTradeCommandRspQryOrder *>(command);
     if (answer->errorId == LOCTraderCallbackBase::AnswerNotTaken)
-        unit.gateway.queryLane.notTaken(LOCTradeCommandType_ReqQryOrder, answer->requestId, LOCQuerySchedule::nowUs());
+        unit.sender.waitingQueries.notTaken(LOCTradeCommandType_ReqQryOrder, answer->requestId, LOCQuerySchedule::nowUs());
     else
-        unit.gateway.queryAnswered(LOCTradeCommandType_ReqQryOrder, answer->requestId, answer->errorId != 0);
+        unit.sender.queryAnswered(LOCTradeCommandType_ReqQryOrder, answer->requestId, answer->errorId != 0);
     if (answer->errorId == 0 && unit.unitState == LOCTradeProcessUnit::UnitState_Running) {
         // The adapter took the list into the book as it came.
         for (const LOCOrderModel &order : answer->orders.added)
@@ -297,9 +261,9 @@ bool LOCUnitQueryAnswers::processOnRspQryOrder(LOCTradeCommandBase *command)
         unit.followUps.ordersEnded(answer->orders.ended);
     }
     // Only the unit asks for the order list: no requester waits for it.
-    if (LOCTradeCommandBase *request = Pending::takePending(unit.pending.m_currentProcessQueryCommand,
+    if (LOCTradeCommandBase *request = InFlight::takePending(unit.inFlight.m_currentProcessQueryCommand,
                                                             LOCTradeCommandType_ReqQryOrder, *answer, QString()))
-        Pending::completeCommand(request, LOCTradeCommandResult_Success);
+        InFlight::completeCommand(request, LOCTradeCommandResult_Success);
     delete answer;
     return true;
 }

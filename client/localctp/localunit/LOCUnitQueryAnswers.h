@@ -8,11 +8,10 @@ class LOCTradeProcessUnit;
 // The broker's answers to a trading unit's queries and requests, as the
 // unit's thread applies them: the settlement confirmation, the funds, the
 // positions, the statement, the margin and commission rates, the order
-// list; and a change of the trading day the adapter or the market-data
-// side told. Each takes its query off the lane and completes the request
-// that waits for it.
+// list. Each takes its query off the lane and completes the request that
+// waits for it.
 //
-// Threads: pushAnswer the broker API's threads; the rest the unit's thread.
+// Threads: the unit's thread.
 class LOCUnitQueryAnswers
 {
 public:
@@ -21,9 +20,6 @@ public:
     // Applies the command when it is one of these answers (it is taken care
     // of then); false leaves it to the caller.
     bool dispatch(LOCTradeCommandBase *command);
-    // Queues an answer: at the front, or behind a change of the day the
-    // adapter told before it, whose day it is of.
-    void pushAnswer(LOCTradeCommandBase *command);
 
 private:
     bool processOnRspSettlementInfoConfirm(LOCTradeCommandBase *command);
@@ -37,7 +33,6 @@ private:
     template <class Request, class Answer>
     bool processRateAnswer(Answer *answer, int requestType, const QString &instrumentId, const char *errorText,
                            const char *idleText);
-    bool processOnTradingDay(LOCTradeCommandBase *command);
     bool processOnRspQryOrder(LOCTradeCommandBase *command);
 
     LOCTradeProcessUnit &unit;

@@ -77,7 +77,7 @@ void LOCUnitReturns::revalueOptionPosition(const QString &instrumentId)
 
 void LOCUnitReturns::queryPositionOf(const QString &instrumentId)
 {
-    if (unit.gateway.queryLane.markPosition(instrumentId, LOCQuerySchedule::nowUs()))
+    if (unit.sender.waitingQueries.markPosition(instrumentId, LOCQuerySchedule::nowUs()))
         LOG(DEBUG) << QString("开始添加LOCTradeCommandReqQryInvestorPosition命令");
     else
         LOG(INFO) << QString("无需添加持仓%1的查询（保证金）命令").arg(instrumentId);

@@ -1,6 +1,8 @@
 #include "localctp/localunit/LOCTradingDayKeeper.h"
 
 #include "localctp/localunit/LOCAccountBook.h"
+#include "localctp/localunit/LOCDayChangeListener.h"
+#include "localctp/localunit/LOCTradeCommandOnTradingDay.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,20 @@ namespace {
 constexpr qint64 kMs = 1000;
 constexpr qint64 kSecond = 1000 * kMs;
 constexpr int kDay = 20240105;
+
+// What the keeper told the unit of the day: each "day changed" and each ask
+// of the broker's day, by day.
+struct DayTold : LOCDayChangeListener
+{
+    void dayChanged(const QString &tradingDay, const QStringList &, const LOCNewDayBook &) override
+    {
+        changed.append(tradingDay);
+    }
+    void askBrokersDay(const QString &marketDay) override { asked.append(marketDay); }
+
+    QStringList changed;
+    QStringList asked;
+};
 
 // A keeper of an account logged in on kDay, on a clock the test moves.
 struct Keeper
@@ -39,7 +55,8 @@ struct Keeper
 
     std::shared_ptr<AccountLedger> ledger = std::make_shared<AccountLedger>();
     LOCAccountBook book;
-    LOCTradingDayKeeper keeper{book};
+    DayTold told;
+    LOCTradingDayKeeper keeper{book, told};
 };
 
 class LOCTradingDayKeeperTest : public ::testing::Test
@@ -54,7 +71,8 @@ TEST_F(LOCTradingDayKeeperTest, TheMarketsDayIsAskedAfterAtAGrowingPause)
 {
     LOCAccountBook book;
     book.accountLedger().takeLogin("20240102", {});
-    LOCTradingDayKeeper keeper(book);
+    DayTold told;
+    LOCTradingDayKeeper keeper(book, told);
     const qint64 s = 1000000;
     EXPECT_FALSE(keeper.marketDay(20240102, 0)) << "the account's own day";
     ASSERT_TRUE(keeper.marketDay(20240103, 0));
@@ -78,7 +96,8 @@ TEST_F(LOCTradingDayKeeperTest, AnAnswerWaitsBehindADayTheAdapterTold)
 {
     LOCAccountBook book;
     book.accountLedger().takeLogin("20240102", {});
-    LOCTradingDayKeeper keeper(book);
+    DayTold told;
+    LOCTradingDayKeeper keeper(book, told);
     EXPECT_FALSE(keeper.answerWaitsBehindDay());
     keeper.adapterDay(20240103);
     keeper.adapterDay(20240101);
@@ -162,6 +181,35 @@ TEST_F(LOCTradingDayKeeperTest, ARollTheUnitNeverTookIsHandedOverOnce)
     EXPECT_EQ(day, QString::number(kDay + 2));
     EXPECT_FALSE(k.keeper.takeUntoldRoll(&day, &rolled)) << "once";
     EXPECT_EQ(k.keeper.nextAskUs(), -1);
+}
+
+// The unit's commands tell the day's change to the keeper: the adapter's
+// roll is told once, as "day changed"; the market's day asks the broker only
+// while the account's day lags behind it; anything else is left alone.
+TEST_F(LOCTradingDayKeeperTest, AChangeOfTheDayIsToldOnceAndTheMarketsDayAsksTheBroker)
+{
+    Keeper k;
+    const auto told = [&k](int day, bool prompted) {
+        auto *command = new LOCTradeCommandOnTradingDay;
+        command->tradingDay = QString::number(day);
+        command->prompted = prompted;
+        return k.keeper.dispatch(command);
+    };
+    LOCTradeCommandBase other;
+    EXPECT_FALSE(k.keeper.dispatch(&other));
+    ASSERT_TRUE(told(kDay, true));
+    EXPECT_TRUE(k.told.asked.isEmpty()) << "the account's own day";
+    ASSERT_TRUE(told(kDay + 1, true));
+    EXPECT_EQ(k.told.asked, QStringList{QString::number(kDay + 1)});
+    k.book.rollTo(kDay + 1);
+    ASSERT_TRUE(told(kDay + 1, false));
+    ASSERT_TRUE(told(kDay + 1, false));
+    EXPECT_EQ(k.told.changed, QStringList{QString::number(kDay + 1)}) << "once";
+    k.keeper.tellUntoldDay();
+    EXPECT_EQ(k.told.changed.size(), 1) << "told already";
+    k.book.rollTo(kDay + 2);
+    k.keeper.tellUntoldDay();
+    EXPECT_EQ(k.told.changed.last(), QString::number(kDay + 2)) << "a roll never told, as the unit stops";
 }
 
 } // namespace

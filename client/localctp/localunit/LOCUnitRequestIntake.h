@@ -15,12 +15,12 @@ class LOCTradeProcessUnit;
 // thread: the GUI thread or the delayed-order thread): each is refused at
 // once while the unit does not run, or while its statement awaits the
 // confirmation (orders, cancels), and otherwise either sent at once by the
-// caller's thread (LOCUnitRequestGateway::executedAtOnce) or queued for the
+// caller's thread (LOCUnitRequestSender::executedAtOnce) or queued for the
 // unit's thread. A refused request's callback has run when the call returns.
-class LOCUnitRequestDesk
+class LOCUnitRequestIntake
 {
 public:
-    explicit LOCUnitRequestDesk(LOCTradeProcessUnit &unit);
+    explicit LOCUnitRequestIntake(LOCTradeProcessUnit &unit);
 
     // False when refused; the callback then ran already.
     bool reqSettlementInfoConfirm(LOCTradeCommandCallback callback);

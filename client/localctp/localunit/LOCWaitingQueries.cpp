@@ -1,4 +1,4 @@
-#include "localctp/localunit/LOCQueryLane.h"
+#include "localctp/localunit/LOCWaitingQueries.h"
 
 #include "localctp/localunit/LOCQuerySchedule.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
@@ -6,18 +6,18 @@
 
 #include <algorithm>
 
-LOCQueryLane::LOCQueryLane(LOCQuerySchedule &schedule)
+LOCWaitingQueries::LOCWaitingQueries(LOCQuerySchedule &schedule)
     : schedule(schedule)
 {
 }
 
-LOCQueryLane::~LOCQueryLane()
+LOCWaitingQueries::~LOCWaitingQueries()
 {
     for (LOCTradeCommandBase *request : clear())
         delete request;
 }
 
-bool LOCQueryLane::markFunds(qint64 nowUs)
+bool LOCWaitingQueries::markFunds(qint64 nowUs)
 {
     if (waiting(Funds))
         return false;
@@ -25,7 +25,7 @@ bool LOCQueryLane::markFunds(qint64 nowUs)
     return true;
 }
 
-bool LOCQueryLane::markPosition(const QString &instrumentId, qint64 nowUs)
+bool LOCWaitingQueries::markPosition(const QString &instrumentId, qint64 nowUs)
 {
     if (waiting(Position, instrumentId))
         return false;
@@ -33,7 +33,7 @@ bool LOCQueryLane::markPosition(const QString &instrumentId, qint64 nowUs)
     return true;
 }
 
-bool LOCQueryLane::markOrders(qint64 nowUs)
+bool LOCWaitingQueries::markOrders(qint64 nowUs)
 {
     if (waiting(Orders))
         return false;
@@ -41,7 +41,7 @@ bool LOCQueryLane::markOrders(qint64 nowUs)
     return true;
 }
 
-bool LOCQueryLane::markStatement(qint64 nowUs)
+bool LOCWaitingQueries::markStatement(qint64 nowUs)
 {
     if (waiting(Statement))
         return false;
@@ -49,25 +49,25 @@ bool LOCQueryLane::markStatement(qint64 nowUs)
     return true;
 }
 
-void LOCQueryLane::addRequest(LOCTradeCommandBase *request, qint64 nowUs, const QString &instrumentId)
+void LOCWaitingQueries::addRequest(LOCTradeCommandBase *request, qint64 nowUs, const QString &instrumentId)
 {
     wait(Entry{Request, instrumentId, request}, nowUs);
 }
 
-void LOCQueryLane::wait(Entry entry, qint64 nowUs)
+void LOCWaitingQueries::wait(Entry entry, qint64 nowUs)
 {
     entry.sinceUs = nowUs;
     queue.push_back(entry);
 }
 
-bool LOCQueryLane::waiting(Kind kind, const QString &instrumentId) const
+bool LOCWaitingQueries::waiting(Kind kind, const QString &instrumentId) const
 {
     return std::any_of(queue.begin(), queue.end(), [&](const Entry &entry) {
         return entry.kind == kind && entry.instrumentId == instrumentId;
     });
 }
 
-bool LOCQueryLane::takeDue(qint64 nowUs, Entry &out)
+bool LOCWaitingQueries::takeDue(qint64 nowUs, Entry &out)
 {
     if (queue.empty())
         return false;
@@ -80,13 +80,13 @@ bool LOCQueryLane::takeDue(qint64 nowUs, Entry &out)
     return true;
 }
 
-qint64 LOCQueryLane::readyUs(const Entry &entry)
+qint64 LOCWaitingQueries::readyUs(const Entry &entry)
 {
     const qint64 settled = entry.kind == Request ? entry.sinceUs : entry.sinceUs + qint64(kSettleMs) * 1000;
     return std::max(settled, entry.notBeforeUs);
 }
 
-std::deque<LOCQueryLane::Entry>::iterator LOCQueryLane::next(qint64 nowUs)
+std::deque<LOCWaitingQueries::Entry>::iterator LOCWaitingQueries::next(qint64 nowUs)
 {
     const auto ready = [nowUs](const Entry &entry) { return nowUs >= readyUs(entry); };
     const auto first = std::find_if(queue.begin(), queue.end(), ready);
@@ -102,7 +102,7 @@ std::deque<LOCQueryLane::Entry>::iterator LOCQueryLane::next(qint64 nowUs)
     return fundsWentLast && starved != queue.end() ? starved : funds;
 }
 
-void LOCQueryLane::sent(const Entry &entry, int requestType, int requestId, qint64 nowUs)
+void LOCWaitingQueries::sent(const Entry &entry, int requestType, int requestId, qint64 nowUs)
 {
     schedule.sent(requestType, requestId, nowUs);
     flown = true;
@@ -110,14 +110,14 @@ void LOCQueryLane::sent(const Entry &entry, int requestType, int requestId, qint
     flying.request = nullptr;
 }
 
-void LOCQueryLane::refused(const Entry &entry, int apiCode, qint64 nowUs)
+void LOCWaitingQueries::refused(const Entry &entry, int apiCode, qint64 nowUs)
 {
     schedule.refused(apiCode, nowUs);
     if (ownQuery(entry))
         waitAgain(entry);
 }
 
-bool LOCQueryLane::answered(int requestType, int requestId, bool error)
+bool LOCWaitingQueries::answered(int requestType, int requestId, bool error)
 {
     if (!schedule.answered(requestType, requestId, error))
         return false;
@@ -129,7 +129,7 @@ bool LOCQueryLane::answered(int requestType, int requestId, bool error)
     return true;
 }
 
-bool LOCQueryLane::ownKindOf(int requestType, Kind &kind)
+bool LOCWaitingQueries::ownKindOf(int requestType, Kind &kind)
 {
     switch (requestType) {
     case LOCTradeCommandType_ReqQryTradingAccount:
@@ -146,7 +146,7 @@ bool LOCQueryLane::ownKindOf(int requestType, Kind &kind)
     }
 }
 
-bool LOCQueryLane::notTaken(int requestType, int requestId, qint64 nowUs)
+bool LOCWaitingQueries::notTaken(int requestType, int requestId, qint64 nowUs)
 {
     if (!schedule.answered(requestType, requestId, true))
         return false;
@@ -161,7 +161,7 @@ bool LOCQueryLane::notTaken(int requestType, int requestId, qint64 nowUs)
     return true;
 }
 
-bool LOCQueryLane::expire(qint64 nowUs, Entry &lost, int &requestType, int &requestId)
+bool LOCWaitingQueries::expire(qint64 nowUs, Entry &lost, int &requestType, int &requestId)
 {
     if (!schedule.expire(nowUs, requestType, requestId))
         return false;
@@ -172,7 +172,7 @@ bool LOCQueryLane::expire(qint64 nowUs, Entry &lost, int &requestType, int &requ
     return true;
 }
 
-qint64 LOCQueryLane::nextEventUs() const
+qint64 LOCWaitingQueries::nextEventUs() const
 {
     if (idle())
         return -1;
@@ -187,7 +187,7 @@ qint64 LOCQueryLane::nextEventUs() const
     return std::max(readiest, scheduled);
 }
 
-QList<LOCTradeCommandBase *> LOCQueryLane::clear()
+QList<LOCTradeCommandBase *> LOCWaitingQueries::clear()
 {
     QList<LOCTradeCommandBase *> requests;
     for (const Entry &entry : queue) {
@@ -202,7 +202,7 @@ QList<LOCTradeCommandBase *> LOCQueryLane::clear()
     return requests;
 }
 
-void LOCQueryLane::waitAgain(const Entry &entry)
+void LOCWaitingQueries::waitAgain(const Entry &entry)
 {
     // Where it stood, with the time it became due: it goes before what came
     // after it. The same query marked again meanwhile merges into it.

@@ -1,8 +1,8 @@
-#include "localctp/localunit/LOCUnitPendingRequests.h"
+#include "localctp/localunit/LOCUnitRequestsInFlight.h"
 
 #include "localctp/localunit/LOCTradeCommandReqQryInstrumentCommissionRate.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInstrumentMarginRate.h"
-#include "localctp/localunit/LOCUnitRequestGateway.h"
+#include "localctp/localunit/LOCUnitRequestSender.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ QString pendingInstrumentOf(const LOCTradeCommandBase *query)
 
 } // namespace
 
-void LOCUnitPendingRequests::completeCommand(LOCTradeCommandBase *command, int result)
+void LOCUnitRequestsInFlight::completeCommand(LOCTradeCommandBase *command, int result)
 {
     if (result != LOCTradeCommandResult_Success)
         command->result = result;
@@ -33,7 +33,7 @@ void LOCUnitPendingRequests::completeCommand(LOCTradeCommandBase *command, int r
         delete command;
 }
 
-void LOCUnitPendingRequests::setPending(LOCTradeCommandBase *&slot, LOCTradeCommandBase *command)
+void LOCUnitRequestsInFlight::setPending(LOCTradeCommandBase *&slot, LOCTradeCommandBase *command)
 {
     // A replaced request will never be matched: its requester learns that
     // now instead of never.
@@ -42,7 +42,7 @@ void LOCUnitPendingRequests::setPending(LOCTradeCommandBase *&slot, LOCTradeComm
     slot = command;
 }
 
-LOCTradeCommandBase *LOCUnitPendingRequests::takePending(LOCTradeCommandBase *&slot, int requestType,
+LOCTradeCommandBase *LOCUnitRequestsInFlight::takePending(LOCTradeCommandBase *&slot, int requestType,
                                                          const LOCTradeCommandBase &answer,
                                                          const QString &instrumentId)
 {
@@ -53,8 +53,8 @@ LOCTradeCommandBase *LOCUnitPendingRequests::takePending(LOCTradeCommandBase *&s
         if (pending->requestId != answer.requestId)
             return nullptr;
     } else if (!instrumentId.isEmpty()
-               && LOCUnitRequestGateway::withoutExchange(instrumentId)
-                      != LOCUnitRequestGateway::withoutExchange(pendingInstrumentOf(pending))) {
+               && LOCUnitRequestSender::withoutExchange(instrumentId)
+                      != LOCUnitRequestSender::withoutExchange(pendingInstrumentOf(pending))) {
         // Without ids: an answer without an instrument (an error answer)
         // goes to the request of its type; one with an instrument only to
         // the request of that instrument.
@@ -64,7 +64,7 @@ LOCTradeCommandBase *LOCUnitPendingRequests::takePending(LOCTradeCommandBase *&s
     return pending;
 }
 
-void LOCUnitPendingRequests::clear()
+void LOCUnitRequestsInFlight::clear()
 {
     for (LOCTradeCommandBase **slot : {&m_currentProcessQueryCommand, &m_pendingConfirmCommand}) {
         if (LOCTradeCommandBase *pending = *slot) {

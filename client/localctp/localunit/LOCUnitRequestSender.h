@@ -1,8 +1,8 @@
 #pragma once
 
-#include "localctp/localunit/LOCQueryLane.h"
 #include "localctp/localunit/LOCQuerySchedule.h"
 #include "localctp/localunit/LOCRequestOutcome.h"
+#include "localctp/localunit/LOCWaitingQueries.h"
 
 #include <QString>
 
@@ -17,20 +17,20 @@ class LOCTradeProcessUnit;
 
 // The way a trading unit's requests go to its adapter: orders, cancels and
 // the statement confirmation at the kind's order spacing (heldOrders), and
-// queries one at a time at the unit's query schedule (LOCQueryLane,
+// queries one at a time at the unit's query schedule (LOCWaitingQueries,
 // LOCQuerySchedule), the requesters' and the unit's own (funds, a
 // position's figures, the order list, the statement). A sent query and a
 // sent settlement confirmation wait for their answer in the unit's pending
-// slots (LOCUnitPendingRequests).
+// slots (LOCUnitRequestsInFlight).
 //
 // Threads: everything but the schedule is the queue's turn holder's: the
 // unit's thread, or a requester's thread that borrowed the turn for an
 // order or a cancel it sends at once (executedAtOnce). The schedule is
 // shared with the adapter's login thread (own lock).
-class LOCUnitRequestGateway
+class LOCUnitRequestSender
 {
 public:
-    explicit LOCUnitRequestGateway(LOCTradeProcessUnit &unit);
+    explicit LOCUnitRequestSender(LOCTradeProcessUnit &unit);
 
     // A popped request joins its lane; false for anything else.
     bool takeRequest(LOCTradeCommandBase *command);
@@ -71,7 +71,7 @@ public:
     // The unit's one query schedule, shared with its adapter's login; and
     // the queries that wait for it.
     const std::shared_ptr<LOCQuerySchedule> querySchedule = std::make_shared<LOCQuerySchedule>();
-    LOCQueryLane queryLane{*querySchedule};
+    LOCWaitingQueries waitingQueries{*querySchedule};
 
 private:
     // The kind's spacings; -1 (logged) while the kind is unknown.
@@ -79,7 +79,7 @@ private:
     int getOrderInsertInterval();
     void sendDueQuery();
     // A query of the unit's own for a lane entry.
-    static LOCTradeCommandBase *ownQueryOf(const LOCQueryLane::Entry &entry);
+    static LOCTradeCommandBase *ownQueryOf(const LOCWaitingQueries::Entry &entry);
     // Gives up a query unanswered too long.
     void expireQuery(qint64 nowUs);
     // Hands a request to the adapter (or completes it as refused); what

@@ -34,7 +34,7 @@ class LOCTradeCommandBase;
 //
 // Threads: used only by whoever holds the unit's turn (its own thread); no
 // lock of its own. Times are the schedule's clock.
-class LOCQueryLane
+class LOCWaitingQueries
 {
 public:
     // The unit's own queries (the funds, a position's figures, the order
@@ -58,10 +58,10 @@ public:
     static constexpr int kFirstPauseMs = 1000;
     static constexpr int kMaxPauseMs = 60000;
 
-    explicit LOCQueryLane(LOCQuerySchedule &schedule);
-    ~LOCQueryLane();
-    LOCQueryLane(const LOCQueryLane &) = delete;
-    LOCQueryLane &operator=(const LOCQueryLane &) = delete;
+    explicit LOCWaitingQueries(LOCQuerySchedule &schedule);
+    ~LOCWaitingQueries();
+    LOCWaitingQueries(const LOCWaitingQueries &) = delete;
+    LOCWaitingQueries &operator=(const LOCWaitingQueries &) = delete;
 
     // False, changing nothing, when that query waits already.
     bool markFunds(qint64 nowUs);

@@ -1,4 +1,4 @@
-#include "localctp/localunit/LOCQueryLane.h"
+#include "localctp/localunit/LOCWaitingQueries.h"
 #include "localctp/localunit/LOCQuerySchedule.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
 
@@ -9,18 +9,18 @@ namespace {
 constexpr qint64 kMs = 1000;
 constexpr int kSpacingMs = 1000;
 
-QString described(const LOCQueryLane::Entry &entry)
+QString described(const LOCWaitingQueries::Entry &entry)
 {
     switch (entry.kind) {
-    case LOCQueryLane::Funds:
+    case LOCWaitingQueries::Funds:
         return "funds";
-    case LOCQueryLane::Position:
+    case LOCWaitingQueries::Position:
         return "position " + entry.instrumentId;
-    case LOCQueryLane::Orders:
+    case LOCWaitingQueries::Orders:
         return "orders";
-    case LOCQueryLane::Statement:
+    case LOCWaitingQueries::Statement:
         return "statement";
-    case LOCQueryLane::Request:
+    case LOCWaitingQueries::Request:
         return "request";
     }
     return QString();
@@ -36,9 +36,9 @@ struct Lane
     }
 
     // Takes what the lane lets go at that time: "" when nothing.
-    QString take(qint64 atUs, LOCQueryLane::Entry *taken = nullptr)
+    QString take(qint64 atUs, LOCWaitingQueries::Entry *taken = nullptr)
     {
-        LOCQueryLane::Entry entry;
+        LOCWaitingQueries::Entry entry;
         if (!lane.takeDue(atUs, entry))
             return QString();
         if (taken)
@@ -50,7 +50,7 @@ struct Lane
     // Takes what goes next, sends it and has it answered at once.
     QString sendAnswered(qint64 atUs, int requestId)
     {
-        LOCQueryLane::Entry entry;
+        LOCWaitingQueries::Entry entry;
         const QString next = take(atUs, &entry);
         if (!next.isEmpty()) {
             lane.sent(entry, 7, requestId, atUs);
@@ -60,10 +60,10 @@ struct Lane
     }
 
     LOCQuerySchedule schedule;
-    LOCQueryLane lane{schedule};
+    LOCWaitingQueries lane{schedule};
 };
 
-TEST(LOCQueryLaneTest, OwnQueriesWaitOnceEachTheFundsFirstAndNoneForLong)
+TEST(LOCWaitingQueriesTest, OwnQueriesWaitOnceEachTheFundsFirstAndNoneForLong)
 {
     struct Case
     {
@@ -91,7 +91,7 @@ TEST(LOCQueryLaneTest, OwnQueriesWaitOnceEachTheFundsFirstAndNoneForLong)
         EXPECT_TRUE(t.lane.markPosition("m2405", at));
         t.lane.addRequest(new LOCTradeCommandBase, at);
         QStringList order;
-        qint64 now = at + LOCQueryLane::kSettleMs * kMs;
+        qint64 now = at + LOCWaitingQueries::kSettleMs * kMs;
         for (QString next = t.sendAnswered(now, 1); !next.isEmpty(); next = t.sendAnswered(now, int(order.size()) + 1)) {
             order << next;
             if (next == "funds" && order.count("funds") <= c.moving)
@@ -104,7 +104,7 @@ TEST(LOCQueryLaneTest, OwnQueriesWaitOnceEachTheFundsFirstAndNoneForLong)
 
 // However many of the trader's own queries (margin and commission rates)
 // wait, the funds query after a fill goes within two spacings of it.
-TEST(LOCQueryLaneTest, TheFundsGoWithinTwoSpacingsWhateverTheBacklog)
+TEST(LOCWaitingQueriesTest, TheFundsGoWithinTwoSpacingsWhateverTheBacklog)
 {
     struct Case
     {
@@ -132,7 +132,7 @@ TEST(LOCQueryLaneTest, TheFundsGoWithinTwoSpacingsWhateverTheBacklog)
         if (*c.inFlight) {
             if (QString(c.inFlight) == "funds")
                 t.lane.markFunds(0);
-            LOCQueryLane::Entry flying;
+            LOCWaitingQueries::Entry flying;
             ASSERT_EQ(t.take(fill - 100 * kMs, &flying), c.inFlight);
             t.lane.sent(flying, 7, id, fill - 100 * kMs);
         }
@@ -156,7 +156,7 @@ TEST(LOCQueryLaneTest, TheFundsGoWithinTwoSpacingsWhateverTheBacklog)
 // (-3): one that states its spacing, longer than the kind's, refuses none
 // of the unit's queries however busy the unit is; one that states none is
 // refused a few times until the spacing has widened to its own.
-TEST(LOCQueryLaneTest, TheFrontsSpacingIsKeptWhenItSaysOne)
+TEST(LOCWaitingQueriesTest, TheFrontsSpacingIsKeptWhenItSaysOne)
 {
     struct Case
     {
@@ -175,7 +175,7 @@ TEST(LOCQueryLaneTest, TheFrontsSpacingIsKeptWhenItSaysOne)
         SCOPED_TRACE(c.name);
         LOCQuerySchedule schedule(c.kindMs);
         schedule.setFrontSpacingMs(c.statedMs);
-        LOCQueryLane lane(schedule);
+        LOCWaitingQueries lane(schedule);
         qint64 frontLastUs = -1;
         int refusals = 0;
         int sent = 0;
@@ -192,7 +192,7 @@ TEST(LOCQueryLaneTest, TheFrontsSpacingIsKeptWhenItSaysOne)
                 lane.answered(7, id++, false);
                 answerAtUs = -1;
             }
-            LOCQueryLane::Entry entry;
+            LOCWaitingQueries::Entry entry;
             if (!lane.takeDue(now, entry))
                 continue;
             delete entry.request;
@@ -211,7 +211,7 @@ TEST(LOCQueryLaneTest, TheFrontsSpacingIsKeptWhenItSaysOne)
     }
 }
 
-TEST(LOCQueryLaneTest, OneAtATimeAndTheSpacingApart)
+TEST(LOCWaitingQueriesTest, OneAtATimeAndTheSpacingApart)
 {
     Lane t;
     t.schedule.setAnswerTimeoutMs(1200);
@@ -222,7 +222,7 @@ TEST(LOCQueryLaneTest, OneAtATimeAndTheSpacingApart)
     t.lane.markPosition("rb2405", 0);
     EXPECT_EQ(t.take(999 * kMs), "") << "the login's last query went just before";
     EXPECT_EQ(t.lane.nextEventUs(), 1001 * kMs);
-    LOCQueryLane::Entry funds;
+    LOCWaitingQueries::Entry funds;
     EXPECT_EQ(t.take(1001 * kMs, &funds), "funds");
     t.lane.sent(funds, 7, 101, 1001 * kMs);
     EXPECT_EQ(t.take(2002 * kMs), "") << "one in flight";
@@ -235,37 +235,37 @@ TEST(LOCQueryLaneTest, OneAtATimeAndTheSpacingApart)
     EXPECT_EQ(t.lane.nextEventUs(), -1);
 }
 
-TEST(LOCQueryLaneTest, ARefusedErrorAnsweredOrLostQueryOfTheUnitsOwnIsAskedNextNotLast)
+TEST(LOCWaitingQueriesTest, ARefusedErrorAnsweredOrLostQueryOfTheUnitsOwnIsAskedNextNotLast)
 {
     struct Case
     {
         const char *name;
-        LOCQueryLane::Kind kind;
+        LOCWaitingQueries::Kind kind;
         int outcome; // 0 refused (-2), 1 refused as too soon (-3), 2 error answer, 3 lost
         bool waitsAgain;
     };
     const Case cases[] = {
-        {"funds refused", LOCQueryLane::Funds, 0, true},
-        {"funds refused as too soon", LOCQueryLane::Funds, 1, true},
-        {"funds answered with an error", LOCQueryLane::Funds, 2, true},
-        {"funds unanswered", LOCQueryLane::Funds, 3, true},
-        {"position refused", LOCQueryLane::Position, 0, true},
-        {"position answered with an error", LOCQueryLane::Position, 2, true},
-        {"position unanswered", LOCQueryLane::Position, 3, true},
-        {"a request answered with an error", LOCQueryLane::Request, 2, false},
-        {"a request unanswered", LOCQueryLane::Request, 3, false},
+        {"funds refused", LOCWaitingQueries::Funds, 0, true},
+        {"funds refused as too soon", LOCWaitingQueries::Funds, 1, true},
+        {"funds answered with an error", LOCWaitingQueries::Funds, 2, true},
+        {"funds unanswered", LOCWaitingQueries::Funds, 3, true},
+        {"position refused", LOCWaitingQueries::Position, 0, true},
+        {"position answered with an error", LOCWaitingQueries::Position, 2, true},
+        {"position unanswered", LOCWaitingQueries::Position, 3, true},
+        {"a request answered with an error", LOCWaitingQueries::Request, 2, false},
+        {"a request unanswered", LOCWaitingQueries::Request, 3, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Lane t;
         t.schedule.setAnswerTimeoutMs(1200);
-        if (c.kind == LOCQueryLane::Funds)
+        if (c.kind == LOCWaitingQueries::Funds)
             t.lane.markFunds(0);
-        else if (c.kind == LOCQueryLane::Position)
+        else if (c.kind == LOCWaitingQueries::Position)
             t.lane.markPosition("rb2405", 0);
         else
             t.lane.addRequest(new LOCTradeCommandBase, 0);
-        LOCQueryLane::Entry entry;
+        LOCWaitingQueries::Entry entry;
         const qint64 at = 50 * kMs;
         ASSERT_FALSE(t.take(at, &entry).isEmpty());
         // Another became due meanwhile: the one asked again goes before it.
@@ -278,7 +278,7 @@ TEST(LOCQueryLaneTest, ARefusedErrorAnsweredOrLostQueryOfTheUnitsOwnIsAskedNextN
             if (c.outcome == 2) {
                 EXPECT_TRUE(t.lane.answered(7, 101, true));
             } else {
-                LOCQueryLane::Entry lost;
+                LOCWaitingQueries::Entry lost;
                 int type = 0;
                 int id = 0;
                 EXPECT_FALSE(t.lane.expire(at + 1199 * kMs, lost, type, id));
@@ -288,7 +288,7 @@ TEST(LOCQueryLaneTest, ARefusedErrorAnsweredOrLostQueryOfTheUnitsOwnIsAskedNextN
                 settled = at + 1200 * kMs;
             }
         }
-        EXPECT_EQ(t.lane.waiting(c.kind, c.kind == LOCQueryLane::Position ? "rb2405" : QString()), c.waitsAgain);
+        EXPECT_EQ(t.lane.waiting(c.kind, c.kind == LOCWaitingQueries::Position ? "rb2405" : QString()), c.waitsAgain);
         // Asked again no sooner than the spacing (twice it after "too soon").
         const int spacing = c.outcome == 1 ? 2 * kSpacingMs : kSpacingMs;
         EXPECT_EQ(t.take(at + (spacing - 1) * kMs), "");
@@ -297,20 +297,20 @@ TEST(LOCQueryLaneTest, ARefusedErrorAnsweredOrLostQueryOfTheUnitsOwnIsAskedNextN
     }
 }
 
-TEST(LOCQueryLaneTest, AQueryOfTheUnitsOwnWaitsForTheRestOfItsEventARequestDoesNot)
+TEST(LOCWaitingQueriesTest, AQueryOfTheUnitsOwnWaitsForTheRestOfItsEventARequestDoesNot)
 {
     Lane t;
     t.lane.markFunds(0);
-    EXPECT_EQ(t.take((LOCQueryLane::kSettleMs - 1) * kMs), "");
-    EXPECT_EQ(t.lane.nextEventUs(), LOCQueryLane::kSettleMs * kMs);
-    EXPECT_EQ(t.take(LOCQueryLane::kSettleMs * kMs), "funds");
+    EXPECT_EQ(t.take((LOCWaitingQueries::kSettleMs - 1) * kMs), "");
+    EXPECT_EQ(t.lane.nextEventUs(), LOCWaitingQueries::kSettleMs * kMs);
+    EXPECT_EQ(t.take(LOCWaitingQueries::kSettleMs * kMs), "funds");
     Lane requests;
     requests.lane.markPosition("rb2405", 0);
     requests.lane.addRequest(new LOCTradeCommandBase, 1 * kMs);
     EXPECT_EQ(requests.take(1 * kMs), "request");
 }
 
-TEST(LOCQueryLaneTest, ClearHandsBackTheWaitingRequestsAndForgetsTheFlight)
+TEST(LOCWaitingQueriesTest, ClearHandsBackTheWaitingRequestsAndForgetsTheFlight)
 {
     Lane t;
     auto *request = new LOCTradeCommandBase;
@@ -320,7 +320,7 @@ TEST(LOCQueryLaneTest, ClearHandsBackTheWaitingRequestsAndForgetsTheFlight)
     EXPECT_EQ(t.lane.clear(), QList<LOCTradeCommandBase *>{request});
     delete request;
     EXPECT_EQ(t.lane.nextEventUs(), -1);
-    EXPECT_FALSE(t.lane.waiting(LOCQueryLane::Funds));
+    EXPECT_FALSE(t.lane.waiting(LOCWaitingQueries::Funds));
     EXPECT_FALSE(t.schedule.inFlight());
 }
 
@@ -329,7 +329,7 @@ TEST(LOCQueryLaneTest, ClearHandsBackTheWaitingRequestsAndForgetsTheFlight)
 // to a minute, instead of going at the next spacing; an answer taken starts
 // the pause of its kind again from the first. Money moving meanwhile does
 // not cut the pause short: the answer would be the same.
-TEST(LOCQueryLaneTest, AnAnswerNotTakenWaitsAGrowingPause)
+TEST(LOCWaitingQueriesTest, AnAnswerNotTakenWaitsAGrowingPause)
 {
     Lane q;
     qint64 now = 0;
@@ -338,7 +338,7 @@ TEST(LOCQueryLaneTest, AnAnswerNotTakenWaitsAGrowingPause)
     int requestId = 1;
     for (const int pauseMs : expectedPausesMs) {
         now += 100 * kMs;
-        LOCQueryLane::Entry entry;
+        LOCWaitingQueries::Entry entry;
         ASSERT_EQ(q.take(now, &entry), "funds");
         q.lane.sent(entry, 7, requestId, now);
         ASSERT_TRUE(q.lane.notTaken(7, requestId++, now));
@@ -349,11 +349,11 @@ TEST(LOCQueryLaneTest, AnAnswerNotTakenWaitsAGrowingPause)
         now += pauseMs * kMs;
     }
     // Taken at last: the next answer not taken waits the first pause again.
-    LOCQueryLane::Entry entry;
+    LOCWaitingQueries::Entry entry;
     ASSERT_EQ(q.take(now, &entry), "funds");
     q.lane.sent(entry, 7, requestId, now);
     ASSERT_TRUE(q.lane.answered(7, requestId++, false));
-    EXPECT_EQ(q.lane.pauseMs(LOCQueryLane::Funds), LOCQueryLane::kFirstPauseMs);
+    EXPECT_EQ(q.lane.pauseMs(LOCWaitingQueries::Funds), LOCWaitingQueries::kFirstPauseMs);
     // A position's pause is its own.
     now += 2000 * kMs;
     ASSERT_TRUE(q.lane.markPosition("rb2405", now));
@@ -361,8 +361,8 @@ TEST(LOCQueryLaneTest, AnAnswerNotTakenWaitsAGrowingPause)
     ASSERT_EQ(q.take(now, &entry), "position rb2405");
     q.lane.sent(entry, 11, requestId, now);
     ASSERT_TRUE(q.lane.notTaken(11, requestId, now));
-    EXPECT_EQ(q.lane.pauseMs(LOCQueryLane::Position), 2 * LOCQueryLane::kFirstPauseMs);
-    EXPECT_EQ(q.lane.pauseMs(LOCQueryLane::Funds), LOCQueryLane::kFirstPauseMs);
+    EXPECT_EQ(q.lane.pauseMs(LOCWaitingQueries::Position), 2 * LOCWaitingQueries::kFirstPauseMs);
+    EXPECT_EQ(q.lane.pauseMs(LOCWaitingQueries::Funds), LOCWaitingQueries::kFirstPauseMs);
 }
 
 // Funds, positions or the order list answered with what cannot be taken
@@ -370,7 +370,7 @@ TEST(LOCQueryLaneTest, AnAnswerNotTakenWaitsAGrowingPause)
 // waits again as the unit's own, at the same growing pause, merging into
 // one of the unit's own that waits already. A rate answer is never one the
 // account's figures lack: its requester's query is not asked again.
-TEST(LOCQueryLaneTest, AnAnswerNotTakenIsAskedAgainWhoeverAsked)
+TEST(LOCWaitingQueriesTest, AnAnswerNotTakenIsAskedAgainWhoeverAsked)
 {
     struct Case
     {
@@ -389,25 +389,25 @@ TEST(LOCQueryLaneTest, AnAnswerNotTakenIsAskedAgainWhoeverAsked)
         SCOPED_TRACE(c.name);
         Lane q;
         q.lane.addRequest(new LOCTradeCommandBase, 0, c.instrumentId);
-        LOCQueryLane::Entry entry;
+        LOCWaitingQueries::Entry entry;
         ASSERT_EQ(q.take(0, &entry), "request");
         q.lane.sent(entry, c.requestType, 5, 0);
         const qint64 at = 300 * kMs;
         ASSERT_TRUE(q.lane.notTaken(c.requestType, 5, at));
-        EXPECT_EQ(q.take(at + (LOCQueryLane::kFirstPauseMs - 1) * kMs), "") << "the pause";
-        EXPECT_EQ(q.take(at + LOCQueryLane::kFirstPauseMs * kMs), c.again);
+        EXPECT_EQ(q.take(at + (LOCWaitingQueries::kFirstPauseMs - 1) * kMs), "") << "the pause";
+        EXPECT_EQ(q.take(at + LOCWaitingQueries::kFirstPauseMs * kMs), c.again);
     }
     // One of the unit's own waits already: the two are one.
     Lane q;
     q.lane.addRequest(new LOCTradeCommandBase, 0);
-    LOCQueryLane::Entry entry;
+    LOCWaitingQueries::Entry entry;
     ASSERT_EQ(q.take(0, &entry), "request");
     q.lane.sent(entry, 7, 5, 0);
     ASSERT_TRUE(q.lane.markFunds(10 * kMs));
     ASSERT_TRUE(q.lane.notTaken(7, 5, 300 * kMs));
     EXPECT_EQ(q.take(1300 * kMs), "funds");
     EXPECT_EQ(q.take(5000 * kMs), "");
-    EXPECT_EQ(q.lane.pauseMs(LOCQueryLane::Funds), 2 * LOCQueryLane::kFirstPauseMs);
+    EXPECT_EQ(q.lane.pauseMs(LOCWaitingQueries::Funds), 2 * LOCWaitingQueries::kFirstPauseMs);
 }
 
 } // namespace

@@ -16,7 +16,7 @@
 // Threads: the slots are the turn holder's (the unit's thread, or the
 // requester's thread that holds the queue's turn); resetUnit empties them
 // once the thread has ended.
-class LOCUnitPendingRequests
+class LOCUnitRequestsInFlight
 {
 public:
     // Completes a request with the code (0 leaves the result) through its
@@ -46,7 +46,7 @@ public:
 };
 
 template <class Request, class Answer>
-void LOCUnitPendingRequests::handOverAnswer(LOCTradeCommandBase *&slot, Answer *answer, int requestType,
+void LOCUnitRequestsInFlight::handOverAnswer(LOCTradeCommandBase *&slot, Answer *answer, int requestType,
                                             const QString &instrumentId, int result)
 {
     LOCTradeCommandBase *request = takePending(slot, requestType, *answer, instrumentId);

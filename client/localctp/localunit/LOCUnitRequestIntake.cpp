@@ -1,4 +1,4 @@
-#include "localctp/localunit/LOCUnitRequestDesk.h"
+#include "localctp/localunit/LOCUnitRequestIntake.h"
 
 #include "localctp/localunit/LOCTradeCommandReqOrderAction.h"
 #include "localctp/localunit/LOCTradeCommandReqOrderInsert.h"
@@ -32,14 +32,14 @@ bool acceptedInState(int state, const char *stateText, const LOCTradeCommandCall
 
 } // namespace
 
-LOCUnitRequestDesk::LOCUnitRequestDesk(LOCTradeProcessUnit &unit)
+LOCUnitRequestIntake::LOCUnitRequestIntake(LOCTradeProcessUnit &unit)
     : unit(unit)
 {
 }
 
-bool LOCUnitRequestDesk::queueRequest(LOCTradeCommandBase *command, const char *stateText)
+bool LOCUnitRequestIntake::queueRequest(LOCTradeCommandBase *command, const char *stateText)
 {
-    if (unit.gateway.executedAtOnce(command))
+    if (unit.sender.executedAtOnce(command))
         return true;
     // Accepted as the unit ran, but its loop has ended since.
     if (unit.pushCommand(command, false))
@@ -48,7 +48,7 @@ bool LOCUnitRequestDesk::queueRequest(LOCTradeCommandBase *command, const char *
     return false;
 }
 
-bool LOCUnitRequestDesk::awaitsConfirmation(const char *text) const
+bool LOCUnitRequestIntake::awaitsConfirmation(const char *text) const
 {
     if (!unit.settlementConfirmRequired)
         return false;
@@ -59,7 +59,7 @@ bool LOCUnitRequestDesk::awaitsConfirmation(const char *text) const
     return true;
 }
 
-bool LOCUnitRequestDesk::reqSettlementInfoConfirm(LOCTradeCommandCallback callback)
+bool LOCUnitRequestIntake::reqSettlementInfoConfirm(LOCTradeCommandCallback callback)
 {
     const char *const stateText = "无法确认核算单，当前unit的状态为:%1";
     if (!acceptedInState<LOCTradeCommandReqSettlementInfoConfirm>(unit.unitState, stateText, callback))
@@ -69,7 +69,7 @@ bool LOCUnitRequestDesk::reqSettlementInfoConfirm(LOCTradeCommandCallback callba
     return queueRequest(command, stateText);
 }
 
-bool LOCUnitRequestDesk::reqQryInstrumentMarginRate(const QString &instrumentId, LOCTradeHedgeType hedge,
+bool LOCUnitRequestIntake::reqQryInstrumentMarginRate(const QString &instrumentId, LOCTradeHedgeType hedge,
                                                     LOCTradeCommandCallback callback)
 {
     const char *const stateText = "无法下单，当前unit的状态为:%1";
@@ -82,7 +82,7 @@ bool LOCUnitRequestDesk::reqQryInstrumentMarginRate(const QString &instrumentId,
     return queueRequest(command, stateText);
 }
 
-bool LOCUnitRequestDesk::reqQryInstrumentCommissionRate(const QString &instrumentId,
+bool LOCUnitRequestIntake::reqQryInstrumentCommissionRate(const QString &instrumentId,
                                                         LOCTradeCommandCallback callback)
 {
     const char *const stateText = "无法下单，当前unit的状态为:%1";
@@ -94,7 +94,7 @@ bool LOCUnitRequestDesk::reqQryInstrumentCommissionRate(const QString &instrumen
     return queueRequest(command, stateText);
 }
 
-bool LOCUnitRequestDesk::reqQryDayOrMonthSettlementInfo(const QString &tradingDay, LOCTradeCommandCallback callback)
+bool LOCUnitRequestIntake::reqQryDayOrMonthSettlementInfo(const QString &tradingDay, LOCTradeCommandCallback callback)
 {
     const char *const stateText = "无法确认结算单信息，当前unit的状态为:%1";
     if (!acceptedInState<LOCTradeCommandReqQryDayOrMonthSettlementInfo>(unit.unitState, stateText, callback))
@@ -105,7 +105,7 @@ bool LOCUnitRequestDesk::reqQryDayOrMonthSettlementInfo(const QString &tradingDa
     return queueRequest(command, stateText);
 }
 
-bool LOCUnitRequestDesk::reqOrderInsert(const QString &instrumentId, LOCTradeDirectionType direction,
+bool LOCUnitRequestIntake::reqOrderInsert(const QString &instrumentId, LOCTradeDirectionType direction,
                                         LOCTradeOffsetType offset, double price, int volume, int orderRef,
                                         LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge,
                                         LOCTradeCommandCallback callback)
@@ -128,7 +128,7 @@ bool LOCUnitRequestDesk::reqOrderInsert(const QString &instrumentId, LOCTradeDir
     return queueRequest(command, stateText);
 }
 
-bool LOCUnitRequestDesk::reqOrderAction(const QString &orderKey, LOCTradeCommandCallback callback)
+bool LOCUnitRequestIntake::reqOrderAction(const QString &orderKey, LOCTradeCommandCallback callback)
 {
     const char *const stateText = "无法撤单，当前unit的状态为:%1";
     if (!acceptedInState<LOCTradeCommandReqOrderAction>(unit.unitState, stateText, callback))

@@ -1,4 +1,4 @@
-#include "localctp/localunit/LOCUnitRequestGateway.h"
+#include "localctp/localunit/LOCUnitRequestSender.h"
 
 #include "localctp/localunit/LOCCTPObjectBase.h"
 #include "localctp/localunit/LOCLogLevels.h"
@@ -73,28 +73,28 @@ QString *instrumentOf(LOCTradeCommandBase *command)
 
 void completeCommand(LOCTradeCommandBase *command, int result)
 {
-    LOCUnitPendingRequests::completeCommand(command, result);
+    LOCUnitRequestsInFlight::completeCommand(command, result);
 }
 
 } // namespace
 
-LOCUnitRequestGateway::LOCUnitRequestGateway(LOCTradeProcessUnit &unit)
+LOCUnitRequestSender::LOCUnitRequestSender(LOCTradeProcessUnit &unit)
     : unit(unit)
 {
 }
 
-QString LOCUnitRequestGateway::withoutExchange(const QString &instrumentId)
+QString LOCUnitRequestSender::withoutExchange(const QString &instrumentId)
 {
     const int dot = instrumentId.indexOf('.');
     return dot < 0 ? instrumentId : instrumentId.left(dot);
 }
 
-QString LOCUnitRequestGateway::referenceOf(int orderRef)
+QString LOCUnitRequestSender::referenceOf(int orderRef)
 {
     return QString::asprintf("%012d", orderRef);
 }
 
-int LOCUnitRequestGateway::getQueryInterval()
+int LOCUnitRequestSender::getQueryInterval()
 {
     if (!LOCUnitKinds::known(unit.ctpObjectType)) {
         LOG(ERROR) << QString("CTP Object类型未定，无法处理");
@@ -103,7 +103,7 @@ int LOCUnitRequestGateway::getQueryInterval()
     return unit.queryIntervalMs;
 }
 
-int LOCUnitRequestGateway::getOrderInsertInterval()
+int LOCUnitRequestSender::getOrderInsertInterval()
 {
     if (!LOCUnitKinds::known(unit.ctpObjectType)) {
         LOG(ERROR) << QString("CTP Object类型未定，无法处理");
@@ -112,20 +112,20 @@ int LOCUnitRequestGateway::getOrderInsertInterval()
     return unit.orderInsertIntervalMs;
 }
 
-bool LOCUnitRequestGateway::takeRequest(LOCTradeCommandBase *command)
+bool LOCUnitRequestSender::takeRequest(LOCTradeCommandBase *command)
 {
     const int type = command->commandType;
     if (isOrderLaneRequest(type))
         heldOrders.push_back(command);
     else if (isQueryRequest(type))
-        queryLane.addRequest(command, steadyNowUs(),
+        waitingQueries.addRequest(command, steadyNowUs(),
                              type == LOCTradeCommandType_ReqQryInvestorPosition ? *instrumentOf(command) : QString());
     else
         return false;
     return true;
 }
 
-bool LOCUnitRequestGateway::executedAtOnce(LOCTradeCommandBase *command)
+bool LOCUnitRequestSender::executedAtOnce(LOCTradeCommandBase *command)
 {
     const int type = command->commandType;
     if (type != LOCTradeCommandType_ReqOrderInsert && type != LOCTradeCommandType_ReqOrderAction)
@@ -144,7 +144,7 @@ bool LOCUnitRequestGateway::executedAtOnce(LOCTradeCommandBase *command)
     return spaced;
 }
 
-void LOCUnitRequestGateway::sendDueRequests()
+void LOCUnitRequestSender::sendDueRequests()
 {
     // The market's day is ahead of the account's: the broker is asked
     // again, at a growing pause, until its day follows.
@@ -158,14 +158,14 @@ void LOCUnitRequestGateway::sendDueRequests()
     sendDueQuery();
 }
 
-LOCTradeCommandBase *LOCUnitRequestGateway::ownQueryOf(const LOCQueryLane::Entry &entry)
+LOCTradeCommandBase *LOCUnitRequestSender::ownQueryOf(const LOCWaitingQueries::Entry &entry)
 {
     switch (entry.kind) {
-    case LOCQueryLane::Funds:
+    case LOCWaitingQueries::Funds:
         return new LOCTradeCommandReqQryTradingAccount;
-    case LOCQueryLane::Orders:
+    case LOCWaitingQueries::Orders:
         return new LOCTradeCommandReqQryOrder;
-    case LOCQueryLane::Statement:
+    case LOCWaitingQueries::Statement:
         // No day: the latest statement, the one the new day awaits.
         return new LOCTradeCommandReqQryDayOrMonthSettlementInfo;
     default: {
@@ -176,48 +176,48 @@ LOCTradeCommandBase *LOCUnitRequestGateway::ownQueryOf(const LOCQueryLane::Entry
     }
 }
 
-void LOCUnitRequestGateway::configureQuerySchedule()
+void LOCUnitRequestSender::configureQuerySchedule()
 {
     querySchedule->setKindSpacingMs(getQueryInterval());
     querySchedule->setAssumedFrontSpacingMs(unit.queryGapMs);
     querySchedule->setAnswerTimeoutMs(unit.queryAnswerTimeoutMs);
 }
 
-void LOCUnitRequestGateway::sendDueQuery()
+void LOCUnitRequestSender::sendDueQuery()
 {
     // Orders pass here at their own pace: the schedule is asked only when a
     // query waits or flies.
-    if (queryLane.idle())
+    if (waitingQueries.idle())
         return;
     configureQuerySchedule();
     expireQuery(steadyNowUs());
-    LOCQueryLane::Entry entry;
-    if (!queryLane.takeDue(steadyNowUs(), entry))
+    LOCWaitingQueries::Entry entry;
+    if (!waitingQueries.takeDue(steadyNowUs(), entry))
         return;
     LOCTradeCommandBase *command = entry.request ? entry.request : ownQueryOf(entry);
     if (!entry.request)
-        LOG(DEBUG) << QString(entry.kind == LOCQueryLane::Funds ? "开始添加LOCTradeCommandReqQryTradingAccount命令"
+        LOG(DEBUG) << QString(entry.kind == LOCWaitingQueries::Funds ? "开始添加LOCTradeCommandReqQryTradingAccount命令"
                                                                 : "开始添加LOCTradeCommandReqQryInvestorPosition命令");
     const int type = command->commandType;
     // The command may be gone (completed) once this returns.
     const LOCRequestOutcome outcome = executeRequest(command);
     if (outcome.sent())
-        queryLane.sent(entry, type, outcome.requestId, steadyNowUs());
+        waitingQueries.sent(entry, type, outcome.requestId, steadyNowUs());
     else
-        queryLane.refused(entry, outcome.apiCode, steadyNowUs());
+        waitingQueries.refused(entry, outcome.apiCode, steadyNowUs());
 }
 
-void LOCUnitRequestGateway::expireQuery(qint64 nowUs)
+void LOCUnitRequestSender::expireQuery(qint64 nowUs)
 {
-    LOCQueryLane::Entry lost;
+    LOCWaitingQueries::Entry lost;
     int type = 0;
     int requestId = 0;
-    if (!queryLane.expire(nowUs, lost, type, requestId))
+    if (!waitingQueries.expire(nowUs, lost, type, requestId))
         return;
     LOG(ERROR) << QString("查询未获应答，不再等待:%1，请求编号:%2").arg(type).arg(requestId);
     // A query of the unit's own waits in the lane again; the user's stays in
     // its slot, where a late answer still finds it.
-    LOCTradeCommandBase *&slot = unit.pending.m_currentProcessQueryCommand;
+    LOCTradeCommandBase *&slot = unit.inFlight.m_currentProcessQueryCommand;
     LOCTradeCommandBase *pending = slot;
     if (pending && !pending->callbackWrapper && pending->commandType == type && pending->requestId == requestId) {
         slot = nullptr;
@@ -225,13 +225,13 @@ void LOCUnitRequestGateway::expireQuery(qint64 nowUs)
     }
 }
 
-void LOCUnitRequestGateway::queryAnswered(int requestType, int requestId, bool error)
+void LOCUnitRequestSender::queryAnswered(int requestType, int requestId, bool error)
 {
-    if (queryLane.answered(requestType, requestId, error) && error)
+    if (waitingQueries.answered(requestType, requestId, error) && error)
         LOG(INFO) << QString("查询应答错误，稍后重新查询:%1").arg(requestType);
 }
 
-bool LOCUnitRequestGateway::takeOwnStatement(int requestId)
+bool LOCUnitRequestSender::takeOwnStatement(int requestId)
 {
     if (requestId == 0 || requestId != ownStatementRequestId)
         return false;
@@ -239,20 +239,20 @@ bool LOCUnitRequestGateway::takeOwnStatement(int requestId)
     return true;
 }
 
-QList<LOCTradeCommandBase *> LOCUnitRequestGateway::takeWaiting()
+QList<LOCTradeCommandBase *> LOCUnitRequestSender::takeWaiting()
 {
-    QList<LOCTradeCommandBase *> waiting = queryLane.clear();
+    QList<LOCTradeCommandBase *> waiting = waitingQueries.clear();
     waiting.append(QList<LOCTradeCommandBase *>(heldOrders.begin(), heldOrders.end()));
     heldOrders.clear();
     return waiting;
 }
 
-LOCRequestOutcome LOCUnitRequestGateway::executeRequest(LOCTradeCommandBase *command)
+LOCRequestOutcome LOCUnitRequestSender::executeRequest(LOCTradeCommandBase *command)
 {
     if (QString *instrumentId = instrumentOf(command))
         *instrumentId = withoutExchange(*instrumentId);
 
-    using Operation = LOCRequestOutcome (LOCUnitRequestGateway::*)(LOCTradeCommandBase *);
+    using Operation = LOCRequestOutcome (LOCUnitRequestSender::*)(LOCTradeCommandBase *);
     struct Entry
     {
         int type;
@@ -260,25 +260,25 @@ LOCRequestOutcome LOCUnitRequestGateway::executeRequest(LOCTradeCommandBase *com
         const char *failureText;
     };
     static const Entry table[] = {
-        {LOCTradeCommandType_ReqOrderInsert, &LOCUnitRequestGateway::processReqOrderInsert,
+        {LOCTradeCommandType_ReqOrderInsert, &LOCUnitRequestSender::processReqOrderInsert,
          "LOCTradeCommandReqOrderInsert处理失败"},
-        {LOCTradeCommandType_ReqOrderAction, &LOCUnitRequestGateway::processReqOrderAction,
+        {LOCTradeCommandType_ReqOrderAction, &LOCUnitRequestSender::processReqOrderAction,
          "LOCTradeCommandReqOrderAction处理失败"},
-        {LOCTradeCommandType_ReqSettlementInfoConfirm, &LOCUnitRequestGateway::processReqSettlementInfoConfirm,
+        {LOCTradeCommandType_ReqSettlementInfoConfirm, &LOCUnitRequestSender::processReqSettlementInfoConfirm,
          "LOCTradeCommandReqSettlementInfoConfirm处理失败"},
-        {LOCTradeCommandType_ReqQryTradingAccount, &LOCUnitRequestGateway::processReqQryTradingAccount,
+        {LOCTradeCommandType_ReqQryTradingAccount, &LOCUnitRequestSender::processReqQryTradingAccount,
          "LOCTradeCommandReqQryTradingAccount处理失败"},
-        {LOCTradeCommandType_ReqQryInstrumentMarginRate, &LOCUnitRequestGateway::processReqQryInstrumentMarginRate,
+        {LOCTradeCommandType_ReqQryInstrumentMarginRate, &LOCUnitRequestSender::processReqQryInstrumentMarginRate,
          "LOCTradeCommandReqQryInstrumentMarginRate处理失败"},
-        {LOCTradeCommandType_ReqQryInvestorPosition, &LOCUnitRequestGateway::processReqQryInvestorPosition,
+        {LOCTradeCommandType_ReqQryInvestorPosition, &LOCUnitRequestSender::processReqQryInvestorPosition,
          "LOCTradeCommandReqQryInvestorPosition处理失败"},
         {LOCTradeCommandType_ReqQryInstrumentCommissionRate,
-         &LOCUnitRequestGateway::processReqQryInstrumentCommissionRate,
+         &LOCUnitRequestSender::processReqQryInstrumentCommissionRate,
          "LOCTradeCommandReqQryInstrumentCommissionRate处理失败"},
         {LOCTradeCommandType_ReqQryDayOrMonthSettlementInfo,
-         &LOCUnitRequestGateway::processReqQryDayOrMonthSettlementInfo,
+         &LOCUnitRequestSender::processReqQryDayOrMonthSettlementInfo,
          "TradeCommandReqQryDayOrMonthSettlementInfo处理失败"},
-        {LOCTradeCommandType_ReqQryOrder, &LOCUnitRequestGateway::processReqQryOrder,
+        {LOCTradeCommandType_ReqQryOrder, &LOCUnitRequestSender::processReqQryOrder,
          "LOCTradeCommandReqQryOrder处理失败"},
     };
     for (const Entry &entry : table) {
@@ -293,7 +293,7 @@ LOCRequestOutcome LOCUnitRequestGateway::executeRequest(LOCTradeCommandBase *com
     return LOCRequestOutcome::notHandedOver();
 }
 
-bool LOCUnitRequestGateway::beginRequest(LOCTradeCommandBase *command, const char *stateText,
+bool LOCUnitRequestSender::beginRequest(LOCTradeCommandBase *command, const char *stateText,
                                          std::shared_ptr<LOCCTPObjectBase> &adapter)
 {
     if (unit.unitState != LOCTradeProcessUnit::UnitState_Running) {
@@ -313,13 +313,13 @@ bool LOCUnitRequestGateway::beginRequest(LOCTradeCommandBase *command, const cha
 // The spacing counts from when a request left, not from when it began: one
 // slowed on its way out must not shorten the gap the broker sees before the
 // next. A request that failed to go counts too.
-LOCRequestOutcome LOCUnitRequestGateway::requestSent(const LOCRequestOutcome &outcome)
+LOCRequestOutcome LOCUnitRequestSender::requestSent(const LOCRequestOutcome &outcome)
 {
     lastOrderRequestUs = steadyNowUs();
     return outcome;
 }
 
-LOCRequestOutcome LOCUnitRequestGateway::processReqOrderInsert(LOCTradeCommandBase *command)
+LOCRequestOutcome LOCUnitRequestSender::processReqOrderInsert(LOCTradeCommandBase *command)
 {
     std::shared_ptr<LOCCTPObjectBase> adapter;
     if (!beginRequest(command, "无法下单，当前状态为:%1", adapter))
@@ -340,7 +340,7 @@ LOCRequestOutcome LOCUnitRequestGateway::processReqOrderInsert(LOCTradeCommandBa
     return outcome;
 }
 
-void LOCUnitRequestGateway::logOrderStatistics()
+void LOCUnitRequestSender::logOrderStatistics()
 {
     int all = 0, open = 0, close = 0, cancelled = 0;
     {
@@ -362,7 +362,7 @@ void LOCUnitRequestGateway::logOrderStatistics()
                      .arg(cancelled);
 }
 
-LOCRequestOutcome LOCUnitRequestGateway::processReqOrderAction(LOCTradeCommandBase *command)
+LOCRequestOutcome LOCUnitRequestSender::processReqOrderAction(LOCTradeCommandBase *command)
 {
     std::shared_ptr<LOCCTPObjectBase> adapter;
     if (!beginRequest(command, "无法撤单，当前状态为:%1", adapter))
@@ -378,7 +378,7 @@ LOCRequestOutcome LOCUnitRequestGateway::processReqOrderAction(LOCTradeCommandBa
     return outcome;
 }
 
-LOCRequestOutcome LOCUnitRequestGateway::processReqSettlementInfoConfirm(LOCTradeCommandBase *command)
+LOCRequestOutcome LOCUnitRequestSender::processReqSettlementInfoConfirm(LOCTradeCommandBase *command)
 {
     std::shared_ptr<LOCCTPObjectBase> adapter;
     if (!beginRequest(command, "无法确认核算单，当前状态为:%1", adapter))
@@ -392,11 +392,11 @@ LOCRequestOutcome LOCUnitRequestGateway::processReqSettlementInfoConfirm(LOCTrad
     // Done once the broker has answered: a refused confirmation must not
     // reach its requester as a success.
     command->requestId = outcome.requestId;
-    LOCUnitPendingRequests::setPending(unit.pending.m_pendingConfirmCommand, command);
+    LOCUnitRequestsInFlight::setPending(unit.inFlight.m_pendingConfirmCommand, command);
     return outcome;
 }
 
-LOCRequestOutcome LOCUnitRequestGateway::processReqQryDayOrMonthSettlementInfo(LOCTradeCommandBase *command)
+LOCRequestOutcome LOCUnitRequestSender::processReqQryDayOrMonthSettlementInfo(LOCTradeCommandBase *command)
 {
     std::shared_ptr<LOCCTPObjectBase> adapter;
     if (!beginRequest(command, "无法确认结算单，当前状态为:%1", adapter))
@@ -418,7 +418,7 @@ LOCRequestOutcome LOCUnitRequestGateway::processReqQryDayOrMonthSettlementInfo(L
     return outcome;
 }
 
-LOCRequestOutcome LOCUnitRequestGateway::sendQuery(LOCTradeCommandBase *command, const char *stateText,
+LOCRequestOutcome LOCUnitRequestSender::sendQuery(LOCTradeCommandBase *command, const char *stateText,
                                                    const char *refusalText, const char *startText, bool logPending,
                                                    const std::function<LOCRequestOutcome(LOCCTPObjectBase &)> &send)
 {
@@ -433,16 +433,16 @@ LOCRequestOutcome LOCUnitRequestGateway::sendQuery(LOCTradeCommandBase *command,
         return outcome;
     }
     command->requestId = outcome.requestId;
-    LOCTradeCommandBase *&slot = unit.pending.m_currentProcessQueryCommand;
+    LOCTradeCommandBase *&slot = unit.inFlight.m_currentProcessQueryCommand;
     if (logPending)
         LOG(DEBUG) << QString("加入m_currentProcessQueryCommand，当前值为:%1").arg(slot ? "not null" : "null");
-    LOCUnitPendingRequests::setPending(slot, command);
+    LOCUnitRequestsInFlight::setPending(slot, command);
     return outcome;
 }
 
-std::chrono::microseconds LOCUnitRequestGateway::commandWait() const
+std::chrono::microseconds LOCUnitRequestSender::commandWait() const
 {
-    qint64 dueUs = queryLane.nextEventUs();
+    qint64 dueUs = waitingQueries.nextEventUs();
     const qint64 askUs = unit.dayKeeper.nextAskUs();
     if (askUs >= 0)
         dueUs = dueUs < 0 ? askUs : std::min(dueUs, askUs);
@@ -456,14 +456,14 @@ std::chrono::microseconds LOCUnitRequestGateway::commandWait() const
                       std::chrono::microseconds(kPopWait));
 }
 
-LOCRequestOutcome LOCUnitRequestGateway::processReqQryTradingAccount(LOCTradeCommandBase *command)
+LOCRequestOutcome LOCUnitRequestSender::processReqQryTradingAccount(LOCTradeCommandBase *command)
 {
     return sendQuery(command, "无法查询账户，当前状态为:%1", "查询账户出现了错误",
                      "开始执行reqQryTradingAccount命令", false,
                      [](LOCCTPObjectBase &adapter) { return adapter.reqQryTradingAccount(QString()); });
 }
 
-LOCRequestOutcome LOCUnitRequestGateway::processReqQryInstrumentMarginRate(LOCTradeCommandBase *command)
+LOCRequestOutcome LOCUnitRequestSender::processReqQryInstrumentMarginRate(LOCTradeCommandBase *command)
 {
     auto *query = static_cast<LOCTradeCommandReqQryInstrumentMarginRate *>(command);
     return sendQuery(command, "无法查询账户，当前状态为:%1", "查询账户出现了错误",
@@ -472,7 +472,7 @@ LOCRequestOutcome LOCUnitRequestGateway::processReqQryInstrumentMarginRate(LOCTr
                      });
 }
 
-LOCRequestOutcome LOCUnitRequestGateway::processReqQryInvestorPosition(LOCTradeCommandBase *command)
+LOCRequestOutcome LOCUnitRequestSender::processReqQryInvestorPosition(LOCTradeCommandBase *command)
 {
     auto *query = static_cast<LOCTradeCommandReqQryInvestorPosition *>(command);
     return sendQuery(command, "无法查询持仓，当前状态为:%1", "查询持仓错误",
@@ -480,7 +480,7 @@ LOCRequestOutcome LOCUnitRequestGateway::processReqQryInvestorPosition(LOCTradeC
                      [query](LOCCTPObjectBase &adapter) { return adapter.reqQryInvestorPosition(query->instrumentId); });
 }
 
-LOCRequestOutcome LOCUnitRequestGateway::processReqQryInstrumentCommissionRate(LOCTradeCommandBase *command)
+LOCRequestOutcome LOCUnitRequestSender::processReqQryInstrumentCommissionRate(LOCTradeCommandBase *command)
 {
     auto *query = static_cast<LOCTradeCommandReqQryInstrumentCommissionRate *>(command);
     return sendQuery(command, "无法查询账户，当前状态为:%1", "查询账户出现了错误",
@@ -489,7 +489,7 @@ LOCRequestOutcome LOCUnitRequestGateway::processReqQryInstrumentCommissionRate(L
                      });
 }
 
-LOCRequestOutcome LOCUnitRequestGateway::processReqQryOrder(LOCTradeCommandBase *command)
+LOCRequestOutcome LOCUnitRequestSender::processReqQryOrder(LOCTradeCommandBase *command)
 {
     return sendQuery(command, "无法查询报单，当前状态为:%1", "查询报单错误", "开始执行reqQryOrder命令", false,
                      [](LOCCTPObjectBase &adapter) { return adapter.reqQryOrder(QString()); });
