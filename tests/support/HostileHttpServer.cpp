@@ -325,13 +325,19 @@ void HostileHttpServer::trickleChunks(int socket, const Answer &answer)
     const QByteArray piece = chunk(QByteArray(qMax(1, answer.trickleBytes), 'x'));
     while (!m_stopping && sendAll(socket, piece)) {
         m_trickled += answer.trickleBytes;
-        if (!pause(answer.trickleIntervalMs))
+        if (!pause(answer.trickleIntervalMs, socket))
             return;
     }
 }
 
 void HostileHttpServer::trickle(int socket, const Answer &answer)
 {
+    ++m_trickling;
+    struct Ended
+    {
+        std::atomic<int> &trickling;
+        ~Ended() { --trickling; }
+    } ended{m_trickling};
     if (answer.shape == Shape::Trickling && answer.trickleChunked) {
         trickleChunks(socket, answer);
         return;
@@ -357,17 +363,19 @@ void HostileHttpServer::trickle(int socket, const Answer &answer)
             return;
         sent += piece.size();
         m_trickled += piece.size();
-        if (!pause(answer.trickleIntervalMs))
+        if (!pause(answer.trickleIntervalMs, socket))
             return;
     }
     waitForClose(socket);
 }
 
-bool HostileHttpServer::pause(int ms)
+bool HostileHttpServer::pause(int ms, int socket)
 {
-    // The stop pipe wakes the wait at once.
-    pollfd stop = {m_stopPipe[0], POLLIN, 0};
-    return ::poll(&stop, 1, ms) == 0 && !m_stopping;
+    // The stop pipe wakes the wait at once, and so does the client's close of
+    // `socket`: a trickle sends nothing more once its client stopped
+    // listening, so its count bounds how long that client listened.
+    pollfd waits[2] = {{m_stopPipe[0], POLLIN, 0}, {socket, POLLRDHUP, 0}};
+    return ::poll(waits, socket >= 0 ? 2 : 1, ms) == 0 && !m_stopping;
 }
 
 void HostileHttpServer::answer(int socket, const Answer &answer)

@@ -134,6 +134,9 @@ public:
     // trickleIntervalMs from the request on, so a count bounds how long the
     // client listened.
     qint64 trickledBytes() const { return m_trickled; }
+    // The trickles still sending (each ends as its client closes, or as the
+    // server stops): a count read while none runs is its clients' alone.
+    int tricklesRunning() const { return m_trickling; }
     // The connections accepted so far.
     int connectionCount() const { return m_connectionCount; }
 
@@ -156,8 +159,8 @@ private:
     bool sendBody(int socket, const Answer &answer, bool chunked);
     void trickle(int socket, const Answer &answer);
     void trickleChunks(int socket, const Answer &answer);
-    // False when the server stops meanwhile.
-    bool pause(int ms);
+    // False when the server stops meanwhile, or the client closes `socket`.
+    bool pause(int ms, int socket = -1);
     void waitForClose(int socket);
 
     int m_listener = -1;
@@ -165,6 +168,7 @@ private:
     quint16 m_port = 0;
     std::atomic<bool> m_stopping{false};
     std::atomic<qint64> m_trickled{0};
+    std::atomic<int> m_trickling{0};
     std::atomic<int> m_connectionCount{0};
     std::thread m_acceptor;
     mutable std::mutex m_mutex;

@@ -514,6 +514,9 @@ TEST_F(UpdateDownloadTest, ATrickleThatCannotFinishInTimeEndsAtItsFirstWindow)
         trickle.trickleIntervalMs = 500;
         trickle.trickleChunked = c.chunked;
         server.route(kPackagePath, trickle);
+        // The case before ended its trickle as its client closed: the count
+        // from here on is this case's alone.
+        ASSERT_TRUE(waitFor([&] { return server.tricklesRunning() == 0; }));
         const qint64 before = server.trickledBytes();
         stages.clear();
         const Result result = run([](UpdateSession &session) {
@@ -558,6 +561,9 @@ TEST_F(UpdateDownloadTest, APackageBelowItsLowSpeedLimitEndsWithinItsWindow)
         trickle.trickleBytes = c.trickleBytes;
         trickle.trickleIntervalMs = c.trickleIntervalMs;
         server.route(kPackagePath, trickle);
+        // The case before ended its trickle as its client closed: the count
+        // from here on is this case's alone.
+        ASSERT_TRUE(waitFor([&] { return server.tricklesRunning() == 0; }));
         const qint64 before = server.trickledBytes();
         stages.clear();
         const Result result = run([](UpdateSession &session) {
