@@ -11,6 +11,7 @@
 #include "localctp/localunit/LOCTradeProcessUnit.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "model/InstrumentModel.h"
+#include "model/LOCBrokerTradingParams.h"
 
 #include <QCoreApplication>
 
@@ -176,6 +177,7 @@ void quoteValuation(benchmark::State &state)
     QList<InstrumentModel> instruments;
     LOCTradeProcessManager manager;
     LOCTradeProcessUnit unit(&manager);
+    QStringList registered;
     for (int i = 0; i < positionCount; ++i) {
         InstrumentModel instrument;
         instrument.instrumentID = QString("bq%1").arg(2400 + i);
@@ -193,10 +195,13 @@ void quoteValuation(benchmark::State &state)
         position.position = 5;
         position.openCost = 5 * 10 * 3006.0;
         LOCAccountBook::Locked(unit.book)->positions.append(position);
-        unit.valuation.quoteRegistrations.append(instrument.instrumentID);
+        registered.append(instrument.instrumentID);
     }
+    unit.valuation.setQuoteRegistrations(registered);
     MarketInstrumentManager::instance()->setInstruments(instruments);
-    unit.valuation.brokerTradingParams[1] = '2';
+    LOCBrokerTradingParams params;
+    params.algorithm = '2';
+    unit.valuation.takeLoginTerms({}, params);
     InstrumentQuoteModel quote;
     int tick = 0;
     for (auto _ : state) {
@@ -207,7 +212,7 @@ void quoteValuation(benchmark::State &state)
         unit.slotSimpleQuoteChanged(quote);
     }
     state.SetItemsProcessed(state.iterations());
-    unit.valuation.quoteRegistrations.clear();
+    unit.valuation.setQuoteRegistrations({});
 }
 
 // Resident memory of the process, in KiB.

@@ -261,11 +261,7 @@ void LOCTradeProcessUnit::mainLoop()
 {
     sender.lastOrderRequestUs = -1;
     login.tellLogin();
-    valuation.marketStatus = MarketManager::instance()->getStatus();
-    if (valuation.marketStatus == 5) {
-        valuation.updateQuoteRegist();
-        valuation.forceRefreshPositionProfits();
-    }
+    valuation.start(MarketManager::instance()->getStatus());
     // Funds answered in other currencies only (or of another day) did not
     // stop the login: they are asked again like any not taken.
     if (book.fundsCopy().tradingDay.isEmpty())
@@ -327,6 +323,17 @@ void LOCTradeProcessUnit::startRefreshAccountAndPositionTimer()
     refreshTimerId = startTimer(kRefreshIntervalMs, Qt::CoarseTimer);
     if (refreshTimerId < 1)
         LOG(ERROR) << QString("无法启动account刷新定时器:%1").arg(tradeID);
+}
+
+void LOCTradeProcessUnit::reportFunds()
+{
+    manager->notifyTraderAccountChanged(tradeID, tradingAccountCopy(), false);
+}
+
+void LOCTradeProcessUnit::reportPositions()
+{
+    if (signalsAllowed())
+        emit manager->signalLOCTraderPositionChanged(tradeID, positionsCopy(), POSITION_MODEL_CHANGE_TYPE_REFRESH);
 }
 
 void LOCTradeProcessUnit::timerEvent(QTimerEvent *event)

@@ -17,6 +17,7 @@
 #include "localctp/localunit/LOCUnitRequestsInFlight.h"
 #include "localctp/localunit/LOCUnitReturns.h"
 #include "localctp/localunit/LOCUnitValuation.h"
+#include "localctp/localunit/LOCValuationReports.h"
 #include "manager/market/IQuoteDataListener.h"
 #include "model/AccountLedger.h"
 #include "model/AccountModel.h"
@@ -74,7 +75,10 @@ class LOCTradeProcessManager;
 // other. No wait of the unit's thread is uninterruptible: resetUnit(true)
 // asks the thread to stop and waits for it instead of killing it, so no lock
 // is ever left taken.
-class LOCTradeProcessUnit : public QThread, public LOCUnitBrokerReceiver, public IQuoteDataListener
+class LOCTradeProcessUnit : public QThread,
+                            public LOCUnitBrokerReceiver,
+                            public IQuoteDataListener,
+                            private LOCValuationReports
 {
     Q_OBJECT
 
@@ -241,7 +245,7 @@ public:
     LOCUnitLoginIntake login{*this};
     LOCUnitQueryAnswers answers{*this};
     LOCUnitReturns returns{*this};
-    LOCUnitValuation valuation{*this};
+    LOCUnitValuation valuation{book, *this, *this};
 
 signals:
     void signalSimpleQuoteChanged(InstrumentQuoteModel quote);
@@ -263,6 +267,9 @@ private:
     void routeCommand(LOCTradeCommandBase *command);
     // Waits until the thread has ended (at once when it never started).
     void waitForRunEnd();
+    // The valuation's report of changed funds and positions.
+    void reportFunds() override;
+    void reportPositions() override;
 
     // Guards the login texts and the account copies against the manager's
     // thread reading them while a cycle ends.

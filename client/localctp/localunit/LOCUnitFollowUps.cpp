@@ -28,7 +28,7 @@ LOCUnitFollowUps::LOCUnitFollowUps(LOCTradeProcessUnit &unit)
 void LOCUnitFollowUps::dayChanged(const QString &tradingDay, const QStringList &instruments,
                                   const LOCNewDayBook &rolled)
 {
-    unit.valuation.positionsDirty = true;
+    unit.valuation.markPositionsChanged();
     const QString accountName = unit.accountName();
     const QString text =
         QString("账号%1进入新的交易日%2：昨日的报单和成交移出当日列表，今仓转为昨仓").arg(accountName, tradingDay);

@@ -27,14 +27,10 @@ void LOCUnitLoginIntake::take(int sessionId, int frontId, int maxOrderRef, LOCLo
         takeLoginIntoLedger(info);
         loginPositions = std::move(info.positions);
         loginOrders = std::move(info.orders);
-        unit.valuation.exchangeRates = std::move(info.exchangeRates);
         unit.settlementContent = std::move(info.settlementContent);
         unit.settlementInfoConfirm = std::move(info.settlementInfoConfirm);
         unit.investors = std::move(info.investors);
-        unit.valuation.brokerTradingParams[0] = info.brokerTradingParams.marginPriceType;
-        unit.valuation.brokerTradingParams[1] = info.brokerTradingParams.algorithm;
-        unit.valuation.brokerTradingParams[2] = info.brokerTradingParams.availIncludeCloseProfit;
-        unit.valuation.brokerTradingParams[3] = info.brokerTradingParams.optionRoyaltyPriceType;
+        unit.valuation.takeLoginTerms(std::move(info.exchangeRates), info.brokerTradingParams);
         // Before the running state, which others watch: from then on the
         // manager queues orders, and an order must not slip past an
         // unconfirmed statement.
@@ -71,7 +67,7 @@ void LOCUnitLoginIntake::tellLogin()
         emit manager->signalLOCTraderLogined(tradeID, unit.sessionId, unit.frontId, unit.maxOrderRef);
         manager->notifyTraderAccountChanged(tradeID, unit.tradingAccountCopy(), true);
         emit manager->signalLOCTraderPositionInit(tradeID, loginPositions);
-        emit manager->signalLOCTraderExchangeRateInit(tradeID, unit.valuation.exchangeRates);
+        emit manager->signalLOCTraderExchangeRateInit(tradeID, unit.valuation.exchangeRatesCopy());
         emit manager->signalLOCTraderOrderInit(tradeID, loginOrders);
         emit manager->signalLOCTraderTradeInit(tradeID, takeKnownLoginFills());
         emit manager->signalLOCTraderSettlementInit(tradeID, unit.settlementContent);

@@ -119,7 +119,7 @@ bool LOCUnitQueryAnswers::processOnRspQryTradingAccount(LOCTradeCommandBase *com
     unit.valuation.recalculateTradingAccount();
     // The broker's money is reported as it comes, not on the next tick of
     // the refresh timer: frozen and used money follow an order at once.
-    unit.valuation.accountDirty = false;
+    unit.valuation.markFundsReported();
     unit.manager->notifyTraderAccountChanged(unit.tradeID, unit.tradingAccountCopy(), false);
     // Current again only after the figures that are: the account's row never
     // reads the old funds as current.
@@ -221,7 +221,7 @@ bool LOCUnitQueryAnswers::processOnRspQryInvestorPosition(LOCTradeCommandBase *c
     for (const QList<LOCInvestorPositionModel> *list : {&merged.added, &merged.updated}) {
         for (const LOCInvestorPositionModel &position : *list) {
             if (unit.valuation.revaluePosition(position.instrumentId, false))
-                unit.valuation.positionsDirty = true;
+                unit.valuation.markPositionsChanged();
         }
     }
     // The funds count the positions' profits: whichever of the two answers

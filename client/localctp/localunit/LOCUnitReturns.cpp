@@ -70,7 +70,7 @@ bool LOCUnitReturns::dispatch(LOCTradeCommandBase *command)
 void LOCUnitReturns::revalueOptionPosition(const QString &instrumentId)
 {
     if (unit.valuation.revaluePosition(instrumentId, true)) {
-        unit.valuation.positionsDirty = true;
+        unit.valuation.markPositionsChanged();
         unit.valuation.recalculateTradingAccount();
     }
 }
@@ -115,7 +115,7 @@ bool LOCUnitReturns::processOnRtnPosition(LOCTradeCommandBase *command)
         return true;
     }
     case LOCPositionModelChangeType_Remove:
-        unit.valuation.positionsDirty = true;
+        unit.valuation.markPositionsChanged();
         unit.valuation.recalculateTradingAccount();
         unit.valuation.updateQuoteRegist();
         if (unit.signalsAllowed())

@@ -1,13 +1,14 @@
 #include "localctp/localunit/LOCUnitValuation.h"
 
-#include "localctp/localmanager/LOCTradeProcessManager.h"
-#include "localctp/localunit/LOCTradeProcessUnit.h"
+#include "localctp/localunit/LOCAccountBook.h"
+#include "localctp/localunit/LOCValuationReports.h"
 #include "manager/market/MarketManager.h"
 #include "message/market/HttpCommUtil.h"
 #include "message/market/MarketFetchBackupQuoteMessage.h"
 #include "message/market/MarketFetchOuterBackupQuoteMessage.h"
 #include "message/market/MarketFetchOuterQuoteMessage.h"
 #include "message/market/MarketFetchQuoteMessage.h"
+#include "model/LOCBrokerTradingParams.h"
 #include "model/TickPrice.h"
 #include "util/StringUtil.h"
 
@@ -40,14 +41,54 @@ MarketManager::RegistCallback registLogger(const char *missingText, int size)
 
 } // namespace
 
-LOCUnitValuation::LOCUnitValuation(LOCTradeProcessUnit &unit)
-    : unit(unit)
+LOCUnitValuation::LOCUnitValuation(LOCAccountBook &book, IQuoteDataListener &quoteListener,
+                                   LOCValuationReports &reports)
+    : book(book)
+    , quoteListener(quoteListener)
+    , reports(reports)
 {
+}
+
+void LOCUnitValuation::start(int status)
+{
+    marketStatus = status;
+    if (status != kMarketReady)
+        return;
+    updateQuoteRegist();
+    forceRefreshPositionProfits();
+}
+
+void LOCUnitValuation::takeLoginTerms(QList<LOCInstrumentExchangeRate> rates, const LOCBrokerTradingParams &params)
+{
+    const LOCAccountBook::Locked books(book);
+    exchangeRates = std::move(rates);
+    brokerTradingParams[0] = params.marginPriceType;
+    brokerTradingParams[1] = params.algorithm;
+    brokerTradingParams[2] = params.availIncludeCloseProfit;
+    brokerTradingParams[3] = params.optionRoyaltyPriceType;
+}
+
+QList<LOCInstrumentExchangeRate> LOCUnitValuation::exchangeRatesCopy() const
+{
+    const LOCAccountBook::Reading books(book);
+    return exchangeRates;
+}
+
+int LOCUnitValuation::fundsAlgorithm() const
+{
+    const LOCAccountBook::Reading books(book);
+    return brokerTradingParams[1];
+}
+
+void LOCUnitValuation::setQuoteRegistrations(const QStringList &instruments)
+{
+    const LOCAccountBook::Locked books(book);
+    quoteRegistrations = instruments;
 }
 
 void LOCUnitValuation::takeQuote(const InstrumentQuoteModel &quote)
 {
-    const LOCAccountBook::Locked books(unit.book);
+    const LOCAccountBook::Locked books(book);
     double price = 0.0;
     bool option = false;
     if (!prices.takeQuote(quote, quoteRegistrations, &price, &option))
@@ -63,14 +104,14 @@ void LOCUnitValuation::takeQuote(const InstrumentQuoteModel &quote)
 
 void LOCUnitValuation::recalculateTradingAccount()
 {
-    const LOCAccountBook::Locked books(unit.book);
+    const LOCAccountBook::Locked books(book);
     LOCPositionValuation::recalculateTradingAccount(books->funds, books->positions, exchangeRates, brokerTradingParams[1]);
     accountDirty = true;
 }
 
 bool LOCUnitValuation::revaluePosition(const QString &instrumentId, bool optionsOnly)
 {
-    const LOCAccountBook::Locked books(unit.book);
+    const LOCAccountBook::Locked books(book);
     const auto cached = prices.quoteCache.constFind(instrumentId);
     if (cached == prices.quoteCache.constEnd())
         return false;
@@ -85,7 +126,7 @@ bool LOCUnitValuation::revaluePosition(const QString &instrumentId, bool options
 
 QStringList LOCUnitValuation::quoteRegistrationsCopy() const
 {
-    const LOCAccountBook::Reading books(unit.book);
+    const LOCAccountBook::Reading books(book);
     // Shares no data with the registrations, which the unit's thread changes.
     QStringList copy;
     for (const QString &id : quoteRegistrations)
@@ -102,7 +143,7 @@ bool LOCUnitValuation::updateQuoteRegist()
     QStringList toAdd;
     QStringList toRemove;
     {
-        const LOCAccountBook::Locked books(unit.book);
+        const LOCAccountBook::Locked books(book);
         QSet<QString> held;
         // An instrument held long and short is two positions but one
         // registration: listed twice, its second deregistration would find
@@ -128,7 +169,7 @@ bool LOCUnitValuation::updateQuoteRegist()
     }
     MarketManager *market = MarketManager::instance();
     const auto registerAdded = [this, market, toAdd] {
-        market->registQuote(&unit, QuoteRegistType_Simple, true, toAdd,
+        market->registQuote(&quoteListener, QuoteRegistType_Simple, true, toAdd,
                             registLogger("订阅simple行情操作失败.toBeAddedList size:%1", toAdd.size()));
     };
     if (toRemove.isEmpty()) {
@@ -142,13 +183,13 @@ bool LOCUnitValuation::updateQuoteRegist()
         afterRemoval = [this, removalLogger, registerAdded, toAdd](MarketMessageBase *reply) {
             removalLogger(reply);
             {
-                const LOCAccountBook::Locked books(unit.book);
+                const LOCAccountBook::Locked books(book);
                 quoteRegistrations.append(toAdd);
             }
             registerAdded();
         };
     }
-    market->registQuote(&unit, QuoteRegistType_DeregistSimple, false, toRemove, afterRemoval);
+    market->registQuote(&quoteListener, QuoteRegistType_DeregistSimple, false, toRemove, afterRemoval);
     return true;
 }
 
@@ -156,14 +197,14 @@ void LOCUnitValuation::releaseAllQuoteRegist()
 {
     QStringList ids;
     {
-        const LOCAccountBook::Locked books(unit.book);
+        const LOCAccountBook::Locked books(book);
         ids = std::move(quoteRegistrations);
         quoteRegistrations = QStringList();
     }
     if (ids.isEmpty())
         return;
     MarketManager::instance()->registQuote(
-        &unit, QuoteRegistType_DeregistSimple, false, ids,
+        &quoteListener, QuoteRegistType_DeregistSimple, false, ids,
         registLogger("取消订阅simple行情操作失败.removeList size:%1", ids.size()));
 }
 
@@ -174,16 +215,15 @@ void LOCUnitValuation::report()
     const bool reportAccount = accountDirty.exchange(false);
     const bool reportPositions = positionsDirty.exchange(false);
     if (reportAccount)
-        unit.manager->notifyTraderAccountChanged(unit.tradeID, unit.tradingAccountCopy(), false);
-    if (reportPositions && unit.signalsAllowed())
-        emit unit.manager->signalLOCTraderPositionChanged(unit.tradeID, unit.positionsCopy(),
-                                                          POSITION_MODEL_CHANGE_TYPE_REFRESH);
+        reports.reportFunds();
+    if (reportPositions)
+        reports.reportPositions();
 }
 
 bool LOCUnitValuation::valueSnapshotQuotes(const MarketSnapshotMessageBase &answer, bool backup)
 {
     bool valued = false;
-    const LOCAccountBook::Locked books(unit.book);
+    const LOCAccountBook::Locked books(book);
     for (const MarketSnapshotList::Entry &entry : answer.quoteList()) {
         const InstrumentQuoteModel &quote = entry.second;
         if (quote.instrumentID.isEmpty())
@@ -209,7 +249,7 @@ void LOCUnitValuation::forceRefreshPositionProfits()
     QStringList outerIds;
     QStringList innerIds;
     {
-        const LOCAccountBook::Reading books(unit.book);
+        const LOCAccountBook::Reading books(book);
         for (const LOCInvestorPositionModel &position : books->positions) {
             QStringList &side = position.instrumentId.contains('.') ? outerIds : innerIds;
             if (!outerIds.contains(position.instrumentId) && !innerIds.contains(position.instrumentId))

@@ -10,7 +10,10 @@
 
 #include <atomic>
 
-class LOCTradeProcessUnit;
+class IQuoteDataListener;
+class LOCAccountBook;
+class LOCBrokerTradingParams;
+class LOCValuationReports;
 class MarketSnapshotMessageBase;
 
 // The account's positions valued from quotes, and its funds from them: the
@@ -27,7 +30,30 @@ class MarketSnapshotMessageBase;
 class LOCUnitValuation
 {
 public:
-    explicit LOCUnitValuation(LOCTradeProcessUnit &unit);
+    // Values the account's book; registers quotes for quoteListener.
+    LOCUnitValuation(LOCAccountBook &book, IQuoteDataListener &quoteListener, LOCValuationReports &reports);
+
+    // The main loop starts with the market-data connection in that status:
+    // when it is ready, the registrations follow the position book and
+    // every position is valued once from the quote snapshot.
+    void start(int status);
+    // What the login brought to value the funds by: the exchange rates and
+    // the broker's trading parameters.
+    void takeLoginTerms(QList<LOCInstrumentExchangeRate> rates, const LOCBrokerTradingParams &params);
+    QList<LOCInstrumentExchangeRate> exchangeRatesCopy() const;
+    // The positions changed beside a quote (a return, an answer, a new
+    // day): reported on the next tick.
+    void markPositionsChanged() { positionsDirty = true; }
+    // The funds were reported as they came: the next tick has none to.
+    void markFundsReported() { accountDirty = false; }
+    bool positionsChangedSinceReport() const { return positionsDirty; }
+    bool fundsChangedSinceReport() const { return accountDirty; }
+    // The broker's algorithm of the available funds.
+    int fundsAlgorithm() const;
+    // As a registration and the market-data connection left them (tests
+    // and benchmarks, which register nothing).
+    void setQuoteRegistrations(const QStringList &instruments);
+    void setMarketStatus(int status) { marketStatus = status; }
 
     // A quote of a registered instrument: its positions valued at it, the
     // funds recalculated.
@@ -48,6 +74,14 @@ public:
     // Reports the funds and the positions changed since the last report.
     void report();
 
+private:
+    // Values the quotes of one snapshot answer; true when a position was.
+    bool valueSnapshotQuotes(const MarketSnapshotMessageBase &answer, bool backup);
+
+    LOCAccountBook &book;
+    IQuoteDataListener &quoteListener;
+    LOCValuationReports &reports;
+    LOCPositionValuation prices;
     // Set when the positions were revalued or changed, or the funds
     // recalculated, since the last report.
     std::atomic<bool> positionsDirty{false};
@@ -61,12 +95,6 @@ public:
     // What the login brought to value the funds by: the exchange rates and
     // the broker's trading parameters ([1] the available funds' algorithm).
     QList<LOCInstrumentExchangeRate> exchangeRates;
+    // Under the book's lock.
     int brokerTradingParams[4] = {0, 0, 0, 0};
-
-private:
-    // Values the quotes of one snapshot answer; true when a position was.
-    bool valueSnapshotQuotes(const MarketSnapshotMessageBase &answer, bool backup);
-
-    LOCTradeProcessUnit &unit;
-    LOCPositionValuation prices;
 };

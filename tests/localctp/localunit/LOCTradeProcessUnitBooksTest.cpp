@@ -585,7 +585,7 @@ TEST_F(LOCTradeProcessUnitBooksTest, AnswersWithoutAWaitingRequest)
     unit->onRspQryTradingAccount(nullptr, funds, 0, QString());
     // The funds are recalculated from the position book at once.
     LOCTradingAccountModel expected = funds;
-    LOCPositionValuation::recalculateTradingAccount(expected, unit->positionsCopy(), {}, unit->valuation.brokerTradingParams[1]);
+    LOCPositionValuation::recalculateTradingAccount(expected, unit->positionsCopy(), {}, unit->valuation.fundsAlgorithm());
     EXPECT_TRUE(waitFor([&] { return unit->tradingAccountCopy().available == expected.available; }));
 }
 
@@ -703,7 +703,7 @@ TEST_F(LOCTradeProcessUnitBooksTest, QuotesArriveWhileBrokerReturnsAreBooked)
     MarketInstrumentManager::instance()->setInstruments({rb});
     // The market-data connection is not ready here, so the unit registers
     // nothing itself; the registration stands in for its own.
-    unit->valuation.quoteRegistrations = QStringList{"rb2405"};
+    unit->valuation.setQuoteRegistrations({"rb2405"});
 
     constexpr int quoteCount = 3000;
     std::atomic<bool> quotesDone{false};

@@ -298,14 +298,14 @@ TEST_F(LOCTradeProcessUnitTest, ResetEndsAWaitingLoginAndCompletesEveryRequest)
     MarketManager *market = MarketManager::instance();
     market->assignQuoteSlot("rb2405");
     market->registQuote(unit.get(), QuoteRegistType_Simple, false, {"rb2405"}, {});
-    unit->valuation.quoteRegistrations = QStringList{"rb2405"};
+    unit->valuation.setQuoteRegistrations({"rb2405"});
 
     unit->resetUnit(true);
     EXPECT_EQ(unit->threadPhase, Unit::ThreadPhase_Stopped);
     EXPECT_EQ(unit->unitState, Unit::UnitState_Disconnected);
     EXPECT_EQ(unit->ctpObjectType, 0);
     EXPECT_TRUE(unit->pendingCommands().isEmpty());
-    EXPECT_TRUE(unit->valuation.quoteRegistrations.isEmpty());
+    EXPECT_TRUE(unit->valuation.quoteRegistrationsCopy().isEmpty());
     EXPECT_TRUE(unit->ordersCopy().isEmpty());
     EXPECT_TRUE(waitFor([&] { return results.size() == 2; }));
     EXPECT_EQ(results, (QList<int>{-1, -1}));

@@ -4,6 +4,7 @@
 #include "message/market/HttpCommUtil.h"
 #include "message/market/MarketFetchQuoteMessage.h"
 #include "model/InstrumentModel.h"
+#include "model/LOCBrokerTradingParams.h"
 #include "support/LogCapture.h"
 #include "support/MarketSimulatorProcess.h"
 #include "support/WaitFor.h"
@@ -86,8 +87,10 @@ TEST_F(LOCTradeProcessUnitValuationTest, ABurstOfQuotesIsReportedOncePerPeriod)
     installInstruments({"vqu2501"});
     LOCAccountBook::Locked(unit.book)->positions = {heldToday("vqu2501", LOCTradeDirectionType_Buy, 2, 3400.0)};
     LOCAccountBook::Locked(unit.book)->funds.staticEquity = 100000.0;
-    unit.valuation.brokerTradingParams[1] = '1';
-    unit.valuation.quoteRegistrations = QStringList{"vqu2501"};
+    LOCBrokerTradingParams params;
+    params.algorithm = '1';
+    unit.valuation.takeLoginTerms({}, params);
+    unit.valuation.setQuoteRegistrations({"vqu2501"});
     unit.startRefreshAccountAndPositionTimer();
     ASSERT_GT(unit.refreshTimerId, 0);
 
@@ -129,21 +132,21 @@ TEST_F(LOCTradeProcessUnitValuationTest, UnregisteredAndAbsentPricesNeverValue)
     LOCAccountBook::Locked(unit.book)->positions = {heldToday("vqu2502", LOCTradeDirectionType_Sell, 1, 3400.0)};
     unit.slotSimpleQuoteChanged(quote("vqu2502", 3500.0f));
     EXPECT_DOUBLE_EQ(unit.positionsCopy().at(0).lastPrice, 0.0) << "not registered";
-    unit.valuation.quoteRegistrations = QStringList{"vqu2502"};
+    unit.valuation.setQuoteRegistrations({"vqu2502"});
     unit.slotSimpleQuoteChanged(quote("vqu2502", InstrumentQuoteModel::absentPrice));
     EXPECT_DOUBLE_EQ(unit.positionsCopy().at(0).lastPrice, 0.0);
-    EXPECT_FALSE(unit.valuation.positionsDirty);
+    EXPECT_FALSE(unit.valuation.positionsChangedSinceReport());
     unit.slotSimpleQuoteChanged(quote("vqu2502", 3500.0f));
     EXPECT_DOUBLE_EQ(unit.positionsCopy().at(0).positionProfit, -1000.0);
-    EXPECT_TRUE(unit.valuation.positionsDirty);
-    EXPECT_TRUE(unit.valuation.accountDirty);
-    unit.valuation.quoteRegistrations.clear();
+    EXPECT_TRUE(unit.valuation.positionsChangedSinceReport());
+    EXPECT_TRUE(unit.valuation.fundsChangedSinceReport());
+    unit.valuation.setQuoteRegistrations({});
 }
 
 TEST_F(LOCTradeProcessUnitValuationTest, RegistrationsWaitForAReadyMarketConnection)
 {
     LOCAccountBook::Locked(unit.book)->positions = {heldToday("vqu2503", LOCTradeDirectionType_Sell, 1, 3400.0)};
-    unit.valuation.marketStatus = 4;
+    unit.valuation.setMarketStatus(4);
     LogCapture log;
     EXPECT_FALSE(unit.valuation.updateQuoteRegist());
     EXPECT_EQ(log.count(QString::fromUtf8("Trade无需进行任何操作")), 1);
@@ -152,7 +155,7 @@ TEST_F(LOCTradeProcessUnitValuationTest, RegistrationsWaitForAReadyMarketConnect
 
 TEST_F(LOCTradeProcessUnitValuationTest, RegistrationsFollowThePositionBook)
 {
-    unit.valuation.marketStatus = 5;
+    unit.valuation.setMarketStatus(5);
     LOCAccountBook::Locked(unit.book)->positions = {heldToday("vqu2504", LOCTradeDirectionType_Buy, 1, 3400.0),
                       heldToday("vqu2504", LOCTradeDirectionType_Sell, 1, 3400.0)};
     // Held both ways, registered once: the release at logout deregisters
@@ -207,7 +210,7 @@ TEST_F(LOCTradeProcessUnitValuationTest, SnapshotThenBackupThroughTheSimulator)
     EXPECT_EQ(log.count(QString::fromUtf8("直接获取backup行情。更新持仓合约m2405的盈亏:%1").arg(mPrice, 0, 'g')), 1);
     EXPECT_DOUBLE_EQ(unit.tradingAccountCopy().positionProfit,
                      books[0].positionProfit + books[1].positionProfit + books[2].positionProfit);
-    EXPECT_TRUE(unit.valuation.accountDirty);
+    EXPECT_TRUE(unit.valuation.fundsChangedSinceReport());
 
     QStringList asked;
     for (const QJsonObject &request : simulator.requests()) {
