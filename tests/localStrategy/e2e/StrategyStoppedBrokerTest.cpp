@@ -34,11 +34,12 @@ protected:
 };
 
 // The link drops while a child of 3 lots rests with 1 of them traded; the
-// strategy's next order finds the account offline and stops it, as the
-// specification says, with its child left working. That child's later fills
-// (one made while the link was down, told after the login, and one live)
-// still count on the strategy's record, which ends at the 3 lots its child
-// bought; the reason is in the log file, and the strategy sends nothing more.
+// strategy's next order finds the account offline and stops it, with its
+// child left working (a stop withdraws the algorithm, not its orders). That
+// child's later fills (one made while the link was down, told after the
+// login, and one live) still count on the strategy's record, which ends at
+// the 3 lots its child bought; the reason is in the log file, and the
+// strategy sends nothing more.
 TEST_P(StrategyStoppedBrokerTest, StoppedByADropItCountsItsChildsLaterFills)
 {
     const StrategyKind kind = GetParam();
