@@ -19,14 +19,7 @@ PositionClearCloses::PositionClearCloses(TradePanelServices services, Plan plan,
     , m_send(std::move(send))
 {
     m_limit.setSingleShot(true);
-    connect(&m_limit, &QTimer::timeout, this, [this] {
-        QStringList unanswered;
-        for (const Close &close : qAsConst(m_closes)) {
-            if (!close.answered)
-                unanswered << QStringLiteral("%1(%2)").arg(close.position.accountName, close.orderKey);
-        }
-        report(unanswered);
-    });
+    connect(&m_limit, &QTimer::timeout, this, [this] { report(unansweredCloses()); });
     // Before the first send: an answer that comes at once finds it listening.
     m_services.traderData->addSingleAccountListener(this);
 }
@@ -116,14 +109,18 @@ void PositionClearCloses::settle()
             break;
         }
     }
-    if (waiting)
-        return;
+    if (!waiting)
+        report(unansweredCloses());
+}
+
+QStringList PositionClearCloses::unansweredCloses() const
+{
     QStringList unanswered;
-    for (const Close &close : qAsConst(m_closes)) {
+    for (const Close &close : m_closes) {
         if (!close.answered)
             unanswered << QStringLiteral("%1(%2)").arg(close.position.accountName, close.orderKey);
     }
-    report(unanswered);
+    return unanswered;
 }
 
 void PositionClearCloses::report(const QStringList &unanswered)

@@ -68,6 +68,8 @@ private:
     void notSent(int index, int result);
     // Takes the answers the books hold; reports once none is awaited.
     void settle();
+    // "account(order key)" of each close no answer reached.
+    QStringList unansweredCloses() const;
     void report(const QStringList &unanswered);
     int openLots(const PositionClearShortfall::Position &position) const;
 
