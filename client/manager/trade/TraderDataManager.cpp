@@ -30,19 +30,25 @@ TraderDataManager::~TraderDataManager() = default;
 
 void TraderDataManager::forwardSignals()
 {
-    connect(&m_guards, &TraderDataRiskGuards::accountOrderCountAlarm, this, &TraderDataManager::accountOrderCountAlarm);
-    connect(&m_guards, &TraderDataRiskGuards::accountTradeCountAlarm, this, &TraderDataManager::accountTradeCountAlarm);
+    // Direct: the guards run on the engines' threads, and the manager's
+    // signals are emitted on the caller's thread, as they always were.
+    const Qt::ConnectionType direct = Qt::DirectConnection;
+    connect(&m_guards, &TraderDataRiskGuards::accountOrderCountAlarm, this, &TraderDataManager::accountOrderCountAlarm,
+            direct);
+    connect(&m_guards, &TraderDataRiskGuards::accountTradeCountAlarm, this, &TraderDataManager::accountTradeCountAlarm,
+            direct);
     connect(&m_guards, &TraderDataRiskGuards::accountCancelCountAlarm, this,
-            &TraderDataManager::accountCancelCountAlarm);
-    connect(&m_guards, &TraderDataRiskGuards::accountOrderJudgement, this, &TraderDataManager::accountOrderJudgement);
+            &TraderDataManager::accountCancelCountAlarm, direct);
+    connect(&m_guards, &TraderDataRiskGuards::accountOrderJudgement, this, &TraderDataManager::accountOrderJudgement,
+            direct);
     connect(&m_guards, &TraderDataRiskGuards::accountOrderDuplication, this,
-            &TraderDataManager::accountOrderDuplication);
+            &TraderDataManager::accountOrderDuplication, direct);
     connect(&m_guards, &TraderDataRiskGuards::accountOrderCancelDuplication, this,
-            &TraderDataManager::accountOrderCancelDuplication);
-    connect(&m_intake, &TraderDataIntake::tradeNumChanged, this, &TraderDataManager::tradeNumChanged);
-    connect(&m_intake, &TraderDataIntake::openSoundRequested, this, &TraderDataManager::openSoundRequested);
-    connect(&m_intake, &TraderDataIntake::closeSoundRequested, this, &TraderDataManager::closeSoundRequested);
-    connect(&m_intake, &TraderDataIntake::tradingDayNotice, this, &TraderDataManager::tradingDayNotice);
+            &TraderDataManager::accountOrderCancelDuplication, direct);
+    connect(&m_intake, &TraderDataIntake::tradeNumChanged, this, &TraderDataManager::tradeNumChanged, direct);
+    connect(&m_intake, &TraderDataIntake::openSoundRequested, this, &TraderDataManager::openSoundRequested, direct);
+    connect(&m_intake, &TraderDataIntake::closeSoundRequested, this, &TraderDataManager::closeSoundRequested, direct);
+    connect(&m_intake, &TraderDataIntake::tradingDayNotice, this, &TraderDataManager::tradingDayNotice, direct);
 }
 
 void TraderDataManager::init()
