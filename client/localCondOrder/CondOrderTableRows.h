@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QObject>
 #include <QString>
 
 class QTableWidget;
@@ -85,6 +86,21 @@ public:
         mirror.append(order);
         setRowCount(table, mirror.size());
         write(order, mirror.size() - 1);
+    }
+
+    // Mirrors an engine's three reports of its records in the table while
+    // the context lives: a whole list, one added, one changed.
+    template <class Engine, class Model, class Writer, class Rewriter>
+    static void follow(Engine &engine, QObject *context, QTableWidget *table, QList<Model> &mirror, Writer write,
+                       Rewriter rewrite)
+    {
+        QObject::connect(&engine, &Engine::signalInitTableWidget, context, [table, &mirror, write](QList<Model> orders) {
+            applyInitialList(table, mirror, orders, write);
+        });
+        QObject::connect(&engine, &Engine::signalAddTableWidget, context,
+                         [table, &mirror, write](Model order) { appendRow(table, mirror, order, write); });
+        QObject::connect(&engine, &Engine::signalUpdateTableWidget, context,
+                         [&mirror, rewrite](Model order) { applyUpdate(mirror, order, rewrite); });
     }
 
 private:

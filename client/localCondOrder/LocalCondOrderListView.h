@@ -1,12 +1,10 @@
 #pragma once
 
 #include "localCondOrder/CondOrderDialogServices.h"
-#include "model/GridCondModel.h"
+#include "localCondOrder/CondOrderListBoxes.h"
 #include "model/LocalCondOrderState.h"
 #include "model/LocalPriceCondOrderModel.h"
 #include "model/LocalTimeCondOrderModel.h"
-#include "model/PositionStrategyModel.h"
-#include "model/StrategyModel.h"
 
 #include <QList>
 #include <QPoint>
@@ -16,6 +14,9 @@
 #include <functional>
 #include <memory>
 
+class CondOrderGridTab;
+class CondOrderRollOverTab;
+class CondOrderStrategyTab;
 class LocalPositionStrategyManager;
 class LocalStrategyManager;
 class QAction;
@@ -30,7 +31,12 @@ class LocalCondOrderListViewClass;
 // itself, one tab per kind: price and time conditional orders, grid orders,
 // roll-overs and algorithmic orders. It owns no order state: each tab
 // mirrors the rows its engine reports, and every change is asked of the
-// engine. GUI thread; the engines' reports arrive queued from their threads.
+// engine. The view keeps the price and time tabs, whose slots are its
+// published face; the grid, roll-over and algorithmic tabs are parts of
+// their own (CondOrderGridTab, CondOrderRollOverTab, CondOrderStrategyTab),
+// each given its table, its engine and the boxes (CondOrderListBoxes), and
+// every tab is laid out by CondOrderTableSetup. GUI thread; the engines'
+// reports arrive queued from their threads.
 class LocalCondOrderListView : public QWidget
 {
     Q_OBJECT
@@ -70,36 +76,16 @@ public slots:
     void timeCondOrderTableMenuRequestedSlot(QPoint pos);
 
 private:
-    struct Column
-    {
-        const char *header;
-        int width;
-        bool hidden;
-    };
-
     LocalPriceCondOrderManager &priceEngine() const;
     LocalTimeCondOrderManager &timeEngine() const;
-    LocalGridCondManager &gridEngine() const;
-    LocalPositionStrategyManager &rollOverEngine() const;
-    LocalStrategyManager &strategyEngine() const;
 
-    // The shared table set-up; the menu gets its actions in that order.
-    QMenu *setUpTable(QTableWidget *table, const QList<Column> &columns, const QStringList &actions,
-                      const char *menuName);
-    void refuse(const QString &title, const QString &text);
-    bool confirm(const QString &title, const QString &text);
     // Refuses (with its message) the modification of a triggered or expired
     // conditional order.
     bool modificationRefused(LocalCondOrderState state);
-    // Opens the menu at the cursor.
-    static void openMenu(QMenu *menu);
 
     void setUpPriceTab();
     void setUpTimeTab();
     void connectPriceAndTimeEngines();
-    void setUpStrategyTab();
-    void setUpGridTab();
-    void setUpRollOverTab();
 
     void setPriceCondOrderRow(const LocalPriceCondOrderModel &order, int row);
     void updatePriceCondOrderRow(const LocalPriceCondOrderModel &order, int row);
@@ -111,30 +97,8 @@ private:
     // Starts the selected time order that the engine paused.
     void startTimeCondOrder();
 
-    void setGridCondRow(const GridCondModel &grid, int row);
-    void updateGridCondRow(const GridCondModel &grid, int row);
-    void startGridCond();
-    void stopGridCond();
-    void updateGridCond();
-    void deleteGridCond();
-    void gridCondMenuRequested();
-
-    void setPositionStrategyRow(const PositionStrategyModel &model, int row);
-    void updatePositionStrategyRow(const PositionStrategyModel &model, int row);
-    void startPositionStrategy();
-    void pausePositionStrategy();
-    void stopPositionStrategy();
-    void positionStrategyMenuRequested();
-
-    void setStrategyRow(const StrategyModel &model, int row);
-    void updateStrategyRow(const StrategyModel &model, int row);
-    void startStrategy();
-    void pauseStrategy();
-    void stopStrategy();
-    void showStrategyLog();
-    void strategyMenuRequested();
-
     Services services;
+    CondOrderListBoxes boxes;
 
     QList<LocalPriceCondOrderModel> priceCondOrderList;
     QMenu *priceCondOrderMenu = nullptr;
@@ -149,24 +113,8 @@ private:
     QAction *updateTimeCondOrderAction = nullptr;
     QAction *deleteTimeCondOrderAction = nullptr;
 
-    QList<GridCondModel> gridCondList;
-    QMenu *gridCondMenu = nullptr;
-    QAction *startGridCondAction = nullptr;
-    QAction *stopGridCondAction = nullptr;
-    QAction *updateGridCondAction = nullptr;
-    QAction *deleteGridCondAction = nullptr;
-
-    QList<PositionStrategyModel> positionStrategyList;
-    QMenu *positionStrategyMenu = nullptr;
-    QAction *startPositionStrategyAction = nullptr;
-    QAction *stopPositionStrategyAction = nullptr;
-    QAction *pausePositionStrategyAction = nullptr;
-
-    QList<StrategyModel> strategyList;
-    QMenu *strategyMenu = nullptr;
-    QAction *startStrategyAction = nullptr;
-    QAction *stopStrategyAction = nullptr;
-    QAction *pauseStrategyAction = nullptr;
-
     std::unique_ptr<Ui::LocalCondOrderListViewClass> ui;
+    std::unique_ptr<CondOrderStrategyTab> strategyTab;
+    std::unique_ptr<CondOrderGridTab> gridTab;
+    std::unique_ptr<CondOrderRollOverTab> rollOverTab;
 };

@@ -2,20 +2,13 @@
 
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeProcessUnit.h"
-#include "manager/trade/RiskSettingManager.h"
+#include "util/CodeText.h"
 #include "util/SingletonHolder.h"
 
 #include <easylogging++.h>
 
-#include <QDateTime>
-
-#include <algorithm>
-
-// The manager's life, the intake's wiring, the listeners and the registry
-// of accounts. The intake is TraderDataManagerIntake.cpp and
-// TraderDataManagerEvents.cpp, the count alarms and guards
-// TraderDataManagerLimits.cpp, the closable positions
-// TraderDataManagerPositions.cpp.
+// The manager's life, the intake's wiring, the registry of accounts and the
+// published operations of its parts.
 
 TraderDataManager *TraderDataManager::instance()
 {
@@ -23,8 +16,9 @@ TraderDataManager *TraderDataManager::instance()
 }
 
 TraderDataManager::TraderDataManager(LOCTradeProcessManager *engine, RiskSettingManager *risk)
-    : m_engine(engine), m_risk(risk), m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
+    : m_engine(engine), m_guards(m_records, risk)
 {
+    forwardSignals();
     m_unitStateLookup = [this](const QString &tradeId) {
         LOCTradeProcessManager *engineManager = m_engine ? m_engine : LOCTradeProcessManager::instance();
         const std::shared_ptr<LOCTradeProcessUnit> unit = engineManager->findUnit(tradeId);
@@ -33,6 +27,29 @@ TraderDataManager::TraderDataManager(LOCTradeProcessManager *engine, RiskSetting
 }
 
 TraderDataManager::~TraderDataManager() = default;
+
+void TraderDataManager::forwardSignals()
+{
+    // Direct: the guards run on the engines' threads, and the manager's
+    // signals are emitted on the caller's thread, as they always were.
+    const Qt::ConnectionType direct = Qt::DirectConnection;
+    connect(&m_guards, &TraderDataRiskGuards::accountOrderCountAlarm, this, &TraderDataManager::accountOrderCountAlarm,
+            direct);
+    connect(&m_guards, &TraderDataRiskGuards::accountTradeCountAlarm, this, &TraderDataManager::accountTradeCountAlarm,
+            direct);
+    connect(&m_guards, &TraderDataRiskGuards::accountCancelCountAlarm, this,
+            &TraderDataManager::accountCancelCountAlarm, direct);
+    connect(&m_guards, &TraderDataRiskGuards::accountOrderJudgement, this, &TraderDataManager::accountOrderJudgement,
+            direct);
+    connect(&m_guards, &TraderDataRiskGuards::accountOrderDuplication, this,
+            &TraderDataManager::accountOrderDuplication, direct);
+    connect(&m_guards, &TraderDataRiskGuards::accountOrderCancelDuplication, this,
+            &TraderDataManager::accountOrderCancelDuplication, direct);
+    connect(&m_intake, &TraderDataIntake::tradeNumChanged, this, &TraderDataManager::tradeNumChanged, direct);
+    connect(&m_intake, &TraderDataIntake::openSoundRequested, this, &TraderDataManager::openSoundRequested, direct);
+    connect(&m_intake, &TraderDataIntake::closeSoundRequested, this, &TraderDataManager::closeSoundRequested, direct);
+    connect(&m_intake, &TraderDataIntake::tradingDayNotice, this, &TraderDataManager::tradingDayNotice, direct);
+}
 
 void TraderDataManager::init()
 {
@@ -91,95 +108,30 @@ void TraderDataManager::setUnitStateLookup(UnitStateLookup lookup)
 
 void TraderDataManager::setClock(Clock clock)
 {
-    m_clock = std::move(clock);
-}
-
-RiskSettingManager &TraderDataManager::risk() const
-{
-    return m_risk ? *m_risk : *RiskSettingManager::instance();
+    m_guards.setClock(std::move(clock));
 }
 
 // ---- listeners -------------------------------------------------------------
 
-void TraderDataManager::notify(const std::function<void(ITraderDataSingleAccountListener *)> &call)
-{
-    QList<ITraderDataSingleAccountListener *> listeners;
-    {
-        std::lock_guard<std::mutex> lock(m_listenerMutex);
-        listeners = m_listeners;
-    }
-    for (ITraderDataSingleAccountListener *listener : listeners) {
-        if (listener)
-            call(listener);
-    }
-}
-
 bool TraderDataManager::addSingleAccountListener(ITraderDataSingleAccountListener *listener)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_listenerMutex);
-        if (m_listeners.contains(listener))
-            return false;
-        m_listeners.append(listener);
-    }
-    if (!listener)
-        return true;
-    struct Replay {
-        TraderData *data;
-        TraderStatus status;
-        QList<LOCInvestorPositionModel> positions;
-        QList<LOCOrderModel> orders;
-        QList<LOCTradeModel> trades;
-    };
-    std::vector<Replay> replay;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (const std::unique_ptr<TraderData> &data : m_accounts)
-            replay.push_back({data.get(), data->status, data->positions, data->orders, data->trades});
-    }
-    for (const Replay &r : replay)
-        listener->traderStatusChanged(r.data, r.status);
-    for (const Replay &r : replay)
-        listener->positionChanged(r.data, r.positions, PositionChangeType_Init);
-    for (const Replay &r : replay)
-        listener->orderChanged(r.data, r.orders, OrderChangeType_Init);
-    for (const Replay &r : replay)
-        listener->tradeChanged(r.data, r.trades, TradeChangeType_Init);
-    return true;
+    return m_listeners.add(listener);
 }
 
 bool TraderDataManager::removeSingleAccountListener(ITraderDataSingleAccountListener *listener)
 {
-    std::lock_guard<std::mutex> lock(m_listenerMutex);
-    return m_listeners.removeOne(listener);
+    return m_listeners.remove(listener);
 }
 
 // ---- registry --------------------------------------------------------------
-
-TraderDataManager::TraderData *TraderDataManager::findLocked(const QString &tradeId) const
-{
-    for (const std::unique_ptr<TraderData> &data : m_accounts) {
-        if (data->tradeId == tradeId)
-            return data.get();
-    }
-    return nullptr;
-}
-
-TraderDataManager::TraderData *TraderDataManager::findOrLog(const QString &tradeId) const
-{
-    TraderData *data = findLocked(tradeId);
-    if (!data)
-        LOG(ERROR) << QStringLiteral("无法找到ID为[%1]的TraderData").arg(tradeId);
-    return data;
-}
 
 TraderDataManager::TraderData *TraderDataManager::addAccount(const AccountModel &account)
 {
     const QString tradeId = QString::number(account.id);
     TraderData *added = nullptr;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (findLocked(tradeId)) {
+        const TraderDataRecords::Lock lock = m_records.lock();
+        if (m_records.find(lock, tradeId)) {
             LOG(ERROR) << QStringLiteral("在添加账户时发现账户已经存在，ID为[%1]").arg(tradeId);
             return nullptr;
         }
@@ -187,8 +139,7 @@ TraderDataManager::TraderData *TraderDataManager::addAccount(const AccountModel 
         data->clear();
         data->tradeId = tradeId;
         data->account = account;
-        added = data.get();
-        m_accounts.push_back(std::move(data));
+        added = m_records.add(lock, std::move(data));
     }
     emit tradeRatioChanged();
     return added;
@@ -198,8 +149,8 @@ bool TraderDataManager::deleteAccount(const AccountModel &account)
 {
     const QString tradeId = QString::number(account.id);
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!findLocked(tradeId)) {
+        const TraderDataRecords::Lock lock = m_records.lock();
+        if (!m_records.find(lock, tradeId)) {
             LOG(ERROR) << QStringLiteral("未能找到id为[%1]的对应的账户数据，无法删除").arg(tradeId);
             return false;
         }
@@ -212,14 +163,10 @@ bool TraderDataManager::deleteAccount(const AccountModel &account)
         return false;
     std::unique_ptr<TraderData> removed;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = std::find_if(m_accounts.begin(), m_accounts.end(),
-                               [&](const std::unique_ptr<TraderData> &data) { return data->tradeId == tradeId; });
-        if (it == m_accounts.end())
+        const TraderDataRecords::Lock lock = m_records.lock();
+        removed = m_records.take(lock, tradeId);
+        if (!removed)
             return false;
-        removed = std::move(*it);
-        m_accounts.erase(it);
-        m_loginRefusals.remove(tradeId);
     }
     // Views that keep the selected accounts' keys (the order entry) drop the
     // key now, not on the next quote, which would ask for it again.
@@ -229,8 +176,8 @@ bool TraderDataManager::deleteAccount(const AccountModel &account)
 
 TraderDataManager::TraderData *TraderDataManager::getAccount(QString tradeId)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    TraderData *data = findLocked(tradeId);
+    const TraderDataRecords::Lock lock = m_records.lock();
+    TraderData *data = m_records.find(lock, tradeId);
     if (!data)
         LOG(ERROR) << QStringLiteral("未能获取账户的数据，ID为[%1]").arg(tradeId);
     return data;
@@ -247,8 +194,8 @@ bool TraderDataManager::editAccount(const AccountModel &account)
     TraderData *data = nullptr;
     bool selectedChanged = false;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        data = findLocked(tradeId);
+        const TraderDataRecords::Lock lock = m_records.lock();
+        data = m_records.find(lock, tradeId);
         if (!data) {
             LOG(ERROR) << QStringLiteral("未能找到id为[%1]的对应的账户数据，无法修改").arg(tradeId);
             return false;
@@ -269,7 +216,7 @@ bool TraderDataManager::editAccount(const AccountModel &account)
     }
     if (selectedChanged) {
         const bool selected = account.selected;
-        notify([&](ITraderDataSingleAccountListener *l) { l->accountSelectedChanged(data, selected); });
+        m_listeners.notify([&](ITraderDataSingleAccountListener *l) { l->accountSelectedChanged(data, selected); });
     }
     emit tradeRatioChanged();
     emit tradeNumChanged();
@@ -278,8 +225,8 @@ bool TraderDataManager::editAccount(const AccountModel &account)
 
 bool TraderDataManager::setAccountOuter(const QString &tradeId, bool outer)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    TraderData *data = findLocked(tradeId);
+    const TraderDataRecords::Lock lock = m_records.lock();
+    TraderData *data = m_records.find(lock, tradeId);
     if (!data)
         return false;
     data->outer = outer ? 1 : 0;
@@ -290,8 +237,8 @@ void TraderDataManager::setCurrentAccount(QString tradeId, bool current)
 {
     TraderData *found = nullptr;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (const std::unique_ptr<TraderData> &data : m_accounts) {
+        const TraderDataRecords::Lock lock = m_records.lock();
+        for (const std::unique_ptr<TraderData> &data : m_records.all(lock)) {
             if (tradeId.isEmpty() ? data->account.current : data->tradeId == tradeId) {
                 found = data.get();
                 break;
@@ -301,57 +248,170 @@ void TraderDataManager::setCurrentAccount(QString tradeId, bool current)
     if (!found)
         return;
     const bool flag = tradeId.isEmpty() ? true : current;
-    notify([&](ITraderDataSingleAccountListener *l) { l->currentAccountChanged(found, flag); });
+    m_listeners.notify([&](ITraderDataSingleAccountListener *l) { l->currentAccountChanged(found, flag); });
 }
 
 QList<TraderDataManager::TraderData> TraderDataManager::getAllTraderData() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const TraderDataRecords::Lock lock = m_records.lock();
     QList<TraderData> all;
-    for (const std::unique_ptr<TraderData> &data : m_accounts)
-        all.append(detachedCopy(*data));
+    for (const std::unique_ptr<TraderData> &data : m_records.all(lock))
+        all.append(TraderDataRecords::detachedCopy(*data));
     return all;
 }
 
 QList<TraderDataManager::TraderData *> TraderDataManager::getSelectedTraderData() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const TraderDataRecords::Lock lock = m_records.lock();
     QList<TraderData *> selected;
-    for (const std::unique_ptr<TraderData> &data : m_accounts) {
+    for (const std::unique_ptr<TraderData> &data : m_records.all(lock)) {
         if (data->account.selected)
             selected.append(data.get());
     }
     return selected;
 }
 
-TraderDataManager::TraderData TraderDataManager::detachedCopy(const TraderData &data)
-{
-    // The GUI thread changes the record's containers in place once it owns
-    // them alone; a copy that still shared them with the record would be
-    // read on another thread while that happens. Detaching here, under the
-    // lock, gives the caller containers of its own.
-    TraderData copy = data;
-    copy.positions.detach();
-    copy.orders.detach();
-    copy.trades.detach();
-    copy.exchangeRates.detach();
-    copy.orderDuplicates.detach();
-    copy.cancelDuplicates.detach();
-    copy.orderIndex.detach();
-    return copy;
-}
-
 std::optional<TraderDataManager::TraderData> TraderDataManager::findTraderDataByID(const QString &tradeId) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (const TraderData *data = findOrLog(tradeId))
-        return detachedCopy(*data);
+    const TraderDataRecords::Lock lock = m_records.lock();
+    if (const TraderData *data = m_records.findOrLog(lock, tradeId))
+        return TraderDataRecords::detachedCopy(*data);
     return std::nullopt;
 }
 
-AccountModel TraderDataManager::accountForSignal(const AccountModel &account)
+QString TraderDataManager::statusText(const QString &tradeId) const
 {
-    AccountModel copy = account;
-    copy.password.clear();
-    return copy;
+    const TraderDataRecords::Lock lock = m_records.lock();
+    const TraderData *data = m_records.find(lock, tradeId);
+    if (!data)
+        return QString();
+    const std::optional<QString> refused = m_records.loginRefusal(lock, tradeId);
+    if (refused && data->status != TraderStatus_Normal)
+        return *refused;
+    return connectionStateText(data->status);
+}
+
+// ---- risk guards and position queries ---------------------------------------
+
+TraderDataManager::OrderTestProcessingResult TraderDataManager::orderTest(const QString &tradeId)
+{
+    return m_guards.orderTest(tradeId);
+}
+
+bool TraderDataManager::checkOrderDuplication(const QString &tradeId, const QString &instrumentId,
+                                              LOCTradeDirectionType direction, LOCTradeOffsetType offset,
+                                              double price, int volume)
+{
+    return m_guards.checkOrderDuplication(tradeId, instrumentId, direction, offset, price, volume);
+}
+
+bool TraderDataManager::checkOrderCancelDuplication(const QString &tradeId, const QString &orderKey)
+{
+    return m_guards.checkOrderCancelDuplication(tradeId, orderKey);
+}
+
+QPair<TraderDataManager::AccountPositionDataDetail, bool>
+TraderDataManager::getAccountPositionInfo(qint64 accountId, const QString &instrumentId)
+{
+    return m_positions.getAccountPositionInfo(accountId, instrumentId);
+}
+
+QList<InstrumentModel> TraderDataManager::getTradingInstrumentList() const
+{
+    return m_positions.getTradingInstrumentList();
+}
+
+// ---- intake slots (GUI thread) ---------------------------------------------
+
+void TraderDataManager::slotLOCTraderStatusChanged(QString tradeId, TraderStatus status)
+{
+    m_intake.statusChanged(tradeId, status);
+}
+
+void TraderDataManager::slotLOCTraderAccountChanged(QString tradeId, LOCTradingAccountModel account, bool init)
+{
+    m_intake.accountChanged(tradeId, account, init);
+}
+
+void TraderDataManager::slotLOCTraderPositionInit(QString tradeId, QList<LOCInvestorPositionModel> positions)
+{
+    m_intake.positionInit(tradeId, std::move(positions));
+}
+
+void TraderDataManager::slotLOCTraderExchangeRateInit(QString tradeId, QList<LOCInstrumentExchangeRate> rates)
+{
+    m_intake.exchangeRateInit(tradeId, rates);
+}
+
+void TraderDataManager::slotLOCTraderOrderInit(QString tradeId, QList<LOCOrderModel> orders)
+{
+    m_intake.orderInit(tradeId, std::move(orders));
+}
+
+void TraderDataManager::slotLOCTraderTradeInit(QString tradeId, QList<LOCTradeModel> trades)
+{
+    m_intake.tradeInit(tradeId, std::move(trades));
+}
+
+void TraderDataManager::slotLOCTraderSettlementInit(QString tradeId, QString content)
+{
+    m_intake.settlementInit(tradeId, content);
+}
+
+void TraderDataManager::slotLOCTraderSettlementInfoConfirmInit(QString tradeId, LOCSettlementInfoConfirm confirm,
+                                                               bool unconfirmed)
+{
+    m_intake.settlementInfoConfirmInit(tradeId, confirm, unconfirmed);
+}
+
+void TraderDataManager::slotLOCTraderInvestorsInit(QString tradeId, QList<LOCInvestor> investors)
+{
+    m_intake.investorsInit(tradeId, investors);
+}
+
+void TraderDataManager::slotLOCTraderOrderUpdate(QString tradeId, LOCOrderModel order, OrderModelChangeType changeType)
+{
+    m_intake.orderUpdate(tradeId, std::move(order), changeType);
+}
+
+void TraderDataManager::slotLOCTraderOrderError(QString tradeId, LOCRtnErrOrderType errType, int errorId,
+                                                QString errorMsg, LOCOrderModel order)
+{
+    m_intake.orderError(tradeId, errType, errorId, errorMsg, order);
+}
+
+void TraderDataManager::slotLOCTraderOrderAction(QString tradeId, LOCOrderModel order)
+{
+    m_intake.orderAction(tradeId, order);
+}
+
+void TraderDataManager::slotLOCTraderTrade(QString tradeId, LOCTradeModel trade)
+{
+    m_intake.fill(tradeId, std::move(trade));
+}
+
+void TraderDataManager::slotLOCTraderPositionChanged(QString tradeId, QList<LOCInvestorPositionModel> positions,
+                                                     PositionModelChangeType changeType)
+{
+    m_intake.positionChanged(tradeId, positions, changeType);
+}
+
+void TraderDataManager::slotLOCSettlementInfoQuery(const QString &tradeId, const LOCSettlementInfo &info)
+{
+    m_intake.settlementInfoQuery(tradeId, info);
+}
+
+void TraderDataManager::slotLOCTraderTradingDayChanged(QString tradeId, QString tradingDay, LOCNewDayBook book)
+{
+    m_intake.tradingDayChanged(tradeId, tradingDay, std::move(book));
+}
+
+void TraderDataManager::slotLOCTraderFiguresNotCurrent(QString tradeId, bool funds, QDateTime since)
+{
+    m_intake.figuresNotCurrent(tradeId, funds, since);
+}
+
+void TraderDataManager::slotLOCTraderLoginRefused(QString tradeId, QString refusal)
+{
+    m_intake.loginRefused(tradeId, refusal);
 }

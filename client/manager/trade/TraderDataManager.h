@@ -1,7 +1,11 @@
 #pragma once
 
 #include "manager/trade/ITraderDataSingleAccountListener.h"
-#include "manager/trade/PositionBook.h"
+#include "manager/trade/TraderDataIntake.h"
+#include "manager/trade/TraderDataListeners.h"
+#include "manager/trade/TraderDataPositionQuery.h"
+#include "manager/trade/TraderDataRecords.h"
+#include "manager/trade/TraderDataRiskGuards.h"
 #include "model/AccountModel.h"
 #include "model/InstrumentModel.h"
 #include "model/LOCInstrumentExchangeRate.h"
@@ -12,7 +16,6 @@
 #include "model/PositionModelChangeType.h"
 #include "model/TraderDataManagerTypes.h"
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -20,19 +23,21 @@
 
 #include <atomic>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
-#include <vector>
 
 class LOCTradeProcessManager;
 class RiskSettingManager;
 
 // The user-interface side's copy of every account added to the trading
-// window: the registry of TraderData records, the intake of the trade
-// engine's signals, the listener fan-out, the order, trade and cancel count
-// alarms, the duplicate-order and duplicate-cancel guards and the
-// closable-position query.
+// window. The manager keeps the registry of TraderData records (add,
+// delete, look up, edit, select) and its published operations, and hands
+// each concern behind them to a part of its own, given at construction only
+// what it calls: the records and their lock (TraderDataRecords), the
+// listener fan-out (TraderDataListeners), the intake of the trade engine's
+// signals (TraderDataIntake, which the intake slots forward to), the count
+// limits, count alarms and duplicate guards (TraderDataRiskGuards) and the
+// closable-position query (TraderDataPositionQuery). The parts' signals are
+// forwarded as the manager's own.
 //
 // Threads: the manager lives on the GUI thread; the account operations
 // (addAccount, deleteAccount, editAccount, getAccount, getSelectedTraderData,
@@ -40,12 +45,13 @@ class RiskSettingManager;
 // there. The conditional-order, roll-over and strategy engines call
 // findTraderDataByID, getAllTraderData, orderTest, checkOrderDuplication,
 // checkOrderCancelDuplication and getAccountPositionInfo from their own
-// threads. Every record and the record list are guarded by one std::mutex;
-// those operations take it and hand out copies, never a pointer into a
-// record. Only the GUI thread frees records, so the record pointers that
-// GUI-thread callers and listeners receive stay valid until deleteAccount.
-// The lock is never held while a listener is called, a signal is emitted or
-// another manager (trade engine, market reference data) is asked.
+// threads. Every record and the record list are guarded by the records'
+// one std::mutex; those operations take it and hand out copies, never a
+// pointer into a record. Only the GUI thread frees records, so the record
+// pointers that GUI-thread callers and listeners receive stay valid until
+// deleteAccount. The lock is never held while a listener is called, a
+// signal is emitted or another manager (trade engine, market reference
+// data) is asked.
 //
 // Sounds are the openSoundRequested and closeSoundRequested signals, which
 // the shell plays; this library links no multimedia.
@@ -172,59 +178,16 @@ public slots:
     void slotLOCTraderLoginRefused(QString tradeId, QString refusal);
 
 private:
-    // A count alarm found under the lock, emitted after it is released.
-    struct CountAlarm {
-        int kind = 0;
-        QString tradeId;
-        AccountModel account;
-        int limit = 0;
-        int count = 0;
-    };
-    using CountAlarms = std::vector<CountAlarm>;
-
-    RiskSettingManager &risk() const;
-    // A copy whose containers are its own; the caller holds m_mutex.
-    static TraderData detachedCopy(const TraderData &data);
-    // The record of that id; the caller holds m_mutex.
-    TraderData *findLocked(const QString &tradeId) const;
-    // As findLocked, logging a miss with the lookup's text.
-    TraderData *findOrLog(const QString &tradeId) const;
-    // Raises each count alarm whose limit is reached for the first time since
-    // the list it counts was loaded; the caller holds m_mutex.
-    CountAlarms checkCountAlarm(TraderData &data) const;
-    void emitCountAlarms(const CountAlarms &alarms);
-    // Recounts after a list was loaded and collects the alarms; the caller
-    // holds m_mutex. Single changes keep the counters through TraderData.
-    CountAlarms recount(TraderData &data) const;
-    void stamp(const TraderData &data, LOCOrderModel &order) const;
-    void stamp(const TraderData &data, LOCTradeModel &trade) const;
-    static PositionBook::Owner ownerOf(const TraderData &data);
-    // Takes the state of an order as the unit's book announced it into the
-    // stored order at index. The book decided already whether a report was
-    // newer and announces only what it took: the record mirrors it.
-    static void mirrorOrder(TraderData &data, int index, const LOCOrderModel &booked);
-    // The account without its password, for signals that leave the manager.
-    static AccountModel accountForSignal(const AccountModel &account);
-    // Calls every registered listener, outside any lock.
-    void notify(const std::function<void(ITraderDataSingleAccountListener *)> &call);
-    // Whether the exchange of that instrument keeps today's and older
-    // positions apart when closing.
-    static bool closeTodayRuleApplies(const QString &instrumentId);
+    // Connects the parts' signals to the manager's own of the same names.
+    void forwardSignals();
 
     LOCTradeProcessManager *m_engine = nullptr;
-    RiskSettingManager *m_risk = nullptr;
     UnitStateLookup m_unitStateLookup;
-    Clock m_clock;
     bool m_initialised = false;
 
-    // Guards m_accounts, every field of every record and m_loginRefusals.
-    mutable std::mutex m_mutex;
-    std::vector<std::unique_ptr<TraderData>> m_accounts;
-    // Trade id -> the broker's words of the account's last refused login,
-    // kept until the account connects again.
-    QHash<QString, QString> m_loginRefusals;
-
-    // Guards m_listeners; held only to copy the list.
-    mutable std::mutex m_listenerMutex;
-    QList<ITraderDataSingleAccountListener *> m_listeners;
+    TraderDataRecords m_records;
+    TraderDataListeners m_listeners{m_records};
+    TraderDataRiskGuards m_guards;
+    TraderDataIntake m_intake{m_records, m_listeners, m_guards};
+    TraderDataPositionQuery m_positions{m_records};
 };

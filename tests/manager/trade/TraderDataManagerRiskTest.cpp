@@ -1,6 +1,10 @@
 #include "TraderDataFixture.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
+#include <QThread>
+
+#include <thread>
 
 class RiskTest : public TraderDataManagerFixture
 {
@@ -170,4 +174,38 @@ TEST_F(RiskTest, CancelGuardResetsWhenTheAccountGoesOffline)
     now += 1000;
     EXPECT_FALSE(manager.checkOrderCancelDuplication(id, QStringLiteral("k1")));
     EXPECT_FALSE(manager.checkOrderCancelDuplication(QStringLiteral("404"), QStringLiteral("k1")));
+}
+
+// The engines test their orders on their own threads; the verdicts' signals
+// are emitted there, where a receiver connected directly hears them before
+// the test returns.
+TEST_F(RiskTest, VerdictsAreToldOnTheCallersThread)
+{
+    risk.closeRepeatInterval = 500;
+    risk.cancelRepeatInterval = 500;
+    QStringList heard;
+    const auto record = [&](const char *what) {
+        heard << QStringLiteral("%1:%2").arg(QLatin1String(what),
+                                             QThread::currentThread() == qApp->thread() ? QStringLiteral("gui")
+                                                                                        : QStringLiteral("caller"));
+    };
+    QObject::connect(&manager, &TraderDataManager::accountOrderJudgement, &manager,
+                     [&](QString, AccountModel, TraderDataManager::OrderTestThresholdResult,
+                         TraderDataManager::OrderTestProcessingResult) { record("judgement"); },
+                     Qt::DirectConnection);
+    QObject::connect(&manager, &TraderDataManager::accountOrderDuplication, &manager,
+                     [&](QString, AccountModel, QString, LOCTradeDirectionType, LOCTradeOffsetType, double, int, int,
+                         int) { record("duplicate"); },
+                     Qt::DirectConnection);
+    QObject::connect(&manager, &TraderDataManager::accountOrderCancelDuplication, &manager,
+                     [&](QString, AccountModel, QString, int) { record("cancel"); }, Qt::DirectConnection);
+    std::thread engine([&] {
+        manager.orderTest(id);
+        duplicate(LOCTradeOffsetType_Close);
+        duplicate(LOCTradeOffsetType_Close);
+        manager.checkOrderCancelDuplication(id, QStringLiteral("k1"));
+        manager.checkOrderCancelDuplication(id, QStringLiteral("k1"));
+    });
+    engine.join();
+    EXPECT_EQ(heard, (QStringList{"judgement:caller", "duplicate:caller", "cancel:caller"}));
 }

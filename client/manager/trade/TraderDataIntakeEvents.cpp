@@ -1,13 +1,22 @@
 // The trade engine's events as TraderDataManager takes them in (GUI
 // thread): order returns, refusals and cancels, fills, position changes, a
 // new trading day and a queried statement.
-#include "manager/trade/TraderDataManager.h"
+#include "manager/trade/TraderDataIntake.h"
 
-#include "manager/trade/PositionBook.h"
+#include "manager/trade/ITraderDataSingleAccountListener.h"
+#include "manager/trade/TraderDataListeners.h"
+#include "manager/trade/TraderDataRecords.h"
 
 #include <easylogging++.h>
 
-void TraderDataManager::slotLOCTraderOrderUpdate(QString tradeId, LOCOrderModel order, OrderModelChangeType changeType)
+namespace {
+
+using Types = TraderDataManagerTypes;
+using Listener = ITraderDataSingleAccountListener;
+
+} // namespace
+
+void TraderDataIntake::orderUpdate(const QString &tradeId, LOCOrderModel order, OrderModelChangeType changeType)
 {
     if (changeType != ORDER_MODEL_CHANGE_TYPE_UPDATE && changeType != ORDER_MODEL_CHANGE_TYPE_ADD) {
         LOG(ERROR) << QStringLiteral("无法识别的local tradeunit ordermodel更新，ID:[%1], updateType:[%2]")
@@ -17,10 +26,10 @@ void TraderDataManager::slotLOCTraderOrderUpdate(QString tradeId, LOCOrderModel 
     }
     TraderData *data = nullptr;
     LOCOrderModel changed;
-    CountAlarms alarms;
+    TraderDataRiskGuards::CountAlarms alarms;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        data = findOrLog(tradeId);
+        const TraderDataRecords::Lock lock = m_records.lock();
+        data = m_records.findOrLog(lock, tradeId);
         if (!data) {
             LOG(ERROR) << QStringLiteral("在更新local tradeunit order时出现了错误，ID:[%1], updateType:[%2]")
                               .arg(tradeId)
@@ -46,24 +55,25 @@ void TraderDataManager::slotLOCTraderOrderUpdate(QString tradeId, LOCOrderModel 
             data->appendOrder(order);
             changed = order;
         }
-        alarms = checkCountAlarm(*data);
+        alarms = m_guards.checkCountAlarm(*data);
     }
-    emitCountAlarms(alarms);
-    const OrderChangeType type = changeType == ORDER_MODEL_CHANGE_TYPE_UPDATE ? OrderChangeType_Update : OrderChangeType_Add;
+    m_guards.emitCountAlarms(alarms);
+    const Types::OrderChangeType type =
+        changeType == ORDER_MODEL_CHANGE_TYPE_UPDATE ? Types::OrderChangeType_Update : Types::OrderChangeType_Add;
     const QList<LOCOrderModel> list{changed};
-    notify([&](ITraderDataSingleAccountListener *l) { l->orderChanged(data, list, type); });
+    m_listeners.notify([&](Listener *l) { l->orderChanged(data, list, type); });
 }
 
-void TraderDataManager::slotLOCTraderOrderError(QString tradeId, LOCRtnErrOrderType errType, int errorId,
-                                                QString errorMsg, LOCOrderModel order)
+void TraderDataIntake::orderError(const QString &tradeId, LOCRtnErrOrderType errType, int errorId,
+                                  const QString &errorMsg, const LOCOrderModel &order)
 {
     TraderData *data = nullptr;
     TradeOrderErrorSourceType source = TradeOrderErrorSourceType_RtnOrder;
     LOCOrderModel reported = order;
-    CountAlarms alarms;
+    TraderDataRiskGuards::CountAlarms alarms;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        data = findOrLog(tradeId);
+        const TraderDataRecords::Lock lock = m_records.lock();
+        data = m_records.findOrLog(lock, tradeId);
         if (!data) {
             LOG(ERROR) << QStringLiteral("在local tradeunit order error回调时出现了错误，ID:[%1], errorType:[%2]")
                               .arg(tradeId)
@@ -80,7 +90,7 @@ void TraderDataManager::slotLOCTraderOrderError(QString tradeId, LOCRtnErrOrderT
             }
             mirrorOrder(*data, index, order);
             reported = data->orders.at(index);
-            alarms = checkCountAlarm(*data);
+            alarms = m_guards.checkCountAlarm(*data);
             break;
         }
         case LOCRtnErrOrderType_RspOrderInsert:
@@ -93,7 +103,7 @@ void TraderDataManager::slotLOCTraderOrderError(QString tradeId, LOCRtnErrOrderT
             stamp(*data, reported);
             if (data->indexOfOrder(order.orderKey) < 0) {
                 data->prependOrder(reported);
-                alarms = checkCountAlarm(*data);
+                alarms = m_guards.checkCountAlarm(*data);
             }
             break;
         case LOCRtnErrOrderType_RspOrderAction:
@@ -105,18 +115,18 @@ void TraderDataManager::slotLOCTraderOrderError(QString tradeId, LOCRtnErrOrderT
             return;
         }
     }
-    emitCountAlarms(alarms);
-    notify([&](ITraderDataSingleAccountListener *l) { l->orderError(data, source, errorId, errorMsg, reported); });
+    m_guards.emitCountAlarms(alarms);
+    m_listeners.notify([&](Listener *l) { l->orderError(data, source, errorId, errorMsg, reported); });
 }
 
-void TraderDataManager::slotLOCTraderOrderAction(QString tradeId, LOCOrderModel order)
+void TraderDataIntake::orderAction(const QString &tradeId, const LOCOrderModel &order)
 {
     TraderData *data = nullptr;
     LOCOrderModel merged;
-    CountAlarms alarms;
+    TraderDataRiskGuards::CountAlarms alarms;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        data = findOrLog(tradeId);
+        const TraderDataRecords::Lock lock = m_records.lock();
+        data = m_records.findOrLog(lock, tradeId);
         if (!data) {
             LOG(ERROR) << QStringLiteral("在local tradeunit order cancel回调时出现了错误，ID:[%1]").arg(tradeId);
             return;
@@ -129,19 +139,19 @@ void TraderDataManager::slotLOCTraderOrderAction(QString tradeId, LOCOrderModel 
         }
         mirrorOrder(*data, index, order);
         merged = data->orders.at(index);
-        alarms = checkCountAlarm(*data);
+        alarms = m_guards.checkCountAlarm(*data);
     }
-    emitCountAlarms(alarms);
-    notify([&](ITraderDataSingleAccountListener *l) { l->orderAction(data, merged); });
+    m_guards.emitCountAlarms(alarms);
+    m_listeners.notify([&](Listener *l) { l->orderAction(data, merged); });
 }
 
-void TraderDataManager::slotLOCTraderTrade(QString tradeId, LOCTradeModel trade)
+void TraderDataIntake::fill(const QString &tradeId, LOCTradeModel trade)
 {
     TraderData *data = nullptr;
-    CountAlarms alarms;
+    TraderDataRiskGuards::CountAlarms alarms;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        data = findOrLog(tradeId);
+        const TraderDataRecords::Lock lock = m_records.lock();
+        data = m_records.findOrLog(lock, tradeId);
         if (!data) {
             LOG(ERROR) << QStringLiteral("在local tradeunit trade回调时出现了错误，ID:[%1], tradeID:[%2]")
                               .arg(tradeId, trade.tradeIdOfFill);
@@ -149,25 +159,25 @@ void TraderDataManager::slotLOCTraderTrade(QString tradeId, LOCTradeModel trade)
         }
         stamp(*data, trade);
         data->prependFill(trade);
-        alarms = checkCountAlarm(*data);
+        alarms = m_guards.checkCountAlarm(*data);
     }
     if (trade.offset == LOCTradeOffsetType_Open)
         emit openSoundRequested();
     else
         emit closeSoundRequested();
-    emitCountAlarms(alarms);
+    m_guards.emitCountAlarms(alarms);
     const QList<LOCTradeModel> list{trade};
-    notify([&](ITraderDataSingleAccountListener *l) { l->tradeChanged(data, list, TradeChangeType_Add); });
+    m_listeners.notify([&](Listener *l) { l->tradeChanged(data, list, Types::TradeChangeType_Add); });
 }
 
-void TraderDataManager::slotLOCTraderTradingDayChanged(QString tradeId, QString tradingDay, LOCNewDayBook book)
+void TraderDataIntake::tradingDayChanged(const QString &tradeId, const QString &tradingDay, LOCNewDayBook book)
 {
     LOG(INFO) << QStringLiteral("收到slotLOCTraderTradingDayChanged. traderid[%1], tradingDay[%2]").arg(tradeId, tradingDay);
     TraderData *data = nullptr;
     QString accountName;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        data = findOrLog(tradeId);
+        const TraderDataRecords::Lock lock = m_records.lock();
+        data = m_records.findOrLog(lock, tradeId);
         if (!data) {
             LOG(ERROR) << QStringLiteral("在更新local tradeunit交易日时出现了错误，ID为[%1]").arg(tradeId);
             return;
@@ -181,35 +191,35 @@ void TraderDataManager::slotLOCTraderTradingDayChanged(QString tradeId, QString 
             stamp(*data, trade);
         data->takeNewDay(tradingDay, book);
     }
-    notify([&](ITraderDataSingleAccountListener *l) { l->tradingDayChanged(data, tradingDay); });
+    m_listeners.notify([&](Listener *l) { l->tradingDayChanged(data, tradingDay); });
     emit tradeNumChanged();
     emit tradingDayNotice(accountName, tradingDay);
 }
 
-void TraderDataManager::slotLOCTraderFiguresNotCurrent(QString tradeId, bool funds, QDateTime since)
+void TraderDataIntake::figuresNotCurrent(const QString &tradeId, bool funds, const QDateTime &since)
 {
     TraderData *data = nullptr;
     LOCTradingAccountModel stored;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        data = findOrLog(tradeId);
+        const TraderDataRecords::Lock lock = m_records.lock();
+        data = m_records.findOrLog(lock, tradeId);
         if (!data)
             return;
         (funds ? data->fundsNotCurrentSince : data->positionsNotCurrentSince) = since;
         stored = data->tradingAccount;
     }
     // The account's row shows it with its funds.
-    notify([&](ITraderDataSingleAccountListener *l) { l->tradingAccountChanged(data, stored, true); });
+    m_listeners.notify([&](Listener *l) { l->tradingAccountChanged(data, stored, true); });
 }
 
-void TraderDataManager::slotLOCTraderPositionChanged(QString tradeId, QList<LOCInvestorPositionModel> positions,
-                                                     PositionModelChangeType changeType)
+void TraderDataIntake::positionChanged(const QString &tradeId, const QList<LOCInvestorPositionModel> &positions,
+                                       PositionModelChangeType changeType)
 {
     TraderData *data = nullptr;
     std::optional<PositionBook::Change> change;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        data = findOrLog(tradeId);
+        const TraderDataRecords::Lock lock = m_records.lock();
+        data = m_records.findOrLog(lock, tradeId);
         if (!data) {
             LOG(ERROR) << QStringLiteral("在更新local tradeunit position时出现了错误，ID为[%1]").arg(tradeId);
             return;
@@ -222,19 +232,19 @@ void TraderDataManager::slotLOCTraderPositionChanged(QString tradeId, QList<LOCI
         change = PositionBook::apply(data->positions, positions, changeType, ownerOf(*data));
     }
     if (change)
-        notify([&](ITraderDataSingleAccountListener *l) { l->positionChanged(data, change->reported, change->type); });
+        m_listeners.notify([&](Listener *l) { l->positionChanged(data, change->reported, change->type); });
 }
 
-void TraderDataManager::slotLOCSettlementInfoQuery(const QString &tradeId, const LOCSettlementInfo &info)
+void TraderDataIntake::settlementInfoQuery(const QString &tradeId, const LOCSettlementInfo &info)
 {
     TraderData *data = nullptr;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        data = findOrLog(tradeId);
+        const TraderDataRecords::Lock lock = m_records.lock();
+        data = m_records.findOrLog(lock, tradeId);
     }
     if (!data) {
         LOG(ERROR) << QStringLiteral("在local tradeunit settlement query回调时出现了错误，ID为[%1]").arg(tradeId);
         return;
     }
-    notify([&](ITraderDataSingleAccountListener *l) { l->settlementInfoQueried(data, info); });
+    m_listeners.notify([&](Listener *l) { l->settlementInfoQueried(data, info); });
 }

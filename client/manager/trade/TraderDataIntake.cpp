@@ -1,16 +1,21 @@
 // The trade engine's lists as TraderDataManager takes them in (GUI
 // thread): the account's status, funds, positions, orders, fills,
-// settlement and investors of a login, and the helpers every intake slot
-// shares.
-#include "manager/trade/TraderDataManager.h"
+// settlement and investors of a login, and the helpers every intake
+// shares. The live events are TraderDataIntakeEvents.cpp.
+#include "manager/trade/TraderDataIntake.h"
 
-#include "manager/trade/PositionBook.h"
+#include "manager/trade/ITraderDataSingleAccountListener.h"
+#include "manager/trade/TraderDataListeners.h"
+#include "manager/trade/TraderDataRecords.h"
 #include "model/UnsharedCopy.h"
 #include "util/CodeText.h"
 
 #include <easylogging++.h>
 
 namespace {
+
+using Types = TraderDataManagerTypes;
+using Listener = ITraderDataSingleAccountListener;
 
 bool isOfflineStatus(TraderStatus status)
 {
@@ -20,26 +25,32 @@ bool isOfflineStatus(TraderStatus status)
 
 } // namespace
 
+TraderDataIntake::TraderDataIntake(TraderDataRecords &records, const TraderDataListeners &listeners,
+                                   TraderDataRiskGuards &guards)
+    : m_records(records), m_listeners(listeners), m_guards(guards)
+{
+}
+
 // ---- intake helpers --------------------------------------------------------
 
-void TraderDataManager::stamp(const TraderData &data, LOCOrderModel &order) const
+void TraderDataIntake::stamp(const TraderData &data, LOCOrderModel &order)
 {
     order.tradeId = data.tradeId;
     order.accountName = data.account.accountName;
 }
 
-void TraderDataManager::stamp(const TraderData &data, LOCTradeModel &trade) const
+void TraderDataIntake::stamp(const TraderData &data, LOCTradeModel &trade)
 {
     trade.tradeId = data.tradeId;
     trade.accountName = data.account.accountName;
 }
 
-PositionBook::Owner TraderDataManager::ownerOf(const TraderData &data)
+PositionBook::Owner TraderDataIntake::ownerOf(const TraderData &data)
 {
     return {data.tradeId, data.account.accountName};
 }
 
-void TraderDataManager::mirrorOrder(TraderData &data, int index, const LOCOrderModel &booked)
+void TraderDataIntake::mirrorOrder(TraderData &data, int index, const LOCOrderModel &booked)
 {
     data.setOrderStatus(index, booked.status);
     LOCOrderModel &stored = data.orders[index];
@@ -57,17 +68,17 @@ void TraderDataManager::mirrorOrder(TraderData &data, int index, const LOCOrderM
     UnsharedCopy::replace(stored.orderSysId, booked.orderSysId);
 }
 
-// ---- intake slots (GUI thread) ---------------------------------------------
+// ---- a login's lists (GUI thread) -----------------------------------------
 
-void TraderDataManager::slotLOCTraderStatusChanged(QString tradeId, TraderStatus status)
+void TraderDataIntake::statusChanged(const QString &tradeId, TraderStatus status)
 {
     LOG(INFO) << QStringLiteral("收到slotLOCTraderStatusChanged. traderid[%1], status[%2]")
                      .arg(tradeId)
                      .arg(static_cast<int>(status));
     TraderData *data = nullptr;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        data = findOrLog(tradeId);
+        const TraderDataRecords::Lock lock = m_records.lock();
+        data = m_records.findOrLog(lock, tradeId);
         if (data) {
             if (data->status == status)
                 return;
@@ -76,55 +87,43 @@ void TraderDataManager::slotLOCTraderStatusChanged(QString tradeId, TraderStatus
                 data->clearTradeData();
             // A new attempt: the refusal of the last one no longer holds.
             if (status != TraderStatus_Disconnecting && !isOfflineStatus(status))
-                m_loginRefusals.remove(tradeId);
+                m_records.dropLoginRefusal(lock, tradeId);
         }
     }
     if (!data) {
         LOG(ERROR) << QStringLiteral("在更新local tradeunit状态时出现了错误，ID为[%1]").arg(tradeId);
         return;
     }
-    notify([&](ITraderDataSingleAccountListener *l) { l->traderStatusChanged(data, status); });
+    m_listeners.notify([&](Listener *l) { l->traderStatusChanged(data, status); });
     emit tradeNumChanged();
 }
 
-void TraderDataManager::slotLOCTraderLoginRefused(QString tradeId, QString refusal)
+void TraderDataIntake::loginRefused(const QString &tradeId, const QString &refusal)
 {
     TraderData *data = nullptr;
     TraderStatus status = TraderStatus_NotConnected;
     QString accountName;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        data = findOrLog(tradeId);
+        const TraderDataRecords::Lock lock = m_records.lock();
+        data = m_records.findOrLog(lock, tradeId);
         if (!data)
             return;
-        m_loginRefusals.insert(tradeId, refusal);
+        m_records.setLoginRefusal(lock, tradeId, refusal);
         status = data->status;
         accountName = data->account.accountName;
     }
     LOG(ERROR) << QStringLiteral("账户%1登录被拒绝：%2").arg(accountName, refusal);
     // The status stays; the views read its text again.
-    notify([&](ITraderDataSingleAccountListener *l) { l->traderStatusChanged(data, status); });
+    m_listeners.notify([&](Listener *l) { l->traderStatusChanged(data, status); });
 }
 
-QString TraderDataManager::statusText(const QString &tradeId) const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const TraderData *data = findLocked(tradeId);
-    if (!data)
-        return QString();
-    const auto refused = m_loginRefusals.constFind(tradeId);
-    if (refused != m_loginRefusals.constEnd() && data->status != TraderStatus_Normal)
-        return refused.value();
-    return connectionStateText(data->status);
-}
-
-void TraderDataManager::slotLOCTraderAccountChanged(QString tradeId, LOCTradingAccountModel account, bool init)
+void TraderDataIntake::accountChanged(const QString &tradeId, const LOCTradingAccountModel &account, bool init)
 {
     TraderData *data = nullptr;
     LOCTradingAccountModel stored;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        data = findOrLog(tradeId);
+        const TraderDataRecords::Lock lock = m_records.lock();
+        data = m_records.findOrLog(lock, tradeId);
         if (data) {
             data->tradingAccount = account;
             stored = data->tradingAccount;
@@ -135,17 +134,17 @@ void TraderDataManager::slotLOCTraderAccountChanged(QString tradeId, LOCTradingA
         return;
     }
     const bool updated = !init;
-    notify([&](ITraderDataSingleAccountListener *l) { l->tradingAccountChanged(data, stored, updated); });
+    m_listeners.notify([&](Listener *l) { l->tradingAccountChanged(data, stored, updated); });
     emit tradeNumChanged();
 }
 
-void TraderDataManager::slotLOCTraderPositionInit(QString tradeId, QList<LOCInvestorPositionModel> positions)
+void TraderDataIntake::positionInit(const QString &tradeId, QList<LOCInvestorPositionModel> positions)
 {
     TraderData *data = nullptr;
     QList<LOCInvestorPositionModel> whole;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        data = findOrLog(tradeId);
+        const TraderDataRecords::Lock lock = m_records.lock();
+        data = m_records.findOrLog(lock, tradeId);
         if (data) {
             for (LOCInvestorPositionModel &position : positions)
                 PositionBook::stamp(position, ownerOf(*data));
@@ -157,26 +156,26 @@ void TraderDataManager::slotLOCTraderPositionInit(QString tradeId, QList<LOCInve
         LOG(ERROR) << QStringLiteral("在更新local tradeunit position时出现了错误，ID为[%1]").arg(tradeId);
         return;
     }
-    notify([&](ITraderDataSingleAccountListener *l) { l->positionChanged(data, whole, PositionChangeType_Init); });
+    m_listeners.notify([&](Listener *l) { l->positionChanged(data, whole, Types::PositionChangeType_Init); });
 }
 
-void TraderDataManager::slotLOCTraderExchangeRateInit(QString tradeId, QList<LOCInstrumentExchangeRate> rates)
+void TraderDataIntake::exchangeRateInit(const QString &tradeId, const QList<LOCInstrumentExchangeRate> &rates)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (TraderData *data = findOrLog(tradeId))
+    const TraderDataRecords::Lock lock = m_records.lock();
+    if (TraderData *data = m_records.findOrLog(lock, tradeId))
         data->exchangeRates = rates;
     else
         LOG(ERROR) << QStringLiteral("在更新local tradeunit exchange rate init时出现了错误，ID为[%1]").arg(tradeId);
 }
 
-void TraderDataManager::slotLOCTraderOrderInit(QString tradeId, QList<LOCOrderModel> orders)
+void TraderDataIntake::orderInit(const QString &tradeId, QList<LOCOrderModel> orders)
 {
     TraderData *data = nullptr;
     QList<LOCOrderModel> whole;
-    CountAlarms alarms;
+    TraderDataRiskGuards::CountAlarms alarms;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        data = findOrLog(tradeId);
+        const TraderDataRecords::Lock lock = m_records.lock();
+        data = m_records.findOrLog(lock, tradeId);
         if (data) {
             for (LOCOrderModel &order : orders) {
                 stamp(*data, order);
@@ -184,7 +183,7 @@ void TraderDataManager::slotLOCTraderOrderInit(QString tradeId, QList<LOCOrderMo
             }
             data->orderCountAlarmed = false;
             data->cancelCountAlarmed = false;
-            alarms = recount(*data);
+            alarms = m_guards.recount(*data);
             whole = data->orders;
         }
     }
@@ -192,25 +191,25 @@ void TraderDataManager::slotLOCTraderOrderInit(QString tradeId, QList<LOCOrderMo
         LOG(ERROR) << QStringLiteral("在更新local tradeunit order init时出现了错误，ID为[%1]").arg(tradeId);
         return;
     }
-    emitCountAlarms(alarms);
-    notify([&](ITraderDataSingleAccountListener *l) { l->orderChanged(data, whole, OrderChangeType_Init); });
+    m_guards.emitCountAlarms(alarms);
+    m_listeners.notify([&](Listener *l) { l->orderChanged(data, whole, Types::OrderChangeType_Init); });
 }
 
-void TraderDataManager::slotLOCTraderTradeInit(QString tradeId, QList<LOCTradeModel> trades)
+void TraderDataIntake::tradeInit(const QString &tradeId, QList<LOCTradeModel> trades)
 {
     TraderData *data = nullptr;
     QList<LOCTradeModel> whole;
-    CountAlarms alarms;
+    TraderDataRiskGuards::CountAlarms alarms;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        data = findOrLog(tradeId);
+        const TraderDataRecords::Lock lock = m_records.lock();
+        data = m_records.findOrLog(lock, tradeId);
         if (data) {
             for (LOCTradeModel &trade : trades) {
                 stamp(*data, trade);
                 data->trades.append(trade);
             }
             data->tradeCountAlarmed = false;
-            alarms = recount(*data);
+            alarms = m_guards.recount(*data);
             whole = data->trades;
         }
     }
@@ -218,16 +217,16 @@ void TraderDataManager::slotLOCTraderTradeInit(QString tradeId, QList<LOCTradeMo
         LOG(ERROR) << QStringLiteral("在更新local tradeunit trade init时出现了错误，ID为[%1]").arg(tradeId);
         return;
     }
-    emitCountAlarms(alarms);
-    notify([&](ITraderDataSingleAccountListener *l) { l->tradeChanged(data, whole, TradeChangeType_Init); });
+    m_guards.emitCountAlarms(alarms);
+    m_listeners.notify([&](Listener *l) { l->tradeChanged(data, whole, Types::TradeChangeType_Init); });
 }
 
-void TraderDataManager::slotLOCTraderSettlementInit(QString tradeId, QString content)
+void TraderDataIntake::settlementInit(const QString &tradeId, const QString &content)
 {
     TraderData *data = nullptr;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        data = findOrLog(tradeId);
+        const TraderDataRecords::Lock lock = m_records.lock();
+        data = m_records.findOrLog(lock, tradeId);
         if (data)
             data->settlementInfo = content;
     }
@@ -235,16 +234,16 @@ void TraderDataManager::slotLOCTraderSettlementInit(QString tradeId, QString con
         LOG(ERROR) << QStringLiteral("在更新local tradeunit settlement init时出现了错误，ID为[%1]").arg(tradeId);
         return;
     }
-    notify([&](ITraderDataSingleAccountListener *l) { l->settlementInfoChanged(data, content); });
+    m_listeners.notify([&](Listener *l) { l->settlementInfoChanged(data, content); });
 }
 
-void TraderDataManager::slotLOCTraderSettlementInfoConfirmInit(QString tradeId, LOCSettlementInfoConfirm confirm,
-                                                               bool unconfirmed)
+void TraderDataIntake::settlementInfoConfirmInit(const QString &tradeId, const LOCSettlementInfoConfirm &confirm,
+                                                 bool unconfirmed)
 {
     TraderData *data = nullptr;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        data = findOrLog(tradeId);
+        const TraderDataRecords::Lock lock = m_records.lock();
+        data = m_records.findOrLog(lock, tradeId);
         if (data) {
             data->settlementInfoConfirm = confirm;
             data->settlementUnconfirmed = unconfirmed;
@@ -255,16 +254,16 @@ void TraderDataManager::slotLOCTraderSettlementInfoConfirmInit(QString tradeId, 
                           .arg(tradeId);
         return;
     }
-    notify([&](ITraderDataSingleAccountListener *l) { l->settlementInfoConfirmChanged(data, confirm, unconfirmed); });
+    m_listeners.notify([&](Listener *l) { l->settlementInfoConfirmChanged(data, confirm, unconfirmed); });
 }
 
-void TraderDataManager::slotLOCTraderInvestorsInit(QString tradeId, QList<LOCInvestor> investors)
+void TraderDataIntake::investorsInit(const QString &tradeId, const QList<LOCInvestor> &investors)
 {
     TraderData *data = nullptr;
     TraderStatus status = TraderStatus_NotConnected;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        data = findOrLog(tradeId);
+        const TraderDataRecords::Lock lock = m_records.lock();
+        data = m_records.findOrLog(lock, tradeId);
         if (data && !investors.isEmpty()) {
             data->account.investorName = investors.first().investorName;
             status = data->status;
@@ -274,5 +273,5 @@ void TraderDataManager::slotLOCTraderInvestorsInit(QString tradeId, QList<LOCInv
         LOG(ERROR) << QStringLiteral("在更新local tradeunit investors init时出现了错误，ID为[%1]").arg(tradeId);
         return;
     }
-    notify([&](ITraderDataSingleAccountListener *l) { l->traderStatusChanged(data, status); });
+    m_listeners.notify([&](Listener *l) { l->traderStatusChanged(data, status); });
 }

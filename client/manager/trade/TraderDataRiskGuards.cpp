@@ -1,8 +1,9 @@
-// The order, trade and cancel count alarms and the duplicate-order and
-// duplicate-cancel guards of TraderDataManager (any thread).
-#include "manager/trade/TraderDataManager.h"
+#include "manager/trade/TraderDataRiskGuards.h"
 
 #include "manager/trade/RiskSettingManager.h"
+#include "manager/trade/TraderDataRecords.h"
+
+#include <QDateTime>
 
 #include <easylogging++.h>
 
@@ -10,11 +11,35 @@
 
 namespace {
 
+using Types = TraderDataManagerTypes;
+
 enum CountAlarmKind { OrderCountAlarm, TradeCountAlarm, CancelCountAlarm };
 
 } // namespace
 
-TraderDataManager::CountAlarms TraderDataManager::checkCountAlarm(TraderData &data) const
+TraderDataRiskGuards::TraderDataRiskGuards(TraderDataRecords &records, RiskSettingManager *risk)
+    : m_records(records), m_risk(risk), m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
+{
+}
+
+void TraderDataRiskGuards::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
+}
+
+RiskSettingManager &TraderDataRiskGuards::risk() const
+{
+    return m_risk ? *m_risk : *RiskSettingManager::instance();
+}
+
+AccountModel TraderDataRiskGuards::accountForSignal(const AccountModel &account)
+{
+    AccountModel copy = account;
+    copy.password.clear();
+    return copy;
+}
+
+TraderDataRiskGuards::CountAlarms TraderDataRiskGuards::checkCountAlarm(TraderData &data) const
 {
     const RiskSettingManager &settings = risk();
     CountAlarms alarms;
@@ -37,13 +62,13 @@ TraderDataManager::CountAlarms TraderDataManager::checkCountAlarm(TraderData &da
     return alarms;
 }
 
-TraderDataManager::CountAlarms TraderDataManager::recount(TraderData &data) const
+TraderDataRiskGuards::CountAlarms TraderDataRiskGuards::recount(TraderData &data) const
 {
     data.refreshCounts();
     return checkCountAlarm(data);
 }
 
-void TraderDataManager::emitCountAlarms(const CountAlarms &alarms)
+void TraderDataRiskGuards::emitCountAlarms(const CountAlarms &alarms)
 {
     for (const CountAlarm &alarm : alarms) {
         switch (alarm.kind) {
@@ -60,19 +85,17 @@ void TraderDataManager::emitCountAlarms(const CountAlarms &alarms)
     }
 }
 
-// ---- limits and guards (any thread) ----------------------------------------
-
-TraderDataManager::OrderTestProcessingResult TraderDataManager::orderTest(const QString &tradeId)
+TraderDataRiskGuards::OrderTestProcessingResult TraderDataRiskGuards::orderTest(const QString &tradeId)
 {
     const RiskSettingManager &settings = risk();
-    OrderTestThresholdResult threshold = OrderTestThresholdResult_None;
-    OrderTestProcessingResult result = OrderTestProcessingResult_Allow;
+    OrderTestThresholdResult threshold = Types::OrderTestThresholdResult_None;
+    OrderTestProcessingResult result = Types::OrderTestProcessingResult_Allow;
     AccountModel account;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const TraderData *data = findOrLog(tradeId);
+        const TraderDataRecords::Lock lock = m_records.lock();
+        const TraderData *data = m_records.findOrLog(lock, tradeId);
         if (!data)
-            return OrderTestProcessingResult_NoAccount;
+            return Types::OrderTestProcessingResult_NoAccount;
         account = accountForSignal(data->account);
         const struct {
             OrderTestThresholdResult threshold;
@@ -80,11 +103,11 @@ TraderDataManager::OrderTestProcessingResult TraderDataManager::orderTest(const 
             int action;
             int count;
         } limits[] = {
-            {OrderTestThresholdResult_OrderCount, settings.orderCountLimit.load(), settings.orderCountAction.load(),
+            {Types::OrderTestThresholdResult_OrderCount, settings.orderCountLimit.load(), settings.orderCountAction.load(),
              data->orderCount},
-            {OrderTestThresholdResult_TradeCount, settings.tradeCountLimit.load(), settings.tradeCountAction.load(),
+            {Types::OrderTestThresholdResult_TradeCount, settings.tradeCountLimit.load(), settings.tradeCountAction.load(),
              data->tradeCount},
-            {OrderTestThresholdResult_CancelCount, settings.cancelCountLimit.load(),
+            {Types::OrderTestThresholdResult_CancelCount, settings.cancelCountLimit.load(),
              settings.cancelCountAction.load(), data->cancelCount},
         };
         // Every reached limit is weighed: one that forbids orders wins over an
@@ -94,10 +117,10 @@ TraderDataManager::OrderTestProcessingResult TraderDataManager::orderTest(const 
                 continue;
             if (limit.action == 1) {
                 threshold = limit.threshold;
-                result = OrderTestProcessingResult_Forbid;
+                result = Types::OrderTestProcessingResult_Forbid;
                 break;
             }
-            if (threshold == OrderTestThresholdResult_None)
+            if (threshold == Types::OrderTestThresholdResult_None)
                 threshold = limit.threshold;
         }
     }
@@ -105,7 +128,7 @@ TraderDataManager::OrderTestProcessingResult TraderDataManager::orderTest(const 
     return result;
 }
 
-bool TraderDataManager::checkOrderDuplication(const QString &tradeId, const QString &instrumentId,
+bool TraderDataRiskGuards::checkOrderDuplication(const QString &tradeId, const QString &instrumentId,
                                               LOCTradeDirectionType direction, LOCTradeOffsetType offset,
                                               double price, int volume)
 {
@@ -114,8 +137,8 @@ bool TraderDataManager::checkOrderDuplication(const QString &tradeId, const QStr
     OrderDuplicationResult verdict;
     AccountModel account;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        TraderData *data = findOrLog(tradeId);
+        const TraderDataRecords::Lock lock = m_records.lock();
+        TraderData *data = m_records.findOrLog(lock, tradeId);
         if (!data)
             return false;
         verdict = data->checkOrderDuplication(instrumentId, direction, offset, price, volume, now,
@@ -128,15 +151,15 @@ bool TraderDataManager::checkOrderDuplication(const QString &tradeId, const QStr
     return true;
 }
 
-bool TraderDataManager::checkOrderCancelDuplication(const QString &tradeId, const QString &orderKey)
+bool TraderDataRiskGuards::checkOrderCancelDuplication(const QString &tradeId, const QString &orderKey)
 {
     const int window = risk().cancelRepeatInterval.load();
     const qint64 now = m_clock();
     int count = 0;
     AccountModel account;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        TraderData *data = findOrLog(tradeId);
+        const TraderDataRecords::Lock lock = m_records.lock();
+        TraderData *data = m_records.findOrLog(lock, tradeId);
         if (!data)
             return false;
         auto entry = data->cancelDuplicates.find(orderKey);

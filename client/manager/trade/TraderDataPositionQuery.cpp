@@ -1,19 +1,20 @@
-// The closable-position query and the trading-instrument list of
-// TraderDataManager (any thread).
-#include "manager/trade/TraderDataManager.h"
+#include "manager/trade/TraderDataPositionQuery.h"
 
 #include "manager/market/MarketCombinationManager.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/ClosableVolumes.h"
+#include "manager/trade/TraderDataRecords.h"
 #include "model/CloseTodayRule.h"
 #include "util/StringUtil.h"
 
 #include <easylogging++.h>
 
-// ---- closable positions ----------------------------------------------------
+TraderDataPositionQuery::TraderDataPositionQuery(const TraderDataRecords &records) : m_records(records)
+{
+}
 
-bool TraderDataManager::closeTodayRuleApplies(const QString &instrumentId)
+bool TraderDataPositionQuery::closeTodayRuleApplies(const QString &instrumentId)
 {
     bool instrumentFound = false;
     const InstrumentModel instrument = MarketInstrumentManager::instance()->getInstrument(instrumentId, &instrumentFound);
@@ -24,8 +25,8 @@ bool TraderDataManager::closeTodayRuleApplies(const QString &instrumentId)
     return productFound && CloseTodayRule::appliesTo(product.exchange);
 }
 
-QPair<TraderDataManager::AccountPositionDataDetail, bool>
-TraderDataManager::getAccountPositionInfo(qint64 accountId, const QString &instrumentId)
+QPair<TraderDataPositionQuery::AccountPositionDataDetail, bool>
+TraderDataPositionQuery::getAccountPositionInfo(qint64 accountId, const QString &instrumentId) const
 {
     const QString tradeId = QString::number(accountId);
     AccountPositionDataDetail detail;
@@ -44,8 +45,8 @@ TraderDataManager::getAccountPositionInfo(qint64 accountId, const QString &instr
         }
     }
     const bool separatePools = closeTodayRuleApplies(instrumentId);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const TraderData *data = findOrLog(tradeId);
+    const TraderDataRecords::Lock lock = m_records.lock();
+    const TraderData *data = m_records.findOrLog(lock, tradeId);
     if (!data)
         return qMakePair(AccountPositionDataDetail(), false);
     if (!combination)
@@ -54,12 +55,12 @@ TraderDataManager::getAccountPositionInfo(qint64 accountId, const QString &instr
     return qMakePair(detail, true);
 }
 
-QList<InstrumentModel> TraderDataManager::getTradingInstrumentList() const
+QList<InstrumentModel> TraderDataPositionQuery::getTradingInstrumentList() const
 {
     QStringList ids;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (const std::unique_ptr<TraderData> &data : m_accounts) {
+        const TraderDataRecords::Lock lock = m_records.lock();
+        for (const std::unique_ptr<TraderData> &data : m_records.all(lock)) {
             if (data->status != TraderStatus_Normal)
                 continue;
             for (const LOCInvestorPositionModel &position : data->positions) {
