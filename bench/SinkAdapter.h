@@ -64,7 +64,7 @@ public:
         account.authCode = "0000000000000000";
         manager.startTrading({account}, {});
         std::shared_ptr<LOCTradeProcessUnit> unit = manager.findUnit("1");
-        if (!unit || unit->unitState != LOCTradeProcessUnit::UnitState_Running)
+        if (!unit || unit->lifecycle().unitState() != LOCTradeProcessUnit::UnitState_Running)
             return nullptr;
         return unit;
     }
@@ -83,10 +83,10 @@ public:
         confirmed.confirmDate = QStringLiteral("20240105");
         unit->onRspSettlementInfoConfirm(nullptr, confirmed, 0, QString());
         const auto waitEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (unit->settlementConfirmRequired && std::chrono::steady_clock::now() < waitEnd)
+        while (unit->statement().settlementConfirmRequired() && std::chrono::steady_clock::now() < waitEnd)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         whyNot = "the statement was not confirmed";
-        return unit->settlementConfirmRequired ? nullptr : unit;
+        return unit->statement().settlementConfirmRequired() ? nullptr : unit;
     }
 
     static void uninstall()

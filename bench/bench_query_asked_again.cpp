@@ -106,7 +106,7 @@ bool logIn()
     account.authCode = "0000000000000000";
     manager->startTrading({account}, {});
     unit = manager->findUnit("1");
-    if (!unit || unit->unitState != LOCTradeProcessUnit::UnitState_Running)
+    if (!unit || unit->lifecycle().unitState() != LOCTradeProcessUnit::UnitState_Running)
         return false;
     bool confirmed = false;
     manager->settlementInfoConfirm("1", [&](LOCTradeCommandBase *c) { confirmed = c->result == 0; });
@@ -128,7 +128,7 @@ void askedAgain(benchmark::State &state)
         front->control(how.startsWith("refused") ? QString("query-refuse %1 %2").arg(row.query, how.mid(8))
                                                  : QString("query-%1 %2").arg(how, row.query));
         const int ref = ++nextRef;
-        manager->reqOrderInsert(unit->tradeID, "m2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
+        manager->reqOrderInsert(unit->loginTexts().tradeID(), "m2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
                                 funds ? 2990 : 3010, 1, ref, LOCTradeOrderPriceType_LimitPrice,
                                 LOCTradeHedgeType_Speculation, {});
         const LOCTradeOrderStatusType status = funds ? LOCTradeOrderStatusType_NoTrade : LOCTradeOrderStatusType_AllTraded;

@@ -61,7 +61,7 @@ int tellOrder(LOCTradeProcessUnit &unit, const LOCOrderModel &order)
     LOCAccountBook::OrderReturn returned;
     returned.order = order;
     LOCOrderModel booked;
-    const LOCAccountBook::OrderOutcome outcome = unit.book.bookOrderReturn(
+    const LOCAccountBook::OrderOutcome outcome = unit.book().bookOrderReturn(
         returned,
         [&](LOCOrderModel &known) {
             known = order;
@@ -79,7 +79,7 @@ int tellOrder(LOCTradeProcessUnit &unit, const LOCOrderModel &order)
 int tellFill(LOCTradeProcessUnit &unit, const LOCTradeModel &fill)
 {
     LOCAccountBook::BookedFill booked;
-    if (!unit.book.bookFill({fill, fill.instrumentId}, fill.orderKey, LOCAccountBook::AllLists, booked))
+    if (!unit.book().bookFill({fill, fill.instrumentId}, fill.orderKey, LOCAccountBook::AllLists, booked))
         return 0;
     int told = 0;
     if (booked.positionMoved)
@@ -140,7 +140,7 @@ void unitReturns(benchmark::State &state)
     // A fill of a running unit also asks for the funds, paced by the broker's
     // query spacing; out of the running state the unit books it and stops
     // there, so the figure is the booking's.
-    unit->unitState = LOCTradeProcessUnit::UnitState_Disconnecting;
+    unit->lifecycle().setUnitState(LOCTradeProcessUnit::UnitState_Disconnecting);
     InstrumentModel rebar;
     rebar.instrumentID = "rb2405";
     rebar.productID = "rb";
@@ -194,14 +194,14 @@ void quoteValuation(benchmark::State &state)
         position.todayAveragePrice = 3010.0;
         position.position = 5;
         position.openCost = 5 * 10 * 3006.0;
-        LOCAccountBook::Locked(unit.book)->positions.append(position);
+        LOCAccountBook::Locked(unit.book())->positions.append(position);
         registered.append(instrument.instrumentID);
     }
-    unit.valuation.setQuoteRegistrations(registered);
+    unit.valuation().setQuoteRegistrations(registered);
     MarketInstrumentManager::instance()->setInstruments(instruments);
     LOCBrokerTradingParams params;
     params.algorithm = '2';
-    unit.valuation.takeLoginTerms({}, params);
+    unit.valuation().takeLoginTerms({}, params);
     InstrumentQuoteModel quote;
     int tick = 0;
     for (auto _ : state) {
@@ -212,7 +212,7 @@ void quoteValuation(benchmark::State &state)
         unit.slotSimpleQuoteChanged(quote);
     }
     state.SetItemsProcessed(state.iterations());
-    unit.valuation.setQuoteRegistrations({});
+    unit.valuation().setQuoteRegistrations({});
 }
 
 // Resident memory of the process, in KiB.
@@ -235,9 +235,9 @@ void memoryOverFills(benchmark::State &state)
     }
     // Unpaced, each fill's funds query and each position's query go out
     // at once (the sink answers none; the next one replaces it).
-    unit->orderInsertIntervalMs = 0;
-    unit->queryIntervalMs = 0;
-    unit->queryGapMs = 0;
+    unit->pacing().setOrderInsertIntervalMs(0);
+    unit->pacing().setQueryIntervalMs(0);
+    unit->pacing().setQueryGapMs(0);
     LOCInvestorPositionModel held;
     held.instrumentId = "rb2405";
     held.position = 1;

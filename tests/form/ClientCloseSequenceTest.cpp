@@ -70,7 +70,7 @@ TEST_F(ClientCloseSequenceTest, EndsWithinItsWaitsAndLeavesNoThreadRunning)
         ASSERT_EQ(outcome, 0);
         std::shared_ptr<LOCTradeProcessUnit> unit = engine.findUnit(QString::number(account.id));
         ASSERT_TRUE(unit);
-        ASSERT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Running; }));
+        ASSERT_TRUE(waitFor([&] { return unit->lifecycle().unitState() == LOCTradeProcessUnit::UnitState_Running; }));
     }
     ASSERT_FALSE(ourThreads().isEmpty());
 

@@ -89,7 +89,7 @@ SentOrderOutcome::Outcome SentOrderOutcome::ofAbsence(int sentDay, int listDay)
 std::optional<QList<LOCOrderModel>> SentOrderOutcome::bookOf(LOCTradeProcessManager &engine, const QString &tradeId)
 {
     const std::shared_ptr<LOCTradeProcessUnit> unit = engine.findUnit(tradeId);
-    if (!unit || unit->unitState.load() != LOCTradeProcessUnit::UnitState_Running)
+    if (!unit || unit->lifecycle().unitState() != LOCTradeProcessUnit::UnitState_Running)
         return std::nullopt;
     return unit->ordersCopy();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "localctp/api/BrokerTextCodec.h"
-#include "localctp/localunit/LOCListedFills.h"
+#include "localctp/localunit/LOCFillsCountedByLists.h"
 #include "model/LOCOrderModel.h"
 
 #include <QDate>
@@ -47,7 +47,7 @@ struct LOCCTPSpiFields
     template <class Record>
     static QString exchangeOrderIdOf(const Record &record)
     {
-        return LOCListedFills::exchangeOrderId(idText(record.ExchangeID), idText(record.OrderSysID));
+        return LOCFillsCountedByLists::exchangeOrderId(idText(record.ExchangeID), idText(record.OrderSysID));
     }
 
     // False for no error information or ErrorID 0; otherwise logs the error.

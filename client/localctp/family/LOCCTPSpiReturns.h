@@ -120,7 +120,7 @@ private:
     void reportFill(const LOCAccountBook::BookedFill &booked);
 
     LOCCTPSpi<Traits> &spi;
-    // Exchange and its order id (LOCListedFills::exchangeOrderId) resp.
+    // Exchange and its order id (LOCFillsCountedByLists::exchangeOrderId) resp.
     // order reference (of this session's orders) -> order key, and the fills
     // that came before their order, by order reference, in arrival order;
     // guarded by returnsMutex.

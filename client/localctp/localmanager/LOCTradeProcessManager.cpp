@@ -106,7 +106,7 @@ std::shared_ptr<LOCTradeProcessUnit> LOCTradeProcessManager::findUnit(const QStr
 {
     std::lock_guard<std::mutex> lock(unitsMutex);
     for (const auto &unit : units) {
-        if (unit->tradeID == tradeID)
+        if (unit->loginTexts().tradeID() == tradeID)
             return unit;
     }
     return nullptr;
@@ -151,19 +151,14 @@ void LOCTradeProcessManager::waitWithEvents(int ms)
 
 void LOCTradeProcessManager::stopUnit(LOCTradeProcessUnit &unit)
 {
-    unit.connectRequested = false;
-    unit.exitRequested = true;
-    if (unit.refreshTimerId > 0) {
-        unit.killTimer(unit.refreshTimerId);
-        unit.refreshTimerId = -1;
-    }
-    const int state = unit.unitState;
+    unit.askToStop();
+    const int state = unit.lifecycle().unitState();
     if (state == LOCTradeProcessUnit::UnitState_Connecting || state == LOCTradeProcessUnit::UnitState_LoggingIn)
         return;
     if (state == LOCTradeProcessUnit::UnitState_Running)
         unit.disconnectCTPObject();
     unit.resetUnit(true);
-    unit.notifyUnitStatus(unit.unitState);
+    unit.notifyUnitStatus(unit.lifecycle().unitState());
 }
 
 std::shared_ptr<LOCTradeProcessUnit> LOCTradeProcessManager::createAndStartUnit(const AccountModel &account,
@@ -171,7 +166,7 @@ std::shared_ptr<LOCTradeProcessUnit> LOCTradeProcessManager::createAndStartUnit(
 {
     std::shared_ptr<LOCTradeProcessUnit> unit = adopt(new LOCTradeProcessUnit(this));
     unit->setCTPLoginInfo(account);
-    unit->reconnecting = wasReconnecting;
+    unit->lifecycle().setReconnecting(wasReconnecting);
     if (unit->startProcessUnit())
         return unit;
     stopUnit(*unit);
@@ -199,7 +194,7 @@ bool LOCTradeProcessManager::startAccount(const AccountModel &account)
         return keep(createAndStartUnit(account));
     }
     LOG(INFO) << QString("在Manager中已经存在Trader:%1").arg(account.toString());
-    const int state = unit->unitState;
+    const int state = unit->lifecycle().unitState();
     if (state == LOCTradeProcessUnit::UnitState_Idle) {
         unit->setCTPLoginInfo(account);
         return unit->startProcessUnit();
@@ -208,7 +203,7 @@ bool LOCTradeProcessManager::startAccount(const AccountModel &account)
         return true;
     LOG(INFO) << QString("stopProcessUnit start Trader:%1").arg(account.toString());
     stopUnit(*unit);
-    const bool wasReconnecting = unit->reconnecting;
+    const bool wasReconnecting = unit->lifecycle().reconnecting();
     removeUnit(unit);
     unit.reset();
     LOG(INFO) << QString("stopProcessUnit finish Trader:%1").arg(account.toString());
@@ -229,9 +224,9 @@ void LOCTradeProcessManager::waitForStarts(QStringList awaited)
             for (auto id = awaited.begin(); id != awaited.end();) {
                 bool settled = false;
                 for (const auto &unit : units) {
-                    if (unit->tradeID != *id)
+                    if (unit->loginTexts().tradeID() != *id)
                         continue;
-                    const int state = unit->unitState;
+                    const int state = unit->lifecycle().unitState();
                     if (state == LOCTradeProcessUnit::UnitState_Connecting
                         || state == LOCTradeProcessUnit::UnitState_LoggingIn
                         || state == LOCTradeProcessUnit::UnitState_Disconnecting)
@@ -271,7 +266,7 @@ void LOCTradeProcessManager::stopTrading(const QList<AccountModel> &accounts, LO
         std::shared_ptr<LOCTradeProcessUnit> unit = findUnit(QString::number(account.id));
         if (!unit)
             continue;
-        const int state = unit->unitState;
+        const int state = unit->lifecycle().unitState();
         if (state == LOCTradeProcessUnit::UnitState_Connecting || state == LOCTradeProcessUnit::UnitState_LoggingIn) {
             failed.append(account);
             continue;
@@ -280,11 +275,11 @@ void LOCTradeProcessManager::stopTrading(const QList<AccountModel> &accounts, LO
             continue;
         LOG(INFO) << QString("实际停止账户:%1，unit status;%2").arg(account.id).arg(state);
         stopUnit(*unit);
-        unit->reconnecting = false;
+        unit->lifecycle().setReconnecting(false);
         bool stopped = false;
         for (int poll = 0; poll < stopPolls && !stopped; ++poll) {
             waitWithEvents(stopPollMs);
-            const int now = unit->unitState;
+            const int now = unit->lifecycle().unitState();
             stopped = now == LOCTradeProcessUnit::UnitState_Idle
                       || now == LOCTradeProcessUnit::UnitState_Disconnecting
                       || now == LOCTradeProcessUnit::UnitState_Disconnected;
@@ -313,10 +308,10 @@ bool LOCTradeProcessManager::stopAllUnits()
         // The program closes: a login in progress ends too (the unit's
         // thread ends its login wait and releases the adapter, which stops
         // the login), and its account goes with the others.
-        const int state = unit->unitState;
+        const int state = unit->lifecycle().unitState();
         if (state == LOCTradeProcessUnit::UnitState_Connecting || state == LOCTradeProcessUnit::UnitState_LoggingIn) {
             unit->resetUnit(true);
-            unit->notifyUnitStatus(unit->unitState);
+            unit->notifyUnitStatus(unit->lifecycle().unitState());
         }
         removeUnit(unit);
     }
@@ -333,7 +328,7 @@ std::shared_ptr<LOCTradeProcessUnit> LOCTradeProcessManager::runningUnitOr(const
         LOCCallbackWrapper::refuse<Command>(LOCTradeCommandResult_NoUnit, callback);
         return nullptr;
     }
-    const int state = unit->unitState;
+    const int state = unit->lifecycle().unitState();
     if (state != LOCTradeProcessUnit::UnitState_Running) {
         LOG(ERROR) << QString("process unit的当前状态错误:%1   tradeID：%2").arg(state).arg(tradeID);
         LOCCallbackWrapper::refuse<Command>(LOCTradeCommandResult_UnitNotRunning, callback);
@@ -502,9 +497,9 @@ void LOCTradeProcessManager::checkOutsideTrading()
     {
         std::lock_guard<std::mutex> lock(unitsMutex);
         for (int i = units.size() - 1; i >= 0; --i) {
-            if (units.at(i)->unitState != LOCTradeProcessUnit::UnitState_Disconnected)
+            if (units.at(i)->lifecycle().unitState() != LOCTradeProcessUnit::UnitState_Disconnected)
                 continue;
-            LOG(ERROR) << QString("非运行期间Trader发生了断线，实施关闭删除:%1").arg(units.at(i)->accountModel.accountName);
+            LOG(ERROR) << QString("非运行期间Trader发生了断线，实施关闭删除:%1").arg(units.at(i)->accountName());
             dropped.append(units.takeAt(i));
         }
     }
@@ -546,10 +541,10 @@ void LOCTradeProcessManager::pauseForMaintenance()
     maintenancePaused = 1;
     pausedAccounts.clear();
     for (const auto &unit : unitsSnapshot()) {
-        if (unit->unitState != LOCTradeProcessUnit::UnitState_Running || unit->ctpObjectType != LOCCTPObjectType_Kiv)
+        if (unit->lifecycle().unitState() != LOCTradeProcessUnit::UnitState_Running || unit->lifecycle().ctpObjectType() != LOCCTPObjectType_Kiv)
             continue;
-        LOG(INFO) << QString("开始中断账号%1的登录").arg(unit->accountModel.accountName);
-        pausedAccounts.append(unit->accountModel);
+        LOG(INFO) << QString("开始中断账号%1的登录").arg(unit->accountName());
+        pausedAccounts.append(unit->loginTexts().account());
         stopUnit(*unit);
     }
 }
@@ -575,11 +570,11 @@ void LOCTradeProcessManager::checkDuringTrading()
     const QList<std::shared_ptr<LOCTradeProcessUnit>> all = unitsSnapshot();
     for (int i = all.size() - 1; i >= 0; --i) {
         const std::shared_ptr<LOCTradeProcessUnit> &unit = all.at(i);
-        if (unit->unitState != LOCTradeProcessUnit::UnitState_Disconnected || !unit->reconnecting)
+        if (unit->lifecycle().unitState() != LOCTradeProcessUnit::UnitState_Disconnected || !unit->lifecycle().reconnecting())
             continue;
-        LOG(ERROR) << QString("运行期间账号%1发生了断线，需要重启").arg(unit->accountModel.accountName);
-        const AccountModel account = unit->accountModel;
-        const bool wasReconnecting = unit->reconnecting;
+        LOG(ERROR) << QString("运行期间账号%1发生了断线，需要重启").arg(unit->accountName());
+        const AccountModel account = unit->loginTexts().account();
+        const bool wasReconnecting = unit->lifecycle().reconnecting();
         removeUnit(unit);
         if (!restartAccount(account, wasReconnecting)) {
             failedRestarts.append({account, wasReconnecting});

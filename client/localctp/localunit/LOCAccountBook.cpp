@@ -1,7 +1,7 @@
 #include "localctp/localunit/LOCAccountBook.h"
 
 #include "localctp/localunit/LOCFillArithmetic.h"
-#include "localctp/localunit/LOCListedFills.h"
+#include "localctp/localunit/LOCFillsCountedByLists.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "model/UnsharedCopy.h"
 
@@ -79,7 +79,7 @@ bool LOCAccountBook::bookFill(const FillReturn &fill, const QString &key, int li
     // A list answered after the return came counts the fill: the broker
     // sent the return first.
     const int listsAfter = AllLists & ~lists & (OrdersList | PositionsList);
-    int counted = fillBooks.value(fillKey) | listsAfter;
+    int counted = booksMovedByFill.value(fillKey) | listsAfter;
     const bool inTrades = counted & TradesList;
     const bool inOrders = counted & OrdersList;
     const bool inPositions = counted & PositionsList;
@@ -118,7 +118,7 @@ bool LOCAccountBook::bookFill(const FillReturn &fill, const QString &key, int li
         booked.positionMoved = positions.moveByFill(booked.trade, multiple, booked.position, booked.change);
         counted |= PositionsList;
     }
-    fillBooks.insert(fillKey, counted);
+    booksMovedByFill.insert(fillKey, counted);
     // Handed on to other threads: they share no text with the book.
     if (booked.tradeBooked)
         booked.trade = UnsharedCopy::of(booked.trade);
@@ -227,9 +227,9 @@ void LOCAccountBook::takeOrderList(const QList<LOCOrderModel> &listed, const QLi
 {
     std::lock_guard<std::mutex> lock(mutex);
     orders.takeList(listed);
-    listCounts.clearOrders();
+    listVolumes.clearOrders();
     for (const ListedOrder &count : counts)
-        listCounts.noteOrder(count.exchangeOrderId, count.key, count.traded);
+        listVolumes.noteOrder(count.exchangeOrderId, count.key, count.traded);
     if (login)
         loginDays.orders = day;
 }
@@ -237,15 +237,15 @@ void LOCAccountBook::takeOrderList(const QList<LOCOrderModel> &listed, const QLi
 QList<LOCTradeModel> LOCAccountBook::takeTradeList(const QList<LOCTradeModel> &fills, bool login, int day)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    const LOCLoginListCounts::Counted counted = listCounts.count(fills, options.fillDates, bookDay.load());
+    const LOCLoginListVolumes::Counted counted = listVolumes.count(fills, options.fillDates, bookDay.load());
     if (fills.isEmpty()) {
         // No trade list to count by: the kept fills stay the trade list's.
-        for (auto it = fillBooks.begin(); it != fillBooks.end(); ++it)
+        for (auto it = booksMovedByFill.begin(); it != booksMovedByFill.end(); ++it)
             it.value() &= TradesList;
     } else {
-        fillBooks = counted.books;
+        booksMovedByFill = counted.books;
     }
-    for (const LOCLoginListCounts::ListedPrice &listed : counted.prices)
+    for (const LOCLoginListVolumes::ListedPrice &listed : counted.prices)
         orders.price(listed.key, listed.traded, listed.price);
     if (login)
         loginDays.trades = day;
@@ -255,7 +255,7 @@ QList<LOCTradeModel> LOCAccountBook::takeTradeList(const QList<LOCTradeModel> &f
         // id.
         for (LOCTradeModel trade : fills) {
             const int index = orders.indexOf(
-                listCounts.orderKeyOf(LOCListedFills::exchangeOrderId(trade.exchangeId, trade.orderSysId)));
+                listVolumes.orderKeyOf(LOCFillsCountedByLists::exchangeOrderId(trade.exchangeId, trade.orderSysId)));
             trade.orderKey = index >= 0 ? orders.all().at(index).orderKey : QString();
             if (trade.orderKey.isEmpty())
                 LOG(ERROR) << QString("未能找到%1对应的order").arg(trade.orderSysId);
@@ -271,9 +271,9 @@ void LOCAccountBook::takeLoginPositions(const QList<LOCInvestorPositionModel> &l
 {
     std::lock_guard<std::mutex> lock(mutex);
     positions.take(listed);
-    listCounts.clearPositions();
+    listVolumes.clearPositions();
     for (const ListedPosition &count : counts)
-        listCounts.notePosition(count.instrumentId, count.side, count.opened, count.closed);
+        listVolumes.notePosition(count.instrumentId, count.side, count.opened, count.closed);
     loginDays.positions = day;
 }
 
@@ -362,7 +362,7 @@ int LOCAccountBook::settleLoginDay(bool &announced)
         clearOrderList();
         rolled |= OrdersList;
     }
-    for (auto it = fillBooks.begin(); it != fillBooks.end(); ++it)
+    for (auto it = booksMovedByFill.begin(); it != booksMovedByFill.end(); ++it)
         it.value() &= ~rolled;
     // The funds answered on the day before are the login's, of its day.
     if (loginDays.funds > 0 && loginDays.funds < day)
@@ -422,19 +422,19 @@ QString LOCAccountBook::fillKeyOf(const LOCTradeModel &fill) const
 void LOCAccountBook::rollPositions()
 {
     positions.roll();
-    listCounts.clearPositions();
+    listVolumes.clearPositions();
 }
 
 void LOCAccountBook::clearOrderList()
 {
     orders.clear();
-    listCounts.clearOrders();
+    listVolumes.clearOrders();
 }
 
 void LOCAccountBook::clearDayLists()
 {
     clearOrderList();
     trades.clear();
-    fillBooks.clear();
-    listCounts.clearPositions();
+    booksMovedByFill.clear();
+    listVolumes.clearPositions();
 }

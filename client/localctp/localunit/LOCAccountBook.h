@@ -3,7 +3,7 @@
 #include "localctp/localunit/LOCBookOrders.h"
 #include "localctp/localunit/LOCBookPositions.h"
 #include "localctp/localunit/LOCBookRecords.h"
-#include "localctp/localunit/LOCLoginListCounts.h"
+#include "localctp/localunit/LOCLoginListVolumes.h"
 #include "model/AccountLedger.h"
 #include "model/LOCNewDayBook.h"
 
@@ -25,8 +25,9 @@
 // in the order the broker sent them and tells the unit what the book did;
 // the unit reads it, announces it and values it. Each rule has its part:
 // the orders LOCBookOrders (AccountLedger::isNewerReport), the positions
-// LOCBookPositions, the counting LOCFillArithmetic, what the login's lists
-// count LOCLoginListCounts; a new trading day is one roll of the book
+// LOCBookPositions, the counting LOCFillArithmetic, the volumes the login's
+// order and position lists state LOCLoginListVolumes (and which fills those
+// count, LOCFillsCountedByLists); a new trading day is one roll of the book
 // (rollTo), which the account's ledger follows.
 //
 // Any thread: every member takes the book's own lock. A caller that holds
@@ -163,12 +164,12 @@ private:
     LOCBookPositions positions;
     LOCBookOrders orders;
     QList<LOCTradeModel> trades;
-    // Which of the lists count each fill (LoginLists bits), by the fill's
-    // identity (AccountLedger::fillIdentity): the trade list the fills it
-    // holds; the orders, resp. positions, those of the login's trade list
-    // that the order (position) list counted already (LOCListedFills), and
-    // every fill applied to them since.
-    QHash<QString, int> fillBooks;
+    // Which of the account's books (LoginLists bits) each fill moved
+    // already, by the fill's identity (AccountLedger::fillIdentity): the
+    // trade list the fills it holds; the orders, resp. positions, those of
+    // the login's trade list that the order (position) list counted already
+    // (LOCFillsCountedByLists), and every fill applied to them since.
+    QHash<QString, int> booksMovedByFill;
     std::atomic<int> bookDay{0};
     // The trading day each of the login's answers carried (0: none, an
     // empty list).
@@ -180,8 +181,8 @@ private:
         int trades = 0;
     };
     LoginDays loginDays;
-    // What the login's order list and position list say they count.
-    LOCLoginListCounts listCounts;
+    // The volumes the login's order list and position list state.
+    LOCLoginListVolumes listVolumes;
     // The rolls whose "day changed" event the unit has not told yet.
     struct Rolled
     {

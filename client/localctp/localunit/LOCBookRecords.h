@@ -69,7 +69,7 @@ struct LOCBookRecords
     };
 
     // An order of the login's order list with its exchange order id
-    // (LOCListedFills::exchangeOrderId), its key and the volume it traded.
+    // (LOCFillsCountedByLists::exchangeOrderId), its key and the volume it traded.
     struct ListedOrder
     {
         QString exchangeOrderId;

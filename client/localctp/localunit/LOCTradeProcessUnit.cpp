@@ -19,7 +19,7 @@ constexpr int kRefreshIntervalMs = 3000;
 } // namespace
 
 LOCTradeProcessUnit::LOCTradeProcessUnit(LOCTradeProcessManager *manager)
-    : LOCUnitBrokerReceiver(*this)
+    : LOCUnitBrokerReceiver({m_lifecycle, *this, login, dayKeeper})
     , manager(manager)
 {
     qRegisterMetaType<InstrumentQuoteModel>("InstrumentQuoteModel");
@@ -30,7 +30,7 @@ LOCTradeProcessUnit::LOCTradeProcessUnit(LOCTradeProcessManager *manager)
 LOCTradeProcessUnit::~LOCTradeProcessUnit()
 {
     resetUnit(true);
-    reconnecting = false;
+    m_lifecycle.setReconnecting(false);
 }
 
 bool LOCTradeProcessUnit::setCTPLoginInfo(const AccountModel &account)
@@ -43,30 +43,16 @@ bool LOCTradeProcessUnit::setCTPLoginInfo(const AccountModel &account)
         return false;
     }
     const QString id = QString::number(account.id);
-    // Neither the book's lock nor the logger's is taken under
-    // loginDataMutex: the book logs under its lock, and a log line may read
-    // the account's name.
-    book.setLedger(manager->ledgerOf(id));
+    // Neither the book's lock nor the logger's is taken under the login
+    // texts' lock: the book logs under its lock, and a log line may read the
+    // account's name.
+    m_book.setLedger(manager->ledgerOf(id));
     const int kind = LOCUnitKinds::kindOfServerCategory(broker.serverType);
-    {
-        std::lock_guard<std::mutex> lock(loginDataMutex);
-        brokerModel = broker;
-        accountModel = account;
-        if (tradeID != id)
-            tradeID = id;
-        if (kind != LOCCTPObjectType_None) {
-            ctpObjectType = kind;
-            loginWaitMs = LOCUnitKinds::loginWaitMsOf(kind);
-            orderInsertIntervalMs = LOCUnitKinds::orderInsertIntervalOf(kind);
-            queryIntervalMs = LOCUnitKinds::queryIntervalOf(kind);
-            userId = account.accountName;
-            password = account.password;
-            appId = account.appId;
-            authCode = account.authCode;
-            userProductInfo = account.productInfo;
-            brokerCode = broker.brokerCode;
-            tradeFronts = broker.tradeAddresses;
-        }
+    m_texts.setTradeId(id);
+    m_texts.take(account, broker, kind != LOCCTPObjectType_None);
+    if (kind != LOCCTPObjectType_None) {
+        m_lifecycle.setCtpObjectType(kind);
+        m_pacing.setKind(kind);
     }
     if (kind == LOCCTPObjectType_None) {
         LOG(ERROR) << QString("无法处理的服务器类别:%1").arg(broker.serverType);
@@ -77,24 +63,24 @@ bool LOCTradeProcessUnit::setCTPLoginInfo(const AccountModel &account)
 
 bool LOCTradeProcessUnit::startProcessUnit()
 {
-    if (unitState != UnitState_Idle) {
-        LOG(INFO) << QString("无法启动，当前unit状态为%1").arg(unitState.load());
+    if (m_lifecycle.unitState() != UnitState_Idle) {
+        LOG(INFO) << QString("无法启动，当前unit状态为%1").arg(m_lifecycle.unitState());
         return false;
     }
     if (!link.checkCTPObjectData()) {
         LOG(ERROR) << QString("CTP Object数据检查失败");
         return false;
     }
-    unitState = UnitState_Connecting;
-    connectRequested = true;
-    exitRequested = false;
+    m_lifecycle.setUnitState(UnitState_Connecting);
+    m_lifecycle.setConnectRequested(true);
+    m_lifecycle.setExitRequested(false);
     link.releaseCTPObject();
     if (!link.createCTPObject()) {
         LOG(ERROR) << QString("CTP Object构造失败");
         return false;
     }
-    stopRequested = false;
-    threadPhase = ThreadPhase_RunEntered;
+    m_lifecycle.setStopRequested(false);
+    m_lifecycle.setThreadPhase(ThreadPhase_RunEntered);
     startRefreshAccountAndPositionTimer();
     start(QThread::InheritPriority);
     return true;
@@ -108,94 +94,85 @@ void LOCTradeProcessUnit::notifyUnitStatus(int state)
     };
     if (state < 0 || state > UnitState_Disconnected)
         return;
-    manager->notifyTraderStatusChanged(tradeID, statuses[state]);
+    announcer.statusChanged(statuses[state]);
 }
 
-bool LOCTradeProcessUnit::signalsAllowed() const
+void LOCTradeProcessUnit::askToStop()
 {
-    return manager->signalsEnabled.load();
+    m_lifecycle.setConnectRequested(false);
+    m_lifecycle.setExitRequested(true);
+    stopRefreshAccountAndPositionTimer();
 }
 
 void LOCTradeProcessUnit::run()
 {
-    threadPhase = ThreadPhase_RunEntered;
-    loginResult = 0;
-    notifyUnitStatus(unitState);
-    if (!connectRequested) {
-        threadPhase = ThreadPhase_RunFinished;
+    m_lifecycle.setThreadPhase(ThreadPhase_RunEntered);
+    m_lifecycle.setLoginResult(0);
+    notifyUnitStatus(m_lifecycle.unitState());
+    if (!m_lifecycle.connectRequested()) {
+        m_lifecycle.setThreadPhase(ThreadPhase_RunFinished);
         return;
     }
 
     const QString accountName = this->accountName();
     const auto warn = [&](const char *reconnectText, const char *firstText) {
-        const QString text = QString(reconnecting ? reconnectText : firstText).arg(accountName);
+        const QString text = QString(m_lifecycle.reconnecting() ? reconnectText : firstText).arg(accountName);
         LogManager::instance()->addLog(LogLevelWarning, text);
         LOG(INFO) << text;
     };
 
-    unitState = UnitState_LoggingIn;
+    m_lifecycle.setUnitState(UnitState_LoggingIn);
     bool loginAnswered = false;
     if (!link.connectCTPObject()) {
         warn("账号%1重连时连接失败", "账号%1连接失败");
     } else if (!link.waitCTPLogin()) {
-        if (!stopRequested && !exitRequested)
+        if (!m_lifecycle.stopping())
             warn("账号%1重连时连接超时", "账号%1连接超时");
     } else {
         loginAnswered = true;
     }
 
     // Stopped while logging in: the login that came meanwhile does not run.
-    if (loginAnswered && !exitRequested) {
-        notifyUnitStatus(unitState);
-        if (loginResult == 1) {
+    if (loginAnswered && !m_lifecycle.exitRequested()) {
+        notifyUnitStatus(m_lifecycle.unitState());
+        if (m_lifecycle.loginResult() == 1) {
             LogManager::instance()->addLog(LogLevelInfo, QString("用户%1登录成功").arg(accountName));
-            loggedIn = true;
+            m_lifecycle.setLoggedIn(true);
             mainLoop();
             resetUnit(false);
         } else {
-            if (signalsAllowed())
-                emit manager->signalLOCTraderLog(tradeID, LOCUnitKinds::loginFailureText(loginResult));
-            unitState = UnitState_Disconnected;
+            announcer.traderLog(LOCUnitKinds::loginFailureText(m_lifecycle.loginResult()));
+            m_lifecycle.setUnitState(UnitState_Disconnected);
             resetUnit(false);
         }
     } else {
-        unitState = UnitState_Disconnected;
+        m_lifecycle.setUnitState(UnitState_Disconnected);
         resetUnit(false);
     }
-    notifyUnitStatus(unitState);
-    threadPhase = ThreadPhase_RunFinished;
+    notifyUnitStatus(m_lifecycle.unitState());
+    m_lifecycle.setThreadPhase(ThreadPhase_RunFinished);
 }
 
 void LOCTradeProcessUnit::resetUnit(bool terminateThread)
 {
     if (terminateThread) {
-        const int phase = threadPhase;
+        const int phase = m_lifecycle.threadPhase();
         if (phase == ThreadPhase_RunEntered || phase == ThreadPhase_LoggedIn) {
             // Every wait of the thread watches stopRequested; the thread ends
             // its own cycle (its resetUnit(false)) and is waited for here.
-            stopRequested = true;
-            exitRequested = true;
+            m_lifecycle.setStopRequested(true);
+            m_lifecycle.setExitRequested(true);
             commandQueue.wake();
             waitForRunEnd();
-            threadPhase = ThreadPhase_Stopped;
+            m_lifecycle.setThreadPhase(ThreadPhase_Stopped);
         } else if (QThread::currentThread() != this) {
             waitForRunEnd();
         }
     }
     link.releaseCTPObject();
-    {
-        std::lock_guard<std::mutex> lock(loginDataMutex);
-        userId.clear();
-        password.clear();
-        brokerCode.clear();
-        authCode.clear();
-        appId.clear();
-        userProductInfo.clear();
-        tradeFronts.clear();
-        brokerModel = BrokerModel();
-    }
-    loggedIn = false;
-    connectRequested = false;
+    m_texts.clearSecrets();
+    m_lifecycle.setLoggedIn(false);
+    m_lifecycle.setConnectRequested(false);
 
     inFlight.clear();
     // Requests left behind complete with -1, so no requester waits forever;
@@ -205,18 +182,16 @@ void LOCTradeProcessUnit::resetUnit(bool terminateThread)
     for (LOCTradeCommandBase *command : left)
         LOCUnitRequestsInFlight::completeCommand(command, LOCTradeCommandResult_UnitNotRunning);
 
-    exitRequested = true;
+    m_lifecycle.setExitRequested(true);
     dayKeeper.tellUntoldDay();
-    sender.lastOrderRequestUs = -1;
-    sessionId = 0;
-    frontId = 0;
-    maxOrderRef = 0;
-    valuation.releaseAllQuoteRegist();
-    book.clear();
-    settlementContent.clear();
-    loginResult = 0;
-    ctpObjectType = LOCCTPObjectType_None;
-    unitState = UnitState_Disconnected;
+    sender.restartOrderSpacing();
+    m_session.clear();
+    m_valuation.releaseAllQuoteRegist();
+    m_book.clear();
+    m_statement.clearContent();
+    m_lifecycle.setLoginResult(0);
+    m_lifecycle.setCtpObjectType(LOCCTPObjectType_None);
+    m_lifecycle.setUnitState(UnitState_Disconnected);
 }
 
 void LOCTradeProcessUnit::waitForRunEnd()
@@ -225,13 +200,7 @@ void LOCTradeProcessUnit::waitForRunEnd()
     // run() ends by storing its phase; reading it back orders everything the
     // thread did before the teardown that follows (the join itself happens
     // inside Qt, where a race detector cannot see it).
-    threadPhase.load();
-}
-
-QString LOCTradeProcessUnit::accountName() const
-{
-    std::lock_guard<std::mutex> lock(loginDataMutex);
-    return accountModel.accountName;
+    m_lifecycle.threadPhase();
 }
 
 bool LOCTradeProcessUnit::pushCommand(LOCTradeCommandBase *command, bool front)
@@ -252,32 +221,27 @@ QList<LOCTradeCommandBase *> LOCTradeProcessUnit::pendingCommands() const
     return commandQueue.snapshot();
 }
 
-QString LOCTradeProcessUnit::orderKeyOf(int orderRef) const
-{
-    return orderKeyPrefix + LOCUnitRequestSender::referenceOf(orderRef);
-}
-
 void LOCTradeProcessUnit::mainLoop()
 {
-    sender.lastOrderRequestUs = -1;
+    sender.restartOrderSpacing();
     login.tellLogin();
-    valuation.start(MarketManager::instance()->getStatus());
+    m_valuation.start(MarketManager::instance()->getStatus());
     // Funds answered in other currencies only (or of another day) did not
     // stop the login: they are asked again like any not taken.
-    if (book.fundsCopy().tradingDay.isEmpty())
+    if (m_book.fundsCopy().tradingDay.isEmpty())
         followUps.figuresNotTaken(LOCStaleFigures::Funds);
     // The funds were answered before the login's lists: money may have moved
     // since, and the broker's day too (the lists after it may be of a new
     // day, or empty and tell none). The schedule holds the login's last
     // query: this first one keeps the spacing after it.
-    sender.waitingQueries.markFunds(LOCQuerySchedule::nowUs());
+    waitingQueries.markFunds(LOCQuerySchedule::nowUs());
     // The market's day may have moved before the unit ran: the funds are
     // asked again at the growing pause until the broker's day follows.
     const int marketDay = manager->marketTradingDay();
     if (dayKeeper.startRunning(marketDay, LOCQuerySchedule::nowUs()))
         followUps.askBrokersDay(QString::number(marketDay));
 
-    while (!exitRequested && !stopRequested) {
+    while (!m_lifecycle.stopping()) {
         sender.sendDueRequests();
         LOCTradeCommandBase *command = nullptr;
         if (!popCommand(command))
@@ -285,9 +249,9 @@ void LOCTradeProcessUnit::mainLoop()
         LOG(DEBUG) << "开始处理命令，comandType为:" << command->commandType;
         if (command->commandType == LOCTradeCommandType_Exit) {
             delete command;
-            exitRequested = true;
-            unitState = UnitState_Disconnected;
-            manager->notifyTraderStatusChanged(tradeID, TraderStatus_Disconnected);
+            m_lifecycle.setExitRequested(true);
+            m_lifecycle.setUnitState(UnitState_Disconnected);
+            announcer.statusChanged(TraderStatus_Disconnected);
             LOG(DEBUG) << QString("退出主消息循环");
             return;
         }
@@ -311,34 +275,38 @@ void LOCTradeProcessUnit::onSimpleQuotePushed(const InstrumentQuoteModel &quote)
 
 void LOCTradeProcessUnit::slotSimpleQuoteChanged(InstrumentQuoteModel quote)
 {
-    valuation.takeQuote(quote);
+    m_valuation.takeQuote(quote);
 }
 
 void LOCTradeProcessUnit::startRefreshAccountAndPositionTimer()
 {
-    if (refreshTimerId > 0) {
-        killTimer(refreshTimerId);
-        refreshTimerId = -1;
+    stopRefreshAccountAndPositionTimer();
+    m_refreshTimerId = startTimer(kRefreshIntervalMs, Qt::CoarseTimer);
+    if (m_refreshTimerId < 1)
+        LOG(ERROR) << QString("无法启动account刷新定时器:%1").arg(m_texts.tradeID());
+}
+
+void LOCTradeProcessUnit::stopRefreshAccountAndPositionTimer()
+{
+    if (m_refreshTimerId > 0) {
+        killTimer(m_refreshTimerId);
+        m_refreshTimerId = -1;
     }
-    refreshTimerId = startTimer(kRefreshIntervalMs, Qt::CoarseTimer);
-    if (refreshTimerId < 1)
-        LOG(ERROR) << QString("无法启动account刷新定时器:%1").arg(tradeID);
 }
 
 void LOCTradeProcessUnit::reportFunds()
 {
-    manager->notifyTraderAccountChanged(tradeID, tradingAccountCopy(), false);
+    announcer.fundsChanged(tradingAccountCopy(), false);
 }
 
 void LOCTradeProcessUnit::reportPositions()
 {
-    if (signalsAllowed())
-        emit manager->signalLOCTraderPositionChanged(tradeID, positionsCopy(), POSITION_MODEL_CHANGE_TYPE_REFRESH);
+    announcer.positionsChanged(positionsCopy(), POSITION_MODEL_CHANGE_TYPE_REFRESH);
 }
 
 void LOCTradeProcessUnit::timerEvent(QTimerEvent *event)
 {
-    if (refreshTimerId <= 0 || event->timerId() != refreshTimerId || !loggedIn)
+    if (m_refreshTimerId <= 0 || event->timerId() != m_refreshTimerId || !m_lifecycle.loggedIn())
         return;
-    valuation.report();
+    m_valuation.report();
 }

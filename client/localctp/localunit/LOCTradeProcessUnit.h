@@ -1,43 +1,43 @@
 #pragma once
 
 #include "localctp/localunit/LOCAccountBook.h"
-#include "localctp/localunit/LOCCTPObjectBase.h"
-#include "localctp/localunit/LOCCallbackWrapper.h"
 #include "localctp/localunit/LOCQuerySchedule.h"
 #include "localctp/localunit/LOCTradeCommandQueue.h"
 #include "localctp/localunit/LOCTradeCommandResult.h"
 #include "localctp/localunit/LOCTradingDayKeeper.h"
 #include "localctp/localunit/LOCUnitAdapterLink.h"
+#include "localctp/localunit/LOCUnitAnnouncer.h"
 #include "localctp/localunit/LOCUnitBrokerReceiver.h"
+#include "localctp/localunit/LOCUnitCommandSink.h"
 #include "localctp/localunit/LOCUnitFollowUps.h"
+#include "localctp/localunit/LOCUnitLifecycle.h"
 #include "localctp/localunit/LOCUnitLoginIntake.h"
+#include "localctp/localunit/LOCUnitLoginTexts.h"
+#include "localctp/localunit/LOCUnitPacing.h"
 #include "localctp/localunit/LOCUnitQueryAnswers.h"
 #include "localctp/localunit/LOCUnitRequestIntake.h"
 #include "localctp/localunit/LOCUnitRequestSender.h"
 #include "localctp/localunit/LOCUnitRequestsInFlight.h"
 #include "localctp/localunit/LOCUnitReturns.h"
+#include "localctp/localunit/LOCUnitSession.h"
+#include "localctp/localunit/LOCUnitStatement.h"
+#include "localctp/localunit/LOCUnitStates.h"
 #include "localctp/localunit/LOCUnitValuation.h"
 #include "localctp/localunit/LOCValuationReports.h"
+#include "localctp/localunit/LOCWaitingQueries.h"
 #include "manager/market/IQuoteDataListener.h"
-#include "model/AccountLedger.h"
 #include "model/AccountModel.h"
-#include "model/BrokerModel.h"
 #include "model/InstrumentQuoteModel.h"
-#include "model/LOCInvestor.h"
 #include "model/LOCInvestorPositionModel.h"
 #include "model/LOCOrderModel.h"
-#include "model/LOCSettlementInfoConfirm.h"
 #include "model/LOCTradeModel.h"
 #include "model/LOCTradingAccountModel.h"
 
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <QThread>
 
-#include <atomic>
 #include <memory>
-#include <mutex>
 
 class LOCTradeProcessManager;
 
@@ -57,7 +57,11 @@ class LOCTradeProcessManager;
 // (LOCAccountBook) took them, the trading day (LOCTradingDayKeeper), what follows an
 // event (LOCUnitFollowUps) and the valuation from quotes
 // (LOCUnitValuation). The unit keeps the life cycle, the thread, the queue
-// and the facts several parts share.
+// and the parts; the facts several parts share each sit in a holder of
+// their own (LOCUnitLifecycle, LOCUnitLoginTexts, LOCUnitSession,
+// LOCUnitStatement, LOCUnitPacing), the manager's signals in
+// LOCUnitAnnouncer. Each part is handed, when it is made, only the holders
+// and parts it calls; none reaches another through the unit.
 //
 // Threads: created, given its account, started, stopped and deleted on the
 // GUI thread; run(), the main loop and every execution operation on its own
@@ -76,6 +80,8 @@ class LOCTradeProcessManager;
 // asks the thread to stop and waits for it instead of killing it, so no lock
 // is ever left taken.
 class LOCTradeProcessUnit : public QThread,
+                            public LOCUnitStates,
+                            private LOCUnitCommandSink,
                             public LOCUnitBrokerReceiver,
                             public IQuoteDataListener,
                             private LOCValuationReports
@@ -83,23 +89,6 @@ class LOCTradeProcessUnit : public QThread,
     Q_OBJECT
 
 public:
-    enum UnitState {
-        UnitState_Idle = 0,
-        UnitState_Connecting = 1,
-        UnitState_LoggingIn = 2,
-        UnitState_Running = 3,
-        UnitState_Disconnecting = 4,
-        UnitState_Disconnected = 5,
-    };
-
-    enum ThreadPhase {
-        ThreadPhase_NotStarted = 0,
-        ThreadPhase_RunEntered = 1,
-        ThreadPhase_LoggedIn = 2,
-        ThreadPhase_RunFinished = 3,
-        ThreadPhase_Stopped = 4,
-    };
-
     explicit LOCTradeProcessUnit(LOCTradeProcessManager *manager);
     ~LOCTradeProcessUnit() override;
 
@@ -113,11 +102,14 @@ public:
     // completes with -1.
     void resetUnit(bool terminateThread);
     void notifyUnitStatus(int state);
+    // The manager stops the unit: no connect, the loop exits at its next
+    // look, the refresh timer stops.
+    void askToStop();
 
     // Command queue (any thread pushes; the unit's thread pops). Once the
     // login cycle has ended the queue takes nothing more: a request pushed
     // then completes with -1 at once, anything else is freed; false then.
-    bool pushCommand(LOCTradeCommandBase *command, bool front);
+    bool pushCommand(LOCTradeCommandBase *command, bool front) override;
     bool popCommand(LOCTradeCommandBase *&out);
     QList<LOCTradeCommandBase *> pendingCommands() const;
 
@@ -154,98 +146,39 @@ public:
     // The key the broker's returns give an order of this login with that
     // reference (the session, front and reference it is sent with). Any
     // thread, once the unit runs.
-    QString orderKeyOf(int orderRef) const;
+    QString orderKeyOf(int orderRef) const { return m_session.orderKeyOf(orderRef); }
 
     // Quotes of the registered instruments (the market-data thread): valued
     // on the thread owning the unit object (LOCUnitValuation).
     void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override;
-    // (Re)starts the 3000 ms report of changed funds and positions (GUI
-    // thread).
+    // (Re)starts the 3000 ms report of changed funds and positions, and
+    // stops it (GUI thread).
     void startRefreshAccountAndPositionTimer();
+    void stopRefreshAccountAndPositionTimer();
+    int refreshTimerId() const { return m_refreshTimerId; }
 
     // The account's book (LOCAccountBook): the adapter writes it, any thread
     // reads copies.
-    QList<LOCOrderModel> ordersCopy() const { return book.ordersCopy(); }
-    QList<LOCInvestorPositionModel> positionsCopy() const { return book.positionsCopy(); }
-    QList<LOCTradeModel> tradesCopy() const { return book.tradesCopy(); }
-    LOCTradingAccountModel tradingAccountCopy() const { return book.fundsCopy(); }
+    QList<LOCOrderModel> ordersCopy() const { return m_book.ordersCopy(); }
+    QList<LOCInvestorPositionModel> positionsCopy() const { return m_book.positionsCopy(); }
+    QList<LOCTradeModel> tradesCopy() const { return m_book.tradesCopy(); }
+    LOCTradingAccountModel tradingAccountCopy() const { return m_book.fundsCopy(); }
     // The account's name, read under the login texts' lock.
-    QString accountName() const;
-    // Whether the manager's signals may be raised now.
-    bool signalsAllowed() const;
+    QString accountName() const { return m_texts.accountName(); }
 
-    std::atomic<int> ctpObjectType{0};
-    std::atomic<int> unitState{UnitState_Idle};
-    LOCTradeProcessManager *const manager;
-    // Written before the unit is listed by the manager and then only with
-    // the same text: read freely from every thread.
-    QString tradeID;
-    AccountModel accountModel;
-    BrokerModel brokerModel;
-    QString userId, password, brokerCode, authCode, appId, userProductInfo;
-    QStringList tradeFronts;
-
-    std::atomic<bool> exitRequested{false};
-    std::atomic<bool> connectRequested{false};
-    std::atomic<bool> reconnecting{false};
-    std::atomic<bool> loggedIn{false};
-    std::atomic<bool> settlementConfirmRequired{false};
-    std::atomic<int> threadPhase{ThreadPhase_NotStarted};
-    std::atomic<int> loginResult{0};
-    // How long run() waits for the login, and how far apart requests reach
-    // the adapter: the kind's values, set with the account; tests and
-    // benchmarks shorten them before the start.
-    std::atomic<int> loginWaitMs{0};
-    std::atomic<int> orderInsertIntervalMs{0};
-    std::atomic<int> queryIntervalMs{0};
-    // GUI thread only.
-    int refreshTimerId = -1;
-
-    // The login's session and front: written by the login's answer while
-    // the unit's thread waits for the login, read by the requesters' threads
-    // for the keys of their orders.
-    std::atomic<int> sessionId{0};
-    std::atomic<int> frontId{0};
-    // "session|front|" of the login's orders: written with them, before the
-    // unit runs, and kept (one login per unit).
-    QString orderKeyPrefix;
-    // Written by the login's answer while the unit's thread waits for the
-    // login, then by the unit's thread.
-    int maxOrderRef = 0;
-    // The account's one book: its orders, fills, positions and funds, which
-    // the adapter is handed before it connects and applies the login's
-    // lists, the returns and the answers to; the unit announces what it did
-    // and values it.
-    const std::shared_ptr<LOCAccountBook> sharedBook = std::make_shared<LOCAccountBook>();
-    LOCAccountBook &book = *sharedBook;
-    // What follows an event of the account, the day's change among them.
-    LOCUnitFollowUps followUps{*this};
-    // The account's trading day and its doors (declared after the book it
-    // rolls and the follow-ups it tells the change).
-    LOCTradingDayKeeper dayKeeper{book, followUps};
-    // The statement of the login or of the day, its confirmation, and the
-    // investors: written by the login's answer, then by the unit's thread.
-    QString settlementContent;
-    LOCSettlementInfoConfirm settlementInfoConfirm;
-    QList<LOCInvestor> investors;
-    // Queries go one at a time, at the front's own spacing when it states
-    // one, otherwise at the longer of the kind's query spacing and
-    // queryGapMs (the allowance a front is assumed to have); an answer later
-    // than queryAnswerTimeoutMs is given up (a query of the login, and a
-    // funds or position query of the unit's own, is asked again). Tests and
-    // benchmarks set them before the start.
-    std::atomic<int> queryGapMs{LOCQuerySchedule::kAssumedFrontSpacingMs};
-    std::atomic<int> queryAnswerTimeoutMs{LOCQuerySchedule::kAnswerTimeoutMs};
-
-    // The parts (declared after the facts they use).
-    LOCUnitAdapterLink link{*this};
-    LOCUnitRequestsInFlight inFlight;
-    LOCUnitRequestSender sender{*this};
-    LOCUnitRequestIntake requestIntake{*this};
-    LOCUnitLoginIntake login{*this};
-    LOCUnitQueryAnswers answers{*this};
-    LOCUnitReturns returns{*this};
-    LOCUnitValuation valuation{book, *this, *this};
+    // The facts and parts the manager, tests and benchmarks read (and set
+    // up before the start): where the cycle stands, what the unit logs in
+    // with, the login's session, the statement, the pacing, the book and
+    // its valuation.
+    LOCUnitLifecycle &lifecycle() { return m_lifecycle; }
+    const LOCUnitLifecycle &lifecycle() const { return m_lifecycle; }
+    LOCUnitLoginTexts &loginTexts() { return m_texts; }
+    const LOCUnitLoginTexts &loginTexts() const { return m_texts; }
+    const LOCUnitSession &session() const { return m_session; }
+    const LOCUnitStatement &statement() const { return m_statement; }
+    LOCUnitPacing &pacing() { return m_pacing; }
+    LOCAccountBook &book() { return m_book; }
+    LOCUnitValuation &valuation() { return m_valuation; }
 
 signals:
     void signalSimpleQuoteChanged(InstrumentQuoteModel quote);
@@ -258,10 +191,6 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    friend class LOCUnitAdapterLink;
-    friend class LOCUnitRequestIntake;
-    friend class LOCUnitRequestSender;
-
     void mainLoop();
     // A popped command: a request joins its lane, anything else is applied.
     void routeCommand(LOCTradeCommandBase *command);
@@ -271,10 +200,40 @@ private:
     void reportFunds() override;
     void reportPositions() override;
 
-    // Guards the login texts and the account copies against the manager's
-    // thread reading them while a cycle ends.
-    mutable std::mutex loginDataMutex;
+    LOCTradeProcessManager *const manager;
+    LOCUnitLifecycle m_lifecycle;
+    LOCUnitLoginTexts m_texts;
+    LOCUnitPacing m_pacing;
+    LOCUnitSession m_session;
+    LOCUnitStatement m_statement;
+    const LOCUnitAnnouncer announcer{manager, m_texts};
+    // The account's one book: its orders, fills, positions and funds, which
+    // the adapter is handed before it connects and applies the login's
+    // lists, the returns and the answers to; the unit announces what it did
+    // and values it.
+    const std::shared_ptr<LOCAccountBook> sharedBook = std::make_shared<LOCAccountBook>();
+    LOCAccountBook &m_book = *sharedBook;
+    // The unit's one query schedule, shared with its adapter's login; and
+    // the queries that wait for it.
+    const std::shared_ptr<LOCQuerySchedule> querySchedule = std::make_shared<LOCQuerySchedule>();
+    LOCWaitingQueries waitingQueries{*querySchedule};
     LOCTradeCommandQueue commandQueue;
-    // Set by resetUnit(true): every wait of the unit's thread ends early.
-    std::atomic<bool> stopRequested{false};
+
+    // The parts (declared after the facts they use; a part handed one
+    // declared after it only keeps the reference until it is made).
+    LOCUnitValuation m_valuation{m_book, *this, *this};
+    LOCUnitFollowUps followUps{{m_lifecycle, m_texts, m_statement, waitingQueries, m_valuation, announcer, dayKeeper}};
+    // The account's trading day and its doors.
+    LOCTradingDayKeeper dayKeeper{m_book, followUps};
+    LOCUnitAdapterLink link{{m_lifecycle, m_texts, m_pacing, *this, querySchedule, sharedBook}};
+    LOCUnitRequestsInFlight inFlight;
+    LOCUnitRequestSender sender{{m_lifecycle, m_pacing, commandQueue, link, inFlight, *querySchedule, waitingQueries,
+                                 dayKeeper, followUps, m_book}};
+    LOCUnitRequestIntake requestIntake{{m_lifecycle, m_statement, m_texts, m_book, sender, *this}};
+    LOCUnitLoginIntake login{{m_lifecycle, m_texts, m_session, m_statement, m_book, m_valuation, announcer, followUps}};
+    LOCUnitQueryAnswers answers{{m_lifecycle, inFlight, sender, waitingQueries, m_statement, m_book, m_valuation,
+                                 announcer, followUps, dayKeeper}};
+    LOCUnitReturns returns{{m_lifecycle, m_texts, m_book, m_valuation, announcer, followUps}};
+    // GUI thread only.
+    int m_refreshTimerId = -1;
 };

@@ -3,7 +3,9 @@
 #include "localctp/localunit/LOCCTPObjectBase.h"
 #include "localctp/localunit/LOCCTPObjectFactory.h"
 #include "localctp/localunit/LOCCTPObjectType.h"
-#include "localctp/localunit/LOCTradeProcessUnit.h"
+#include "localctp/localunit/LOCUnitLifecycle.h"
+#include "localctp/localunit/LOCUnitLoginTexts.h"
+#include "localctp/localunit/LOCUnitPacing.h"
 #include "localctp/localunit/LOCUnitKinds.h"
 
 #include <easylogging++.h>
@@ -19,25 +21,19 @@ constexpr int kLoginWaitSliceMs = 50;
 
 } // namespace
 
-LOCUnitAdapterLink::LOCUnitAdapterLink(LOCTradeProcessUnit &unit)
-    : unit(unit)
+LOCUnitAdapterLink::LOCUnitAdapterLink(Parts parts)
+    : parts(std::move(parts))
 {
 }
 
 bool LOCUnitAdapterLink::checkCTPObjectData()
 {
-    const int kind = unit.ctpObjectType;
+    const int kind = parts.lifecycle.ctpObjectType();
     if (!LOCUnitKinds::known(kind)) {
         LOG(ERROR) << QString(LOCUnitKinds::checkFailedText(kind));
         return false;
     }
-    bool complete = false;
-    {
-        std::lock_guard<std::mutex> lock(unit.loginDataMutex);
-        complete = !unit.brokerCode.isEmpty() && !unit.userId.isEmpty() && !unit.password.isEmpty();
-        if (LOCUnitKinds::needsAppIdAndAuthCode(kind))
-            complete = complete && !unit.appId.isEmpty() && !unit.authCode.isEmpty();
-    }
+    const bool complete = parts.texts.complete(LOCUnitKinds::needsAppIdAndAuthCode(kind));
     // Logged outside the lock: a log line may read the account's name.
     if (!complete)
         LOG(ERROR) << QString(LOCUnitKinds::checkFailedText(kind));
@@ -46,18 +42,18 @@ bool LOCUnitAdapterLink::checkCTPObjectData()
 
 bool LOCUnitAdapterLink::createCTPObject()
 {
-    const int kind = unit.ctpObjectType;
+    const int kind = parts.lifecycle.ctpObjectType();
     if (!LOCUnitKinds::known(kind)) {
         LOG(ERROR) << QString("CTP Object类型未定，无法构造");
         return false;
     }
-    std::shared_ptr<LOCCTPObjectBase> adapter(LOCCTPObjectFactory::create(kind, &unit));
+    std::shared_ptr<LOCCTPObjectBase> adapter(LOCCTPObjectFactory::create(kind, &parts.receiver));
     if (!adapter)
         return false;
     // The login's queries keep the unit's schedule; what the broker sends
     // goes to the unit's book.
-    adapter->setQuerySchedule(unit.sender.querySchedule);
-    adapter->setAccountBook(unit.sharedBook);
+    adapter->setQuerySchedule(parts.querySchedule);
+    adapter->setAccountBook(parts.book);
     std::lock_guard<std::mutex> lock(unitMutex);
     ctpObjects[kind - 1] = std::move(adapter);
     return true;
@@ -81,7 +77,7 @@ void LOCUnitAdapterLink::releaseCTPObject()
 
 std::shared_ptr<LOCCTPObjectBase> LOCUnitAdapterLink::currentCTPObject() const
 {
-    const int kind = unit.ctpObjectType;
+    const int kind = parts.lifecycle.ctpObjectType();
     if (!LOCUnitKinds::known(kind))
         return nullptr;
     std::lock_guard<std::mutex> lock(unitMutex);
@@ -90,32 +86,22 @@ std::shared_ptr<LOCCTPObjectBase> LOCUnitAdapterLink::currentCTPObject() const
 
 bool LOCUnitAdapterLink::connectCTPObject()
 {
-    if (!LOCUnitKinds::known(unit.ctpObjectType)) {
+    if (!LOCUnitKinds::known(parts.lifecycle.ctpObjectType())) {
         LOG(ERROR) << QString("CTP Object类型未定，无法连接");
         return false;
     }
     std::shared_ptr<LOCCTPObjectBase> adapter = currentCTPObject();
     if (!adapter)
         return false;
-    unit.sender.configureQuerySchedule();
-    QString broker, user, pass, app, auth, productInfo;
-    QStringList fronts;
-    {
-        std::lock_guard<std::mutex> lock(unit.loginDataMutex);
-        broker = unit.brokerCode;
-        user = unit.userId;
-        pass = unit.password;
-        app = unit.appId;
-        auth = unit.authCode;
-        productInfo = unit.userProductInfo;
-        fronts = unit.tradeFronts;
-    }
-    return adapter->reqConnect(broker, user, pass, app, auth, productInfo, fronts);
+    parts.pacing.applyTo(*parts.querySchedule, parts.lifecycle.ctpObjectType());
+    const LOCUnitLoginTexts::Connection texts = parts.texts.connection();
+    return adapter->reqConnect(texts.brokerCode, texts.userId, texts.password, texts.appId, texts.authCode,
+                               texts.productInfo, texts.fronts);
 }
 
 bool LOCUnitAdapterLink::waitCTPLogin()
 {
-    const int kind = unit.ctpObjectType;
+    const int kind = parts.lifecycle.ctpObjectType();
     if (!LOCUnitKinds::known(kind)) {
         LOG(ERROR) << QString("CTP Object类型未定，无法处理");
         return false;
@@ -123,10 +109,10 @@ bool LOCUnitAdapterLink::waitCTPLogin()
     std::shared_ptr<LOCCTPObjectBase> adapter = currentCTPObject();
     if (!adapter)
         return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(unit.loginWaitMs.load());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(parts.pacing.loginWaitMs());
     // A stop asked during the login holds: the wait ends, and with the
     // adapter's release the login.
-    while (!unit.stopRequested && !unit.exitRequested) {
+    while (!parts.lifecycle.stopping()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                               deadline - std::chrono::steady_clock::now())
                               .count();
@@ -140,7 +126,7 @@ bool LOCUnitAdapterLink::waitCTPLogin()
 
 bool LOCUnitAdapterLink::disconnectCTPObject()
 {
-    if (!LOCUnitKinds::known(unit.ctpObjectType)) {
+    if (!LOCUnitKinds::known(parts.lifecycle.ctpObjectType())) {
         LOG(ERROR) << QString("CTP Object类型未定，无法处理");
         return false;
     }

@@ -3,11 +3,16 @@
 #include <memory>
 #include <mutex>
 
+class LOCAccountBook;
 class LOCCTPObjectBase;
-class LOCTradeProcessUnit;
+class LOCQuerySchedule;
+class LOCTraderCallbackBase;
+class LOCUnitLifecycle;
+class LOCUnitLoginTexts;
+class LOCUnitPacing;
 
 // A trading unit's broker adapter: made for the account's kind with the
-// unit as its receiver and the unit's query schedule, connected with the
+// unit's receiver, the unit's query schedule and the account's book, connected with the
 // login texts, waited for until the login answers, disconnected and
 // released. The adapter is held by shared pointers: whoever calls into it
 // (the unit's thread, disconnectCTPObject) holds a reference, so a release
@@ -19,7 +24,18 @@ class LOCTradeProcessUnit;
 class LOCUnitAdapterLink
 {
 public:
-    explicit LOCUnitAdapterLink(LOCTradeProcessUnit &unit);
+    // What the adapter is made, connected and waited for with.
+    struct Parts
+    {
+        const LOCUnitLifecycle &lifecycle;
+        const LOCUnitLoginTexts &texts;
+        const LOCUnitPacing &pacing;
+        LOCTraderCallbackBase &receiver;
+        std::shared_ptr<LOCQuerySchedule> querySchedule;
+        std::shared_ptr<LOCAccountBook> book;
+    };
+
+    explicit LOCUnitAdapterLink(Parts parts);
 
     // Whether the login texts the kind needs are there.
     bool checkCTPObjectData();
@@ -33,7 +49,7 @@ public:
     bool disconnectCTPObject();
 
 private:
-    LOCTradeProcessUnit &unit;
+    const Parts parts;
     std::shared_ptr<LOCCTPObjectBase> ctpObjects[7];
     // Guards only the adapter pointers.
     mutable std::mutex unitMutex;

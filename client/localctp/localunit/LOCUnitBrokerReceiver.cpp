@@ -16,7 +16,10 @@
 #include "localctp/localunit/LOCTradeCommandRspQrySettlementInfo.h"
 #include "localctp/localunit/LOCTradeCommandRspQryTradingAccount.h"
 #include "localctp/localunit/LOCTradeCommandRspSettlementInfoConfirm.h"
-#include "localctp/localunit/LOCTradeProcessUnit.h"
+#include "localctp/localunit/LOCTradingDayKeeper.h"
+#include "localctp/localunit/LOCUnitCommandSink.h"
+#include "localctp/localunit/LOCUnitLifecycle.h"
+#include "localctp/localunit/LOCUnitLoginIntake.h"
 
 #include <easylogging++.h>
 
@@ -36,30 +39,36 @@ QString orderLine(const char *text, const LOCOrderModel &order)
 
 } // namespace
 
-LOCUnitBrokerReceiver::LOCUnitBrokerReceiver(LOCTradeProcessUnit &unit)
-    : unit(unit)
+LOCUnitBrokerReceiver::LOCUnitBrokerReceiver(const Parts &parts)
+    : parts(parts)
 {
+}
+
+bool LOCUnitBrokerReceiver::answerAwaited(const char *idleText) const
+{
+    if (parts.lifecycle.running())
+        return true;
+    LOG(DEBUG) << QString(idleText);
+    return false;
 }
 
 void LOCUnitBrokerReceiver::onRspUserLogin(LOCCTPObjectBase *, int sessionId, int frontId, int maxOrderRef,
                                            LOCLoginAccountInfo info, int errorId)
 {
-    unit.login.take(sessionId, frontId, maxOrderRef, std::move(info), errorId);
+    parts.login.take(sessionId, frontId, maxOrderRef, std::move(info), errorId);
 }
 
 void LOCUnitBrokerReceiver::onFrontDisconnected(LOCCTPObjectBase *, int)
 {
-    unit.unitState = LOCTradeProcessUnit::UnitState_Disconnecting;
-    unit.pushCommand(new LOCTradeCommandExit, false);
+    parts.lifecycle.setUnitState(LOCUnitLifecycle::UnitState_Disconnecting);
+    parts.commands.pushCommand(new LOCTradeCommandExit, false);
 }
 
 void LOCUnitBrokerReceiver::onRspSettlementInfoConfirm(LOCCTPObjectBase *, LOCSettlementInfoConfirm confirm,
                                                        int errorId, QString errorMsg)
 {
-    if (unit.unitState != LOCTradeProcessUnit::UnitState_Running) {
-        LOG(DEBUG) << QString("在非运行期间收到核算单确认的返回消息");
+    if (!answerAwaited("在非运行期间收到核算单确认的返回消息"))
         return;
-    }
     auto *command = new LOCTradeCommandRspSettlementInfoConfirm;
     command->settlementInfoConfirm = confirm;
     queueAnswer(command, errorId, errorMsg);
@@ -68,10 +77,8 @@ void LOCUnitBrokerReceiver::onRspSettlementInfoConfirm(LOCCTPObjectBase *, LOCSe
 void LOCUnitBrokerReceiver::onRspQrySettlementInfo(LOCCTPObjectBase *, LOCSettlementInfo info, int errorId,
                                                    QString errorMsg)
 {
-    if (unit.unitState != LOCTradeProcessUnit::UnitState_Running) {
-        LOG(DEBUG) << QString("在非运行期间收到核算单确认的返回消息");
+    if (!answerAwaited("在非运行期间收到核算单确认的返回消息"))
         return;
-    }
     auto *command = new LOCTradeCommandRspQrySettlementInfo;
     command->settlementInfo = info;
     queueAnswer(command, errorId, errorMsg);
@@ -80,10 +87,8 @@ void LOCUnitBrokerReceiver::onRspQrySettlementInfo(LOCCTPObjectBase *, LOCSettle
 void LOCUnitBrokerReceiver::onRspQryTradingAccount(LOCCTPObjectBase *, LOCTradingAccountModel tradingAccount,
                                                    int errorId, QString errorMsg)
 {
-    if (unit.unitState != LOCTradeProcessUnit::UnitState_Running) {
-        LOG(DEBUG) << QString("在非运行期间收到查询账户的返回消息");
+    if (!answerAwaited("在非运行期间收到查询账户的返回消息"))
         return;
-    }
     auto *command = new LOCTradeCommandRspQryTradingAccount;
     command->tradingAccount = tradingAccount;
     queueAnswer(command, errorId, errorMsg);
@@ -100,10 +105,8 @@ void LOCUnitBrokerReceiver::onRspQryInvestorPosition(LOCCTPObjectBase *, LOCAcco
 void LOCUnitBrokerReceiver::onRspQryInstrumentMarginRate(LOCCTPObjectBase *, LOCInstrumentMarginRateModel marginRate,
                                                          int errorId, QString errorMsg)
 {
-    if (unit.unitState != LOCTradeProcessUnit::UnitState_Running) {
-        LOG(DEBUG) << QString("在非运行期间收到查询保证金率的返回消息");
+    if (!answerAwaited("在非运行期间收到查询保证金率的返回消息"))
         return;
-    }
     auto *command = new LOCTradeCommandRspQryInstrumentMarginRate;
     command->marginRate = marginRate;
     queueAnswer(command, errorId, errorMsg);
@@ -113,10 +116,8 @@ void LOCUnitBrokerReceiver::OnRspQryInstrumentCommissionRate(LOCCTPObjectBase *,
                                                              LOCInstrumentCommissionRateModel commissionRate,
                                                              int errorId, QString errorMsg)
 {
-    if (unit.unitState != LOCTradeProcessUnit::UnitState_Running) {
-        LOG(DEBUG) << QString("在非运行期间收到查询手续费率的返回消息");
+    if (!answerAwaited("在非运行期间收到查询手续费率的返回消息"))
         return;
-    }
     auto *command = new LOCTradeCommandRspQryInstrumentCommissionRate;
     command->commissionRate = commissionRate;
     queueAnswer(command, errorId, errorMsg);
@@ -132,7 +133,7 @@ void LOCUnitBrokerReceiver::onRtnErrOrder(LOCCTPObjectBase *, const LOCOrderMode
     command->errType = errType;
     command->errorId = errorId;
     command->errorMsg = errorMsg;
-    unit.pushCommand(command, false);
+    parts.commands.pushCommand(command, false);
 }
 
 void LOCUnitBrokerReceiver::onRtnOrderCancel(LOCCTPObjectBase *, const LOCOrderModel order)
@@ -141,7 +142,7 @@ void LOCUnitBrokerReceiver::onRtnOrderCancel(LOCCTPObjectBase *, const LOCOrderM
         "收到onRtnOrderCancel，状态: %1, 合约:%2, 方向:%3, 开平:%4, 价格:%5, 数量:%6, 未成交数量:%7 , ID:%8", order);
     auto *command = new LOCTradeCommandOnRtnOrderCancel;
     command->order = order;
-    unit.pushCommand(command, false);
+    parts.commands.pushCommand(command, false);
 }
 
 void LOCUnitBrokerReceiver::onRtnOrder(LOCCTPObjectBase *, const LOCOrderModel order,
@@ -152,7 +153,7 @@ void LOCUnitBrokerReceiver::onRtnOrder(LOCCTPObjectBase *, const LOCOrderModel o
     auto *command = new LOCTradeCommandOnRtnOrder;
     command->order = order;
     command->changeType = changeType;
-    unit.pushCommand(command, false);
+    parts.commands.pushCommand(command, false);
 }
 
 void LOCUnitBrokerReceiver::onRtnPosition(LOCCTPObjectBase *, const LOCInvestorPositionModel position,
@@ -165,7 +166,7 @@ void LOCUnitBrokerReceiver::onRtnPosition(LOCCTPObjectBase *, const LOCInvestorP
     auto *command = new LOCTradeCommandOnRtnPosition;
     command->position = position;
     command->changeType = changeType;
-    unit.pushCommand(command, false);
+    parts.commands.pushCommand(command, false);
 }
 
 void LOCUnitBrokerReceiver::onRtnTrade(LOCCTPObjectBase *, const LOCTradeModel trade)
@@ -178,7 +179,7 @@ void LOCUnitBrokerReceiver::onRtnTrade(LOCCTPObjectBase *, const LOCTradeModel t
                      .arg(trade.volume);
     auto *command = new LOCTradeCommandOnRtnTrade;
     command->trade = trade;
-    unit.pushCommand(command, false);
+    parts.commands.pushCommand(command, false);
 }
 
 void LOCUnitBrokerReceiver::onRtnErrCancel(LOCCTPObjectBase *, const LOCOrderModel order, LOCRtnErrOrderType errType,
@@ -191,17 +192,17 @@ void LOCUnitBrokerReceiver::onRtnErrCancel(LOCCTPObjectBase *, const LOCOrderMod
     command->errType = errType;
     command->errorId = errorId;
     command->errorMsg = errorMsg;
-    unit.pushCommand(command, false);
+    parts.commands.pushCommand(command, false);
 }
 
 void LOCUnitBrokerReceiver::onTradingDayChanged(LOCCTPObjectBase *, QString tradingDay)
 {
     auto *command = new LOCTradeCommandOnTradingDay;
     command->tradingDay = tradingDay;
-    unit.dayKeeper.adapterDay(AccountLedger::dayNumber(tradingDay));
+    parts.dayKeeper.adapterDay(AccountLedger::dayNumber(tradingDay));
     // Behind the returns before it and ahead of those after it, which are of
     // the new day.
-    unit.pushCommand(command, false);
+    parts.commands.pushCommand(command, false);
 }
 
 void LOCUnitBrokerReceiver::marketDayMoved(const QString &tradingDay)
@@ -212,13 +213,13 @@ void LOCUnitBrokerReceiver::marketDayMoved(const QString &tradingDay)
     auto *command = new LOCTradeCommandOnTradingDay;
     command->tradingDay = tradingDay;
     command->prompted = true;
-    unit.pushCommand(command, false);
+    parts.commands.pushCommand(command, false);
 }
 
 void LOCUnitBrokerReceiver::onRspQryOrder(LOCCTPObjectBase *, LOCAccountBook::MergedOrders orders, int errorId,
                                           QString errorMsg)
 {
-    if (unit.unitState != LOCTradeProcessUnit::UnitState_Running)
+    if (!parts.lifecycle.running())
         return;
     auto *command = new LOCTradeCommandRspQryOrder;
     command->orders = orders;
@@ -226,7 +227,7 @@ void LOCUnitBrokerReceiver::onRspQryOrder(LOCCTPObjectBase *, LOCAccountBook::Me
     command->errorId = errorId;
     command->errorMsg = errorMsg;
     // Behind the returns that came before it: the list is newer than they.
-    unit.pushCommand(command, false);
+    parts.commands.pushCommand(command, false);
 }
 
 void LOCUnitBrokerReceiver::queueAnswer(LOCTradeCommandRspBase *command, int errorId, const QString &errorMsg)
@@ -238,5 +239,5 @@ void LOCUnitBrokerReceiver::queueAnswer(LOCTradeCommandRspBase *command, int err
     // in it (funds, positions) would be taken into yesterday's books, and
     // the day's change would then roll what it brought: it waits behind the
     // change, and behind the returns of the day before.
-    unit.pushCommand(command, !unit.dayKeeper.answerWaitsBehindDay());
+    parts.commands.pushCommand(command, !parts.dayKeeper.answerWaitsBehindDay());
 }

@@ -3,7 +3,10 @@
 #include "localctp/localunit/LOCTraderCallbackBase.h"
 
 class LOCTradeCommandRspBase;
-class LOCTradeProcessUnit;
+class LOCTradingDayKeeper;
+class LOCUnitCommandSink;
+class LOCUnitLifecycle;
+class LOCUnitLoginIntake;
 
 // The broker's answers and returns as a trading unit receives them from its
 // adapter: each becomes a command on the unit's queue (an answer at the
@@ -16,7 +19,19 @@ class LOCTradeProcessUnit;
 class LOCUnitBrokerReceiver : public LOCTraderCallbackBase
 {
 public:
-    explicit LOCUnitBrokerReceiver(LOCTradeProcessUnit &unit);
+    // Where what comes goes: the login's answer to the login intake,
+    // everything else to the unit's queue (commands); the state tells
+    // whether an answer is still awaited, the day keeper whether it waits
+    // behind a change of the day.
+    struct Parts
+    {
+        LOCUnitLifecycle &lifecycle;
+        LOCUnitCommandSink &commands;
+        LOCUnitLoginIntake &login;
+        LOCTradingDayKeeper &dayKeeper;
+    };
+
+    explicit LOCUnitBrokerReceiver(const Parts &parts);
 
     void onRspUserLogin(LOCCTPObjectBase *ctpObject, int sessionId, int frontId, int maxOrderRef,
                         LOCLoginAccountInfo info, int errorId) override;
@@ -58,5 +73,8 @@ private:
     // answers and its error, queued for the unit's thread.
     void queueAnswer(LOCTradeCommandRspBase *command, int errorId, const QString &errorMsg);
 
-    LOCTradeProcessUnit &unit;
+    // Whether the unit runs; logged with the text when it does not.
+    bool answerAwaited(const char *idleText) const;
+
+    const Parts parts;
 };

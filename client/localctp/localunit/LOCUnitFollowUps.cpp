@@ -1,8 +1,14 @@
 #include "localctp/localunit/LOCUnitFollowUps.h"
 
-#include "localctp/localmanager/LOCTradeProcessManager.h"
-#include "localctp/localunit/LOCTradeProcessUnit.h"
-#include "localctp/localunit/LOCUnitKinds.h"
+#include "localctp/localunit/LOCQuerySchedule.h"
+#include "localctp/localunit/LOCTradingDayKeeper.h"
+#include "localctp/localunit/LOCUnitAnnouncer.h"
+#include "localctp/localunit/LOCUnitLifecycle.h"
+#include "localctp/localunit/LOCUnitLoginTexts.h"
+#include "localctp/localunit/LOCUnitStatement.h"
+#include "localctp/localunit/LOCUnitValuation.h"
+#include "localctp/localunit/LOCWaitingQueries.h"
+#include "model/AccountLedger.h"
 #include "util/LogManager.h"
 
 #include <easylogging++.h>
@@ -20,32 +26,31 @@ const char *figureName(LOCStaleFigures::Figure figure)
 
 } // namespace
 
-LOCUnitFollowUps::LOCUnitFollowUps(LOCTradeProcessUnit &unit)
-    : unit(unit)
+LOCUnitFollowUps::LOCUnitFollowUps(const Parts &parts)
+    : parts(parts)
 {
 }
 
 void LOCUnitFollowUps::dayChanged(const QString &tradingDay, const QStringList &instruments,
                                   const LOCNewDayBook &rolled)
 {
-    unit.valuation.markPositionsChanged();
-    const QString accountName = unit.accountName();
+    parts.valuation.markPositionsChanged();
+    const QString accountName = parts.texts.accountName();
     const QString text =
         QString("账号%1进入新的交易日%2：昨日的报单和成交移出当日列表，今仓转为昨仓").arg(accountName, tradingDay);
     LogManager::instance()->addLog(LogLevelWarning, text);
     LOG(WARNING) << text;
-    if (unit.signalsAllowed())
-        emit unit.manager->signalLOCTraderTradingDayChanged(unit.tradeID, tradingDay, rolled);
+    parts.announcer.tradingDayChanged(tradingDay, rolled);
     // A unit that no longer runs, or is stopping, asks nothing: the next
     // login judges the statement and brings the figures of its day.
-    if (unit.unitState != LOCTradeProcessUnit::UnitState_Running || unit.exitRequested)
+    if (!parts.lifecycle.running() || parts.lifecycle.exitRequested())
         return;
     judgeStatementAgain(AccountLedger::dayNumber(tradingDay));
     // The broker's figures of the new day: funds, and each position's margin
     // and its own split of the lots.
     noteMoneyMoved();
     for (const QString &instrumentId : instruments)
-        unit.returns.queryPositionOf(instrumentId);
+        queryPositionOf(instrumentId);
 }
 
 void LOCUnitFollowUps::judgeStatementAgain(int tradingDay)
@@ -54,18 +59,15 @@ void LOCUnitFollowUps::judgeStatementAgain(int tradingDay)
     // awaits its own, as at a login of the day, and orders wait for it. One
     // the front recorded for the new day already (the day changed as it
     // came) is that one: a day is confirmed once.
-    if (LOCUnitKinds::confirmedFor(unit.settlementInfoConfirm, tradingDay))
+    LOCUnitStatement &statement = parts.statement;
+    if (statement.confirmedFor(tradingDay) || !statement.requiredFor(parts.lifecycle.ctpObjectType(), tradingDay))
         return;
-    const bool required = LOCUnitKinds::settlementConfirmRequiredFor(unit.ctpObjectType, unit.settlementInfoConfirm,
-                                                                     unit.settlementContent, tradingDay);
-    if (!required)
-        return;
-    unit.settlementConfirmRequired = true;
-    const QString accountName = unit.accountName();
+    statement.setSettlementConfirmRequired(true);
+    const QString accountName = parts.texts.accountName();
     LOG(WARNING) << QString("账户%1进入新的交易日%2，核算单需要重新确认").arg(accountName).arg(tradingDay);
-    if (unit.sender.waitingQueries.markStatement(LOCQuerySchedule::nowUs()))
+    if (parts.waitingQueries.markStatement(LOCQuerySchedule::nowUs()))
         LOG(DEBUG) << QString("开始添加新交易日的核算单查询命令");
-    unit.manager->notifySettlementInfoConfirmInit(unit.tradeID, unit.settlementInfoConfirm, true);
+    parts.announcer.confirmationState(statement.confirmation(), true);
 }
 
 void LOCUnitFollowUps::followCancelRefusal(int errorId, const QString &errorMsg)
@@ -74,8 +76,8 @@ void LOCUnitFollowUps::followCancelRefusal(int errorId, const QString &errorMsg)
         return;
     // The broker no longer holds the order: its day may have ended it, or
     // its end never reached the book. Its order list tells.
-    LOG(INFO) << QString("撤单被拒绝(%1)，查询账户%2的报单列表").arg(errorMsg, unit.tradeID);
-    unit.sender.waitingQueries.markOrders(LOCQuerySchedule::nowUs());
+    LOG(INFO) << QString("撤单被拒绝(%1)，查询账户%2的报单列表").arg(errorMsg, parts.texts.tradeID());
+    parts.waitingQueries.markOrders(LOCQuerySchedule::nowUs());
     noteMoneyMoved();
 }
 
@@ -83,9 +85,8 @@ void LOCUnitFollowUps::ordersEnded(const QList<LOCOrderModel> &ended)
 {
     for (const LOCOrderModel &order : ended) {
         LOG(WARNING)
-            << QString("账户%1的报单%2已不在柜台的报单列表中，按已撤单处理").arg(unit.tradeID, order.orderKey);
-        if (unit.signalsAllowed())
-            emit unit.manager->signalLOCTraderOrderAction(unit.tradeID, order);
+            << QString("账户%1的报单%2已不在柜台的报单列表中，按已撤单处理").arg(parts.texts.tradeID(), order.orderKey);
+        parts.announcer.orderCancelled(order);
     }
     if (!ended.isEmpty())
         noteMoneyMoved();
@@ -93,24 +94,24 @@ void LOCUnitFollowUps::ordersEnded(const QList<LOCOrderModel> &ended)
 
 void LOCUnitFollowUps::askBrokersDay(const QString &marketDay)
 {
-    const QString accountName = unit.accountName();
+    const QString accountName = parts.texts.accountName();
     LOG(INFO) << QString("行情的交易日%1晚于账户%2的交易日%3，查询资金以确认柜台的交易日")
                      .arg(marketDay, accountName)
-                     .arg(unit.dayKeeper.day());
+                     .arg(parts.dayKeeper.day());
     noteMoneyMoved();
 }
 
 void LOCUnitFollowUps::noteMoneyMoved()
 {
-    if (unit.unitState != LOCTradeProcessUnit::UnitState_Running)
+    if (!parts.lifecycle.running())
         return;
     // A query still waiting answers after this change anyway; one in flight
     // may have been answered before it, so another waits behind it.
-    if (unit.sender.waitingQueries.markFunds(LOCQuerySchedule::nowUs()))
+    if (parts.waitingQueries.markFunds(LOCQuerySchedule::nowUs()))
         return;
     // Read before the log line, never inside it: the logger holds its lock
     // while the line is built.
-    const QString accountName = unit.accountName();
+    const QString accountName = parts.texts.accountName();
     LOG(INFO) << QString("无需添加账户%1的查询账户命令").arg(accountName);
 }
 
@@ -120,9 +121,8 @@ void LOCUnitFollowUps::figuresNotTaken(LOCStaleFigures::Figure figure)
     if (!staleFigures.notTaken(figure, now))
         return;
     LOG(ERROR) << QString("账户%1的%2应答不是账户当日的，%2自%3起不是最新，以递增的间隔重新查询")
-                      .arg(unit.tradeID, figureName(figure), now.toString("hh:mm:ss"));
-    if (unit.signalsAllowed())
-        emit unit.manager->signalLOCTraderFiguresNotCurrent(unit.tradeID, figure == LOCStaleFigures::Funds, now);
+                      .arg(parts.texts.tradeID(), figureName(figure), now.toString("hh:mm:ss"));
+    parts.announcer.figuresNotCurrent(figure == LOCStaleFigures::Funds, now);
 }
 
 void LOCUnitFollowUps::figuresTaken(LOCStaleFigures::Figure figure)
@@ -131,8 +131,14 @@ void LOCUnitFollowUps::figuresTaken(LOCStaleFigures::Figure figure)
     if (!staleFigures.taken(figure, &since))
         return;
     LOG(ERROR) << QString("账户%1的%2已是最新（自%3起曾不是最新）")
-                      .arg(unit.tradeID, figureName(figure), since.toString("hh:mm:ss"));
-    if (unit.signalsAllowed())
-        emit unit.manager->signalLOCTraderFiguresNotCurrent(unit.tradeID, figure == LOCStaleFigures::Funds,
-                                                            QDateTime());
+                      .arg(parts.texts.tradeID(), figureName(figure), since.toString("hh:mm:ss"));
+    parts.announcer.figuresNotCurrent(figure == LOCStaleFigures::Funds, QDateTime());
+}
+
+void LOCUnitFollowUps::queryPositionOf(const QString &instrumentId)
+{
+    if (parts.waitingQueries.markPosition(instrumentId, LOCQuerySchedule::nowUs()))
+        LOG(DEBUG) << QString("开始添加LOCTradeCommandReqQryInvestorPosition命令");
+    else
+        LOG(INFO) << QString("无需添加持仓%1的查询（保证金）命令").arg(instrumentId);
 }

@@ -9,7 +9,13 @@
 #include <QStringList>
 
 class LOCNewDayBook;
-class LOCTradeProcessUnit;
+class LOCTradingDayKeeper;
+class LOCUnitAnnouncer;
+class LOCUnitLifecycle;
+class LOCUnitLoginTexts;
+class LOCUnitStatement;
+class LOCUnitValuation;
+class LOCWaitingQueries;
 
 // What follows an event of a trading unit's account, each in one place: a
 // new trading day (the one "day changed" event, the broker's figures of the
@@ -23,7 +29,22 @@ class LOCTradeProcessUnit;
 class LOCUnitFollowUps : public LOCDayChangeListener
 {
 public:
-    explicit LOCUnitFollowUps(LOCTradeProcessUnit &unit);
+    // What follows with: the queries it asks (waitingQueries), the
+    // statement it judges again, the valuation it marks, who tells
+    // (announcer, with the account's name for the log lines) and the
+    // account's day (dayKeeper, which tells this the day's change).
+    struct Parts
+    {
+        const LOCUnitLifecycle &lifecycle;
+        const LOCUnitLoginTexts &texts;
+        LOCUnitStatement &statement;
+        LOCWaitingQueries &waitingQueries;
+        LOCUnitValuation &valuation;
+        const LOCUnitAnnouncer &announcer;
+        const LOCTradingDayKeeper &dayKeeper;
+    };
+
+    explicit LOCUnitFollowUps(const Parts &parts);
 
     // Everything that follows a new trading day of the account: the one
     // "day changed" event (with the book as the roll left it), told in any
@@ -47,11 +68,14 @@ public:
     // The market-data side's day (yyyyMMdd) is later than the account's:
     // the funds answer tells whether the broker's day followed.
     void askBrokersDay(const QString &marketDay) override;
+    // Asks for the position's figures (margin, the broker's split of the
+    // lots) unless a query for it waits already.
+    void queryPositionOf(const QString &instrumentId);
 
 private:
     void judgeStatementAgain(int tradingDay);
 
-    LOCTradeProcessUnit &unit;
+    const Parts parts;
     // Whether the funds and the positions are the broker's figures of the
     // account's day.
     LOCStaleFigures staleFigures;

@@ -1,78 +1,88 @@
 #include "localctp/localunit/LOCUnitLoginIntake.h"
 
-#include "localctp/localmanager/LOCTradeProcessManager.h"
-#include "localctp/localunit/LOCTradeProcessUnit.h"
-#include "localctp/localunit/LOCUnitKinds.h"
+#include "localctp/localunit/LOCAccountBook.h"
+#include "localctp/localunit/LOCUnitAnnouncer.h"
+#include "localctp/localunit/LOCUnitFollowUps.h"
+#include "localctp/localunit/LOCUnitLifecycle.h"
+#include "localctp/localunit/LOCUnitLoginTexts.h"
+#include "localctp/localunit/LOCUnitSession.h"
+#include "localctp/localunit/LOCUnitStatement.h"
+#include "localctp/localunit/LOCUnitValuation.h"
+#include "model/LOCNewDayBook.h"
 #include "model/UnsharedCopy.h"
 #include "util/LogManager.h"
 
 #include <easylogging++.h>
 
-LOCUnitLoginIntake::LOCUnitLoginIntake(LOCTradeProcessUnit &unit)
-    : unit(unit)
+LOCUnitLoginIntake::LOCUnitLoginIntake(const Parts &parts)
+    : parts(parts)
 {
 }
 
 void LOCUnitLoginIntake::take(int sessionId, int frontId, int maxOrderRef, LOCLoginAccountInfo info, int errorId)
 {
-    unit.loginResult = info.result;
-    const QString accountName = unit.accountName();
+    LOCUnitLifecycle &lifecycle = parts.lifecycle;
+    lifecycle.setLoginResult(info.result);
     if (info.result == 1) {
-        unit.sessionId = sessionId;
-        unit.frontId = frontId;
-        unit.orderKeyPrefix = QString("%1|%2|").arg(sessionId).arg(frontId);
-        unit.maxOrderRef = maxOrderRef;
-        // The lists are the book's already (the adapter built them there);
-        // they are told as the login handed them over.
-        takeLoginIntoLedger(info);
-        loginPositions = std::move(info.positions);
-        loginOrders = std::move(info.orders);
-        unit.settlementContent = std::move(info.settlementContent);
-        unit.settlementInfoConfirm = std::move(info.settlementInfoConfirm);
-        unit.investors = std::move(info.investors);
-        unit.valuation.takeLoginTerms(std::move(info.exchangeRates), info.brokerTradingParams);
-        // Before the running state, which others watch: from then on the
-        // manager queues orders, and an order must not slip past an
-        // unconfirmed statement.
-        unit.settlementConfirmRequired =
-            LOCUnitKinds::settlementConfirmRequiredFor(unit.ctpObjectType, unit.settlementInfoConfirm,
-                                                       unit.settlementContent, unit.book.accountLedger().day());
-        unit.threadPhase = LOCTradeProcessUnit::ThreadPhase_LoggedIn;
-        unit.unitState = LOCTradeProcessUnit::UnitState_Running;
-        if (unit.signalsAllowed())
-            emit unit.manager->signalLOCLoginErrorId(unit.tradeID, 0);
-        const QString text = QString(unit.reconnecting ? "账号%1重连登录成功" : "账号%1连接登录成功").arg(accountName);
-        LogManager::instance()->addLog(LogLevelWarning, text);
-        LOG(INFO) << text;
-        unit.reconnecting = true;
+        takeSuccess(sessionId, frontId, maxOrderRef, info);
         return;
     }
-    const QString text = QString(unit.reconnecting ? "账号%1重连登录失败" : "账号%1连接登录失败").arg(accountName);
+    const QString accountName = parts.texts.accountName();
+    const QString text = QString(lifecycle.reconnecting() ? "账号%1重连登录失败" : "账号%1连接登录失败").arg(accountName);
     LogManager::instance()->addLog(LogLevelError, text);
     LOG(ERROR) << text;
-    unit.unitState = LOCTradeProcessUnit::UnitState_Disconnected;
-    unit.manager->notifyLoginErrorId(unit.tradeID, errorId);
+    lifecycle.setUnitState(LOCUnitLifecycle::UnitState_Disconnected);
+    parts.announcer.loginFailed(errorId);
     // Before the disconnected state that follows: the account's row reads
     // the broker's words, not only the state.
-    if (!info.refusal.isEmpty() && unit.signalsAllowed())
-        emit unit.manager->signalLOCTraderLoginRefused(unit.tradeID, info.refusal);
+    if (!info.refusal.isEmpty())
+        parts.announcer.loginRefused(info.refusal);
+}
+
+void LOCUnitLoginIntake::takeSuccess(int sessionId, int frontId, int maxOrderRef, LOCLoginAccountInfo &info)
+{
+    LOCUnitLifecycle &lifecycle = parts.lifecycle;
+    const QString accountName = parts.texts.accountName();
+    parts.session.take(sessionId, frontId, maxOrderRef);
+    // The lists are the book's already (the adapter built them there);
+    // they are told as the login handed them over.
+    takeLoginIntoLedger(info);
+    loginPositions = std::move(info.positions);
+    loginOrders = std::move(info.orders);
+    LOCUnitStatement &statement = parts.statement;
+    statement.take(std::move(info.settlementContent), std::move(info.settlementInfoConfirm),
+                   std::move(info.investors));
+    parts.valuation.takeLoginTerms(std::move(info.exchangeRates), info.brokerTradingParams);
+    // Before the running state, which others watch: from then on the
+    // manager queues orders, and an order must not slip past an
+    // unconfirmed statement.
+    statement.setSettlementConfirmRequired(
+        statement.requiredFor(lifecycle.ctpObjectType(), parts.book.accountLedger().day()));
+    lifecycle.setThreadPhase(LOCUnitLifecycle::ThreadPhase_LoggedIn);
+    lifecycle.setUnitState(LOCUnitLifecycle::UnitState_Running);
+    parts.announcer.loginErrorId(0);
+    const QString text = QString(lifecycle.reconnecting() ? "账号%1重连登录成功" : "账号%1连接登录成功").arg(accountName);
+    LogManager::instance()->addLog(LogLevelWarning, text);
+    LOG(INFO) << text;
+    lifecycle.setReconnecting(true);
 }
 
 void LOCUnitLoginIntake::tellLogin()
 {
     tellLoginDay();
-    if (unit.signalsAllowed()) {
-        LOCTradeProcessManager *const manager = unit.manager;
-        const QString &tradeID = unit.tradeID;
-        emit manager->signalLOCTraderLogined(tradeID, unit.sessionId, unit.frontId, unit.maxOrderRef);
-        manager->notifyTraderAccountChanged(tradeID, unit.tradingAccountCopy(), true);
-        emit manager->signalLOCTraderPositionInit(tradeID, loginPositions);
-        emit manager->signalLOCTraderExchangeRateInit(tradeID, unit.valuation.exchangeRatesCopy());
-        emit manager->signalLOCTraderOrderInit(tradeID, loginOrders);
-        emit manager->signalLOCTraderTradeInit(tradeID, takeKnownLoginFills());
-        emit manager->signalLOCTraderSettlementInit(tradeID, unit.settlementContent);
-        manager->notifySettlementInfoConfirmInit(tradeID, unit.settlementInfoConfirm, unit.settlementConfirmRequired);
-        emit manager->signalLOCTraderInvestorsInit(tradeID, unit.investors);
+    const LOCUnitAnnouncer &announcer = parts.announcer;
+    if (announcer.signalsAllowed()) {
+        const LOCUnitSession &session = parts.session;
+        const LOCUnitStatement &statement = parts.statement;
+        announcer.logined(session.sessionId(), session.frontId(), session.maxOrderRef());
+        announcer.fundsChanged(parts.book.fundsCopy(), true);
+        announcer.positionsInit(loginPositions);
+        announcer.exchangeRatesInit(parts.valuation.exchangeRatesCopy());
+        announcer.ordersInit(loginOrders);
+        announcer.tradesInit(takeKnownLoginFills());
+        announcer.statementInit(statement.content());
+        announcer.confirmationState(statement.confirmation(), statement.settlementConfirmRequired());
+        announcer.investorsInit(statement.investors());
     }
     loginPositions.clear();
     loginOrders.clear();
@@ -83,7 +93,7 @@ void LOCUnitLoginIntake::tellLogin()
 
 void LOCUnitLoginIntake::takeLoginIntoLedger(const LOCLoginAccountInfo &info)
 {
-    const AccountLedger::LoginFills news = unit.book.accountLedger().takeLogin(info.tradingDay, info.trades);
+    const AccountLedger::LoginFills news = parts.book.accountLedger().takeLogin(info.tradingDay, info.trades);
     loginDayChanged = news.dayChanged;
     // Texts of their own: the login's lists came from the adapter's thread.
     knownLoginFills = UnsharedCopy::of(news.known);
@@ -97,12 +107,11 @@ void LOCUnitLoginIntake::tellLoginDay()
     if (!loginDayChanged)
         return;
     loginDayChanged = false;
-    const QString day = QString::number(unit.book.accountLedger().day());
-    LOG(INFO) << QString("账户%1登录的交易日为新的交易日:%2").arg(unit.tradeID, day);
+    const QString day = QString::number(parts.book.accountLedger().day());
+    LOG(INFO) << QString("账户%1登录的交易日为新的交易日:%2").arg(parts.texts.tradeID(), day);
     // Nothing of the book with it: the login's lists follow in the login's
     // own signals, which the trader data adds to an empty record.
-    if (unit.signalsAllowed())
-        emit unit.manager->signalLOCTraderTradingDayChanged(unit.tradeID, day, LOCNewDayBook());
+    parts.announcer.tradingDayChanged(day, LOCNewDayBook());
 }
 
 QList<LOCTradeModel> LOCUnitLoginIntake::takeKnownLoginFills()
@@ -120,9 +129,7 @@ void LOCUnitLoginIntake::tellFreshLoginFills()
         return;
     // In the list's order, the order they were made in: the trader data
     // puts each in front of those before it.
-    if (unit.signalsAllowed()) {
-        for (const LOCTradeModel &fill : fresh)
-            emit unit.manager->signalLOCTraderTrade(unit.tradeID, fill);
-    }
-    unit.followUps.noteMoneyMoved();
+    for (const LOCTradeModel &fill : fresh)
+        parts.announcer.fill(fill);
+    parts.followUps.noteMoneyMoved();
 }

@@ -7,7 +7,14 @@
 
 #include <QList>
 
-class LOCTradeProcessUnit;
+class LOCAccountBook;
+class LOCUnitAnnouncer;
+class LOCUnitFollowUps;
+class LOCUnitLifecycle;
+class LOCUnitLoginTexts;
+class LOCUnitSession;
+class LOCUnitStatement;
+class LOCUnitValuation;
 
 // What a login brings a trading unit: its session, its lists (the book's as
 // the adapter handed the login over), the statement and whether it awaits
@@ -22,7 +29,22 @@ class LOCTradeProcessUnit;
 class LOCUnitLoginIntake
 {
 public:
-    explicit LOCUnitLoginIntake(LOCTradeProcessUnit &unit);
+    // Where the login goes: the cycle it moves on (lifecycle), the session
+    // and the statement it brings, the book and the valuation it fills, and
+    // who tells of it (announcer, followUps).
+    struct Parts
+    {
+        LOCUnitLifecycle &lifecycle;
+        const LOCUnitLoginTexts &texts;
+        LOCUnitSession &session;
+        LOCUnitStatement &statement;
+        LOCAccountBook &book;
+        LOCUnitValuation &valuation;
+        const LOCUnitAnnouncer &announcer;
+        LOCUnitFollowUps &followUps;
+    };
+
+    explicit LOCUnitLoginIntake(const Parts &parts);
 
     // The login's answer: on success the unit runs afterwards.
     void take(int sessionId, int frontId, int maxOrderRef, LOCLoginAccountInfo info, int errorId);
@@ -39,7 +61,10 @@ private:
     QList<LOCTradeModel> takeKnownLoginFills();
     void tellFreshLoginFills();
 
-    LOCTradeProcessUnit &unit;
+    // The login's answer was a success: the unit runs.
+    void takeSuccess(int sessionId, int frontId, int maxOrderRef, LOCLoginAccountInfo &info);
+
+    const Parts parts;
     // What the login brought the account's ledger: its fills no unit told
     // before, to be told once the login's lists are, and whether its day is
     // a later one.

@@ -1,6 +1,6 @@
 #include "localctp/localunit/LOCUnitQueryAnswers.h"
 
-#include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "localctp/localunit/LOCAccountBook.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInstrumentCommissionRate.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInstrumentMarginRate.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInvestorPosition.h"
@@ -13,7 +13,15 @@
 #include "localctp/localunit/LOCTradeCommandRspQrySettlementInfo.h"
 #include "localctp/localunit/LOCTradeCommandRspQryTradingAccount.h"
 #include "localctp/localunit/LOCTradeCommandRspSettlementInfoConfirm.h"
-#include "localctp/localunit/LOCTradeProcessUnit.h"
+#include "localctp/localunit/LOCTraderCallbackBase.h"
+#include "localctp/localunit/LOCTradingDayKeeper.h"
+#include "localctp/localunit/LOCUnitAnnouncer.h"
+#include "localctp/localunit/LOCUnitFollowUps.h"
+#include "localctp/localunit/LOCUnitLifecycle.h"
+#include "localctp/localunit/LOCUnitRequestSender.h"
+#include "localctp/localunit/LOCUnitRequestsInFlight.h"
+#include "localctp/localunit/LOCUnitStatement.h"
+#include "localctp/localunit/LOCUnitValuation.h"
 
 #include <easylogging++.h>
 
@@ -25,8 +33,8 @@ using InFlight = LOCUnitRequestsInFlight;
 
 } // namespace
 
-LOCUnitQueryAnswers::LOCUnitQueryAnswers(LOCTradeProcessUnit &unit)
-    : unit(unit)
+LOCUnitQueryAnswers::LOCUnitQueryAnswers(const Parts &parts)
+    : parts(parts)
 {
 }
 
@@ -72,23 +80,21 @@ bool LOCUnitQueryAnswers::processOnRspSettlementInfoConfirm(LOCTradeCommandBase 
     if (answer->errorId != 0) {
         LOG(ERROR) << QString("接收到了错误的核算单确认应答");
         // The broker refused: its requester must not take it for done.
-        InFlight::handOverAnswer<LOCTradeCommandReqSettlementInfoConfirm>(
-            unit.inFlight.m_pendingConfirmCommand, answer, LOCTradeCommandType_ReqSettlementInfoConfirm, QString(),
+        parts.inFlight.handOverAnswer<LOCTradeCommandReqSettlementInfoConfirm>(
+            InFlight::Confirmation, answer, LOCTradeCommandType_ReqSettlementInfoConfirm, QString(),
             LOCTradeCommandResult_SendFailed);
         return false;
     }
-    if (unit.unitState != LOCTradeProcessUnit::UnitState_Running) {
+    if (!parts.lifecycle.running()) {
         LOG(DEBUG) << QString("在非登录状态接收到了核算单确认应答，不做处理");
         delete answer;
         return true;
     }
-    unit.settlementConfirmRequired = false;
     // The confirmation of this day, which a later day judges by.
-    if (!answer->settlementInfoConfirm.confirmDate.isEmpty())
-        unit.settlementInfoConfirm = answer->settlementInfoConfirm;
-    unit.manager->notifySettlementInfoConfirmInit(unit.tradeID, unit.settlementInfoConfirm, false);
-    InFlight::handOverAnswer<LOCTradeCommandReqSettlementInfoConfirm>(
-        unit.inFlight.m_pendingConfirmCommand, answer, LOCTradeCommandType_ReqSettlementInfoConfirm, QString());
+    parts.statement.confirmed(answer->settlementInfoConfirm);
+    parts.announcer.confirmationState(parts.statement.confirmation(), false);
+    parts.inFlight.handOverAnswer<LOCTradeCommandReqSettlementInfoConfirm>(
+        InFlight::Confirmation, answer, LOCTradeCommandType_ReqSettlementInfoConfirm, QString());
     return true;
 }
 
@@ -96,39 +102,39 @@ bool LOCUnitQueryAnswers::processOnRspQryTradingAccount(LOCTradeCommandBase *com
 {
     auto *answer = static_cast<LOCTradeCommandRspQryTradingAccount *>(command);
     if (answer->errorId == LOCTraderCallbackBase::AnswerNotTaken) {
-        unit.sender.waitingQueries.notTaken(
+        parts.waitingQueries.notTaken(
             LOCTradeCommandType_ReqQryTradingAccount, answer->requestId, LOCQuerySchedule::nowUs());
-        unit.followUps.figuresNotTaken(LOCStaleFigures::Funds);
-        InFlight::handOverAnswer<LOCTradeCommandReqQryTradingAccount>(
-            unit.inFlight.m_currentProcessQueryCommand, answer, LOCTradeCommandType_ReqQryTradingAccount, QString());
+        parts.followUps.figuresNotTaken(LOCStaleFigures::Funds);
+        parts.inFlight.handOverAnswer<LOCTradeCommandReqQryTradingAccount>(
+            InFlight::Query, answer, LOCTradeCommandType_ReqQryTradingAccount, QString());
         return true;
     }
-    unit.sender.queryAnswered(LOCTradeCommandType_ReqQryTradingAccount, answer->requestId, answer->errorId != 0);
+    parts.sender.queryAnswered(LOCTradeCommandType_ReqQryTradingAccount, answer->requestId, answer->errorId != 0);
     if (answer->errorId != 0) {
         LOG(ERROR) << QString("接收到了错误的账户查询应答");
-        InFlight::handOverAnswer<LOCTradeCommandReqQryTradingAccount>(
-            unit.inFlight.m_currentProcessQueryCommand, answer, LOCTradeCommandType_ReqQryTradingAccount, QString());
+        parts.inFlight.handOverAnswer<LOCTradeCommandReqQryTradingAccount>(
+            InFlight::Query, answer, LOCTradeCommandType_ReqQryTradingAccount, QString());
         return false;
     }
-    if (unit.unitState != LOCTradeProcessUnit::UnitState_Running) {
+    if (!parts.lifecycle.running()) {
         LOG(DEBUG) << QString("在非登录状态接收到了账户查询应答，不做处理");
         delete answer;
         return true;
     }
     // The adapter took the funds into the book as they came.
-    unit.valuation.recalculateTradingAccount();
+    parts.valuation.recalculateTradingAccount();
     // The broker's money is reported as it comes, not on the next tick of
     // the refresh timer: frozen and used money follow an order at once.
-    unit.valuation.markFundsReported();
-    unit.manager->notifyTraderAccountChanged(unit.tradeID, unit.tradingAccountCopy(), false);
+    parts.valuation.markFundsReported();
+    parts.announcer.fundsChanged(parts.book.fundsCopy(), false);
     // Current again only after the figures that are: the account's row never
     // reads the old funds as current.
-    unit.followUps.figuresTaken(LOCStaleFigures::Funds);
+    parts.followUps.figuresTaken(LOCStaleFigures::Funds);
     // The broker told its day with them: the unit's own watch of the day
     // starts again.
-    unit.dayKeeper.brokerHeard(LOCQuerySchedule::nowUs());
-    InFlight::handOverAnswer<LOCTradeCommandReqQryTradingAccount>(
-        unit.inFlight.m_currentProcessQueryCommand, answer, LOCTradeCommandType_ReqQryTradingAccount, QString());
+    parts.dayKeeper.brokerHeard(LOCQuerySchedule::nowUs());
+    parts.inFlight.handOverAnswer<LOCTradeCommandReqQryTradingAccount>(
+        InFlight::Query, answer, LOCTradeCommandType_ReqQryTradingAccount, QString());
     return true;
 }
 
@@ -136,27 +142,25 @@ bool LOCUnitQueryAnswers::processOnRspQrySettlementInfo(LOCTradeCommandBase *com
 {
     std::unique_ptr<LOCTradeCommandRspQrySettlementInfo> answer(
         static_cast<LOCTradeCommandRspQrySettlementInfo *>(command));
-    unit.sender.queryAnswered(
+    parts.sender.queryAnswered(
         LOCTradeCommandType_ReqQryDayOrMonthSettlementInfo, answer->requestId, answer->errorId != 0);
     if (answer->errorId != 0) {
         LOG(ERROR) << QString("接收到了错误的核算单确认应答");
         return false;
     }
-    if (unit.unitState != LOCTradeProcessUnit::UnitState_Running) {
+    if (!parts.lifecycle.running()) {
         LOG(DEBUG) << QString("在非登录状态接收到了核算单确认应答，不做处理");
         return true;
     }
-    if (unit.sender.takeOwnStatement(answer->requestId)) {
+    if (parts.sender.takeOwnStatement(answer->requestId)) {
         // The statement of a new trading day, as a login shows it.
-        unit.settlementContent = answer->settlementInfo.content;
-        if (unit.signalsAllowed())
-            emit unit.manager->signalLOCTraderSettlementInit(unit.tradeID, unit.settlementContent);
-        unit.manager->notifySettlementInfoConfirmInit(
-            unit.tradeID, unit.settlementInfoConfirm, unit.settlementConfirmRequired);
+        LOCUnitStatement &statement = parts.statement;
+        statement.setContent(answer->settlementInfo.content);
+        parts.announcer.statementInit(statement.content());
+        parts.announcer.confirmationState(statement.confirmation(), statement.settlementConfirmRequired());
         return true;
     }
-    if (unit.signalsAllowed())
-        emit unit.manager->signalLOCSettlementInfoQuery(unit.tradeID, answer->settlementInfo);
+    parts.announcer.statementAnswered(answer->settlementInfo);
     return true;
 }
 
@@ -164,8 +168,8 @@ template <class Request, class Answer>
 bool LOCUnitQueryAnswers::processRateAnswer(Answer *answer, int requestType, const QString &instrumentId,
                                             const char *errorText, const char *idleText)
 {
-    unit.sender.queryAnswered(requestType, answer->requestId, answer->errorId != 0);
-    if (answer->errorId == 0 && unit.unitState != LOCTradeProcessUnit::UnitState_Running) {
+    parts.sender.queryAnswered(requestType, answer->requestId, answer->errorId != 0);
+    if (answer->errorId == 0 && !parts.lifecycle.running()) {
         LOG(DEBUG) << QString(idleText);
         delete answer;
         return true;
@@ -173,7 +177,7 @@ bool LOCUnitQueryAnswers::processRateAnswer(Answer *answer, int requestType, con
     const bool ok = answer->errorId == 0;
     if (!ok)
         LOG(ERROR) << QString(errorText);
-    InFlight::handOverAnswer<Request>(unit.inFlight.m_currentProcessQueryCommand, answer, requestType, instrumentId);
+    parts.inFlight.handOverAnswer<Request>(InFlight::Query, answer, requestType, instrumentId);
     return ok;
 }
 
@@ -197,21 +201,21 @@ bool LOCUnitQueryAnswers::processOnRspQryInvestorPosition(LOCTradeCommandBase *c
 {
     auto *answer = static_cast<LOCTradeCommandRspQryInvestorPosition *>(command);
     if (answer->errorId == LOCTraderCallbackBase::AnswerNotTaken) {
-        unit.sender.waitingQueries.notTaken(
+        parts.waitingQueries.notTaken(
             LOCTradeCommandType_ReqQryInvestorPosition, answer->requestId, LOCQuerySchedule::nowUs());
-        unit.followUps.figuresNotTaken(LOCStaleFigures::Positions);
-        InFlight::handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(
-            unit.inFlight.m_currentProcessQueryCommand, answer, LOCTradeCommandType_ReqQryInvestorPosition, QString());
+        parts.followUps.figuresNotTaken(LOCStaleFigures::Positions);
+        parts.inFlight.handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(
+            InFlight::Query, answer, LOCTradeCommandType_ReqQryInvestorPosition, QString());
         return true;
     }
-    unit.sender.queryAnswered(LOCTradeCommandType_ReqQryInvestorPosition, answer->requestId, answer->errorId != 0);
+    parts.sender.queryAnswered(LOCTradeCommandType_ReqQryInvestorPosition, answer->requestId, answer->errorId != 0);
     if (answer->errorId != 0) {
         LOG(ERROR) << QString("接收到了错误的持仓查询应答");
-        InFlight::handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(
-            unit.inFlight.m_currentProcessQueryCommand, answer, LOCTradeCommandType_ReqQryInvestorPosition, QString());
+        parts.inFlight.handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(
+            InFlight::Query, answer, LOCTradeCommandType_ReqQryInvestorPosition, QString());
         return false;
     }
-    if (unit.unitState != LOCTradeProcessUnit::UnitState_Running) {
+    if (!parts.lifecycle.running()) {
         LOG(DEBUG) << QString("在非登录状态接收到了持仓查询应答，不做处理");
         delete answer;
         return true;
@@ -220,28 +224,25 @@ bool LOCUnitQueryAnswers::processOnRspQryInvestorPosition(LOCTradeCommandBase *c
     const LOCAccountBook::MergedPositions &merged = answer->positions;
     for (const QList<LOCInvestorPositionModel> *list : {&merged.added, &merged.updated}) {
         for (const LOCInvestorPositionModel &position : *list) {
-            if (unit.valuation.revaluePosition(position.instrumentId, false))
-                unit.valuation.markPositionsChanged();
+            if (parts.valuation.revaluePosition(position.instrumentId, false))
+                parts.valuation.markPositionsChanged();
         }
     }
     // The funds count the positions' profits: whichever of the two answers
     // comes last, they agree afterwards.
     if (!merged.added.isEmpty() || !merged.updated.isEmpty())
-        unit.valuation.recalculateTradingAccount();
-    unit.valuation.updateQuoteRegist();
-    if (unit.signalsAllowed()) {
-        for (const LOCInvestorPositionModel &position : merged.added)
-            emit unit.manager->signalLOCTraderPositionChanged(unit.tradeID, {position}, POSITION_MODEL_CHANGE_TYPE_ADD);
-        // An answer without a booked position (none held, or only new ones)
-        // updates nothing; an empty update is what the trader data reports
-        // as a fault.
-        if (!merged.updated.isEmpty())
-            emit unit.manager->signalLOCTraderPositionChanged(unit.tradeID, merged.updated,
-                                                              POSITION_MODEL_CHANGE_TYPE_UPDATE);
-    }
-    unit.followUps.figuresTaken(LOCStaleFigures::Positions);
-    InFlight::handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(
-        unit.inFlight.m_currentProcessQueryCommand, answer, LOCTradeCommandType_ReqQryInvestorPosition, QString());
+        parts.valuation.recalculateTradingAccount();
+    parts.valuation.updateQuoteRegist();
+    for (const LOCInvestorPositionModel &position : merged.added)
+        parts.announcer.positionsChanged({position}, POSITION_MODEL_CHANGE_TYPE_ADD);
+    // An answer without a booked position (none held, or only new ones)
+    // updates nothing; an empty update is what the trader data reports as a
+    // fault.
+    if (!merged.updated.isEmpty())
+        parts.announcer.positionsChanged(merged.updated, POSITION_MODEL_CHANGE_TYPE_UPDATE);
+    parts.followUps.figuresTaken(LOCStaleFigures::Positions);
+    parts.inFlight.handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(
+        InFlight::Query, answer, LOCTradeCommandType_ReqQryInvestorPosition, QString());
     return true;
 }
 
@@ -249,19 +250,19 @@ bool LOCUnitQueryAnswers::processOnRspQryOrder(LOCTradeCommandBase *command)
 {
     auto *answer = static_cast<LOCTradeCommandRspQryOrder *>(command);
     if (answer->errorId == LOCTraderCallbackBase::AnswerNotTaken)
-        unit.sender.waitingQueries.notTaken(LOCTradeCommandType_ReqQryOrder, answer->requestId, LOCQuerySchedule::nowUs());
+        parts.waitingQueries.notTaken(LOCTradeCommandType_ReqQryOrder, answer->requestId, LOCQuerySchedule::nowUs());
     else
-        unit.sender.queryAnswered(LOCTradeCommandType_ReqQryOrder, answer->requestId, answer->errorId != 0);
-    if (answer->errorId == 0 && unit.unitState == LOCTradeProcessUnit::UnitState_Running) {
+        parts.sender.queryAnswered(LOCTradeCommandType_ReqQryOrder, answer->requestId, answer->errorId != 0);
+    if (answer->errorId == 0 && parts.lifecycle.running()) {
         // The adapter took the list into the book as it came.
         for (const LOCOrderModel &order : answer->orders.added)
-            unit.manager->notifyTraderOrderUpdate(unit.tradeID, order, ORDER_MODEL_CHANGE_TYPE_ADD);
+            parts.announcer.orderUpdated(order, ORDER_MODEL_CHANGE_TYPE_ADD);
         for (const LOCOrderModel &order : answer->orders.updated)
-            unit.manager->notifyTraderOrderUpdate(unit.tradeID, order, ORDER_MODEL_CHANGE_TYPE_UPDATE);
-        unit.followUps.ordersEnded(answer->orders.ended);
+            parts.announcer.orderUpdated(order, ORDER_MODEL_CHANGE_TYPE_UPDATE);
+        parts.followUps.ordersEnded(answer->orders.ended);
     }
     // Only the unit asks for the order list: no requester waits for it.
-    if (LOCTradeCommandBase *request = InFlight::takePending(unit.inFlight.m_currentProcessQueryCommand,
+    if (LOCTradeCommandBase *request = parts.inFlight.takePending(InFlight::Query,
                                                             LOCTradeCommandType_ReqQryOrder, *answer, QString()))
         InFlight::completeCommand(request, LOCTradeCommandResult_Success);
     delete answer;

@@ -2,8 +2,17 @@
 
 #include <QString>
 
+class LOCAccountBook;
 class LOCTradeCommandBase;
-class LOCTradeProcessUnit;
+class LOCTradingDayKeeper;
+class LOCUnitAnnouncer;
+class LOCUnitFollowUps;
+class LOCUnitLifecycle;
+class LOCUnitRequestSender;
+class LOCUnitRequestsInFlight;
+class LOCUnitStatement;
+class LOCUnitValuation;
+class LOCWaitingQueries;
 
 // The broker's answers to a trading unit's queries and requests, as the
 // unit's thread applies them: the settlement confirmation, the funds, the
@@ -15,7 +24,25 @@ class LOCTradeProcessUnit;
 class LOCUnitQueryAnswers
 {
 public:
-    explicit LOCUnitQueryAnswers(LOCTradeProcessUnit &unit);
+    // Where an answer goes: the request waiting for it (inFlight), its
+    // query off the lane (sender, waitingQueries), the facts it brings
+    // (statement, the book the adapter filled, valued), what it tells
+    // (announcer) and what follows it (followUps, dayKeeper).
+    struct Parts
+    {
+        const LOCUnitLifecycle &lifecycle;
+        LOCUnitRequestsInFlight &inFlight;
+        LOCUnitRequestSender &sender;
+        LOCWaitingQueries &waitingQueries;
+        LOCUnitStatement &statement;
+        const LOCAccountBook &book;
+        LOCUnitValuation &valuation;
+        const LOCUnitAnnouncer &announcer;
+        LOCUnitFollowUps &followUps;
+        LOCTradingDayKeeper &dayKeeper;
+    };
+
+    explicit LOCUnitQueryAnswers(const Parts &parts);
 
     // Applies the command when it is one of these answers (it is taken care
     // of then); false leaves it to the caller.
@@ -35,5 +62,5 @@ private:
                            const char *idleText);
     bool processOnRspQryOrder(LOCTradeCommandBase *command);
 
-    LOCTradeProcessUnit &unit;
+    const Parts parts;
 };

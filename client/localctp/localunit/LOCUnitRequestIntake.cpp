@@ -6,7 +6,12 @@
 #include "localctp/localunit/LOCTradeCommandReqQryInstrumentCommissionRate.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInstrumentMarginRate.h"
 #include "localctp/localunit/LOCTradeCommandReqSettlementInfoConfirm.h"
-#include "localctp/localunit/LOCTradeProcessUnit.h"
+#include "localctp/localunit/LOCAccountBook.h"
+#include "localctp/localunit/LOCUnitCommandSink.h"
+#include "localctp/localunit/LOCUnitLifecycle.h"
+#include "localctp/localunit/LOCUnitLoginTexts.h"
+#include "localctp/localunit/LOCUnitRequestSender.h"
+#include "localctp/localunit/LOCUnitStatement.h"
 
 #include <easylogging++.h>
 
@@ -24,7 +29,7 @@ bool refuse(int result, const LOCTradeCommandCallback &callback)
 template <class Command>
 bool acceptedInState(int state, const char *stateText, const LOCTradeCommandCallback &callback)
 {
-    if (state == LOCTradeProcessUnit::UnitState_Running)
+    if (state == LOCUnitLifecycle::UnitState_Running)
         return true;
     LOG(ERROR) << QString(stateText).arg(state);
     return refuse<Command>(LOCTradeCommandResult_UnitNotRunning, callback);
@@ -32,29 +37,29 @@ bool acceptedInState(int state, const char *stateText, const LOCTradeCommandCall
 
 } // namespace
 
-LOCUnitRequestIntake::LOCUnitRequestIntake(LOCTradeProcessUnit &unit)
-    : unit(unit)
+LOCUnitRequestIntake::LOCUnitRequestIntake(const Parts &parts)
+    : parts(parts)
 {
 }
 
 bool LOCUnitRequestIntake::queueRequest(LOCTradeCommandBase *command, const char *stateText)
 {
-    if (unit.sender.executedAtOnce(command))
+    if (parts.sender.executedAtOnce(command))
         return true;
     // Accepted as the unit ran, but its loop has ended since.
-    if (unit.pushCommand(command, false))
+    if (parts.commands.pushCommand(command, false))
         return true;
-    LOG(ERROR) << QString(stateText).arg(unit.unitState.load());
+    LOG(ERROR) << QString(stateText).arg(parts.lifecycle.unitState());
     return false;
 }
 
 bool LOCUnitRequestIntake::awaitsConfirmation(const char *text) const
 {
-    if (!unit.settlementConfirmRequired)
+    if (!parts.statement.settlementConfirmRequired())
         return false;
-    std::unique_lock<std::mutex> lock(unit.loginDataMutex);
-    const QString user = unit.userId;
-    lock.unlock();
+    // Read before the log line, never inside it: the logger holds its lock
+    // while the line is built.
+    const QString user = parts.texts.userId();
     LOG(ERROR) << QString(text).arg(user);
     return true;
 }
@@ -62,7 +67,7 @@ bool LOCUnitRequestIntake::awaitsConfirmation(const char *text) const
 bool LOCUnitRequestIntake::reqSettlementInfoConfirm(LOCTradeCommandCallback callback)
 {
     const char *const stateText = "无法确认核算单，当前unit的状态为:%1";
-    if (!acceptedInState<LOCTradeCommandReqSettlementInfoConfirm>(unit.unitState, stateText, callback))
+    if (!acceptedInState<LOCTradeCommandReqSettlementInfoConfirm>(parts.lifecycle.unitState(), stateText, callback))
         return false;
     auto *command = new LOCTradeCommandReqSettlementInfoConfirm;
     LOCCallbackWrapper::attach(command, std::move(callback));
@@ -73,7 +78,7 @@ bool LOCUnitRequestIntake::reqQryInstrumentMarginRate(const QString &instrumentI
                                                     LOCTradeCommandCallback callback)
 {
     const char *const stateText = "无法下单，当前unit的状态为:%1";
-    if (!acceptedInState<LOCTradeCommandReqQryInstrumentMarginRate>(unit.unitState, stateText, callback))
+    if (!acceptedInState<LOCTradeCommandReqQryInstrumentMarginRate>(parts.lifecycle.unitState(), stateText, callback))
         return false;
     auto *command = new LOCTradeCommandReqQryInstrumentMarginRate;
     command->instrumentId = instrumentId;
@@ -86,7 +91,7 @@ bool LOCUnitRequestIntake::reqQryInstrumentCommissionRate(const QString &instrum
                                                         LOCTradeCommandCallback callback)
 {
     const char *const stateText = "无法下单，当前unit的状态为:%1";
-    if (!acceptedInState<LOCTradeCommandReqQryInstrumentCommissionRate>(unit.unitState, stateText, callback))
+    if (!acceptedInState<LOCTradeCommandReqQryInstrumentCommissionRate>(parts.lifecycle.unitState(), stateText, callback))
         return false;
     auto *command = new LOCTradeCommandReqQryInstrumentCommissionRate;
     command->instrumentId = instrumentId;
@@ -97,7 +102,7 @@ bool LOCUnitRequestIntake::reqQryInstrumentCommissionRate(const QString &instrum
 bool LOCUnitRequestIntake::reqQryDayOrMonthSettlementInfo(const QString &tradingDay, LOCTradeCommandCallback callback)
 {
     const char *const stateText = "无法确认结算单信息，当前unit的状态为:%1";
-    if (!acceptedInState<LOCTradeCommandReqQryDayOrMonthSettlementInfo>(unit.unitState, stateText, callback))
+    if (!acceptedInState<LOCTradeCommandReqQryDayOrMonthSettlementInfo>(parts.lifecycle.unitState(), stateText, callback))
         return false;
     auto *command = new LOCTradeCommandReqQryDayOrMonthSettlementInfo;
     command->tradingDay = tradingDay;
@@ -111,7 +116,7 @@ bool LOCUnitRequestIntake::reqOrderInsert(const QString &instrumentId, LOCTradeD
                                         LOCTradeCommandCallback callback)
 {
     const char *const stateText = "无法下单，当前unit的状态为:%1";
-    if (!acceptedInState<LOCTradeCommandReqOrderInsert>(unit.unitState, stateText, callback))
+    if (!acceptedInState<LOCTradeCommandReqOrderInsert>(parts.lifecycle.unitState(), stateText, callback))
         return false;
     if (awaitsConfirmation("无法下单，当前unit尚需要手动确认核算单。账户为:%1"))
         return refuse<LOCTradeCommandReqOrderInsert>(LOCTradeCommandResult_SettlementUnconfirmed, callback);
@@ -131,14 +136,14 @@ bool LOCUnitRequestIntake::reqOrderInsert(const QString &instrumentId, LOCTradeD
 bool LOCUnitRequestIntake::reqOrderAction(const QString &orderKey, LOCTradeCommandCallback callback)
 {
     const char *const stateText = "无法撤单，当前unit的状态为:%1";
-    if (!acceptedInState<LOCTradeCommandReqOrderAction>(unit.unitState, stateText, callback))
+    if (!acceptedInState<LOCTradeCommandReqOrderAction>(parts.lifecycle.unitState(), stateText, callback))
         return false;
     if (awaitsConfirmation("无法撤单，当前unit尚需要手动确认核算单。账户为:%1"))
         return refuse<LOCTradeCommandReqOrderAction>(LOCTradeCommandResult_SettlementUnconfirmed, callback);
     auto *command = new LOCTradeCommandReqOrderAction;
     command->orderKey = orderKey;
     {
-        const LOCAccountBook::Reading books(unit.book);
+        const LOCAccountBook::Reading books(parts.book);
         for (const LOCOrderModel &order : books->orders) {
             if (order.orderKey == orderKey) {
                 command->instrumentId = order.instrumentId;

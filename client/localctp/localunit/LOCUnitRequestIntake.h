@@ -8,8 +8,13 @@
 
 #include <QString>
 
+class LOCAccountBook;
 class LOCTradeCommandBase;
-class LOCTradeProcessUnit;
+class LOCUnitCommandSink;
+class LOCUnitLifecycle;
+class LOCUnitLoginTexts;
+class LOCUnitRequestSender;
+class LOCUnitStatement;
 
 // Where the requests of a trading unit's callers come in (the manager's
 // thread: the GUI thread or the delayed-order thread): each is refused at
@@ -20,7 +25,20 @@ class LOCTradeProcessUnit;
 class LOCUnitRequestIntake
 {
 public:
-    explicit LOCUnitRequestIntake(LOCTradeProcessUnit &unit);
+    // What a request is judged by (the state, the statement, the user it
+    // is logged with, the book a cancel finds its instrument in) and where
+    // it goes (sent at once by the sender, or queued).
+    struct Parts
+    {
+        const LOCUnitLifecycle &lifecycle;
+        const LOCUnitStatement &statement;
+        const LOCUnitLoginTexts &texts;
+        const LOCAccountBook &book;
+        LOCUnitRequestSender &sender;
+        LOCUnitCommandSink &commands;
+    };
+
+    explicit LOCUnitRequestIntake(const Parts &parts);
 
     // False when refused; the callback then ran already.
     bool reqSettlementInfoConfirm(LOCTradeCommandCallback callback);
@@ -41,5 +59,5 @@ private:
     // text and the account's user then.
     bool awaitsConfirmation(const char *text) const;
 
-    LOCTradeProcessUnit &unit;
+    const Parts parts;
 };

@@ -11,8 +11,15 @@
 #include "localctp/localunit/LOCTradeCommandReqQryOrder.h"
 #include "localctp/localunit/LOCTradeCommandReqQryTradingAccount.h"
 #include "localctp/localunit/LOCTradeCommandReqSettlementInfoConfirm.h"
-#include "localctp/localunit/LOCTradeProcessUnit.h"
-#include "localctp/localunit/LOCUnitKinds.h"
+#include "localctp/localunit/LOCTradeCommandQueue.h"
+#include "localctp/localunit/LOCTradingDayKeeper.h"
+#include "localctp/localunit/LOCUnitAdapterLink.h"
+#include "localctp/localunit/LOCUnitFollowUps.h"
+#include "localctp/localunit/LOCUnitLifecycle.h"
+#include "localctp/localunit/LOCUnitPacing.h"
+#include "localctp/localunit/LOCUnitRequestsInFlight.h"
+#include "localctp/localunit/LOCUnitSession.h"
+#include "localctp/localunit/LOCAccountBook.h"
 #include "model/LOCTradeOrderStatusType.h"
 
 #include <easylogging++.h>
@@ -78,8 +85,8 @@ void completeCommand(LOCTradeCommandBase *command, int result)
 
 } // namespace
 
-LOCUnitRequestSender::LOCUnitRequestSender(LOCTradeProcessUnit &unit)
-    : unit(unit)
+LOCUnitRequestSender::LOCUnitRequestSender(const Parts &parts)
+    : parts(parts)
 {
 }
 
@@ -89,27 +96,9 @@ QString LOCUnitRequestSender::withoutExchange(const QString &instrumentId)
     return dot < 0 ? instrumentId : instrumentId.left(dot);
 }
 
-QString LOCUnitRequestSender::referenceOf(int orderRef)
-{
-    return QString::asprintf("%012d", orderRef);
-}
-
-int LOCUnitRequestSender::getQueryInterval()
-{
-    if (!LOCUnitKinds::known(unit.ctpObjectType)) {
-        LOG(ERROR) << QString("CTP Object类型未定，无法处理");
-        return -1;
-    }
-    return unit.queryIntervalMs;
-}
-
 int LOCUnitRequestSender::getOrderInsertInterval()
 {
-    if (!LOCUnitKinds::known(unit.ctpObjectType)) {
-        LOG(ERROR) << QString("CTP Object类型未定，无法处理");
-        return -1;
-    }
-    return unit.orderInsertIntervalMs;
+    return parts.pacing.orderInsertIntervalOf(parts.lifecycle.ctpObjectType());
 }
 
 bool LOCUnitRequestSender::takeRequest(LOCTradeCommandBase *command)
@@ -118,7 +107,7 @@ bool LOCUnitRequestSender::takeRequest(LOCTradeCommandBase *command)
     if (isOrderLaneRequest(type))
         heldOrders.push_back(command);
     else if (isQueryRequest(type))
-        waitingQueries.addRequest(command, steadyNowUs(),
+        parts.waitingQueries.addRequest(command, steadyNowUs(),
                              type == LOCTradeCommandType_ReqQryInvestorPosition ? *instrumentOf(command) : QString());
     else
         return false;
@@ -130,7 +119,7 @@ bool LOCUnitRequestSender::executedAtOnce(LOCTradeCommandBase *command)
     const int type = command->commandType;
     if (type != LOCTradeCommandType_ReqOrderInsert && type != LOCTradeCommandType_ReqOrderAction)
         return false;
-    const LOCTradeCommandQueue::Loan turn(unit.commandQueue);
+    const LOCTradeCommandQueue::Loan turn(parts.queue);
     if (!turn)
         return false;
     // Behind a held order it waits its turn in the lane.
@@ -148,8 +137,8 @@ void LOCUnitRequestSender::sendDueRequests()
 {
     // The market's day is ahead of the account's: the broker is asked
     // again, at a growing pause, until its day follows.
-    if (unit.dayKeeper.askDue(steadyNowUs()))
-        unit.followUps.noteMoneyMoved();
+    if (parts.dayKeeper.askDue(steadyNowUs()))
+        parts.followUps.noteMoneyMoved();
     while (!heldOrders.empty() && spacingPassed(lastOrderRequestUs, getOrderInsertInterval())) {
         LOCTradeCommandBase *command = heldOrders.front();
         heldOrders.pop_front();
@@ -176,23 +165,16 @@ LOCTradeCommandBase *LOCUnitRequestSender::ownQueryOf(const LOCWaitingQueries::E
     }
 }
 
-void LOCUnitRequestSender::configureQuerySchedule()
-{
-    querySchedule->setKindSpacingMs(getQueryInterval());
-    querySchedule->setAssumedFrontSpacingMs(unit.queryGapMs);
-    querySchedule->setAnswerTimeoutMs(unit.queryAnswerTimeoutMs);
-}
-
 void LOCUnitRequestSender::sendDueQuery()
 {
     // Orders pass here at their own pace: the schedule is asked only when a
     // query waits or flies.
-    if (waitingQueries.idle())
+    if (parts.waitingQueries.idle())
         return;
-    configureQuerySchedule();
+    parts.pacing.applyTo(parts.querySchedule, parts.lifecycle.ctpObjectType());
     expireQuery(steadyNowUs());
     LOCWaitingQueries::Entry entry;
-    if (!waitingQueries.takeDue(steadyNowUs(), entry))
+    if (!parts.waitingQueries.takeDue(steadyNowUs(), entry))
         return;
     LOCTradeCommandBase *command = entry.request ? entry.request : ownQueryOf(entry);
     if (!entry.request)
@@ -202,9 +184,9 @@ void LOCUnitRequestSender::sendDueQuery()
     // The command may be gone (completed) once this returns.
     const LOCRequestOutcome outcome = executeRequest(command);
     if (outcome.sent())
-        waitingQueries.sent(entry, type, outcome.requestId, steadyNowUs());
+        parts.waitingQueries.sent(entry, type, outcome.requestId, steadyNowUs());
     else
-        waitingQueries.refused(entry, outcome.apiCode, steadyNowUs());
+        parts.waitingQueries.refused(entry, outcome.apiCode, steadyNowUs());
 }
 
 void LOCUnitRequestSender::expireQuery(qint64 nowUs)
@@ -212,22 +194,17 @@ void LOCUnitRequestSender::expireQuery(qint64 nowUs)
     LOCWaitingQueries::Entry lost;
     int type = 0;
     int requestId = 0;
-    if (!waitingQueries.expire(nowUs, lost, type, requestId))
+    if (!parts.waitingQueries.expire(nowUs, lost, type, requestId))
         return;
     LOG(ERROR) << QString("查询未获应答，不再等待:%1，请求编号:%2").arg(type).arg(requestId);
     // A query of the unit's own waits in the lane again; the user's stays in
     // its slot, where a late answer still finds it.
-    LOCTradeCommandBase *&slot = unit.inFlight.m_currentProcessQueryCommand;
-    LOCTradeCommandBase *pending = slot;
-    if (pending && !pending->callbackWrapper && pending->commandType == type && pending->requestId == requestId) {
-        slot = nullptr;
-        completeCommand(pending, LOCTradeCommandResult_Success);
-    }
+    parts.inFlight.giveUpOwnQuery(type, requestId);
 }
 
 void LOCUnitRequestSender::queryAnswered(int requestType, int requestId, bool error)
 {
-    if (waitingQueries.answered(requestType, requestId, error) && error)
+    if (parts.waitingQueries.answered(requestType, requestId, error) && error)
         LOG(INFO) << QString("查询应答错误，稍后重新查询:%1").arg(requestType);
 }
 
@@ -241,7 +218,7 @@ bool LOCUnitRequestSender::takeOwnStatement(int requestId)
 
 QList<LOCTradeCommandBase *> LOCUnitRequestSender::takeWaiting()
 {
-    QList<LOCTradeCommandBase *> waiting = waitingQueries.clear();
+    QList<LOCTradeCommandBase *> waiting = parts.waitingQueries.clear();
     waiting.append(QList<LOCTradeCommandBase *>(heldOrders.begin(), heldOrders.end()));
     heldOrders.clear();
     return waiting;
@@ -296,12 +273,12 @@ LOCRequestOutcome LOCUnitRequestSender::executeRequest(LOCTradeCommandBase *comm
 bool LOCUnitRequestSender::beginRequest(LOCTradeCommandBase *command, const char *stateText,
                                          std::shared_ptr<LOCCTPObjectBase> &adapter)
 {
-    if (unit.unitState != LOCTradeProcessUnit::UnitState_Running) {
-        LOG(ERROR) << QString(stateText).arg(unit.unitState.load());
+    if (!parts.lifecycle.running()) {
+        LOG(ERROR) << QString(stateText).arg(parts.lifecycle.unitState());
         completeCommand(command, LOCTradeCommandResult_UnitNotRunning);
         return false;
     }
-    adapter = unit.link.currentCTPObject();
+    adapter = parts.link.currentCTPObject();
     if (!adapter) {
         LOG(ERROR) << QString("无法获取账户的CTP对象");
         completeCommand(command, LOCTradeCommandResult_NoCTPObject);
@@ -325,7 +302,7 @@ LOCRequestOutcome LOCUnitRequestSender::processReqOrderInsert(LOCTradeCommandBas
     if (!beginRequest(command, "无法下单，当前状态为:%1", adapter))
         return LOCRequestOutcome::notHandedOver();
     auto *order = static_cast<LOCTradeCommandReqOrderInsert *>(command);
-    const QString reference = referenceOf(order->orderRef);
+    const QString reference = LOCUnitSession::referenceOf(order->orderRef);
     const LOCRequestOutcome outcome = requestSent(adapter->reqOrderInsert(
         order->instrumentId, reference, order->direction, order->offset, order->price, order->volume,
         order->priceType, order->hedge));
@@ -344,7 +321,7 @@ void LOCUnitRequestSender::logOrderStatistics()
 {
     int all = 0, open = 0, close = 0, cancelled = 0;
     {
-        const LOCAccountBook::Reading books(unit.book);
+        const LOCAccountBook::Reading books(parts.book);
         for (const LOCOrderModel &booked : books->orders) {
             ++all;
             if (booked.offset == LOCTradeOffsetType_Open)
@@ -392,7 +369,7 @@ LOCRequestOutcome LOCUnitRequestSender::processReqSettlementInfoConfirm(LOCTrade
     // Done once the broker has answered: a refused confirmation must not
     // reach its requester as a success.
     command->requestId = outcome.requestId;
-    LOCUnitRequestsInFlight::setPending(unit.inFlight.m_pendingConfirmCommand, command);
+    parts.inFlight.setPending(LOCUnitRequestsInFlight::Confirmation, command);
     return outcome;
 }
 
@@ -433,21 +410,21 @@ LOCRequestOutcome LOCUnitRequestSender::sendQuery(LOCTradeCommandBase *command, 
         return outcome;
     }
     command->requestId = outcome.requestId;
-    LOCTradeCommandBase *&slot = unit.inFlight.m_currentProcessQueryCommand;
     if (logPending)
-        LOG(DEBUG) << QString("加入m_currentProcessQueryCommand，当前值为:%1").arg(slot ? "not null" : "null");
-    LOCUnitRequestsInFlight::setPending(slot, command);
+        LOG(DEBUG) << QString("加入m_currentProcessQueryCommand，当前值为:%1")
+                          .arg(parts.inFlight.pending(LOCUnitRequestsInFlight::Query) ? "not null" : "null");
+    parts.inFlight.setPending(LOCUnitRequestsInFlight::Query, command);
     return outcome;
 }
 
 std::chrono::microseconds LOCUnitRequestSender::commandWait() const
 {
-    qint64 dueUs = waitingQueries.nextEventUs();
-    const qint64 askUs = unit.dayKeeper.nextAskUs();
+    qint64 dueUs = parts.waitingQueries.nextEventUs();
+    const qint64 askUs = parts.dayKeeper.nextAskUs();
     if (askUs >= 0)
         dueUs = dueUs < 0 ? askUs : std::min(dueUs, askUs);
     if (!heldOrders.empty()) {
-        const qint64 orderDueUs = LOCQuerySchedule::spacingDueUs(lastOrderRequestUs, unit.orderInsertIntervalMs);
+        const qint64 orderDueUs = LOCQuerySchedule::spacingDueUs(lastOrderRequestUs, parts.pacing.orderInsertIntervalMs());
         dueUs = dueUs < 0 ? orderDueUs : std::min(dueUs, orderDueUs);
     }
     if (dueUs < 0)

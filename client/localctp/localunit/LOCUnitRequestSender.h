@@ -11,14 +11,21 @@
 #include <functional>
 #include <memory>
 
+class LOCAccountBook;
 class LOCCTPObjectBase;
 class LOCTradeCommandBase;
-class LOCTradeProcessUnit;
+class LOCTradeCommandQueue;
+class LOCTradingDayKeeper;
+class LOCUnitAdapterLink;
+class LOCUnitFollowUps;
+class LOCUnitLifecycle;
+class LOCUnitPacing;
+class LOCUnitRequestsInFlight;
 
 // The way a trading unit's requests go to its adapter: orders, cancels and
 // the statement confirmation at the kind's order spacing (heldOrders), and
 // queries one at a time at the unit's query schedule (LOCWaitingQueries,
-// LOCQuerySchedule), the requesters' and the unit's own (funds, a
+// LOCQuerySchedule, the unit's, which its adapter's login keeps too), the requesters' and the unit's own (funds, a
 // position's figures, the order list, the statement). A sent query and a
 // sent settlement confirmation wait for their answer in the unit's pending
 // slots (LOCUnitRequestsInFlight).
@@ -30,7 +37,26 @@ class LOCTradeProcessUnit;
 class LOCUnitRequestSender
 {
 public:
-    explicit LOCUnitRequestSender(LOCTradeProcessUnit &unit);
+    // The facts and parts it sends with: what the turn is borrowed from
+    // (queue), where the adapter is (link), where sent requests wait for
+    // their answer (inFlight), the lane of the queries and its schedule,
+    // and what a due ask of the broker's day follows with (dayKeeper,
+    // followUps).
+    struct Parts
+    {
+        const LOCUnitLifecycle &lifecycle;
+        const LOCUnitPacing &pacing;
+        LOCTradeCommandQueue &queue;
+        LOCUnitAdapterLink &link;
+        LOCUnitRequestsInFlight &inFlight;
+        LOCQuerySchedule &querySchedule;
+        LOCWaitingQueries &waitingQueries;
+        LOCTradingDayKeeper &dayKeeper;
+        LOCUnitFollowUps &followUps;
+        const LOCAccountBook &book;
+    };
+
+    explicit LOCUnitRequestSender(const Parts &parts);
 
     // A popped request joins its lane; false for anything else.
     bool takeRequest(LOCTradeCommandBase *command);
@@ -44,38 +70,22 @@ public:
     // How long the main loop may wait for a command before a held order or
     // query may go, or the query in flight times out.
     std::chrono::microseconds commandWait() const;
-    // The schedule's spacing and answer timeout from the kind's values and
-    // the fields tests set.
-    void configureQuerySchedule();
     // Takes the answer of a query off the lane; error when the broker
     // refused it (a funds or position query of the unit's own is asked again).
     void queryAnswered(int requestType, int requestId, bool error);
     // Whether a statement answer is the one the unit asked for itself after
     // a new trading day; it is then no longer awaited.
     bool takeOwnStatement(int requestId);
-    // Every request still waiting in the lanes, taken out.
+    // Every request still waiting in the lanes, taken out, and the order
+    // spacing started afresh (the next order goes at once).
     QList<LOCTradeCommandBase *> takeWaiting();
-    // An order reference as it is sent: 12 digits, zero-padded.
-    static QString referenceOf(int orderRef);
+    void restartOrderSpacing() { lastOrderRequestUs = -1; }
     // An overseas id carries its exchange after the first "."; the broker
     // wants the part before it.
     static QString withoutExchange(const QString &instrumentId);
 
-    // Microseconds of the query schedule's clock (steady) of the last order,
-    // cancel or confirmation sent; -1 before the first. A wall clock set
-    // anew must not stall the account's orders.
-    qint64 lastOrderRequestUs = -1;
-    // Orders, cancels and confirmations waiting for the order spacing, in
-    // the order they came; owned.
-    std::deque<LOCTradeCommandBase *> heldOrders;
-    // The unit's one query schedule, shared with its adapter's login; and
-    // the queries that wait for it.
-    const std::shared_ptr<LOCQuerySchedule> querySchedule = std::make_shared<LOCQuerySchedule>();
-    LOCWaitingQueries waitingQueries{*querySchedule};
-
 private:
-    // The kind's spacings; -1 (logged) while the kind is unknown.
-    int getQueryInterval();
+    // The kind's order spacing; -1 (logged) while the kind is unknown.
     int getOrderInsertInterval();
     void sendDueQuery();
     // A query of the unit's own for a lane entry.
@@ -106,7 +116,14 @@ private:
                                 const char *startText, bool logPending,
                                 const std::function<LOCRequestOutcome(LOCCTPObjectBase &)> &send);
 
-    LOCTradeProcessUnit &unit;
+    const Parts parts;
+    // Microseconds of the query schedule's clock (steady) of the last order,
+    // cancel or confirmation sent; -1 before the first. A wall clock set
+    // anew must not stall the account's orders.
+    qint64 lastOrderRequestUs = -1;
+    // Orders, cancels and confirmations waiting for the order spacing, in
+    // the order they came; owned.
+    std::deque<LOCTradeCommandBase *> heldOrders;
     // The request id of the statement the unit asked for itself after a
     // new trading day; 0 for none.
     int ownStatementRequestId = 0;

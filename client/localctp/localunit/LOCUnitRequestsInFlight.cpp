@@ -33,8 +33,9 @@ void LOCUnitRequestsInFlight::completeCommand(LOCTradeCommandBase *command, int 
         delete command;
 }
 
-void LOCUnitRequestsInFlight::setPending(LOCTradeCommandBase *&slot, LOCTradeCommandBase *command)
+void LOCUnitRequestsInFlight::setPending(Slot which, LOCTradeCommandBase *command)
 {
+    LOCTradeCommandBase *&slot = slotOf(which);
     // A replaced request will never be matched: its requester learns that
     // now instead of never.
     if (LOCTradeCommandBase *replaced = slot)
@@ -42,10 +43,11 @@ void LOCUnitRequestsInFlight::setPending(LOCTradeCommandBase *&slot, LOCTradeCom
     slot = command;
 }
 
-LOCTradeCommandBase *LOCUnitRequestsInFlight::takePending(LOCTradeCommandBase *&slot, int requestType,
+LOCTradeCommandBase *LOCUnitRequestsInFlight::takePending(Slot which, int requestType,
                                                          const LOCTradeCommandBase &answer,
                                                          const QString &instrumentId)
 {
+    LOCTradeCommandBase *&slot = slotOf(which);
     LOCTradeCommandBase *pending = slot;
     if (!pending || pending->commandType != requestType)
         return nullptr;
@@ -64,9 +66,19 @@ LOCTradeCommandBase *LOCUnitRequestsInFlight::takePending(LOCTradeCommandBase *&
     return pending;
 }
 
+bool LOCUnitRequestsInFlight::giveUpOwnQuery(int requestType, int requestId)
+{
+    LOCTradeCommandBase *pending = currentQuery;
+    if (!pending || pending->callbackWrapper || pending->commandType != requestType || pending->requestId != requestId)
+        return false;
+    currentQuery = nullptr;
+    completeCommand(pending, LOCTradeCommandResult_Success);
+    return true;
+}
+
 void LOCUnitRequestsInFlight::clear()
 {
-    for (LOCTradeCommandBase **slot : {&m_currentProcessQueryCommand, &m_pendingConfirmCommand}) {
+    for (LOCTradeCommandBase **slot : {&currentQuery, &pendingConfirm}) {
         if (LOCTradeCommandBase *pending = *slot) {
             *slot = nullptr;
             completeCommand(pending, LOCTradeCommandResult_UnitNotRunning);

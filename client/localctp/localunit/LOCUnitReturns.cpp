@@ -1,13 +1,17 @@
 #include "localctp/localunit/LOCUnitReturns.h"
 
-#include "localctp/localmanager/LOCTradeProcessManager.h"
+#include "localctp/localunit/LOCAccountBook.h"
 #include "localctp/localunit/LOCTradeCommandOnRtnErrCancel.h"
 #include "localctp/localunit/LOCTradeCommandOnRtnErrOrder.h"
 #include "localctp/localunit/LOCTradeCommandOnRtnOrder.h"
 #include "localctp/localunit/LOCTradeCommandOnRtnOrderCancel.h"
 #include "localctp/localunit/LOCTradeCommandOnRtnPosition.h"
 #include "localctp/localunit/LOCTradeCommandOnRtnTrade.h"
-#include "localctp/localunit/LOCTradeProcessUnit.h"
+#include "localctp/localunit/LOCUnitAnnouncer.h"
+#include "localctp/localunit/LOCUnitFollowUps.h"
+#include "localctp/localunit/LOCUnitLifecycle.h"
+#include "localctp/localunit/LOCUnitLoginTexts.h"
+#include "localctp/localunit/LOCUnitValuation.h"
 #include "model/PriceText.h"
 #include "util/LogManager.h"
 
@@ -32,8 +36,8 @@ QString orderErrorRecord(const char *text, const QString &accountName, const LOC
 
 } // namespace
 
-LOCUnitReturns::LOCUnitReturns(LOCTradeProcessUnit &unit)
-    : unit(unit)
+LOCUnitReturns::LOCUnitReturns(const Parts &parts)
+    : parts(parts)
 {
 }
 
@@ -69,18 +73,10 @@ bool LOCUnitReturns::dispatch(LOCTradeCommandBase *command)
 
 void LOCUnitReturns::revalueOptionPosition(const QString &instrumentId)
 {
-    if (unit.valuation.revaluePosition(instrumentId, true)) {
-        unit.valuation.markPositionsChanged();
-        unit.valuation.recalculateTradingAccount();
+    if (parts.valuation.revaluePosition(instrumentId, true)) {
+        parts.valuation.markPositionsChanged();
+        parts.valuation.recalculateTradingAccount();
     }
-}
-
-void LOCUnitReturns::queryPositionOf(const QString &instrumentId)
-{
-    if (unit.sender.waitingQueries.markPosition(instrumentId, LOCQuerySchedule::nowUs()))
-        LOG(DEBUG) << QString("开始添加LOCTradeCommandReqQryInvestorPosition命令");
-    else
-        LOG(INFO) << QString("无需添加持仓%1的查询（保证金）命令").arg(instrumentId);
 }
 
 // The position as the book holds it now, with the figures the valuation
@@ -89,7 +85,7 @@ void LOCUnitReturns::queryPositionOf(const QString &instrumentId)
 LOCInvestorPositionModel LOCUnitReturns::heldPosition(const LOCInvestorPositionModel &moved) const
 {
     LOCInvestorPositionModel held;
-    return unit.book.positionOf(moved.instrumentId, moved.direction, held) ? held : moved;
+    return parts.book.positionOf(moved.instrumentId, moved.direction, held) ? held : moved;
 }
 
 bool LOCUnitReturns::processOnRtnPosition(LOCTradeCommandBase *command)
@@ -101,26 +97,22 @@ bool LOCUnitReturns::processOnRtnPosition(LOCTradeCommandBase *command)
     case LOCPositionModelChangeType_Update: {
         const bool added = rtn->changeType == LOCPositionModelChangeType_New;
         if (added)
-            unit.valuation.recalculateTradingAccount();
+            parts.valuation.recalculateTradingAccount();
         revalueOptionPosition(position.instrumentId);
-        unit.valuation.updateQuoteRegist();
+        parts.valuation.updateQuoteRegist();
         // Reported at once: the query that brings the broker's margin waits
         // its turn among the account's queries, a second or more, and the
         // volumes a fill moved must not wait for it.
-        if (unit.signalsAllowed())
-            emit unit.manager->signalLOCTraderPositionChanged(
-                unit.tradeID, {heldPosition(position)},
-                added ? POSITION_MODEL_CHANGE_TYPE_ADD : POSITION_MODEL_CHANGE_TYPE_UPDATE);
-        queryPositionOf(position.instrumentId);
+        parts.announcer.positionsChanged({heldPosition(position)},
+                                         added ? POSITION_MODEL_CHANGE_TYPE_ADD : POSITION_MODEL_CHANGE_TYPE_UPDATE);
+        parts.followUps.queryPositionOf(position.instrumentId);
         return true;
     }
     case LOCPositionModelChangeType_Remove:
-        unit.valuation.markPositionsChanged();
-        unit.valuation.recalculateTradingAccount();
-        unit.valuation.updateQuoteRegist();
-        if (unit.signalsAllowed())
-            emit unit.manager->signalLOCTraderPositionChanged(unit.tradeID, {position},
-                                                              POSITION_MODEL_CHANGE_TYPE_DELETE);
+        parts.valuation.markPositionsChanged();
+        parts.valuation.recalculateTradingAccount();
+        parts.valuation.updateQuoteRegist();
+        parts.announcer.positionsChanged({position}, POSITION_MODEL_CHANGE_TYPE_DELETE);
         return true;
     default:
         return true;
@@ -130,10 +122,10 @@ bool LOCUnitReturns::processOnRtnPosition(LOCTradeCommandBase *command)
 bool LOCUnitReturns::processOnRtnOrder(LOCTradeCommandBase *command)
 {
     const auto *rtn = static_cast<LOCTradeCommandOnRtnOrder *>(command);
-    unit.followUps.noteMoneyMoved();
-    unit.manager->notifyTraderOrderUpdate(unit.tradeID, rtn->order,
-                                          rtn->changeType == LOCOrderModelChangeType_New ? ORDER_MODEL_CHANGE_TYPE_ADD
-                                                                                          : ORDER_MODEL_CHANGE_TYPE_UPDATE);
+    parts.followUps.noteMoneyMoved();
+    parts.announcer.orderUpdated(rtn->order, rtn->changeType == LOCOrderModelChangeType_New
+                                                 ? ORDER_MODEL_CHANGE_TYPE_ADD
+                                                 : ORDER_MODEL_CHANGE_TYPE_UPDATE);
     return true;
 }
 
@@ -142,28 +134,27 @@ bool LOCUnitReturns::processOnRtnTrade(LOCTradeCommandBase *command)
     const LOCTradeModel &trade = static_cast<LOCTradeCommandOnRtnTrade *>(command)->trade;
     // The book holds the fill; whether it was told to the account before
     // (a login's list, a replay) is the ledger's.
-    if (!unit.book.accountLedger().takeFill(trade)) {
+    if (!parts.book.accountLedger().takeFill(trade)) {
         LOG(ERROR) << QString("在tradeMap中已经存在tradeID为%1的成交记录").arg(trade.tradeIdOfFill);
         return true;
     }
-    if (unit.signalsAllowed())
-        emit unit.manager->signalLOCTraderTrade(unit.tradeID, trade);
-    if (unit.unitState != LOCTradeProcessUnit::UnitState_Running) {
-        LOG(ERROR) << QString("收到了未登录成功的成交数据，退出本次处理:%1").arg(unit.unitState.load());
+    parts.announcer.fill(trade);
+    if (!parts.lifecycle.running()) {
+        LOG(ERROR) << QString("收到了未登录成功的成交数据，退出本次处理:%1").arg(parts.lifecycle.unitState());
         return false;
     }
-    unit.followUps.noteMoneyMoved();
+    parts.followUps.noteMoneyMoved();
     return true;
 }
 
 bool LOCUnitReturns::processOnRtnErrOrder(LOCTradeCommandBase *command)
 {
     const auto *rtn = static_cast<LOCTradeCommandOnRtnErrOrder *>(command);
-    if (unit.unitState != LOCTradeProcessUnit::UnitState_Running) {
-        LOG(DEBUG) << QString("在非登录状态接收到了报单错误:%1").arg(unit.unitState.load());
+    if (!parts.lifecycle.running()) {
+        LOG(DEBUG) << QString("在非登录状态接收到了报单错误:%1").arg(parts.lifecycle.unitState());
         return false;
     }
-    const QString accountName = unit.accountName();
+    const QString accountName = parts.texts.accountName();
     const LOCOrderModel &order = rtn->order;
     const QString record = orderErrorRecord("账号%1的下单发生错误(CTP报单)。%2 %3 %4 %5 %6。%7", accountName, order,
                                             rtn->errorMsg);
@@ -171,15 +162,13 @@ bool LOCUnitReturns::processOnRtnErrOrder(LOCTradeCommandBase *command)
     case LOCRtnErrOrderType_RtnOrder:
         // Refused by the exchange, as the book took it.
         LogManager::instance()->addLog(LogLevelError, record);
-        unit.followUps.noteMoneyMoved();
-        if (unit.signalsAllowed())
-            emit unit.manager->signalLOCTraderOrderError(unit.tradeID, LOCRtnErrOrderType_RtnOrder, rtn->errorId,
-                                                         rtn->errorMsg, order);
+        parts.followUps.noteMoneyMoved();
+        parts.announcer.orderRefusedByExchange(rtn->errorId, rtn->errorMsg, order);
         break;
     case LOCRtnErrOrderType_RspOrderInsert:
     case LOCRtnErrOrderType_ErrRtnOrderInsert:
         LogManager::instance()->addLog(LogLevelError, record);
-        unit.manager->notifyTraderOrderError(unit.tradeID, rtn->errType, rtn->errorId, rtn->errorMsg, order);
+        parts.announcer.orderError(rtn->errType, rtn->errorId, rtn->errorMsg, order);
         break;
     default:
         break;
@@ -191,24 +180,23 @@ bool LOCUnitReturns::processOnRtnOrderCancel(LOCTradeCommandBase *command)
 {
     // Cancelled, as the book took it.
     const LOCOrderModel &order = static_cast<LOCTradeCommandOnRtnOrderCancel *>(command)->order;
-    unit.followUps.noteMoneyMoved();
-    if (unit.signalsAllowed())
-        emit unit.manager->signalLOCTraderOrderAction(unit.tradeID, order);
+    parts.followUps.noteMoneyMoved();
+    parts.announcer.orderCancelled(order);
     return true;
 }
 
 bool LOCUnitReturns::processOnRtnErrCancel(LOCTradeCommandBase *command)
 {
     const auto *rtn = static_cast<LOCTradeCommandOnRtnErrCancel *>(command);
-    unit.followUps.followCancelRefusal(rtn->errorId, rtn->errorMsg);
-    if (!unit.book.hasOrder(rtn->order.orderKey)) {
+    parts.followUps.followCancelRefusal(rtn->errorId, rtn->errorMsg);
+    if (!parts.book.hasOrder(rtn->order.orderKey)) {
         LOG(ERROR) << QString("无法找到取消操作失败的挂单数据:%1").arg(rtn->order.orderKey);
         return false;
     }
-    const QString accountName = unit.accountName();
+    const QString accountName = parts.texts.accountName();
     LogManager::instance()->addLog(
         LogLevelError,
         orderErrorRecord("账号%1的撤单发生错误(CTP报单)。%2 %3 %4 %5 %6。%7", accountName, rtn->order, rtn->errorMsg));
-    unit.manager->notifyTraderOrderError(unit.tradeID, rtn->errType, rtn->errorId, rtn->errorMsg, rtn->order);
+    parts.announcer.orderError(rtn->errType, rtn->errorId, rtn->errorMsg, rtn->order);
     return true;
 }

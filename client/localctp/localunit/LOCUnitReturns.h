@@ -4,8 +4,13 @@
 
 #include <QString>
 
+class LOCAccountBook;
 class LOCTradeCommandBase;
-class LOCTradeProcessUnit;
+class LOCUnitAnnouncer;
+class LOCUnitFollowUps;
+class LOCUnitLifecycle;
+class LOCUnitLoginTexts;
+class LOCUnitValuation;
 
 // The broker's returns as a trading unit's thread announces them: an
 // order's report, its cancellation, a refused order or cancel, a fill, a
@@ -17,14 +22,25 @@ class LOCTradeProcessUnit;
 class LOCUnitReturns
 {
 public:
-    explicit LOCUnitReturns(LOCTradeProcessUnit &unit);
+    // What a return is announced with: the book that took it (and its
+    // ledger, which knows the fills told), the valuation that follows, who
+    // tells (announcer, with the account's name for the user's log) and
+    // what follows (followUps).
+    struct Parts
+    {
+        const LOCUnitLifecycle &lifecycle;
+        const LOCUnitLoginTexts &texts;
+        LOCAccountBook &book;
+        LOCUnitValuation &valuation;
+        const LOCUnitAnnouncer &announcer;
+        LOCUnitFollowUps &followUps;
+    };
+
+    explicit LOCUnitReturns(const Parts &parts);
 
     // Applies and frees the command when it is a return; false leaves it
     // to the caller.
     bool dispatch(LOCTradeCommandBase *command);
-    // Asks for the position's figures (margin, the broker's split of the
-    // lots) unless a query for it waits already.
-    void queryPositionOf(const QString &instrumentId);
 
 private:
     bool processOnRtnErrOrder(LOCTradeCommandBase *command);
@@ -36,5 +52,5 @@ private:
     LOCInvestorPositionModel heldPosition(const LOCInvestorPositionModel &moved) const;
     void revalueOptionPosition(const QString &instrumentId);
 
-    LOCTradeProcessUnit &unit;
+    const Parts parts;
 };

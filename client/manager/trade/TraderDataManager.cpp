@@ -22,7 +22,7 @@ TraderDataManager::TraderDataManager(LOCTradeProcessManager *engine, RiskSetting
     m_unitStateLookup = [this](const QString &tradeId) {
         LOCTradeProcessManager *engineManager = m_engine ? m_engine : LOCTradeProcessManager::instance();
         const std::shared_ptr<LOCTradeProcessUnit> unit = engineManager->findUnit(tradeId);
-        return unit ? unit->unitState.load() : noUnit;
+        return unit ? unit->lifecycle().unitState() : noUnit;
     };
 }
 

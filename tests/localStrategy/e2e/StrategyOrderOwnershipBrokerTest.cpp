@@ -41,7 +41,7 @@ TEST_F(StrategyOrderOwnershipBrokerTest, AnotherTerminalsOrderWithAChildsReferen
     }, 15000));
 
     ASSERT_NO_FATAL_FAILURE(other->logIn(demoAccount(1, 1)));
-    ASSERT_NE(other->unit->sessionId, unit->sessionId);
+    ASSERT_NE(other->unit->session().sessionId(), unit->session().sessionId());
     const QString theirs = other->buy("rb2405", 3950, 2, child.orderRef);
     ASSERT_FALSE(theirs.isEmpty());
     ASSERT_NE(theirs, child.orderKey);

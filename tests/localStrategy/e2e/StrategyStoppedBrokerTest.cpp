@@ -94,7 +94,7 @@ TEST_F(StrategyRefusalBrokerTest, ACancelTheClientRefusedNeverReadsAsTheServers)
         trade();
         return oneOrderResting();
     }));
-    ASSERT_TRUE(waitFor([&] { return unit->settlementConfirmRequired.load(); }));
+    ASSERT_TRUE(waitFor([&] { return unit->statement().settlementConfirmRequired(); }));
     ASSERT_TRUE(waitFor([&] {
         trade();
         return strategy().status == StrategyStatus_Stopped;

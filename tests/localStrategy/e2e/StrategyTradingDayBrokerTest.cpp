@@ -62,7 +62,7 @@ TEST_P(StrategyTradingDayBrokerTest, FinishesWithItsTotalAcrossADayChange)
     EXPECT_TRUE(strategyLogged(QStringLiteral("未成交的1手随上一交易日失效")));
     // The new day's statement awaits confirmation, as at a login of the day:
     // the trader confirms it before the strategy goes on.
-    ASSERT_TRUE(waitFor([&] { return unit->settlementConfirmRequired.load(); }));
+    ASSERT_TRUE(waitFor([&] { return unit->statement().settlementConfirmRequired(); }));
     confirmSettlement(unit);
 
     ASSERT_TRUE(front.control("set-price rb2405 3800").startsWith("OK"));

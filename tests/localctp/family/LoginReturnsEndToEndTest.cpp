@@ -64,14 +64,14 @@ TYPED_TEST(LoginReturnsEndToEndTest, AFillDuringTheLoginLeavesTheBooksEqualToThe
         SCOPED_TRACE(query);
         std::shared_ptr<LOCTradeProcessUnit> unit = this->loggedIn(account);
         ASSERT_TRUE(unit);
-        if (unit->settlementConfirmRequired)
+        if (unit->statement().settlementConfirmRequired())
             this->confirmSettlement(unit);
         const QString sysId = this->restingBuy(unit, ++orderRef);
         if (this->HasFatalFailure())
             return;
         ASSERT_TRUE(this->front.control(QString("fill-on %1 %2 after").arg(query, sysId)).startsWith("OK"));
         ASSERT_TRUE(this->front.control("drop " + account.accountName).startsWith("OK"));
-        ASSERT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
+        ASSERT_TRUE(waitFor([&] { return unit->lifecycle().unitState() == LOCTradeProcessUnit::UnitState_Disconnected; }));
 
         unit = this->loggedIn(account);
         ASSERT_TRUE(unit);

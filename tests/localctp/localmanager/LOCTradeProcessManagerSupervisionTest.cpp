@@ -58,7 +58,7 @@ protected:
     {
         unit->disconnectCTPObject();
         unit->resetUnit(true);
-        ASSERT_TRUE(waitFor([&] { return unit->unitState == Unit::UnitState_Disconnected; }));
+        ASSERT_TRUE(waitFor([&] { return unit->lifecycle().unitState() == Unit::UnitState_Disconnected; }));
     }
 
     QDateTime now = QDateTime(QDate(2026, 12, 14), QTime(12, 0));
@@ -123,8 +123,8 @@ TEST_F(LOCTradeProcessManagerSupervisionTest, DroppedUnitReplacedDuringTradingDe
     std::shared_ptr<Unit> replacement = manager->findUnit("1");
     ASSERT_TRUE(replacement);
     EXPECT_NE(replacement, unit);
-    EXPECT_TRUE(replacement->reconnecting);
-    EXPECT_TRUE(waitFor([&] { return replacement->unitState == Unit::UnitState_Running; }));
+    EXPECT_TRUE(replacement->lifecycle().reconnecting());
+    EXPECT_TRUE(waitFor([&] { return replacement->lifecycle().unitState() == Unit::UnitState_Running; }));
 
     drop(replacement);
     checkAt(QTime(12, 0));
@@ -144,8 +144,8 @@ TEST_F(LOCTradeProcessManagerSupervisionTest, OnlyRunningDomesticUnitsPauseOnceA
 
     LogCapture log;
     checkAt(QTime(7, 59, 30));
-    EXPECT_EQ(domestic->unitState, Unit::UnitState_Disconnected);
-    EXPECT_EQ(overseas->unitState, Unit::UnitState_Running);
+    EXPECT_EQ(domestic->lifecycle().unitState(), Unit::UnitState_Disconnected);
+    EXPECT_EQ(overseas->lifecycle().unitState(), Unit::UnitState_Running);
     EXPECT_EQ(log.count(QString::fromUtf8("开始中断账号880001的登录")), 1);
     EXPECT_EQ(log.count(QString::fromUtf8("开始中断账号990001的登录")), 0);
 
@@ -159,7 +159,7 @@ TEST_F(LOCTradeProcessManagerSupervisionTest, OnlyRunningDomesticUnitsPauseOnceA
     std::shared_ptr<Unit> resumed = manager->findUnit("1");
     ASSERT_TRUE(resumed);
     EXPECT_NE(resumed, domestic);
-    EXPECT_TRUE(waitFor([&] { return resumed->unitState == Unit::UnitState_Running; }));
+    EXPECT_TRUE(waitFor([&] { return resumed->lifecycle().unitState() == Unit::UnitState_Running; }));
     EXPECT_EQ(manager->findUnit("2"), overseas);
 }
 
@@ -187,8 +187,8 @@ TEST_F(LOCTradeProcessManagerSupervisionTest, FailedRestartIsRetriedAndReported)
     manager->clearUnitTimerEvent();
     std::shared_ptr<Unit> restarted = manager->findUnit("1");
     ASSERT_TRUE(restarted);
-    EXPECT_TRUE(restarted->reconnecting);
-    EXPECT_TRUE(waitFor([&] { return restarted->unitState == Unit::UnitState_Running; }));
+    EXPECT_TRUE(restarted->lifecycle().reconnecting());
+    EXPECT_TRUE(waitFor([&] { return restarted->lifecycle().unitState() == Unit::UnitState_Running; }));
 }
 
 } // namespace

@@ -58,7 +58,7 @@ TEST_F(LOCTradeProcessManagerTest, StartOutcomes)
     const Outcome some = run(&LOCTradeProcessManager::startTrading, {demoAccount(1, 1), demoAccount(2, 4)});
     EXPECT_EQ(some.outcome, 1);
     EXPECT_EQ(some.failed, QList<qint64>{2});
-    EXPECT_EQ(manager->findUnit("1")->unitState, Unit::UnitState_Running);
+    EXPECT_EQ(manager->findUnit("1")->lifecycle().unitState(), Unit::UnitState_Running);
     EXPECT_FALSE(manager->findUnit("2")) << "a unit that did not start was kept";
     const Outcome all = run(&LOCTradeProcessManager::startTrading, {demoAccount(3, 4)});
     EXPECT_EQ(all.outcome, 2);
@@ -72,8 +72,8 @@ TEST_F(LOCTradeProcessManagerTest, RefusedLoginIsReplacedByTheNextStart)
     run(&LOCTradeProcessManager::startTrading, {wrong});
     std::shared_ptr<Unit> failed = manager->findUnit("1");
     ASSERT_TRUE(failed);
-    EXPECT_TRUE(waitFor([&] { return failed->threadPhase == Unit::ThreadPhase_RunFinished; }));
-    EXPECT_EQ(failed->unitState, Unit::UnitState_Disconnected);
+    EXPECT_TRUE(waitFor([&] { return failed->lifecycle().threadPhase() == Unit::ThreadPhase_RunFinished; }));
+    EXPECT_EQ(failed->lifecycle().unitState(), Unit::UnitState_Disconnected);
     EXPECT_TRUE(waitFor([&] { return logs.size() == 1; }));
     EXPECT_TRUE(logs.first().at(1).toString().startsWith(QString::fromUtf8("登陆失败：")));
 
@@ -82,7 +82,7 @@ TEST_F(LOCTradeProcessManagerTest, RefusedLoginIsReplacedByTheNextStart)
     ASSERT_EQ(manager->unitsSnapshot().size(), 1);
     std::shared_ptr<Unit> replacement = manager->findUnit("1");
     EXPECT_NE(replacement, failed);
-    EXPECT_EQ(replacement->unitState, Unit::UnitState_Running);
+    EXPECT_EQ(replacement->lifecycle().unitState(), Unit::UnitState_Running);
 }
 
 // A login that ends at one of its queries, answered with an error each of
@@ -145,7 +145,7 @@ TEST_F(LOCTradeProcessManagerTest, StopByUnitState)
         ASSERT_TRUE(loggingIn);
         stopped = run(&LOCTradeProcessManager::stopTrading,
                       {demoAccount(1, 1), demoAccount(2, 8), demoAccount(3, 1)});
-        stateAfterStop = loggingIn->unitState;
+        stateAfterStop = loggingIn->lifecycle().unitState();
         loggingIn->resetUnit(true);
     });
     manager->startTrading({demoAccount(2, 8)}, {});
@@ -153,7 +153,7 @@ TEST_F(LOCTradeProcessManagerTest, StopByUnitState)
     EXPECT_EQ(stopped.failed, QList<qint64>{2}) << "only the unit logging in fails";
     EXPECT_EQ(stopped.outcome, 1);
     EXPECT_EQ(stateAfterStop, Unit::UnitState_LoggingIn) << "a unit logging in was stopped";
-    EXPECT_EQ(manager->findUnit("1")->unitState, Unit::UnitState_Disconnected);
+    EXPECT_EQ(manager->findUnit("1")->lifecycle().unitState(), Unit::UnitState_Disconnected);
     // Stopping a disconnected unit again is no failure.
     EXPECT_EQ(run(&LOCTradeProcessManager::stopTrading, {demoAccount(1, 1)}).outcome, 0);
 }
@@ -194,18 +194,18 @@ TEST_F(LOCTradeProcessManagerTest, AStopDuringALoginEndsItAndStopAllUnitsRemoves
             ASSERT_TRUE(waitFor([&] { return front.received(c.waitsAt).size() > asked; }));
             unit = manager->findUnit(tradeID);
             ASSERT_TRUE(unit);
-            ASSERT_EQ(unit->unitState, Unit::UnitState_LoggingIn);
+            ASSERT_EQ(unit->lifecycle().unitState(), Unit::UnitState_LoggingIn);
             if (c.allUnits)
                 allRemoved = manager->stopAllUnits();
             else
-                unit->exitRequested = true;
+                unit->lifecycle().setExitRequested(true);
         });
         manager->startTrading({demoAccount(id, 1)}, {});
         ASSERT_TRUE(unit);
-        EXPECT_TRUE(waitFor([&] { return unit->threadPhase == Unit::ThreadPhase_RunFinished
-                                          || unit->threadPhase == Unit::ThreadPhase_Stopped; }));
-        EXPECT_EQ(unit->unitState, Unit::UnitState_Disconnected);
-        EXPECT_FALSE(unit->loggedIn.load()) << "the unit ran";
+        EXPECT_TRUE(waitFor([&] { return unit->lifecycle().threadPhase() == Unit::ThreadPhase_RunFinished
+                                          || unit->lifecycle().threadPhase() == Unit::ThreadPhase_Stopped; }));
+        EXPECT_EQ(unit->lifecycle().unitState(), Unit::UnitState_Disconnected);
+        EXPECT_FALSE(unit->lifecycle().loggedIn()) << "the unit ran";
         if (c.allUnits) {
             EXPECT_TRUE(allRemoved);
             EXPECT_FALSE(manager->findUnit(tradeID)) << "the account stays listed";
@@ -422,7 +422,7 @@ TEST_F(LOCTradeProcessManagerTest, OrdersFromEightThreadsWhileUnitsStartAndStop)
         manager->startTrading(accounts, {});
         for (const AccountModel &account : accounts) {
             if (auto unit = manager->findUnit(QString::number(account.id)))
-                manager->settlementInfoConfirm(unit->tradeID, {});
+                manager->settlementInfoConfirm(unit->loginTexts().tradeID(), {});
         }
         // Orders reach the running units before two of them stop.
         const int before = accepted();
@@ -528,7 +528,7 @@ TEST_F(LOCTradeProcessManagerTest, EveryRequestCompletesOnceWhileTheLoopEnds)
             return std::all_of(streams.begin(), streams.end(), [](const auto &s) { return s->accepted > 0; });
         }));
         end();
-        EXPECT_TRUE(waitFor([&] { return unit->threadPhase >= Unit::ThreadPhase_RunFinished; }));
+        EXPECT_TRUE(waitFor([&] { return unit->lifecycle().threadPhase() >= Unit::ThreadPhase_RunFinished; }));
         // Orders go on meeting the unit as it ends, until each stream has
         // had one refused.
         EXPECT_TRUE(waitFor([&] {

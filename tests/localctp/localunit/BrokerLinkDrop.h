@@ -31,7 +31,7 @@ inline bool reconnectAccount(const std::function<QString(const QString &)> &brok
         const std::optional<TraderData> data = traders.findTraderDataByID(tradeId);
         return data ? data->status : TraderStatus_NotConnected;
     };
-    if (!waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Disconnected; })
+    if (!waitFor([&] { return unit->lifecycle().unitState() == LOCTradeProcessUnit::UnitState_Disconnected; })
         || !waitFor([&] { return status() != TraderStatus_Normal; }))
         return false;
     whileDown();

@@ -204,7 +204,7 @@ protected:
         confirmSettlement(unit);
         ASSERT_TRUE(front.control(QString("set-price %1 %2").arg(instrument).arg(marketPrice)).startsWith("OK"));
         int result = 1;
-        manager->reqOrderInsert(unit->tradeID, instrument, LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
+        manager->reqOrderInsert(unit->loginTexts().tradeID(), instrument, LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
                                 marketPrice + 50, volume, orderRef, LOCTradeOrderPriceType_LimitPrice,
                                 LOCTradeHedgeType_Speculation, [&](LOCTradeCommandBase *c) { result = c->result; });
         ASSERT_TRUE(waitFor([&] { return result == 0; }));
@@ -221,7 +221,7 @@ protected:
         returned.rejected = rejected;
         LOCOrderModel booked;
         const LOCAccountBook::OrderOutcome outcome =
-            unit->book.bookOrderReturn(returned, [&](LOCOrderModel &known) {
+            unit->book().bookOrderReturn(returned, [&](LOCOrderModel &known) {
                 known = o;
                 known.volumeNotFilled = o.volume;
             }, booked);
@@ -247,7 +247,7 @@ protected:
     bool returnFill(const LOCTradeModel &trade, const QString &orderKey)
     {
         LOCAccountBook::BookedFill booked;
-        if (!unit->book.bookFill({trade, trade.instrumentId}, orderKey, LOCAccountBook::AllLists, booked))
+        if (!unit->book().bookFill({trade, trade.instrumentId}, orderKey, LOCAccountBook::AllLists, booked))
             return false;
         if (booked.positionMoved)
             unit->onRtnPosition(nullptr, booked.position, booked.change);
@@ -259,19 +259,19 @@ protected:
     }
     void answerPositions(const QList<LOCInvestorPositionModel> &answered)
     {
-        unit->onRspQryInvestorPosition(nullptr, unit->book.mergePositions(answered), 0, QString());
+        unit->onRspQryInvestorPosition(nullptr, unit->book().mergePositions(answered), 0, QString());
     }
     // The day after the account's.
     int nextDay()
     {
-        return QDate::fromString(QString::number(manager->tradingDayOf(unit->tradeID)), "yyyyMMdd")
+        return QDate::fromString(QString::number(manager->tradingDayOf(unit->loginTexts().tradeID())), "yyyyMMdd")
             .addDays(1)
             .toString("yyyyMMdd")
             .toInt();
     }
     void newDay(int day)
     {
-        unit->book.rollTo(day);
+        unit->book().rollTo(day);
         unit->onTradingDayChanged(nullptr, QString::number(day));
     }
 
@@ -535,11 +535,11 @@ TEST_P(LOCTradeProcessUnitDropDayTest, ARollIsToldWhateverTheUnitsState)
         unit->onFrontDisconnected(nullptr, 0);
     thread.release();
 
-    ASSERT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
+    ASSERT_TRUE(waitFor([&] { return unit->lifecycle().unitState() == LOCTradeProcessUnit::UnitState_Disconnected; }));
     EXPECT_TRUE(waitFor([&] { return !signalLog->copy(signalLog->newDays).empty(); }))
         << "the new day was never told";
     EXPECT_EQ(signalLog->copy(signalLog->newDays).size(), 1u);
-    EXPECT_EQ(manager->tradingDayOf(unit->tradeID), day);
+    EXPECT_EQ(manager->tradingDayOf(unit->loginTexts().tradeID()), day);
     EXPECT_EQ(signalLog->copy(signalLog->confirmInits).size(), confirmsBefore)
         << "a unit that stopped asked for the statement's confirmation";
 }
@@ -581,11 +581,11 @@ TEST_F(LOCTradeProcessUnitBooksTest, AnswersWithoutAWaitingRequest)
     funds.tradingDay = unit->tradingAccountCopy().tradingDay;
     funds.staticEquity = 123456.78;
     funds.currMargin = 456.78;
-    unit->book.takeFunds(funds, false);
+    unit->book().takeFunds(funds, false);
     unit->onRspQryTradingAccount(nullptr, funds, 0, QString());
     // The funds are recalculated from the position book at once.
     LOCTradingAccountModel expected = funds;
-    LOCPositionValuation::recalculateTradingAccount(expected, unit->positionsCopy(), {}, unit->valuation.fundsAlgorithm());
+    LOCPositionValuation::recalculateTradingAccount(expected, unit->positionsCopy(), {}, unit->valuation().fundsAlgorithm());
     EXPECT_TRUE(waitFor([&] { return unit->tradingAccountCopy().available == expected.available; }));
 }
 
@@ -703,7 +703,7 @@ TEST_F(LOCTradeProcessUnitBooksTest, QuotesArriveWhileBrokerReturnsAreBooked)
     MarketInstrumentManager::instance()->setInstruments({rb});
     // The market-data connection is not ready here, so the unit registers
     // nothing itself; the registration stands in for its own.
-    unit->valuation.setQuoteRegistrations({"rb2405"});
+    unit->valuation().setQuoteRegistrations({"rb2405"});
 
     constexpr int quoteCount = 3000;
     std::atomic<bool> quotesDone{false};
@@ -767,7 +767,7 @@ TEST_F(LOCTradeProcessUnitBooksTest, LoginErrorIdOfARefusedAndOfASuccessfulLogin
     std::shared_ptr<LOCTradeProcessUnit> refused = manager->findUnit("2");
     ASSERT_TRUE(refused);
     EXPECT_TRUE(waitFor([&] { return seen() == QList<int>{3}; }));
-    EXPECT_TRUE(waitFor([&] { return refused->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
+    EXPECT_TRUE(waitFor([&] { return refused->lifecycle().unitState() == LOCTradeProcessUnit::UnitState_Disconnected; }));
     EXPECT_TRUE(refused->ordersCopy().isEmpty());
     EXPECT_TRUE(refused->positionsCopy().isEmpty());
 
@@ -798,7 +798,7 @@ TEST_F(LOCTradeProcessUnitLoginListsTest, AFillBookedAtTheHandOverIsToldOnceBesi
         trade.direction = LOCTradeDirectionType_Buy;
         trade.price = 101.5;
         LOCAccountBook::BookedFill taken;
-        if (!unit->book.bookFill({trade, trade.instrumentId}, QString(), LOCAccountBook::AllLists, taken))
+        if (!unit->book().bookFill({trade, trade.instrumentId}, QString(), LOCAccountBook::AllLists, taken))
             return;
         unit->onRtnPosition(nullptr, taken.position, taken.change);
         unit->onRtnTrade(nullptr, taken.trade);

@@ -213,7 +213,7 @@ TEST_F(LOCTradeProcessUnitTest, LoginDataChecksPerKind)
         EXPECT_EQ(log.count(QString::fromUtf8(c.text)), 1);
         const bool constructionFailed = QString(c.text) == "CTP Object构造失败";
         EXPECT_EQ(log.count(QString::fromUtf8("CTP Object数据检查失败")), constructionFailed ? 0 : 1);
-        EXPECT_EQ(unit.unitState, constructionFailed ? 1 : 0);
+        EXPECT_EQ(unit.lifecycle().unitState(), constructionFailed ? 1 : 0);
     }
 }
 
@@ -226,9 +226,9 @@ TEST_F(LOCTradeProcessUnitTest, AccountTakeOverRefusals)
     EXPECT_FALSE(unit.setCTPLoginInfo(account(1, 9)));
     EXPECT_EQ(log.count(QString::fromUtf8("无法处理的服务器类别:vkt")), 1);
     EXPECT_TRUE(unit.setCTPLoginInfo(account(1, 1)));
-    EXPECT_EQ(unit.tradeID, "1");
-    EXPECT_EQ(unit.ctpObjectType, 1);
-    EXPECT_EQ(unit.loginWaitMs, 60000);
+    EXPECT_EQ(unit.loginTexts().tradeID(), "1");
+    EXPECT_EQ(unit.lifecycle().ctpObjectType(), 1);
+    EXPECT_EQ(unit.pacing().loginWaitMs(), 60000);
 }
 
 TEST_F(LOCTradeProcessUnitTest, StatusSequenceOfALoginAndItsEnd)
@@ -236,10 +236,10 @@ TEST_F(LOCTradeProcessUnitTest, StatusSequenceOfALoginAndItsEnd)
     QSignalSpy statuses(manager.get(), &LOCTradeProcessManager::signalLOCTraderStatusChanged);
     auto unit = loggedIn(demoAccount(1, 1));
     ASSERT_TRUE(unit);
-    EXPECT_EQ(unit->threadPhase, Unit::ThreadPhase_LoggedIn);
+    EXPECT_EQ(unit->lifecycle().threadPhase(), Unit::ThreadPhase_LoggedIn);
     manager->stopTrading({demoAccount(1, 1)}, {});
-    EXPECT_EQ(unit->unitState, Unit::UnitState_Disconnected);
-    EXPECT_EQ(unit->threadPhase, Unit::ThreadPhase_Stopped);
+    EXPECT_EQ(unit->lifecycle().unitState(), Unit::UnitState_Disconnected);
+    EXPECT_EQ(unit->lifecycle().threadPhase(), Unit::ThreadPhase_Stopped);
     QList<int> seen;
     for (const QList<QVariant> &args : statuses) {
         EXPECT_EQ(args.at(0).toString(), "1");
@@ -270,15 +270,15 @@ TEST_F(LOCTradeProcessUnitTest, UnansweredLoginTimesOut)
         LogCapture log;
         Unit unit(manager.get());
         ASSERT_TRUE(unit.setCTPLoginInfo(demoAccount(1, c.kind)));
-        EXPECT_EQ(unit.loginWaitMs, LOCUnitKinds::loginWaitMsOf(c.kind));
-        unit.loginWaitMs = 300;
-        unit.reconnecting = c.reconnecting;
+        EXPECT_EQ(unit.pacing().loginWaitMs(), LOCUnitKinds::loginWaitMsOf(c.kind));
+        unit.pacing().setLoginWaitMs(300);
+        unit.lifecycle().setReconnecting(c.reconnecting);
         ASSERT_TRUE(unit.startProcessUnit());
-        EXPECT_TRUE(waitFor([&] { return unit.threadPhase == Unit::ThreadPhase_RunFinished; }));
-        EXPECT_EQ(unit.unitState, Unit::UnitState_Disconnected);
+        EXPECT_TRUE(waitFor([&] { return unit.lifecycle().threadPhase() == Unit::ThreadPhase_RunFinished; }));
+        EXPECT_EQ(unit.lifecycle().unitState(), Unit::UnitState_Disconnected);
         EXPECT_EQ(log.count(QString::fromUtf8(c.text)), 1);
-        EXPECT_EQ(unit.ctpObjectType, 0) << "the cycle left its adapter";
-        EXPECT_TRUE(unit.userId.isEmpty());
+        EXPECT_EQ(unit.lifecycle().ctpObjectType(), 0) << "the cycle left its adapter";
+        EXPECT_TRUE(unit.loginTexts().connection().userId.isEmpty());
     }
 }
 
@@ -298,14 +298,14 @@ TEST_F(LOCTradeProcessUnitTest, ResetEndsAWaitingLoginAndCompletesEveryRequest)
     MarketManager *market = MarketManager::instance();
     market->assignQuoteSlot("rb2405");
     market->registQuote(unit.get(), QuoteRegistType_Simple, false, {"rb2405"}, {});
-    unit->valuation.setQuoteRegistrations({"rb2405"});
+    unit->valuation().setQuoteRegistrations({"rb2405"});
 
     unit->resetUnit(true);
-    EXPECT_EQ(unit->threadPhase, Unit::ThreadPhase_Stopped);
-    EXPECT_EQ(unit->unitState, Unit::UnitState_Disconnected);
-    EXPECT_EQ(unit->ctpObjectType, 0);
+    EXPECT_EQ(unit->lifecycle().threadPhase(), Unit::ThreadPhase_Stopped);
+    EXPECT_EQ(unit->lifecycle().unitState(), Unit::UnitState_Disconnected);
+    EXPECT_EQ(unit->lifecycle().ctpObjectType(), 0);
     EXPECT_TRUE(unit->pendingCommands().isEmpty());
-    EXPECT_TRUE(unit->valuation.quoteRegistrationsCopy().isEmpty());
+    EXPECT_TRUE(unit->valuation().quoteRegistrationsCopy().isEmpty());
     EXPECT_TRUE(unit->ordersCopy().isEmpty());
     EXPECT_TRUE(waitFor([&] { return results.size() == 2; }));
     EXPECT_EQ(results, (QList<int>{-1, -1}));
@@ -324,15 +324,15 @@ TEST_F(LOCTradeProcessUnitTest, ResetDuringTheLoginWaitEndsTheThread)
     EXPECT_TRUE(waitFor([&] { return front.received("ReqUserLogin").size() == 1; }));
     unit.resetUnit(true);
     EXPECT_TRUE(unit.isFinished());
-    EXPECT_EQ(unit.threadPhase, Unit::ThreadPhase_Stopped);
-    EXPECT_EQ(unit.unitState, Unit::UnitState_Disconnected);
+    EXPECT_EQ(unit.lifecycle().threadPhase(), Unit::ThreadPhase_Stopped);
+    EXPECT_EQ(unit.lifecycle().unitState(), Unit::UnitState_Disconnected);
 }
 
 TEST_F(LOCTradeProcessUnitTest, OrdersWaitForTheConfirmedStatement)
 {
     auto unit = loggedIn(demoAccount(1, 1));
     ASSERT_TRUE(unit);
-    EXPECT_TRUE(unit->settlementConfirmRequired);
+    EXPECT_TRUE(unit->statement().settlementConfirmRequired());
     LogCapture log;
     int result = 1;
     int type = 0;
@@ -370,9 +370,9 @@ TEST_F(LOCTradeProcessUnitTest, TheStatementHoldsOrdersFromTheMomentTheUnitRuns)
         manager.get(), &LOCTradeProcessManager::signalLOCLoginErrorId, manager.get(),
         [&](QString tradeID, int errorId) {
             std::shared_ptr<Unit> unit = manager->findUnit(tradeID);
-            if (errorId != 0 || !unit || unit->unitState != Unit::UnitState_Running)
+            if (errorId != 0 || !unit || unit->lifecycle().unitState() != Unit::UnitState_Running)
                 return;
-            required = unit->settlementConfirmRequired.load();
+            required = unit->statement().settlementConfirmRequired();
             manager->reqOrderInsert(tradeID, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3900, 1,
                                     58, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
                                     [&](LOCTradeCommandBase *c) { result = c->result; });
@@ -412,13 +412,13 @@ TEST_F(LOCTradeProcessUnitTest, AConfirmationCompletesWithTheBrokersAnswer)
     const Outcome refused = confirm();
     EXPECT_EQ(refused.result, LOCTradeCommandResult_SendFailed);
     EXPECT_EQ(refused.errorId, 42);
-    EXPECT_TRUE(unit->settlementConfirmRequired);
+    EXPECT_TRUE(unit->statement().settlementConfirmRequired());
 
     ASSERT_EQ(front.control("refuse-request ReqSettlementInfoConfirm off").left(2), "OK");
     const Outcome accepted = confirm();
     EXPECT_EQ(accepted.result, 0);
     EXPECT_EQ(accepted.errorId, 0);
-    EXPECT_FALSE(unit->settlementConfirmRequired);
+    EXPECT_FALSE(unit->statement().settlementConfirmRequired());
 }
 
 TEST_F(LOCTradeProcessUnitTest, ALateAnswerNeverCompletesANewerQuery)
@@ -465,11 +465,11 @@ TEST_F(LOCTradeProcessUnitTest, OrdersGoAtTheirSpacingWhileAQueryWaitsForItsAnsw
         const qint64 id = 10 + kind;
         auto unit = loggedIn(demoAccount(id, kind));
         ASSERT_TRUE(unit);
-        if (unit->settlementConfirmRequired)
+        if (unit->statement().settlementConfirmRequired())
             confirmSettlement(unit);
         // The first query goes unanswered and is never given up here: the
         // second waits behind it for good.
-        unit->queryAnswerTimeoutMs = 3600000;
+        unit->pacing().setQueryAnswerTimeoutMs(3600000);
         {
             std::lock_guard<std::mutex> lock(adapterCalls().mutex);
             adapterCalls().calls.clear();
@@ -505,7 +505,7 @@ TEST_F(LOCTradeProcessUnitTest, OrdersGoAtTheirSpacingWhileAQueryWaitsForItsAnsw
             EXPECT_GE(calls[i].atMs - calls[i - 1].atMs, orderGap);
         }
         // Given up at last, the unanswered query lets the next one go.
-        unit->queryAnswerTimeoutMs = 0;
+        unit->pacing().setQueryAnswerTimeoutMs(0);
         EXPECT_TRUE(waitFor([&] { return marginQueries() == 1; }));
         manager->stopTrading({demoAccount(id, kind)}, {});
     }
@@ -551,7 +551,7 @@ TEST_F(LOCTradeProcessUnitTest, TheFirstOrderAfterTheLoginGoesAtOnceTheFirstQuer
     // A confirmation goes in the orders' lane: the order is spaced after it,
     // which went before it was answered here.
     qint64 confirmedAt = -LOCUnitKinds::orderInsertIntervalOf(2);
-    if (unit->settlementConfirmRequired) {
+    if (unit->statement().settlementConfirmRequired()) {
         confirmSettlement(unit);
         confirmedAt = AdapterCallLog::nowMs();
     }
@@ -575,7 +575,7 @@ TEST_F(LOCTradeProcessUnitTest, ExitBehindThreeRequestsLetsThemFailFirst)
     installAdapter(LOCCTPObjectType_QuanShang);
     auto unit = loggedIn(demoAccount(1, 2));
     ASSERT_TRUE(unit);
-    if (unit->settlementConfirmRequired)
+    if (unit->statement().settlementConfirmRequired())
         confirmSettlement(unit);
     // The first order goes; the spacing after it holds the next three, and
     // the Exit comes behind them.
@@ -587,14 +587,14 @@ TEST_F(LOCTradeProcessUnitTest, ExitBehindThreeRequestsLetsThemFailFirst)
     };
     order(0);
     EXPECT_TRUE(waitFor([&] { return results.size() == 1; }));
-    unit->orderInsertIntervalMs = 3600000;
+    unit->pacing().setOrderInsertIntervalMs(3600000);
     for (int i = 1; i < 4; ++i)
         order(i);
     unit->onFrontDisconnected(nullptr, 0);
     EXPECT_TRUE(waitFor([&] { return results.size() == 4; }));
     EXPECT_EQ(results, (QList<int>{0, -1, -1, -1}));
-    EXPECT_TRUE(waitFor([&] { return unit->threadPhase == Unit::ThreadPhase_RunFinished; }));
-    EXPECT_EQ(unit->unitState, Unit::UnitState_Disconnected);
+    EXPECT_TRUE(waitFor([&] { return unit->lifecycle().threadPhase() == Unit::ThreadPhase_RunFinished; }));
+    EXPECT_EQ(unit->lifecycle().unitState(), Unit::UnitState_Disconnected);
     EXPECT_EQ(adapterCalls().snapshot().size(), 1u) << "a held order reached the broker";
 }
 
@@ -604,9 +604,9 @@ TEST_F(LOCTradeProcessUnitTest, ARequestAcceptedAsTheLoopEndsStillCompletes)
     ASSERT_TRUE(unit);
     confirmSettlement(unit);
     unit->onFrontDisconnected(nullptr, 0);
-    ASSERT_TRUE(waitFor([&] { return unit->threadPhase == Unit::ThreadPhase_RunFinished; }));
+    ASSERT_TRUE(waitFor([&] { return unit->lifecycle().threadPhase() == Unit::ThreadPhase_RunFinished; }));
     // The request read the running state just before the loop ended.
-    unit->unitState = Unit::UnitState_Running;
+    unit->lifecycle().setUnitState(Unit::UnitState_Running);
     int result = 1;
     EXPECT_FALSE(unit->reqOrderInsert("rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3000, 1, 59,
                                       LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
@@ -623,10 +623,10 @@ TEST_F(LOCTradeProcessUnitTest, LoopEndsAfterAnExitRequest)
     // A request the loop has answered: the loop has begun, and with it
     // cleared any exit request of an earlier cycle.
     confirmSettlement(unit);
-    unit->exitRequested = true;
+    unit->lifecycle().setExitRequested(true);
     // Seen at the loop's next look, when popCommand's wait ends.
-    EXPECT_TRUE(waitFor([&] { return unit->threadPhase == Unit::ThreadPhase_RunFinished; }));
-    EXPECT_EQ(unit->unitState, Unit::UnitState_Disconnected);
+    EXPECT_TRUE(waitFor([&] { return unit->lifecycle().threadPhase() == Unit::ThreadPhase_RunFinished; }));
+    EXPECT_EQ(unit->lifecycle().unitState(), Unit::UnitState_Disconnected);
 }
 
 } // namespace

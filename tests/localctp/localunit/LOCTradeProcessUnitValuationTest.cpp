@@ -60,7 +60,7 @@ class LOCTradeProcessUnitValuationTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        unit.tradeID = "77";
+        unit.loginTexts().setTradeId("77");
         QObject::connect(&manager, &LOCTradeProcessManager::signalLOCTraderAccountChanged, &manager,
                          [this](QString, LOCTradingAccountModel account, bool) { accounts.append(account); });
         QObject::connect(&manager, &LOCTradeProcessManager::signalLOCTraderPositionChanged, &manager,
@@ -85,25 +85,25 @@ protected:
 TEST_F(LOCTradeProcessUnitValuationTest, ABurstOfQuotesIsReportedOncePerPeriod)
 {
     installInstruments({"vqu2501"});
-    LOCAccountBook::Locked(unit.book)->positions = {heldToday("vqu2501", LOCTradeDirectionType_Buy, 2, 3400.0)};
-    LOCAccountBook::Locked(unit.book)->funds.staticEquity = 100000.0;
+    LOCAccountBook::Locked(unit.book())->positions = {heldToday("vqu2501", LOCTradeDirectionType_Buy, 2, 3400.0)};
+    LOCAccountBook::Locked(unit.book())->funds.staticEquity = 100000.0;
     LOCBrokerTradingParams params;
     params.algorithm = '1';
-    unit.valuation.takeLoginTerms({}, params);
-    unit.valuation.setQuoteRegistrations({"vqu2501"});
+    unit.valuation().takeLoginTerms({}, params);
+    unit.valuation().setQuoteRegistrations({"vqu2501"});
     unit.startRefreshAccountAndPositionTimer();
-    ASSERT_GT(unit.refreshTimerId, 0);
+    ASSERT_GT(unit.refreshTimerId(), 0);
 
     for (int i = 1; i <= 500; ++i)
         unit.slotSimpleQuoteChanged(quote("vqu2501", 3400.0f + i));
-    tick(unit.refreshTimerId + 1000);
+    tick(unit.refreshTimerId() + 1000);
     EXPECT_TRUE(accounts.isEmpty()) << "another timer's tick";
-    unit.loggedIn = false;
-    tick(unit.refreshTimerId);
+    unit.lifecycle().setLoggedIn(false);
+    tick(unit.refreshTimerId());
     EXPECT_TRUE(accounts.isEmpty()) << "no report before the login";
 
-    unit.loggedIn = true;
-    tick(unit.refreshTimerId);
+    unit.lifecycle().setLoggedIn(true);
+    tick(unit.refreshTimerId());
     ASSERT_EQ(accounts.size(), 1);
     ASSERT_EQ(positionReports.size(), 1);
     EXPECT_DOUBLE_EQ(positionReports[0][0].lastPrice, 3900.0);
@@ -111,7 +111,7 @@ TEST_F(LOCTradeProcessUnitValuationTest, ABurstOfQuotesIsReportedOncePerPeriod)
     EXPECT_DOUBLE_EQ(accounts[0].dynamicEquity, 110000.0);
     EXPECT_DOUBLE_EQ(accounts[0].available, 110000.0);
 
-    tick(unit.refreshTimerId);
+    tick(unit.refreshTimerId());
     EXPECT_EQ(accounts.size(), 1) << "nothing changed since the last report";
 
     // A push on the market-data thread reaches the books on the unit
@@ -119,58 +119,57 @@ TEST_F(LOCTradeProcessUnitValuationTest, ABurstOfQuotesIsReportedOncePerPeriod)
     std::thread market([this] { unit.onSimpleQuotePushed(quote("vqu2501", 3300.0f)); });
     market.join();
     EXPECT_TRUE(waitFor([&] { return unit.positionsCopy().at(0).lastPrice == 3300.0; }));
-    tick(unit.refreshTimerId);
+    tick(unit.refreshTimerId());
     ASSERT_EQ(accounts.size(), 2);
     EXPECT_DOUBLE_EQ(accounts[1].positionProfit, -2000.0);
-    unit.killTimer(unit.refreshTimerId);
-    unit.refreshTimerId = -1;
+    unit.stopRefreshAccountAndPositionTimer();
 }
 
 TEST_F(LOCTradeProcessUnitValuationTest, UnregisteredAndAbsentPricesNeverValue)
 {
     installInstruments({"vqu2502"});
-    LOCAccountBook::Locked(unit.book)->positions = {heldToday("vqu2502", LOCTradeDirectionType_Sell, 1, 3400.0)};
+    LOCAccountBook::Locked(unit.book())->positions = {heldToday("vqu2502", LOCTradeDirectionType_Sell, 1, 3400.0)};
     unit.slotSimpleQuoteChanged(quote("vqu2502", 3500.0f));
     EXPECT_DOUBLE_EQ(unit.positionsCopy().at(0).lastPrice, 0.0) << "not registered";
-    unit.valuation.setQuoteRegistrations({"vqu2502"});
+    unit.valuation().setQuoteRegistrations({"vqu2502"});
     unit.slotSimpleQuoteChanged(quote("vqu2502", InstrumentQuoteModel::absentPrice));
     EXPECT_DOUBLE_EQ(unit.positionsCopy().at(0).lastPrice, 0.0);
-    EXPECT_FALSE(unit.valuation.positionsChangedSinceReport());
+    EXPECT_FALSE(unit.valuation().positionsChangedSinceReport());
     unit.slotSimpleQuoteChanged(quote("vqu2502", 3500.0f));
     EXPECT_DOUBLE_EQ(unit.positionsCopy().at(0).positionProfit, -1000.0);
-    EXPECT_TRUE(unit.valuation.positionsChangedSinceReport());
-    EXPECT_TRUE(unit.valuation.fundsChangedSinceReport());
-    unit.valuation.setQuoteRegistrations({});
+    EXPECT_TRUE(unit.valuation().positionsChangedSinceReport());
+    EXPECT_TRUE(unit.valuation().fundsChangedSinceReport());
+    unit.valuation().setQuoteRegistrations({});
 }
 
 TEST_F(LOCTradeProcessUnitValuationTest, RegistrationsWaitForAReadyMarketConnection)
 {
-    LOCAccountBook::Locked(unit.book)->positions = {heldToday("vqu2503", LOCTradeDirectionType_Sell, 1, 3400.0)};
-    unit.valuation.setMarketStatus(4);
+    LOCAccountBook::Locked(unit.book())->positions = {heldToday("vqu2503", LOCTradeDirectionType_Sell, 1, 3400.0)};
+    unit.valuation().setMarketStatus(4);
     LogCapture log;
-    EXPECT_FALSE(unit.valuation.updateQuoteRegist());
+    EXPECT_FALSE(unit.valuation().updateQuoteRegist());
     EXPECT_EQ(log.count(QString::fromUtf8("Trade无需进行任何操作")), 1);
-    EXPECT_TRUE(unit.valuation.quoteRegistrationsCopy().isEmpty());
+    EXPECT_TRUE(unit.valuation().quoteRegistrationsCopy().isEmpty());
 }
 
 TEST_F(LOCTradeProcessUnitValuationTest, RegistrationsFollowThePositionBook)
 {
-    unit.valuation.setMarketStatus(5);
-    LOCAccountBook::Locked(unit.book)->positions = {heldToday("vqu2504", LOCTradeDirectionType_Buy, 1, 3400.0),
+    unit.valuation().setMarketStatus(5);
+    LOCAccountBook::Locked(unit.book())->positions = {heldToday("vqu2504", LOCTradeDirectionType_Buy, 1, 3400.0),
                       heldToday("vqu2504", LOCTradeDirectionType_Sell, 1, 3400.0)};
     // Held both ways, registered once: the release at logout deregisters
     // it once, where a second deregistration would find none and log an
     // error.
-    EXPECT_TRUE(unit.valuation.updateQuoteRegist());
-    EXPECT_EQ(unit.valuation.quoteRegistrationsCopy(), (QStringList{"vqu2504"}));
-    EXPECT_TRUE(unit.valuation.updateQuoteRegist());
-    EXPECT_EQ(unit.valuation.quoteRegistrationsCopy().size(), 1) << "nothing new to add";
+    EXPECT_TRUE(unit.valuation().updateQuoteRegist());
+    EXPECT_EQ(unit.valuation().quoteRegistrationsCopy(), (QStringList{"vqu2504"}));
+    EXPECT_TRUE(unit.valuation().updateQuoteRegist());
+    EXPECT_EQ(unit.valuation().quoteRegistrationsCopy().size(), 1) << "nothing new to add";
 
     // A removal goes first; the additions follow only once it is answered,
     // which a market-data connection that is not ready never does.
-    LOCAccountBook::Locked(unit.book)->positions = {heldToday("vqu2505", LOCTradeDirectionType_Buy, 1, 3400.0)};
-    EXPECT_TRUE(unit.valuation.updateQuoteRegist());
-    EXPECT_TRUE(unit.valuation.quoteRegistrationsCopy().isEmpty());
+    LOCAccountBook::Locked(unit.book())->positions = {heldToday("vqu2505", LOCTradeDirectionType_Buy, 1, 3400.0)};
+    EXPECT_TRUE(unit.valuation().updateQuoteRegist());
+    EXPECT_TRUE(unit.valuation().quoteRegistrationsCopy().isEmpty());
 }
 
 TEST_F(LOCTradeProcessUnitValuationTest, SnapshotThenBackupThroughTheSimulator)
@@ -193,11 +192,11 @@ TEST_F(LOCTradeProcessUnitValuationTest, SnapshotThenBackupThroughTheSimulator)
     ASSERT_GT(mPrice, 0.0);
 
     ASSERT_TRUE(simulator.control({{"snapshotGaps", QJsonArray{"m2405"}}}));
-    LOCAccountBook::Locked(unit.book)->positions = {heldToday("rb2405", LOCTradeDirectionType_Buy, 3, 3000.0),
+    LOCAccountBook::Locked(unit.book())->positions = {heldToday("rb2405", LOCTradeDirectionType_Buy, 3, 3000.0),
                       heldToday("m2405", LOCTradeDirectionType_Sell, 2, 3000.0),
                       heldToday("rb2405", LOCTradeDirectionType_Sell, 1, 3000.0)};
     LogCapture log;
-    unit.valuation.forceRefreshPositionProfits();
+    unit.valuation().forceRefreshPositionProfits();
     currentInnerMarketServer = saved;
 
     const QList<LOCInvestorPositionModel> books = unit.positionsCopy();
@@ -210,7 +209,7 @@ TEST_F(LOCTradeProcessUnitValuationTest, SnapshotThenBackupThroughTheSimulator)
     EXPECT_EQ(log.count(QString::fromUtf8("直接获取backup行情。更新持仓合约m2405的盈亏:%1").arg(mPrice, 0, 'g')), 1);
     EXPECT_DOUBLE_EQ(unit.tradingAccountCopy().positionProfit,
                      books[0].positionProfit + books[1].positionProfit + books[2].positionProfit);
-    EXPECT_TRUE(unit.valuation.fundsChangedSinceReport());
+    EXPECT_TRUE(unit.valuation().fundsChangedSinceReport());
 
     QStringList asked;
     for (const QJsonObject &request : simulator.requests()) {

@@ -25,17 +25,17 @@ public:
         });
         ASSERT_EQ(outcome, 0);
         unit = engine.findUnit(QString::number(account.id));
-        ASSERT_TRUE(unit && waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Running; }));
-        if (unit->settlementConfirmRequired) {
-            engine.settlementInfoConfirm(unit->tradeID, {});
-            ASSERT_TRUE(waitFor([&] { return !unit->settlementConfirmRequired; }));
+        ASSERT_TRUE(unit && waitFor([&] { return unit->lifecycle().unitState() == LOCTradeProcessUnit::UnitState_Running; }));
+        if (unit->statement().settlementConfirmRequired()) {
+            engine.settlementInfoConfirm(unit->loginTexts().tradeID(), {});
+            ASSERT_TRUE(waitFor([&] { return !unit->statement().settlementConfirmRequired(); }));
         }
     }
 
     // A limit buy to open with that reference; its order key.
     QString buy(const QString &instrument, double price, int volume, int orderRef)
     {
-        return engine.reqOrderInsert(unit->tradeID, instrument, LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
+        return engine.reqOrderInsert(unit->loginTexts().tradeID(), instrument, LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open,
                                      price, volume, orderRef, LOCTradeOrderPriceType_LimitPrice,
                                      LOCTradeHedgeType_Speculation, {});
     }

@@ -312,7 +312,7 @@ protected:
         std::shared_ptr<LOCTradeProcessUnit> unit = manager->findUnit(QString::number(account.id));
         EXPECT_TRUE(unit);
         if (unit) {
-            EXPECT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Running; }));
+            EXPECT_TRUE(waitFor([&] { return unit->lifecycle().unitState() == LOCTradeProcessUnit::UnitState_Running; }));
         }
         return unit;
     }
@@ -339,7 +339,7 @@ protected:
                            int volume, int orderRef)
     {
         int result = 1;
-        manager->reqOrderInsert(unit->tradeID, instrument, LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, price,
+        manager->reqOrderInsert(unit->loginTexts().tradeID(), instrument, LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, price,
                                 volume, orderRef, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
                                 [&](LOCTradeCommandBase *c) { result = c->result; });
         EXPECT_TRUE(waitFor([&] { return result == 0; }));
@@ -358,8 +358,8 @@ protected:
     void confirmSettlement(const std::shared_ptr<LOCTradeProcessUnit> &unit)
     {
         int result = 1;
-        manager->settlementInfoConfirm(unit->tradeID, [&](LOCTradeCommandBase *c) { result = c->result; });
-        EXPECT_TRUE(waitFor([&] { return !unit->settlementConfirmRequired; }));
+        manager->settlementInfoConfirm(unit->loginTexts().tradeID(), [&](LOCTradeCommandBase *c) { result = c->result; });
+        EXPECT_TRUE(waitFor([&] { return !unit->statement().settlementConfirmRequired(); }));
         EXPECT_TRUE(waitFor([&] { return result == 0; }));
     }
 

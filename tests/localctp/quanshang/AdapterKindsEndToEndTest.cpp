@@ -105,7 +105,7 @@ protected:
     void insert(const std::shared_ptr<LOCTradeProcessUnit> &unit, double price, int volume, int ref)
     {
         int result = 1;
-        manager->reqOrderInsert(unit->tradeID, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, price,
+        manager->reqOrderInsert(unit->loginTexts().tradeID(), "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, price,
                                 volume, ref, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
                                 [&](LOCTradeCommandBase *c) { result = c->result; });
         ASSERT_TRUE(waitFor([&] { return result == 0; }));
@@ -135,7 +135,7 @@ TYPED_TEST(AdapterKindsEndToEndTest, UnitTradesThroughItsKindAndItsBooksEqualThe
     if (this->HasFatalFailure())
         return;
     int cancelled = 1;
-    this->manager->reqOrderAction(unit->tradeID, this->orderWithRef(unit, 71).orderKey,
+    this->manager->reqOrderAction(unit->loginTexts().tradeID(), this->orderWithRef(unit, 71).orderKey,
                                   [&](LOCTradeCommandBase *c) { cancelled = c->result; });
     EXPECT_TRUE(waitFor([&] { return cancelled == 0; }));
     EXPECT_TRUE(waitFor([&] { return this->orderWithRef(unit, 71).status == LOCTradeOrderStatusType_Canceled; }));

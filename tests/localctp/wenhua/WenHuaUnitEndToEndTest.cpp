@@ -53,7 +53,7 @@ protected:
     int placeBuy(const std::shared_ptr<LOCTradeProcessUnit> &unit, double price, int volume, int orderRef)
     {
         int result = 1;
-        manager->reqOrderInsert(unit->tradeID, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, price,
+        manager->reqOrderInsert(unit->loginTexts().tradeID(), "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, price,
                                 volume, orderRef, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
                                 [&](LOCTradeCommandBase *c) { result = c->result; });
         waitFor([&] { return result != 1; });
@@ -79,7 +79,7 @@ TEST_F(WenHuaUnitEndToEndTest, UnitBooksEqualTheFrontsAfterOrderCancelAndFill)
     EXPECT_EQ(sent.value("ExchangeID").toString(), "SHFE");
     EXPECT_EQ(sent.value("InvestorID").toString(), "880001");
     int cancelled = 1;
-    manager->reqOrderAction(unit->tradeID, unitOrder(unit, 41).orderKey,
+    manager->reqOrderAction(unit->loginTexts().tradeID(), unitOrder(unit, 41).orderKey,
                             [&](LOCTradeCommandBase *c) { cancelled = c->result; });
     ASSERT_TRUE(waitFor([&] { return cancelled == 0; }));
     ASSERT_TRUE(waitFor([&] { return unitOrder(unit, 41).status == LOCTradeOrderStatusType_Canceled; }));

@@ -319,7 +319,7 @@ void UserLoginDialog::started(LOCTradeCommandBase *command)
     StringUtil::waitWithEvents(1000);
     LOCTradeProcessManager &engine = TradeDialogServices::tradeEngine();
     const std::shared_ptr<LOCTradeProcessUnit> unit = engine.findUnit(accountKey());
-    if ((unit ? unit->unitState.load() : 7) != LOCTradeProcessUnit::UnitState_Running) {
+    if ((unit ? unit->lifecycle().unitState() : 7) != LOCTradeProcessUnit::UnitState_Running) {
         // labelMsg keeps the unit's own failure text.
         fail(QString(), true);
         return;

@@ -121,7 +121,7 @@ TEST_F(LocalGridCondManagerBrokerTest, AnotherTerminalsOrderWithTheCountersRefer
     }, 15000));
 
     ASSERT_NO_FATAL_FAILURE(other->logIn(account));
-    ASSERT_NE(other->unit->sessionId, manager->findUnit(QStringLiteral("1"))->sessionId);
+    ASSERT_NE(other->unit->session().sessionId(), manager->findUnit(QStringLiteral("1"))->session().sessionId());
     // Below the price it rests, until the front fills it at its limit.
     const QString theirs = other->buy(QStringLiteral("rb2405"), 3800, 1, counter.orderRef);
     ASSERT_FALSE(theirs.isEmpty());

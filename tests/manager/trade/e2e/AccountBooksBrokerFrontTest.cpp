@@ -182,7 +182,7 @@ protected:
                 int volume, int orderRef)
     {
         int result = 1;
-        manager->reqOrderInsert(unit->tradeID, instrument, direction, offset, price, volume, orderRef,
+        manager->reqOrderInsert(unit->loginTexts().tradeID(), instrument, direction, offset, price, volume, orderRef,
                                 LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
                                 [&](LOCTradeCommandBase *c) { result = c->result; });
         ASSERT_TRUE(waitFor([&] { return result == 0; }));
@@ -201,7 +201,7 @@ protected:
     {
         ASSERT_TRUE(waitFor([&] { return !orderOfRef(orderRef).orderSysId.isEmpty(); }));
         int result = 1;
-        manager->reqOrderAction(unit->tradeID, orderOfRef(orderRef).orderKey,
+        manager->reqOrderAction(unit->loginTexts().tradeID(), orderOfRef(orderRef).orderKey,
                                 [&](LOCTradeCommandBase *c) { result = c->result; });
         ASSERT_TRUE(waitFor([&] { return result == 0; }));
         ASSERT_TRUE(waitFor([&] { return orderOfRef(orderRef).status == LOCTradeOrderStatusType_Canceled; }));
@@ -221,7 +221,7 @@ protected:
         }, 15000);
         EXPECT_TRUE(equal) << qPrintable(difference);
         const auto view = [&] {
-            const TraderData data = *traderData->findTraderDataByID(unit->tradeID);
+            const TraderData data = *traderData->findTraderDataByID(unit->loginTexts().tradeID());
             return recordBooks(data.tradingAccount, data.positions, data.orders, data.trades);
         };
         const bool viewEqual = waitFor([&] {
@@ -271,7 +271,7 @@ TEST_F(AccountBooksBrokerFrontTest, BooksFollowTheBrokerThroughFillsCancelsAndAR
     // replays the whole day.
     ASSERT_TRUE(front.control("replay").startsWith("OK"));
     ASSERT_TRUE(front.control("drop 880001").startsWith("OK dropped"));
-    ASSERT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
+    ASSERT_TRUE(waitFor([&] { return unit->lifecycle().unitState() == LOCTradeProcessUnit::UnitState_Disconnected; }));
     unit = loggedIn(account);
     ASSERT_TRUE(unit);
     expectBooksEqual("after the reconnect");
@@ -290,12 +290,12 @@ TEST_F(AccountBooksBrokerFrontTest, AnOrderFilledBeforeAndAfterALoginShowsTheAve
     ASSERT_TRUE(front.control("fill " + orderOfRef(201).orderSysId + " 1").startsWith("OK"));
     ASSERT_TRUE(waitFor([&] { return orderOfRef(201).volumeTraded == 1; }));
     ASSERT_TRUE(front.control("drop 880001").startsWith("OK dropped"));
-    ASSERT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
+    ASSERT_TRUE(waitFor([&] { return unit->lifecycle().unitState() == LOCTradeProcessUnit::UnitState_Disconnected; }));
     unit = loggedIn(account);
     ASSERT_TRUE(unit);
     // What the orders table shows: the trader data's copy of the order.
     const auto shown = [&] {
-        const std::optional<TraderData> data = traderData->findTraderDataByID(unit->tradeID);
+        const std::optional<TraderData> data = traderData->findTraderDataByID(unit->loginTexts().tradeID());
         for (const LOCOrderModel &order : data ? data->orders : QList<LOCOrderModel>()) {
             if (order.orderRef == 201)
                 return order;

@@ -33,7 +33,7 @@ protected:
     std::shared_ptr<LOCTradeProcessUnit> logIn()
     {
         std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
-        if (unit && unit->settlementConfirmRequired)
+        if (unit && unit->statement().settlementConfirmRequired())
             confirmSettlement(unit);
         return unit;
     }
@@ -59,7 +59,7 @@ TEST_F(ExchangeDatedFillBrokerFrontTest, AFillDatedTheDayBeforeTheLoginsIsCounte
     const QString firstDay = QString::number(manager->tradingDayOf(QStringLiteral("1")));
     // The link drops overnight; the broker's next login gives the next day.
     control("drop " + account.accountName);
-    ASSERT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
+    ASSERT_TRUE(waitFor([&] { return unit->lifecycle().unitState() == LOCTradeProcessUnit::UnitState_Disconnected; }));
     const QString nextDay = front.control("next-day").mid(3);
     unit = logIn();
     ASSERT_TRUE(unit);
@@ -78,7 +78,7 @@ TEST_F(ExchangeDatedFillBrokerFrontTest, AFillDatedTheDayBeforeTheLoginsIsCounte
 
     // A login of the same day lists it again: known, not told again.
     control("drop " + account.accountName);
-    ASSERT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
+    ASSERT_TRUE(waitFor([&] { return unit->lifecycle().unitState() == LOCTradeProcessUnit::UnitState_Disconnected; }));
     unit = logIn();
     ASSERT_TRUE(unit);
     EXPECT_TRUE(waitFor([&] { return difference(*unit).isEmpty(); })) << qPrintable(difference(*unit));
@@ -112,7 +112,7 @@ TEST_F(ExchangeDatedFillBrokerFrontTest, AFillListedAgainCountsOnceAndOneNumbere
     // The link drops overnight; the broker's next day lists the exchange
     // date's fill again.
     control("drop " + account.accountName);
-    ASSERT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
+    ASSERT_TRUE(waitFor([&] { return unit->lifecycle().unitState() == LOCTradeProcessUnit::UnitState_Disconnected; }));
     const QString nextDay = front.control("next-day").mid(3);
     // Hours pass at a real front: the new day's fills are made at other
     // moments of the exchange's date than the day before's.

@@ -43,7 +43,7 @@ TEST_F(FundsFollowMoneyTest, OrdersCancelsRefusalsAndFills)
     const AccountModel account = demoAccount(1, 1);
     const std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
     ASSERT_TRUE(unit);
-    if (unit->settlementConfirmRequired)
+    if (unit->statement().settlementConfirmRequired())
         confirmSettlement(unit);
     control("set-price m2405 3000");
     ASSERT_EQ(followed(account), "") << "after the login";
@@ -163,7 +163,7 @@ TEST_P(FundsAfterALoginFillTest, TheUnitAsksForTheFundsOnceReady)
     const AccountModel account = this->account(param.id, 1, param.user);
     std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
     ASSERT_TRUE(unit);
-    if (unit->settlementConfirmRequired)
+    if (unit->statement().settlementConfirmRequired())
         confirmSettlement(unit);
     control("set-price m2405 3000");
     const char *whens[] = {"before", "after"};
@@ -184,11 +184,11 @@ TEST_P(FundsAfterALoginFillTest, TheUnitAsksForTheFundsOnceReady)
         ASSERT_EQ(followed(account), "");
         control(QString("fill-on %1 %2 %3").arg(param.query, resting.orderSysId, when));
         control("drop " + account.accountName);
-        ASSERT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
+        ASSERT_TRUE(waitFor([&] { return unit->lifecycle().unitState() == LOCTradeProcessUnit::UnitState_Disconnected; }));
         unit = loggedIn(account);
         ASSERT_TRUE(unit);
         EXPECT_EQ(followed(account), "");
-        if (unit->settlementConfirmRequired)
+        if (unit->statement().settlementConfirmRequired())
             confirmSettlement(unit);
         EXPECT_TRUE(front.status().value("fillOn").isNull()) << "the login never sent " << param.query;
     }

@@ -104,7 +104,7 @@ TEST_P(LateReplayBrokerFrontTest, NoStatusMovesBackAndTheBooksEqualTheFronts)
 {
     unit = loggedIn(account);
     ASSERT_TRUE(unit);
-    if (unit->settlementConfirmRequired)
+    if (unit->statement().settlementConfirmRequired())
         confirmSettlement(unit);
     control("set-price rb2405 3900");
     control("set-price m2405 3000");
@@ -124,12 +124,12 @@ TEST_P(LateReplayBrokerFrontTest, NoStatusMovesBackAndTheBooksEqualTheFronts)
 
     // The link drops; the next login gets the whole day again, late.
     control("drop 880001");
-    ASSERT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
+    ASSERT_TRUE(waitFor([&] { return unit->lifecycle().unitState() == LOCTradeProcessUnit::UnitState_Disconnected; }));
     control("replay");
     control(QString("replay-late %1 50").arg(GetParam()));
     unit = loggedIn(account);
     ASSERT_TRUE(unit);
-    if (unit->settlementConfirmRequired)
+    if (unit->statement().settlementConfirmRequired())
         confirmSettlement(unit);
     // What the front publishes now goes out behind the replay: once this
     // order has reached the trader data, so has the replay.
@@ -202,7 +202,7 @@ TEST_P(LateReplayWithALoginFillTest, BooksAndFundsFollowWithinTwoSecondsOfTheLog
     const HeldReplayFill param = GetParam();
     std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
     ASSERT_TRUE(unit);
-    if (unit->settlementConfirmRequired)
+    if (unit->statement().settlementConfirmRequired())
         confirmSettlement(unit);
     control("set-price m2405 3000");
     const LOCOrderModel resting = order(account, "m2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 2990, 2,
@@ -210,7 +210,7 @@ TEST_P(LateReplayWithALoginFillTest, BooksAndFundsFollowWithinTwoSecondsOfTheLog
     ASSERT_TRUE(waitFor([&] { return difference(*unit).isEmpty(); })) << qPrintable(difference(*unit));
 
     control("drop " + account.accountName);
-    ASSERT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
+    ASSERT_TRUE(waitFor([&] { return unit->lifecycle().unitState() == LOCTradeProcessUnit::UnitState_Disconnected; }));
     control("replay");
     control(QString("replay-late %1 50").arg(param.replayLate));
     control(QString("fill-on %1 %2 after %3").arg(param.query, resting.orderSysId).arg(param.completes ? 2 : 1));

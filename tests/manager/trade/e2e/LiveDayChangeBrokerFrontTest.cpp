@@ -208,7 +208,7 @@ TEST_F(LiveDayChangeBrokerFrontTest, ANewDayAsksForTheStatementsConfirmationAgai
     control("require-confirm on");
     std::shared_ptr<LOCTradeProcessUnit> unit = readyToOrder();
     ASSERT_TRUE(unit);
-    ASSERT_FALSE(unit->settlementConfirmRequired);
+    ASSERT_FALSE(unit->statement().settlementConfirmRequired());
     const int asked = days.confirmationsAsked;
     const int statements = front.received("ReqQrySettlementInfo").size();
     const QString loginStatement = view().settlementInfo;
@@ -297,7 +297,7 @@ TEST_F(LiveDayChangeBrokerFrontTest, AnAccountLoggedInAfterTheMarketsDayMovedFol
     std::shared_ptr<LOCTradeProcessUnit> unit = readyToOrder();
     ASSERT_TRUE(unit);
     control("drop " + account.accountName);
-    ASSERT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
+    ASSERT_TRUE(waitFor([&] { return unit->lifecycle().unitState() == LOCTradeProcessUnit::UnitState_Disconnected; }));
     const QString marketsDay = dayAfter(frontDay());
     marketDay(marketsDay);
     ASSERT_TRUE(waitFor([&] { return manager->marketTradingDay() == marketsDay.toInt(); }));
@@ -328,7 +328,7 @@ TEST_F(LiveDayChangeBrokerFrontTest, AConfirmationTheFrontRecordedForTheNewDayCo
     marketDay(secondNewDay);
     ASSERT_TRUE(waitFor([&] { return manager->tradingDayOf(QStringLiteral("1")) == secondNewDay.toInt(); }));
     EXPECT_TRUE(waitFor([&] { return days.days == (QStringList{firstNewDay, secondNewDay}); }));
-    EXPECT_FALSE(unit->settlementConfirmRequired);
+    EXPECT_FALSE(unit->statement().settlementConfirmRequired());
     EXPECT_FALSE(view().settlementUnconfirmed);
     EXPECT_EQ(days.confirmationsAsked, asked) << "the confirmation was asked for again";
     expectAnOrderGoes();

@@ -90,7 +90,7 @@ TEST_P(LoginQueryAskedAgainTest, TheLoginCompletesWithTheFrontsBooks)
         difference = figures.fundsDifference(account) + figures.positionsDifference(account, *unit, true);
         return difference.isEmpty();
     })) << qPrintable(difference);
-    EXPECT_TRUE(unit->settlementContent.contains(QString::fromUtf8("交易结算单")));
+    EXPECT_TRUE(unit->statement().content().contains(QString::fromUtf8("交易结算单")));
 }
 
 INSTANTIATE_TEST_SUITE_P(

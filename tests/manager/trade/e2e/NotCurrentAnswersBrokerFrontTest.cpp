@@ -121,7 +121,7 @@ TEST_F(NotCurrentAnswersBrokerFrontTest, ALoginWithoutTheAccountsFundsRecoversBy
     control("currencies USD");
     std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
     ASSERT_TRUE(unit);
-    EXPECT_EQ(unit->unitState, LOCTradeProcessUnit::UnitState_Running);
+    EXPECT_EQ(unit->lifecycle().unitState(), LOCTradeProcessUnit::UnitState_Running);
     ASSERT_TRUE(waitFor([&] { return view().fundsNotCurrentSince.isValid(); }));
     control("currencies default");
     EXPECT_TRUE(waitFor([&] { return !view().fundsNotCurrentSince.isValid(); }, 30000));

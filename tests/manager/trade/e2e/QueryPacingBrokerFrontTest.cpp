@@ -52,7 +52,7 @@ protected:
     std::shared_ptr<LOCTradeProcessUnit> ready(const AccountModel &account)
     {
         std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
-        if (unit && unit->settlementConfirmRequired)
+        if (unit && unit->statement().settlementConfirmRequired())
             confirmSettlement(unit);
         return unit;
     }

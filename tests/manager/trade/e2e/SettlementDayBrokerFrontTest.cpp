@@ -44,7 +44,7 @@ protected:
         std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(cyd);
         if (!unit)
             return unit;
-        EXPECT_EQ(unit->settlementConfirmRequired.load(), confirmationRequired);
+        EXPECT_EQ(unit->statement().settlementConfirmRequired(), confirmationRequired);
         EXPECT_TRUE(waitFor([&] {
             const TraderData data = *traderData->findTraderDataByID(QStringLiteral("2"));
             return data.status == TraderStatus_Normal && data.settlementUnconfirmed == confirmationRequired;

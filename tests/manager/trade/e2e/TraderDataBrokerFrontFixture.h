@@ -43,7 +43,7 @@ protected:
     std::shared_ptr<LOCTradeProcessUnit> readyToOrder()
     {
         std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
-        if (unit && unit->settlementConfirmRequired)
+        if (unit && unit->statement().settlementConfirmRequired())
             confirmSettlement(unit);
         control("set-price rb2405 3900");
         return unit;

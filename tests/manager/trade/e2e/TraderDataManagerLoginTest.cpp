@@ -22,7 +22,7 @@ TEST_F(TraderDataManagerLoginTest, ViewFollowsTheUnitThroughLoginConfirmationAnd
     const std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
     ASSERT_TRUE(unit);
     EXPECT_TRUE(waitFor([&] { return view().status == TraderStatus_Normal; }));
-    EXPECT_TRUE(waitFor([&] { return view().settlementUnconfirmed == unit->settlementConfirmRequired.load(); }));
+    EXPECT_TRUE(waitFor([&] { return view().settlementUnconfirmed == unit->statement().settlementConfirmRequired(); }));
 
     confirmSettlement(unit);
     EXPECT_TRUE(waitFor([&] { return !view().settlementUnconfirmed; }));

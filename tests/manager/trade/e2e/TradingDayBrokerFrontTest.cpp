@@ -93,7 +93,7 @@ protected:
     void dropped(const std::shared_ptr<LOCTradeProcessUnit> &unit)
     {
         control("drop " + account.accountName);
-        EXPECT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
+        EXPECT_TRUE(waitFor([&] { return unit->lifecycle().unitState() == LOCTradeProcessUnit::UnitState_Disconnected; }));
     }
 
     DayListener days;
@@ -112,7 +112,7 @@ TEST_F(TradingDayBrokerFrontTest, ANewTradingDayWithoutALoginRollsTheBooksAndCou
     ASSERT_TRUE(waitFor([&] { return difference(*unit).isEmpty(); })) << qPrintable(difference(*unit));
     const QList<LOCTradeModel> yesterday = unit->tradesCopy();
     ASSERT_EQ(yesterday.size(), 1);
-    const int sessionId = unit->sessionId;
+    const int sessionId = unit->session().sessionId();
     const int sessions = sessionsAtTheFront();
     const int day = manager->tradingDayOf(QStringLiteral("1"));
     ASSERT_GT(day, 0);
@@ -149,7 +149,7 @@ TEST_F(TradingDayBrokerFrontTest, ANewTradingDayWithoutALoginRollsTheBooksAndCou
     }
     EXPECT_NE(filledYesterday.orderKey, filledToday.orderKey);
     // All without a login: the same session, and the day told once.
-    EXPECT_EQ(unit->sessionId, sessionId);
+    EXPECT_EQ(unit->session().sessionId(), sessionId);
     EXPECT_EQ(manager->findUnit(QStringLiteral("1")), unit);
     EXPECT_EQ(sessionsAtTheFront(), sessions);
     EXPECT_EQ(manager->tradingDayOf(QStringLiteral("1")), nextDay.toInt());
@@ -168,7 +168,7 @@ TEST_F(TradingDayBrokerFrontTest, ALoginOfALaterDayTellsTheDayOnce)
     EXPECT_TRUE(days.days.isEmpty());
 
     control("drop " + account.accountName);
-    ASSERT_TRUE(waitFor([&] { return unit->unitState == LOCTradeProcessUnit::UnitState_Disconnected; }));
+    ASSERT_TRUE(waitFor([&] { return unit->lifecycle().unitState() == LOCTradeProcessUnit::UnitState_Disconnected; }));
     const QString nextDay = front.control("next-day").mid(3);
     unit = loggedIn(account);
     ASSERT_TRUE(unit);

@@ -117,7 +117,7 @@ TEST_F(ChartTradingLinesBrokerFrontTest, LinesFollowTheFrontsBooksAndClearOfflin
     // line.
     ASSERT_TRUE(front.control("set-price rb2405 3900").startsWith("OK"));
     int result = 1;
-    manager->reqOrderInsert(unit->tradeID, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3800, 2,
+    manager->reqOrderInsert(unit->loginTexts().tradeID(), "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3800, 2,
                             201, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
                             [&](LOCTradeCommandBase *c) { result = c->result; });
     ASSERT_TRUE(waitFor([&] { return result == 0; }));

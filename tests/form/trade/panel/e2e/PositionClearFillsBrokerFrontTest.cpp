@@ -55,7 +55,7 @@ protected:
         for (const AccountModel &model : models) {
             units << manager->findUnit(QString::number(model.id));
             ASSERT_TRUE(units.back());
-            ASSERT_TRUE(waitFor([&] { return units.back()->unitState == LOCTradeProcessUnit::UnitState_Running; }));
+            ASSERT_TRUE(waitFor([&] { return units.back()->lifecycle().unitState() == LOCTradeProcessUnit::UnitState_Running; }));
             confirmSettlement(units.back());
         }
         const auto B = LOCTradeDirectionType_Buy;

@@ -73,7 +73,7 @@ TEST_F(PositionDayChangeBrokerFrontTest, PercentCloseOnTheNewDayClosesTheLotsOfT
         << newDay;
 
     // The new day's statement, confirmed as at a login of the day.
-    ASSERT_TRUE(waitFor([&] { return unit->settlementConfirmRequired.load(); }));
+    ASSERT_TRUE(waitFor([&] { return unit->statement().settlementConfirmRequired(); }));
     confirmSettlement(unit);
     ASSERT_TRUE(waitFor([&] { return !traderData->findTraderDataByID(QStringLiteral("1"))->settlementUnconfirmed; }));
 

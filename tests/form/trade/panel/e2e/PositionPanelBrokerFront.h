@@ -166,7 +166,7 @@ protected:
                LOCTradeDirectionType direction, LOCTradeOffsetType offset, double at, int volume)
     {
         int result = -1;
-        manager->reqOrderInsert(unit->tradeID, instrumentId, direction, offset, at, volume, ++orderRef,
+        manager->reqOrderInsert(unit->loginTexts().tradeID(), instrumentId, direction, offset, at, volume, ++orderRef,
                                 LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
                                 [&](LOCTradeCommandBase *c) { result = c->result; });
         ASSERT_TRUE(waitFor([&] { return result == 0; }));

@@ -51,10 +51,10 @@ TEST_F(PositionPanelBrokerFrontTest, PercentCloseSplitsTodayOnShfeAndClearAllCan
     // Two more long today, and a buy that rests below the market.
     int opened = 1;
     int resting = 1;
-    manager->reqOrderInsert(unit->tradeID, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3900, 2, 301,
+    manager->reqOrderInsert(unit->loginTexts().tradeID(), "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3900, 2, 301,
                             LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
                             [&](LOCTradeCommandBase *c) { opened = c->result; });
-    manager->reqOrderInsert(unit->tradeID, "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3800, 1, 302,
+    manager->reqOrderInsert(unit->loginTexts().tradeID(), "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3800, 1, 302,
                             LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
                             [&](LOCTradeCommandBase *c) { resting = c->result; });
     ASSERT_TRUE(waitFor([&] { return opened == 0 && resting == 0; }));

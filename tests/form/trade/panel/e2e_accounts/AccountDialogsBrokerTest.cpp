@@ -225,7 +225,7 @@ TEST_F(AccountDialogsBrokerTest, DeclinedOrRefusedConfirmationStopsTheAccount)
         login(dialog);
         EXPECT_EQ(message(dialog), QStringLiteral("请求登录失败,请手动确认结算信息"));
         EXPECT_FALSE(accountHeld());
-        EXPECT_EQ(manager->findUnit(UserLoginDialog::accountKey())->unitState.load(),
+        EXPECT_EQ(manager->findUnit(UserLoginDialog::accountKey())->lifecycle().unitState(),
                   LOCTradeProcessUnit::UnitState_Disconnected);
     }
     // The broker refuses the confirmation: no month is remembered.

@@ -1,4 +1,4 @@
-#include "localctp/localunit/LOCListedFills.h"
+#include "localctp/localunit/LOCFillsCountedByLists.h"
 
 namespace {
 
@@ -7,11 +7,11 @@ namespace {
 // past the limit, so are the group's later ones. A group the list does not
 // name counts nothing.
 template <class GroupOf, class LimitOf>
-QSet<QString> countedInOrder(const QList<LOCListedFills::Fill> &fills, GroupOf groupOf, LimitOf limitOf)
+QSet<QString> countedInOrder(const QList<LOCFillsCountedByLists::Fill> &fills, GroupOf groupOf, LimitOf limitOf)
 {
     QSet<QString> counted;
     QHash<QString, int> left;
-    for (const LOCListedFills::Fill &fill : fills) {
+    for (const LOCFillsCountedByLists::Fill &fill : fills) {
         const QString group = groupOf(fill);
         auto it = left.find(group);
         if (it == left.end())
@@ -25,14 +25,14 @@ QSet<QString> countedInOrder(const QList<LOCListedFills::Fill> &fills, GroupOf g
 
 } // namespace
 
-QSet<QString> LOCListedFills::countedByOrders(const QList<Fill> &fills, const QHash<QString, int> &tradedByOrder)
+QSet<QString> LOCFillsCountedByLists::countedByOrders(const QList<Fill> &fills, const QHash<QString, int> &tradedByOrder)
 {
     return countedInOrder(
         fills, [](const Fill &fill) { return fill.order; },
         [&](const Fill &fill) { return tradedByOrder.value(fill.order, 0); });
 }
 
-QHash<QString, double> LOCListedFills::tradedAveragePrices(const QList<Fill> &fills, const QSet<QString> &counted,
+QHash<QString, double> LOCFillsCountedByLists::tradedAveragePrices(const QList<Fill> &fills, const QSet<QString> &counted,
                                                               const QHash<QString, int> &tradedByOrder)
 {
     QHash<QString, QPair<int, double>> sums;
@@ -51,7 +51,7 @@ QHash<QString, double> LOCListedFills::tradedAveragePrices(const QList<Fill> &fi
     return prices;
 }
 
-QSet<QString> LOCListedFills::countedByPositions(const QList<Fill> &fills,
+QSet<QString> LOCFillsCountedByLists::countedByPositions(const QList<Fill> &fills,
                                                     const QHash<QString, QPair<int, int>> &openedClosed)
 {
     // Opening and closing fills of one position are counted apart.
@@ -63,12 +63,12 @@ QSet<QString> LOCListedFills::countedByPositions(const QList<Fill> &fills,
         });
 }
 
-QString LOCListedFills::exchangeOrderId(const QString &exchangeId, const QString &orderSysId)
+QString LOCFillsCountedByLists::exchangeOrderId(const QString &exchangeId, const QString &orderSysId)
 {
     return exchangeId.trimmed() + QLatin1Char('|') + orderSysId.trimmed();
 }
 
-QString LOCListedFills::positionKey(const QString &instrumentId, LOCTradeDirectionType side)
+QString LOCFillsCountedByLists::positionKey(const QString &instrumentId, LOCTradeDirectionType side)
 {
     return instrumentId + QLatin1Char('|') + QString::number(int(side));
 }

@@ -1,10 +1,10 @@
-#include "localctp/localunit/LOCListedFills.h"
+#include "localctp/localunit/LOCFillsCountedByLists.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using Fill = LOCListedFills::Fill;
+using Fill = LOCFillsCountedByLists::Fill;
 
 Fill fillOf(const char *key, const char *order, const char *position, bool opens, int volume)
 {
@@ -25,12 +25,12 @@ QSet<QString> keys(std::initializer_list<const char *> names)
     return set;
 }
 
-TEST(LOCListedFillsTest, AnOrderListCountsEachOrdersFirstFillsUpToItsTradedVolume)
+TEST(LOCFillsCountedByListsTest, AnOrderListCountsEachOrdersFirstFillsUpToItsTradedVolume)
 {
     // Two orders of one day with the same exchange id at two exchanges: each
     // counts its own fills only.
-    const QString shfe = LOCListedFills::exchangeOrderId("SHFE", "101");
-    const QString dce = LOCListedFills::exchangeOrderId("DCE", "101");
+    const QString shfe = LOCFillsCountedByLists::exchangeOrderId("SHFE", "101");
+    const QString dce = LOCFillsCountedByLists::exchangeOrderId("DCE", "101");
     EXPECT_NE(shfe, dce);
     const QList<Fill> fills{fillOf("a", qPrintable(shfe), "", true, 1), fillOf("b", qPrintable(dce), "", true, 2),
                             fillOf("c", qPrintable(shfe), "", true, 2), fillOf("d", qPrintable(dce), "", true, 1),
@@ -50,15 +50,15 @@ TEST(LOCListedFillsTest, AnOrderListCountsEachOrdersFirstFillsUpToItsTradedVolum
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(LOCListedFills::countedByOrders(fills, c.traded), c.counted);
+        EXPECT_EQ(LOCFillsCountedByLists::countedByOrders(fills, c.traded), c.counted);
     }
 }
 
-TEST(LOCListedFillsTest, AListedOrdersAverageIsThatOfTheFillsItsListCountsWhenTheyAreAllOfThem)
+TEST(LOCFillsCountedByListsTest, AListedOrdersAverageIsThatOfTheFillsItsListCountsWhenTheyAreAllOfThem)
 {
     // Two orders of one day with the same exchange id at two exchanges.
-    const QString shfe = LOCListedFills::exchangeOrderId("SHFE", "101");
-    const QString dce = LOCListedFills::exchangeOrderId("DCE", "101");
+    const QString shfe = LOCFillsCountedByLists::exchangeOrderId("SHFE", "101");
+    const QString dce = LOCFillsCountedByLists::exchangeOrderId("DCE", "101");
     const auto priced = [](const char *key, const QString &order, int volume, double price) {
         Fill fill = fillOf(key, qPrintable(order), "", true, volume);
         fill.price = price;
@@ -83,17 +83,17 @@ TEST(LOCListedFillsTest, AListedOrdersAverageIsThatOfTheFillsItsListCountsWhenTh
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QHash<QString, double> prices = LOCListedFills::tradedAveragePrices(fills, c.counted, c.traded);
+        const QHash<QString, double> prices = LOCFillsCountedByLists::tradedAveragePrices(fills, c.counted, c.traded);
         EXPECT_EQ(prices.keys().size(), c.prices.size());
         for (auto it = c.prices.cbegin(); it != c.prices.cend(); ++it)
             EXPECT_DOUBLE_EQ(prices.value(it.key(), -1.0), it.value()) << qPrintable(it.key());
     }
 }
 
-TEST(LOCListedFillsTest, APositionListCountsOpensAndClosesApartUpToTheDaysVolumes)
+TEST(LOCFillsCountedByListsTest, APositionListCountsOpensAndClosesApartUpToTheDaysVolumes)
 {
-    const QString rbLong = LOCListedFills::positionKey("rb2405", LOCTradeDirectionType_Buy);
-    const QString rbShort = LOCListedFills::positionKey("rb2405", LOCTradeDirectionType_Sell);
+    const QString rbLong = LOCFillsCountedByLists::positionKey("rb2405", LOCTradeDirectionType_Buy);
+    const QString rbShort = LOCFillsCountedByLists::positionKey("rb2405", LOCTradeDirectionType_Sell);
     EXPECT_NE(rbLong, rbShort);
     const QList<Fill> fills{fillOf("open1", "", qPrintable(rbLong), true, 2),
                             fillOf("close1", "", qPrintable(rbLong), false, 1),
@@ -115,7 +115,7 @@ TEST(LOCListedFillsTest, APositionListCountsOpensAndClosesApartUpToTheDaysVolume
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(LOCListedFills::countedByPositions(fills, c.volumes), c.counted);
+        EXPECT_EQ(LOCFillsCountedByLists::countedByPositions(fills, c.volumes), c.counted);
     }
 }
 

@@ -1,6 +1,6 @@
-#include "localctp/localunit/LOCLoginListCounts.h"
+#include "localctp/localunit/LOCLoginListVolumes.h"
 
-#include "localctp/localunit/LOCListedFills.h"
+#include "localctp/localunit/LOCFillsCountedByLists.h"
 #include "localctp/localunit/LOCAccountBook.h"
 
 #include <gtest/gtest.h>
@@ -25,22 +25,22 @@ LOCTradeModel openingFill(const char *tradeId, int volume, double price)
 // The order list counts an order's first fills up to the volume it lists as
 // traded, the position list a side's up to its opened volume; an order whose
 // fills the order list counts all of takes their average.
-TEST(LOCLoginListCountsTest, EachListCountsTheFillsItListedAndAnOrderTakesTheirAverage)
+TEST(LOCLoginListVolumesTest, EachListCountsTheFillsItListedAndAnOrderTakesTheirAverage)
 {
-    LOCLoginListCounts counts;
-    const QString order = LOCListedFills::exchangeOrderId("SHFE", "101");
+    LOCLoginListVolumes counts;
+    const QString order = LOCFillsCountedByLists::exchangeOrderId("SHFE", "101");
     counts.noteOrder(order, "5|1|1", 2);
     // Of an id, the first order listed counts.
     counts.noteOrder(order, "5|1|2", 3);
     counts.notePosition("rb2405", LOCTradeDirectionType_Buy, 1, 0);
     EXPECT_EQ(counts.orderKeyOf(order), "5|1|1");
-    EXPECT_TRUE(counts.orderKeyOf(LOCListedFills::exchangeOrderId("DCE", "101")).isEmpty());
+    EXPECT_TRUE(counts.orderKeyOf(LOCFillsCountedByLists::exchangeOrderId("DCE", "101")).isEmpty());
 
     const QList<LOCTradeModel> fills{openingFill("T1", 1, 3900.0), openingFill("T2", 1, 3910.0)};
     const auto identity = [](const LOCTradeModel &fill) {
         return AccountLedger::fillIdentity(fill, AccountLedger::FillDates::TradingDay, 20240105);
     };
-    const LOCLoginListCounts::Counted counted = counts.count(fills, AccountLedger::FillDates::TradingDay, 20240105);
+    const LOCLoginListVolumes::Counted counted = counts.count(fills, AccountLedger::FillDates::TradingDay, 20240105);
     EXPECT_EQ(counted.books.value(identity(fills.at(0))),
               LOCAccountBook::TradesList | LOCAccountBook::OrdersList | LOCAccountBook::PositionsList);
     EXPECT_EQ(counted.books.value(identity(fills.at(1))), LOCAccountBook::TradesList | LOCAccountBook::OrdersList);
@@ -52,7 +52,7 @@ TEST(LOCLoginListCountsTest, EachListCountsTheFillsItListedAndAnOrderTakesTheirA
     // Lists forgotten count nothing.
     counts.clearOrders();
     counts.clearPositions();
-    const LOCLoginListCounts::Counted forgotten =
+    const LOCLoginListVolumes::Counted forgotten =
         counts.count(fills, AccountLedger::FillDates::TradingDay, 20240105);
     EXPECT_EQ(forgotten.books.value(identity(fills.at(0))), static_cast<int>(LOCAccountBook::TradesList));
     EXPECT_TRUE(forgotten.prices.isEmpty());

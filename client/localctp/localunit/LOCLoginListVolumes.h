@@ -9,14 +9,14 @@
 #include <QPair>
 #include <QString>
 
-// What the login's order list and position list say they count, and so
-// which fills of the login's trade list they counted already
-// (LOCListedFills): each listed order's traded volume, by exchange and order
-// id (and its key), and each position's opened and closed volume of the day.
+// The volumes the login's order list and position list state: each listed
+// order's traded volume, by exchange and order id (and its key), and each
+// position's opened and closed volume of the day; and so which fills of the
+// login's trade list they counted already (LOCFillsCountedByLists).
 //
 // No lock of its own: LOCAccountBook keeps one and calls it under the book's
 // lock.
-class LOCLoginListCounts
+class LOCLoginListVolumes
 {
 public:
     // The average a listed order traded at by its listed fills, and the

@@ -17,7 +17,7 @@
 // volume (its fills in the order they were made), the position list by the
 // volume each instrument's side opened and closed that day. Pure functions;
 // any thread.
-class LOCListedFills
+class LOCFillsCountedByLists
 {
 public:
     // One fill of the trade list, in the order fills were made.
