@@ -14,10 +14,15 @@ bool LOCTradeCommandQueue::push(LOCTradeCommandBase *command, bool front)
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_closed)
             return false;
-        if (front)
-            m_commands.push_front(command);
-        else
+        if (front) {
+            // Behind the answers that came before it: the adapter took
+            // each into the book in the order they came, and they are
+            // announced in that order.
+            m_commands.insert(m_commands.begin() + std::ptrdiff_t(m_answersAhead), command);
+            ++m_answersAhead;
+        } else {
             m_commands.push_back(command);
+        }
     }
     m_changed.notify_one();
     return true;
@@ -40,6 +45,8 @@ bool LOCTradeCommandQueue::pop(LOCTradeCommandBase *&out, std::chrono::microseco
         return false;
     out = m_commands.front();
     m_commands.pop_front();
+    if (m_answersAhead > 0)
+        --m_answersAhead;
     return true;
 }
 
@@ -89,6 +96,7 @@ QList<LOCTradeCommandBase *> LOCTradeCommandQueue::close()
     for (LOCTradeCommandBase *command : m_commands)
         all.append(command);
     m_commands.clear();
+    m_answersAhead = 0;
     return all;
 }
 

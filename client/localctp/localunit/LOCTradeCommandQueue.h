@@ -9,8 +9,9 @@
 
 class LOCTradeCommandBase;
 
-// A trading unit's command queue: answers to queries jump to the front,
-// everything else joins the back. Any thread pushes; the unit's thread pops.
+// A trading unit's command queue: answers to queries jump ahead of
+// everything else, in the order they came among themselves; everything
+// else joins the back. Any thread pushes; the unit's thread pops.
 // The lock is held only for the queue operation itself. Owns what it holds.
 // Once closed (the unit's login cycle ended) it takes nothing more: a push
 // that comes too late is refused under the same lock that emptied it, so a
@@ -83,6 +84,9 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<LOCTradeCommandBase *> m_commands;
+    // How many of the front commands are answers pushed ahead: the next
+    // answer goes behind them.
+    std::size_t m_answersAhead = 0;
     quint64 m_wakeCount = 0;
     bool m_closed = false;
     // Someone executes: the unit's thread outside pop(), or a borrower. Set

@@ -86,12 +86,23 @@ TEST(LOCTradeCommandQueueTest, AnswersJumpAheadAndAWakeEndsTheWait)
     LOCTradeCommandQueue queue;
     auto *back1 = new LOCTradeCommandBase;
     auto *back2 = new LOCTradeCommandBase;
-    auto *front = new LOCTradeCommandBase;
+    auto *answer1 = new LOCTradeCommandBase;
+    auto *answer2 = new LOCTradeCommandBase;
+    auto *answer3 = new LOCTradeCommandBase;
     queue.push(back1, false);
+    queue.push(answer1, true);
     queue.push(back2, false);
-    queue.push(front, true);
-    EXPECT_EQ(queue.snapshot(), (QList<LOCTradeCommandBase *>{front, back1, back2}));
-    for (LOCTradeCommandBase *expected : {front, back1, back2}) {
+    queue.push(answer2, true);
+    // Answers keep their order among themselves: the book took them so.
+    EXPECT_EQ(queue.snapshot(), (QList<LOCTradeCommandBase *>{answer1, answer2, back1, back2}));
+    LOCTradeCommandBase *first = nullptr;
+    ASSERT_TRUE(queue.pop(first, std::chrono::milliseconds(0)));
+    EXPECT_EQ(first, answer1);
+    delete first;
+    // One that comes once the first was taken goes behind the one still
+    // waiting, and ahead of the rest.
+    queue.push(answer3, true);
+    for (LOCTradeCommandBase *expected : {answer2, answer3, back1, back2}) {
         LOCTradeCommandBase *got = nullptr;
         ASSERT_TRUE(queue.pop(got, std::chrono::milliseconds(0)));
         EXPECT_EQ(got, expected);
