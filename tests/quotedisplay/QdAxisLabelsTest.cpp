@@ -108,9 +108,10 @@ TEST(QdAxisLabels, PricePaneLabelsLieOnTheTick)
                         EXPECT_GE(value, low);
                         EXPECT_LE(value, high);
                         EXPECT_EQ(QdAxisLabels::text(value, p.decimals), PriceText::fixed(value, p.decimals));
-                        if (i > 0)
+                        if (i > 0) {
                             EXPECT_TRUE(inverted ? value > labels[i - 1].value : value < labels[i - 1].value)
                                 << labels[i - 1].value << " then " << value;
+                        }
                     }
                 }
             }

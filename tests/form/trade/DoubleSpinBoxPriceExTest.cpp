@@ -129,11 +129,11 @@ TEST(DoubleSpinBoxPriceExTest, TypingKeepsEveryKey)
     box.setRange(-1000000, 1000000);
     QLineEdit *editor = box.findChild<QLineEdit *>();
     editor->clear();
-    for (const QString &key : {"1", "e", "2", "0"})
+    for (const char *key : {"1", "e", "2", "0"})
         editor->insert(key);
     EXPECT_EQ(editor->text(), "1e20");
     editor->clear();
-    for (const QString &key : {"-", "5", "-"})
+    for (const char *key : {"-", "5", "-"})
         editor->insert(key);
     EXPECT_EQ(editor->text(), "-5-");
     editor->clear();

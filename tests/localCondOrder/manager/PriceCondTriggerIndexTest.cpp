@@ -285,8 +285,9 @@ TEST(PriceCondTriggerIndexTest, ManyOrdersAsAWalkOverAllFindsThem)
             const LocalPriceCondOrderModel &order = working.orders.at(candidates.at(i));
             ASSERT_EQ(order.instrumentId, quote.instrumentID);
             ASSERT_EQ(order.condOrderState, LocalCondOrderState_Normal);
-            if (i > 0)
+            if (i > 0) {
                 ASSERT_LT(candidates.at(i - 1), candidates.at(i));
+            }
         }
         // Nothing far from the quote that a walk would leave as it was.
         for (int position : candidates) {
