@@ -50,14 +50,12 @@ bool LOCTradeProcessUnit::setCTPLoginInfo(const AccountModel &account)
     const int kind = LOCUnitKinds::kindOfServerCategory(broker.serverType);
     m_texts.setTradeId(id);
     m_texts.take(account, broker, kind != LOCCTPObjectType_None);
-    if (kind != LOCCTPObjectType_None) {
-        m_lifecycle.setCtpObjectType(kind);
-        m_pacing.setKind(kind);
-    }
     if (kind == LOCCTPObjectType_None) {
         LOG(ERROR) << QString("无法处理的服务器类别:%1").arg(broker.serverType);
         return false;
     }
+    m_lifecycle.setCtpObjectType(kind);
+    m_pacing.setKind(kind);
     return true;
 }
 
