@@ -2,6 +2,7 @@
 
 #include "TradePanelTestServices.h"
 #include "form/trade/CheckBoxTableHeaderView.h"
+#include "support/SelectedRowPaint.h"
 #include "support/ModalDialog.h"
 #include "support/WaitFor.h"
 #include "support/WholeText.h"
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QTableWidget>
 #include <QApplication>
 #include <QTest>
@@ -255,6 +257,34 @@ TEST_F(AccountDetailPanelWidgetTest, TheDeleteQuestionNamesTheAccountAndItsBroke
     EXPECT_EQ(first->account.brokerId, 11);
     EXPECT_EQ(t.traderData.getAccount(QStringLiteral("2")), nullptr);
     EXPECT_EQ(t.messages, QStringList{"删除账户|账户删除成功"});
+}
+
+// A selected row reads in every state the rows show: each text stands out
+// from the selection, a coloured one in its own colour, and the selection
+// stands out from the rows around it.
+TEST_F(AccountDetailPanelWidgetTest, EveryTextOfASelectedRowReads)
+{
+    auto *unconfirmed = t.add(1, "880001", TraderStatus_Normal);
+    unconfirmed->settlementUnconfirmed = true;
+    unconfirmed->tradingAccount.positionProfit = 12.5;
+    unconfirmed->tradingAccount.closeProfit = -3;
+    auto *normal = t.add(2, "880002", TraderStatus_Normal);
+    normal->tradingAccount.closeProfit = 1e8;
+    auto *disconnected = t.add(3, "880003", TraderStatus_Disconnected);
+    for (auto *account : {unconfirmed, normal, disconnected})
+        account->account.investorName = QStringLiteral("演示账户");
+    load({unconfirmed, normal, disconnected});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    QTableWidget *table = panel->dataTable();
+    QSet<QRgb> colours;
+    for (int row = 0; row < 3; ++row) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cellCentre(row, 1));
+        ASSERT_EQ(table->selectedItems().first()->row(), row);
+        expectSelectedRowReads(table, row, (row + 1) % 3, colours);
+    }
+    // Every colour the rows use came on a selected row.
+    EXPECT_EQ(colours, (QSet<QRgb>{QColor(200, 0, 0).rgb(), QColor(0, 200, 0).rgb(), QColor(160, 160, 160).rgb(),
+                                   QColor(255, 60, 60).rgb(), QColor(0, 220, 0).rgb()}));
 }
 
 TEST_F(AccountDetailPanelWidgetTest, TicksSaveOrRevertAndFollowTheHeader)
