@@ -1,6 +1,7 @@
 #include "localCondOrder/CondOrderTableSetup.h"
 
 #include "form/market/ItemDelegate.h"
+#include "form/market/SelectionColours.h"
 #include "util/UiScale.h"
 
 #include <QAction>
@@ -12,6 +13,7 @@ QMenu *CondOrderTableSetup::setUp(QTableWidget *table, const QList<Column> &colu
                                   const char *menuName, QWidget *owner)
 {
     table->setItemDelegate(new ItemDelegate(table, false));
+    SelectionColours::install(table);
     QStringList labels;
     for (const Column &column : columns)
         labels << QString::fromUtf8(column.header);

@@ -8,8 +8,9 @@ class QTableWidget;
 class QWidget;
 
 // The look every tab of the conditional-order list shares: the columns with
-// their widths (scaled) and hidden ones, bold headers, whole-row selection,
-// no editing, and a context menu whose actions come in the order given. GUI
+// their widths (scaled) and hidden ones, bold headers, whole-row selection
+// in the colours on which the state colours read (SelectionColours), no
+// editing, and a context menu whose actions come in the order given. GUI
 // thread.
 class CondOrderTableSetup
 {

@@ -4,7 +4,10 @@
 #include "localCondOrder/manager/LocalPositionStrategyManager.h"
 #include "localStrategy/LocalStrategyManager.h"
 #include "coreWidgets/ShowStringDialog.h"
+#include "localCondOrder/CondOrderRowText.h"
+#include "localCondOrder/CondOrderTableRows.h"
 #include "support/LogCapture.h"
+#include "support/SelectedRowPaint.h"
 #include "support/WaitFor.h"
 #include "util/UiScale.h"
 
@@ -13,8 +16,12 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 
 namespace {
+
+using Rows = CondOrderTableRows;
+using RowText = CondOrderRowText;
 
 QColor foreground(QTableWidget *table, int row, int column)
 {
@@ -665,6 +672,66 @@ TEST_F(LocalCondOrderListViewTest, AlgorithmicOrderRowsWithoutLog)
     });
     action("strategyMenu", QStringLiteral("显示日志"))->trigger();
     EXPECT_EQ(shown, QString());
+}
+
+// The algorithmic orders and the roll-overs read on a selected row in every
+// state: each text stands out from the selection, a state in its own
+// colour, and the selection from the rows around it.
+TEST_F(LocalCondOrderListViewTest, EveryTextOfASelectedStrategyRowReads)
+{
+    view->resize(1600, 500);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    auto *tabs = child<QTabWidget>(*view, "tabWidget");
+    QSet<QRgb> colours;
+    const auto selectEachRow = [&](QTableWidget *rows) {
+        tabs->setCurrentWidget(rows->parentWidget());
+        ASSERT_TRUE(waitFor([&] { return rows->isVisible(); }));
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const QRect cell = rows->visualRect(rows->model()->index(row, 0));
+            QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, cell.center());
+            ASSERT_EQ(Rows::selectedRow(rows), row);
+            expectSelectedRowReads(rows, row, (row + 1) % rows->rowCount(), colours);
+        }
+    };
+
+    const StrategyStatus statuses[] = {StrategyStatus_NotStarted, StrategyStatus_Running, StrategyStatus_Paused,
+                                       StrategyStatus_Stopped, StrategyStatus_Finished};
+    for (StrategyStatus status : statuses) {
+        StrategyModel model;
+        model.id = status + 1;
+        model.status = status;
+        model.strategyType = QStringLiteral("TWAP");
+        model.order.accountName = QStringLiteral("880001");
+        model.order.instrumentId = QStringLiteral("rb2405");
+        model.order.volume = 4;
+        model.param = QStringLiteral("60;1");
+        model.logs = QStringList{QStringLiteral("[10:00:00] 策略开始运行")};
+        emit strategyEngine->signalAddTableWidget(model);
+    }
+    QTableWidget *strategies = table("StrategyTable");
+    ASSERT_EQ(strategies->rowCount(), 5);
+    selectEachRow(strategies);
+    EXPECT_EQ(colours, (QSet<QRgb>{RowText::notStartedColour().rgb(), RowText::runningColour().rgb(),
+                                   RowText::pausedColour().rgb(), RowText::stoppedColour().rgb(),
+                                   RowText::triggeredColour().rgb()}));
+
+    colours.clear();
+    for (int state = 0; state <= 4; ++state) {
+        PositionStrategyModel model;
+        model.id = state + 1;
+        model.state = state;
+        model.closeAccountName = QStringLiteral("880001");
+        model.openAccountName = QStringLiteral("880001");
+        model.closeInstrumentId = QStringLiteral("rb2405");
+        model.openInstrumentId = QStringLiteral("rb2410");
+        model.volume = 10;
+        emit rollOver->signalAddTableWidget(model);
+    }
+    QTableWidget *rolls = table("PositionStrategyTable");
+    ASSERT_EQ(rolls->rowCount(), 5);
+    selectEachRow(rolls);
+    EXPECT_EQ(colours.size(), 5);
 }
 
 TEST_F(LocalCondOrderListViewTest, RollOverProgressAndRequests)

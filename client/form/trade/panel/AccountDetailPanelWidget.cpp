@@ -721,6 +721,15 @@ void AccountDetailPanelWidget::modifyAccount()
     m_services.message(this, QMessageBox::Information, tr("修改账户"), tr("账户修改成功"));
 }
 
+QString AccountDetailPanelWidget::deletionNames(const TraderData *account) const
+{
+    // Two rows may carry the same number at different brokers: the question
+    // names both, as the account dialog asks for them.
+    const QString broker = m_services.broker(account->account.brokerId).brokerName;
+    return tr("资金账号：%1\n交易网关：%2")
+        .arg(account->account.accountName, broker.isEmpty() ? tr("未知") : broker);
+}
+
 void AccountDetailPanelWidget::deleteAccount()
 {
     TraderData *account = selectedAccount();
@@ -730,7 +739,7 @@ void AccountDetailPanelWidget::deleteAccount()
         m_services.message(this, QMessageBox::Critical, tr("错误"), tr("删除失败：\n当前状态不允许删除,请先停止账户"));
         return;
     }
-    if (!m_services.askYesNo(this, tr("删除"), tr("确定要删除该账户吗?")))
+    if (!m_services.askYesNo(this, tr("删除"), tr("确定要删除该账户吗?"), deletionNames(account)))
         return;
     if (!m_accounts.contains(account))
         return;

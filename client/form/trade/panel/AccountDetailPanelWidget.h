@@ -120,6 +120,8 @@ private:
     void reportStartStop(LOCTradeCommandBase *command, bool start);
     void reportArrived(const QString &address);
     static bool changeable(TraderStatus status);
+    // The account number and broker the delete question names.
+    QString deletionNames(const TraderData *account) const;
 
     TradePanelServices m_services;
     PostedCalls *m_calls = nullptr;

@@ -62,9 +62,10 @@ TradePanelServices TradePanelServices::withDefaults(TradePanelServices s)
         };
     }
     if (!s.askYesNo) {
-        s.askYesNo = [](QWidget *parent, const QString &title, const QString &text) {
+        s.askYesNo = [](QWidget *parent, const QString &title, const QString &text, const QString &informativeText) {
             QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Yes | QMessageBox::No, parent,
                             Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+            box.setInformativeText(informativeText);
             return box.exec() == QMessageBox::Yes;
         };
     }

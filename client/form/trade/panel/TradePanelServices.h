@@ -45,8 +45,10 @@ public:
     std::function<bool(QWidget *parent, const QString &title, const QString &text)> ask;
     // A modal box with one OK button.
     std::function<void(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)> message;
-    // The delete question of the account panel (Yes and No); true for Yes.
-    std::function<bool(QWidget *parent, const QString &title, const QString &text)> askYesNo;
+    // The delete question of the account panel (Yes and No), with a line
+    // under the question naming what it is about; true for Yes.
+    std::function<bool(QWidget *parent, const QString &title, const QString &text, const QString &informativeText)>
+        askYesNo;
     // How long the clear-all action waits for the broker's answers to its
     // cancels before it closes what can be closed then (PositionClearRun).
     int clearAnswerLimitMs = 10000;

@@ -1,6 +1,7 @@
 #include "form/trade/panel/TradePanelTable.h"
 
 #include "form/market/ItemDelegate.h"
+#include "form/market/SelectionColours.h"
 
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -8,6 +9,7 @@
 void TradePanelTable::setUp(QTableWidget *table)
 {
     table->setItemDelegate(new ItemDelegate(table, false));
+    SelectionColours::install(table);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);

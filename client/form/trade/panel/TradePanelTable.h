@@ -5,7 +5,8 @@ class QTableWidget;
 class QTableWidgetItem;
 class QWidget;
 
-// The table settings the trading panels share: the colour-keeping delegate,
+// The table settings the trading panels share: the colour-keeping delegate
+// over the selection colours on which its colours read (SelectionColours),
 // no editing, single whole-row selection, no keyboard focus, alternating
 // rows, per-pixel horizontal and per-row vertical scrolling. GUI thread.
 class TradePanelTable

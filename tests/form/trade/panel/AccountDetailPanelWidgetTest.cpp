@@ -2,6 +2,8 @@
 
 #include "TradePanelTestServices.h"
 #include "form/trade/CheckBoxTableHeaderView.h"
+#include "support/SelectedRowPaint.h"
+#include "support/ModalDialog.h"
 #include "support/WaitFor.h"
 #include "support/WholeText.h"
 
@@ -13,8 +15,10 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QTableWidget>
 #include <QApplication>
 #include <QTest>
@@ -51,6 +55,38 @@ protected:
             if (!action->isSeparator() && action->isVisible())
                 out.append(action->text());
         return out;
+    }
+
+    // A right click at that point of the table, through the window system
+    // as the trader's mouse makes it: the entries of the menu that opens,
+    // which is then closed, or in which the entry `choose` is clicked.
+    QStringList rightClick(const QPoint &inViewport, const QString &choose = QString())
+    {
+        QTableWidget *table = panel->dataTable();
+        QStringList shown;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            poll.stop();
+            shown = visibleActions(menu);
+            for (QAction *action : menu->actions()) {
+                if (!choose.isEmpty() && action->isVisible() && action->text() == choose) {
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                    return;
+                }
+            }
+            menu->close();
+        });
+        poll.start(10);
+        QTest::mouseClick(panel->windowHandle(), Qt::RightButton, {}, table->viewport()->mapTo(panel.get(), inViewport));
+        return shown;
+    }
+
+    QPoint cellCentre(int row, int column)
+    {
+        return panel->dataTable()->visualItemRect(item(row, column)).center();
     }
 
     TradePanelTestServices t;
@@ -126,29 +162,16 @@ TEST_F(AccountDetailPanelWidgetTest, RightClickOffersTheMenuOfWhatIsUnderIt)
     load({running, stopped});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
     QTableWidget *table = panel->dataTable();
-    const auto rightClick = [&](const QPoint &inViewport) {
-        QStringList shown;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
-                shown = visibleActions(menu);
-                menu->close();
-            }
-        });
-        poll.start(10);
-        QTest::mouseClick(panel->windowHandle(), Qt::RightButton, {}, table->viewport()->mapTo(panel.get(), inViewport));
-        return shown;
-    };
     const QPoint belowRows(table->viewport()->width() / 2, table->rowViewportPosition(1) + 3 * table->rowHeight(1));
     ASSERT_LT(belowRows.y(), table->viewport()->height());
 
     table->selectRow(0);
     EXPECT_EQ(rightClick(belowRows), QStringList{"新增账户"});
-    EXPECT_EQ(rightClick(table->visualItemRect(table->item(1, 1)).center()),
+    EXPECT_EQ(rightClick(cellCentre(1, 1)),
               (QStringList{"启动所有账户", "批量确认核算", "启动账户", "新增账户", "修改倍率", "修改账户", "删除账户"}));
     // The row clicked is the one the menu's actions work on.
     EXPECT_EQ(table->selectedItems().first()->row(), 1);
-    EXPECT_EQ(rightClick(table->visualItemRect(table->item(0, 1)).center()),
+    EXPECT_EQ(rightClick(cellCentre(0, 1)),
               (QStringList{"确认核算单", "启动所有账户", "批量确认核算", "查询历史结算", "停止账户", "账户分析报告",
                            "新增账户", "修改倍率", "修改账户", "删除账户"}));
     EXPECT_EQ(rightClick(belowRows), QStringList{"新增账户"});
@@ -172,6 +195,96 @@ TEST_F(AccountDetailPanelWidgetTest, RefusalsByState)
     panel->deleteAccount();
     EXPECT_EQ(t.messages, QStringList{"删除账户|账户删除成功"});
     EXPECT_EQ(panel->accounts().size(), 1);
+}
+
+// Two rows may show one number at two brokers. "删除账户" from a row's menu
+// asks in the client's own box, which names the row's number and broker; No
+// keeps every account, Yes deletes the one named and no other.
+TEST_F(AccountDetailPanelWidgetTest, TheDeleteQuestionNamesTheAccountAndItsBroker)
+{
+    t.services.askYesNo = nullptr;
+    t.services.broker = [](qint64 id) {
+        BrokerModel broker;
+        broker.id = id;
+        broker.brokerName = id == 11 ? QStringLiteral("本地模拟期货一")
+                            : id == 12 ? QStringLiteral("本地模拟期货二")
+                                       : QString();
+        return broker;
+    };
+    QList<qint64> deleted;
+    t.services.deleteStoredAccount = [&](qint64 id) {
+        deleted.append(id);
+        return true;
+    };
+    panel = std::make_unique<AccountDetailPanelWidget>(nullptr, t.services);
+    panel->resize(900, 400);
+    panel->show();
+    auto *first = t.add(1, "880001", TraderStatus_Disconnected);
+    auto *second = t.add(2, "880001", TraderStatus_Disconnected);
+    auto *unknown = t.add(3, "880003", TraderStatus_NotConnected);
+    first->account.brokerId = 11;
+    second->account.brokerId = 12;
+    unknown->account.brokerId = 99;
+    load({first, second, unknown});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    // The box's title, question and names, apart by "|".
+    const auto askToDelete = [&](int row, QMessageBox::StandardButton answer) {
+        QString asked;
+        onModal<QMessageBox>([&](QMessageBox *box) {
+            asked = box->windowTitle() + "|" + box->text() + "|" + box->informativeText();
+            QTest::mouseClick(box->button(answer), Qt::LeftButton);
+        });
+        rightClick(cellCentre(row, 1), QStringLiteral("删除账户"));
+        return asked.toStdString();
+    };
+
+    const struct
+    {
+        int row;
+        const char *names;
+    } asks[] = {{1, "资金账号：880001\n交易网关：本地模拟期货二"},
+                {0, "资金账号：880001\n交易网关：本地模拟期货一"},
+                {2, "资金账号：880003\n交易网关：未知"}};
+    for (const auto &ask : asks)
+        EXPECT_EQ(askToDelete(ask.row, QMessageBox::No), std::string("删除|确定要删除该账户吗?|") + ask.names);
+    EXPECT_TRUE(deleted.isEmpty());
+    EXPECT_EQ(panel->accounts(), (QList<TraderDataManagerTypes::TraderData *>{first, second, unknown}));
+    EXPECT_TRUE(t.messages.isEmpty());
+
+    EXPECT_EQ(askToDelete(1, QMessageBox::Yes), "删除|确定要删除该账户吗?|资金账号：880001\n交易网关：本地模拟期货二");
+    EXPECT_EQ(deleted, QList<qint64>{2});
+    EXPECT_EQ(panel->accounts(), (QList<TraderDataManagerTypes::TraderData *>{first, unknown}));
+    EXPECT_EQ(first->account.brokerId, 11);
+    EXPECT_EQ(t.traderData.getAccount(QStringLiteral("2")), nullptr);
+    EXPECT_EQ(t.messages, QStringList{"删除账户|账户删除成功"});
+}
+
+// A selected row reads in every state the rows show: each text stands out
+// from the selection, a coloured one in its own colour, and the selection
+// stands out from the rows around it.
+TEST_F(AccountDetailPanelWidgetTest, EveryTextOfASelectedRowReads)
+{
+    auto *unconfirmed = t.add(1, "880001", TraderStatus_Normal);
+    unconfirmed->settlementUnconfirmed = true;
+    unconfirmed->tradingAccount.positionProfit = 12.5;
+    unconfirmed->tradingAccount.closeProfit = -3;
+    auto *normal = t.add(2, "880002", TraderStatus_Normal);
+    normal->tradingAccount.closeProfit = 1e8;
+    auto *disconnected = t.add(3, "880003", TraderStatus_Disconnected);
+    for (auto *account : {unconfirmed, normal, disconnected})
+        account->account.investorName = QStringLiteral("演示账户");
+    load({unconfirmed, normal, disconnected});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    QTableWidget *table = panel->dataTable();
+    QSet<QRgb> colours;
+    for (int row = 0; row < 3; ++row) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cellCentre(row, 1));
+        ASSERT_EQ(table->selectedItems().first()->row(), row);
+        expectSelectedRowReads(table, row, (row + 1) % 3, colours);
+    }
+    // Every colour the rows use came on a selected row.
+    EXPECT_EQ(colours, (QSet<QRgb>{QColor(200, 0, 0).rgb(), QColor(0, 200, 0).rgb(), QColor(160, 160, 160).rgb(),
+                                   QColor(255, 60, 60).rgb(), QColor(0, 220, 0).rgb()}));
 }
 
 TEST_F(AccountDetailPanelWidgetTest, TicksSaveOrRevertAndFollowTheHeader)

@@ -21,7 +21,10 @@ struct TradePanelTestServices {
             asked.append(title);
             return answer;
         };
-        services.askYesNo = services.ask;
+        services.askYesNo = [this](QWidget *, const QString &title, const QString &, const QString &) {
+            asked.append(title);
+            return answer;
+        };
         services.message = [this](QWidget *, QMessageBox::Icon, const QString &title, const QString &text) {
             messages.append(title + "|" + text);
         };

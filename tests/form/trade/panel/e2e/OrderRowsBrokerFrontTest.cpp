@@ -40,7 +40,7 @@ protected:
         };
         services.panels.message = [](QWidget *, QMessageBox::Icon, const QString &, const QString &) {};
         services.panels.ask = [](QWidget *, const QString &, const QString &) { return false; };
-        services.panels.askYesNo = [](QWidget *, const QString &, const QString &) { return false; };
+        services.panels.askYesNo = [](QWidget *, const QString &, const QString &, const QString &) { return false; };
         services.orderEntry = OrderEntryContext{&market,           &instruments,  &products,      &combinations,
                                                 traderData.get(), manager.get(), calls.regist(), calls.snapshot()};
         services.startEngines = [] {};

@@ -99,7 +99,7 @@ TEST_F(TradingWindowAfterLoginBrokerTest, LoggedInAccountShowsItsFundsPositionsA
         boxes << title + "|" + text;
     };
     services.panels.ask = [](QWidget *, const QString &, const QString &) { return false; };
-    services.panels.askYesNo = [](QWidget *, const QString &, const QString &) { return false; };
+    services.panels.askYesNo = [](QWidget *, const QString &, const QString &, const QString &) { return false; };
     services.orderEntry = OrderEntryContext{&market, &instruments, &products, &combinations, &environment->traderData,
                                             manager.get(), calls.regist(), calls.snapshot()};
     services.startEngines = [] {};

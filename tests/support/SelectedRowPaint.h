@@ -1,0 +1,91 @@
+#pragma once
+
+#include "support/Contrast.h"
+
+#include <QImage>
+#include <QRect>
+#include <QSet>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+// What a cell of a grabbed view shows: its background (a pixel inside its
+// top-left corner, clear of the centred text) and the ink of its text (the
+// pixel that stands out from that background the most: anti-aliased edges
+// blend into the background, the stems carry the text's colour itself).
+struct CellPaint
+{
+    QColor background;
+    QColor ink;
+
+    static CellPaint of(const QImage &image, const QRect &cell)
+    {
+        CellPaint paint{image.pixelColor(cell.topLeft() + QPoint(2, 2)), QColor()};
+        double most = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                const double contrast = contrastRatio(pixel, paint.background);
+                if (contrast > most) {
+                    most = contrast;
+                    paint.ink = pixel;
+                }
+            }
+        }
+        return paint;
+    }
+
+    // Whether some pixel of the cell is that colour, within a few steps per
+    // channel.
+    static bool holds(const QImage &image, const QRect &cell, const QColor &colour)
+    {
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (std::abs(pixel.red() - colour.red()) <= 8 && std::abs(pixel.green() - colour.green()) <= 8
+                    && std::abs(pixel.blue() - colour.blue()) <= 8)
+                    return true;
+            }
+        }
+        return false;
+    }
+};
+
+// Checks the table's selected row as it is painted: the selection stands
+// out from the unselected row `other`, and every text shown in the row
+// stands out from the selection (a contrast of 3 at least), a text with a
+// colour of its own in that colour. Adds the colours of the row's own to
+// `colours`.
+inline void expectSelectedRowReads(QTableWidget *table, int row, int other, QSet<QRgb> &colours)
+{
+    const QImage image = table->viewport()->grab().toImage();
+    const auto cellOf = [&](int r, int column) { return table->visualRect(table->model()->index(r, column)); };
+    int shown = 0;
+    for (int column = 0; column < table->columnCount(); ++column) {
+        QTableWidgetItem *item = table->item(row, column);
+        if (table->isColumnHidden(column) || !item || item->text().isEmpty() || table->cellWidget(row, column))
+            continue;
+        const QRect cell = cellOf(row, column);
+        if (!table->viewport()->rect().contains(cell))
+            continue;
+        const CellPaint paint = CellPaint::of(image, cell);
+        if (shown++ == 0) {
+            const QColor around = CellPaint::of(image, cellOf(other, column)).background;
+            EXPECT_GE(contrastRatio(paint.background, around), 3.0)
+                << "row " << row << ": " << paint.background.name().toStdString() << " beside "
+                << around.name().toStdString();
+        }
+        EXPECT_GE(contrastRatio(paint.ink, paint.background), 3.0)
+            << "row " << row << " column " << column << ": " << paint.ink.name().toStdString() << " on "
+            << paint.background.name().toStdString();
+        const QVariant own = item->data(Qt::ForegroundRole);
+        if (own.isValid()) {
+            colours.insert(own.value<QColor>().rgb());
+            EXPECT_TRUE(CellPaint::holds(image, cell, own.value<QColor>()))
+                << "row " << row << " column " << column << ": " << own.value<QColor>().name().toStdString();
+        }
+    }
+    EXPECT_GT(shown, 0) << "row " << row;
+}
