@@ -42,12 +42,9 @@ long connectTimeoutMs(const HttpTransfer::Limits &limits)
     return lowSpeedLimited(limits) ? long(limits.lowSpeedSeconds) * 1000 : long(limits.deadlineMs);
 }
 
-// A GET asks and changes nothing: sent once more when its kept connection
-// closed before any answer came, it costs the server a second reading. Any
-// other method may do what it asks each time it arrives.
-int allowedSends(const QByteArray &method)
+long timeLeftMs(const HttpTransfer::Limits &limits, qint64 elapsedMs)
 {
-    return method == "GET" ? 2 : 1;
+    return long(qMax<qint64>(1, limits.deadlineMs - elapsedMs));
 }
 
 } // namespace
@@ -73,6 +70,13 @@ HttpTransfer::~HttpTransfer()
 bool HttpTransfer::isKnownMethod(const QByteArray &method)
 {
     return method == "GET" || method == "POST" || method == "PUT" || method == "DELETE";
+}
+
+// A GET asks and changes nothing; any other method only when its sender says
+// so.
+bool HttpTransfer::repeatable() const
+{
+    return m_request.repeatable || m_request.method == "GET";
 }
 
 bool HttpTransfer::start(HttpTransferRunner &runner, Done done)
@@ -134,6 +138,7 @@ bool HttpTransfer::configure()
     }
     set(CURLOPT_TIMEOUT_MS, long(m_limits.deadlineMs));
     set(CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs(m_limits));
+    set(CURLOPT_MAXAGE_CONN, long(m_limits.keptIdleSeconds));
 
     for (const auto &header : m_request.headers) {
         if (header.first.compare("Accept-Encoding", Qt::CaseInsensitive) == 0)
@@ -259,13 +264,35 @@ int HttpTransfer::progressCallback(void *self, curl_off_t, curl_off_t, curl_off_
     return transfer->slowOrLate() ? 1 : 0;
 }
 
+// Curl's own second send is never let out: a request that may go again
+// goes on a new connection (sendOnFreshConnection), any other ends there.
 int HttpTransfer::requestCallback(void *self, char *, char *, int, int)
 {
     auto *transfer = static_cast<HttpTransfer *>(self);
-    if (++transfer->m_sends <= allowedSends(transfer->m_request.method))
+    if (++transfer->m_sends == 1)
         return CURL_PREREQFUNC_OK;
     transfer->m_notRepeated = true;
     return CURL_PREREQFUNC_ABORT;
+}
+
+// Within what is left of the deadline; nothing of the answer came (curl sends
+// again only then), so the rules and the pace go on as they are. False when
+// curl would not take the transfer again.
+bool HttpTransfer::sendOnFreshConnection()
+{
+    m_sentFresh = true;
+    m_sends = 0;
+    m_error[0] = '\0';
+    const long leftMs = timeLeftMs(m_limits, m_clock.elapsed());
+    set(CURLOPT_FRESH_CONNECT, 1L);
+    set(CURLOPT_TIMEOUT_MS, leftMs);
+    set(CURLOPT_CONNECTTIMEOUT_MS, qMin(connectTimeoutMs(m_limits), leftMs));
+    if (m_setUp == CURLE_OK
+        && m_runner->add(m_easy, [this](CURLcode result, CURLMcode multiResult) { finish(result, multiResult); })) {
+        m_notRepeated = false;
+        return true;
+    }
+    return false;
 }
 
 // Curl calls the progress function at least once a second (the low-speed
@@ -285,28 +312,26 @@ bool HttpTransfer::slowOrLate()
                                 QString::number(m_pace.windowSpanMs()), QString::number(m_pace.windowBytes()));
         return true;
     }
-    if (!m_limits.giveUpWhenLate || !m_pace.windowFull())
-        return false;
+    // Without a length there is no rest to project.
     const qint64 announced = m_rules.contentLength();
-    const qint64 rest = (announced >= 0 ? announced : m_limits.maxBodyBytes) - delivered;
+    if (!m_limits.giveUpWhenLate || announced < 0 || !m_pace.windowFull())
+        return false;
+    const qint64 rest = announced - delivered;
     const qint64 leftMs = qMax<qint64>(0, m_limits.deadlineMs - now);
     const double bytesPerSecond = m_pace.bytesPerSecond();
     if (rest <= 0 || bytesPerSecond * double(leftMs) / 1000.0 >= double(rest))
         return false;
-    const QString pace = QString::number(qint64(bytesPerSecond));
-    const QString seconds = QString::number(m_limits.lowSpeedSeconds);
     m_paceEnd = End::TooSlowToFinish;
-    m_paceReason = announced >= 0
-            ? QStringLiteral("应答过慢：最近%1秒平均每秒%2字节，余下的%3字节无法在%4秒内收完")
-                  .arg(seconds, pace, QString::number(rest), QString::number(leftMs / 1000))
-            : QStringLiteral("应答过慢：应答未告知长度，最近%1秒平均每秒%2字节，按上限%3字节计余下的%4字节无法在%5秒内收完")
-                  .arg(seconds, pace, QString::number(m_limits.maxBodyBytes), QString::number(rest),
-                       QString::number(leftMs / 1000));
+    m_paceReason = QStringLiteral("应答过慢：最近%1秒平均每秒%2字节，余下的%3字节无法在%4秒内收完")
+                       .arg(QString::number(m_limits.lowSpeedSeconds), QString::number(qint64(bytesPerSecond)),
+                            QString::number(rest), QString::number(leftMs / 1000));
     return true;
 }
 
 void HttpTransfer::finish(CURLcode result, CURLMcode multiResult)
 {
+    if (m_notRepeated && repeatable() && !m_sentFresh && sendOnFreshConnection())
+        return;
     Answer answer;
     if (result == CURLE_OK && multiResult == CURLM_OK && m_rules.refusal() == Refusal::None) {
         long status = 0;
