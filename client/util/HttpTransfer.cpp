@@ -72,6 +72,13 @@ bool HttpTransfer::isKnownMethod(const QByteArray &method)
     return method == "GET" || method == "POST" || method == "PUT" || method == "DELETE";
 }
 
+qint64 HttpTransfer::bodyRoom(qint64 needed, qint64 capacity, qint64 announced, qint64 cap)
+{
+    if (needed <= capacity)
+        return capacity;
+    return qMin(announced >= needed ? announced : qMax(needed, 2 * capacity), cap);
+}
+
 // A GET asks and changes nothing; any other method only when its sender says
 // so.
 bool HttpTransfer::repeatable() const
@@ -213,29 +220,27 @@ size_t HttpTransfer::bodyCallback(char *data, size_t size, size_t count, void *s
     return size * count;
 }
 
-// Room for the length announced at once; without one, doubled while the body
-// is small, and once it is large enough for huge pages, room for all it may
-// still bring up to the cap: address space only, whose pages are taken as
-// they are written. A large buffer is a new one, advised whole before the
-// body so far is copied in, so that every page of it is a huge page (an
-// answer of 32 MiB in 4 KB pages had cost 8,000 page faults and more, most
-// of its time). Never beyond the cap, so the body never holds more than the
-// cap.
+// Room for the length announced at once; without one, room that doubles as
+// the body grows (bodyRoom), never more than twice what came: room up to the
+// cap at once had cost every answer without a length its whole cap of
+// address space (64 MiB for 5 MB). A large buffer is a new one, advised
+// whole for huge pages before the body so far is copied in, so that every
+// page of it is a huge page (an answer of 32 MiB in 4 KB pages had cost
+// 8,000 page faults and more, most of its time). Doubling costs a copy of
+// what came and fresh pages at each step, about twice the writes of room
+// taken once: a 32 MiB body without a length takes 10-20 ms more of a
+// processor (bench_http_transfer). The C library's realloc, which remaps a
+// large block instead of copying it, cost more still.
 void HttpTransfer::reserveFor(qint64 more)
 {
     const qint64 needed = m_body.size() + more;
-    if (needed <= m_body.capacity())
+    const qint64 room = bodyRoom(needed, m_body.capacity(), m_rules.contentLength(), m_limits.maxBodyBytes);
+    if (room == m_body.capacity())
         return;
-    const qint64 cap = m_limits.maxBodyBytes;
-    const qint64 announced = m_rules.contentLength();
-    const bool known = announced >= needed;
-    qint64 room = qMin(known ? announced : qMax(needed, 2 * qint64(m_body.capacity())), cap);
     if (std::size_t(room) < HugePages::adviseFromBytes) {
         m_body.reserve(int(room));
         return;
     }
-    if (!known)
-        room = cap;
     QByteArray grown;
     grown.reserve(int(room));
     HugePages::advise(grown.data(), std::size_t(room));

@@ -159,6 +159,11 @@ public:
     HttpTransfer &operator=(const HttpTransfer &) = delete;
 
     static bool isKnownMethod(const QByteArray &method);
+    // The room a body takes before `needed` bytes of it are written, when it
+    // has `capacity` (kept when it is enough): what the answer announced
+    // (-1: nothing), else twice the room it had or `needed`, whichever is
+    // more, so never more than twice what came; never beyond `cap`.
+    static qint64 bodyRoom(qint64 needed, qint64 capacity, qint64 announced, qint64 cap);
 
     // Starts the exchange on the runner, which must be of this thread and
     // outlive the transfer; done runs once, from the runner's loop (never
