@@ -9,6 +9,15 @@
 // kernel's transparent huge pages back such a buffer with 2 MB pages when
 // asked to, one fault each. Windows has no counterpart that needs no
 // privilege, so there the advice is a no-op.
+//
+// What it costs: the first write to a huge page takes all 2 MB of it, so an
+// advised buffer written short of its end holds up to 2 MB it never wrote
+// (a buffer grown for a body of unknown length, advised whole, holds the
+// body and up to that much more: 50 answers of 5 MB without a length held
+// about 60 MB more than with one). And room reserved is address space taken
+// at once, written or not: room reserved up to a cap for every such body had
+// cost 64 MiB of address space for 5 MB (50 of them: 3.4 GB), so such a
+// buffer grows with what came, at most to twice that.
 class HugePages
 {
 public:

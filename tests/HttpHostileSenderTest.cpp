@@ -43,6 +43,14 @@ constexpr int kPatientDeadlineMs = 120000;
 constexpr qint64 kPackageCap = 4 * 1024 * 1024;
 constexpr int kPackageDeadlineMs = 10000;
 
+// A server that sends no answer, whatever else it sends (nothing, a trickle
+// of a body without end, interim answers): ended by the deadline or the
+// low-speed limit, never refused for what it is.
+bool sendsNoAnswer(Shape shape)
+{
+    return shape == Shape::Silent || shape == Shape::Trickling || shape == Shape::Processing;
+}
+
 // A redirect, or a shape of the server's.
 // Another server; the same address; the same host and port under another
 // scheme.
@@ -83,13 +91,16 @@ QString logged(const Case &c, qint64 cap, bool updater, bool slowLimited)
     case Shape::HugeHeaderLine: return QStringLiteral("应答已拒绝：应答头的一行超过102400字节");
     case Shape::HugeChunkSizeLine: return QStringLiteral("chunked-encoding");
     case Shape::HugeChunkExtension: return QStringLiteral("应答已拒绝：分块编码的块长度行");
+    case Shape::SwitchingProtocols: return QStringLiteral("应答已拒绝：请求未要求切换协议，应答却是101 Switching Protocols");
     case Shape::Silent:
     case Shape::Trickling:
+    case Shape::Processing:
         return slowLimited ? QStringLiteral("应答过慢：连续1秒平均每秒不到1024字节")
                            : QStringLiteral("应答超时：%1毫秒内未完成").arg(kDeadlineMs);
     case Shape::Plain:
     case Shape::Redirect:
     case Shape::TricklingWithLength:
+    case Shape::TricklingWithoutLength:
     case Shape::Chunked:
     case Shape::UntilClose:
     case Shape::AnswersOnceThenDrops: break;
@@ -97,11 +108,11 @@ QString logged(const Case &c, qint64 cap, bool updater, bool slowLimited)
     return QString();
 }
 
-// The senders' deadline for a case: only a silent or trickling server is
+// The senders' deadline for a case: only a server that sends no answer is
 // ended by it.
 int deadlineMs(const Case &c)
 {
-    return c.shape == Shape::Silent || c.shape == Shape::Trickling ? kDeadlineMs : kPatientDeadlineMs;
+    return sendsNoAnswer(c.shape) ? kDeadlineMs : kPatientDeadlineMs;
 }
 
 std::string caseName(const Case &c)
@@ -224,7 +235,7 @@ Result updaterResult(const Case &c, bool package)
         return Result::TooManyRedirects;
     if (c.redirect != Redirect::None)
         return Result::RedirectRefused;
-    if (c.shape == Shape::Silent || c.shape == Shape::Trickling)
+    if (sendsNoAnswer(c.shape))
         return package ? Result::DownloadTimedOut : Result::SignatureDownloadTimedOut;
     return package ? Result::DownloadFailed : Result::SignatureDownloadFailed;
 }
@@ -321,41 +332,3 @@ TEST_P(HttpHostileSenderTest, RefusesEveryShapeAndSaysWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySender, HttpHostileSenderTest, ::testing::ValuesIn(kSenders), senderName);
-
-// The market's POSTs (the login token, a list) on a connection the server
-// kept open, took and closed without an answer: the second exchange is a
-// failed one and reaches the server once, never a second time on a new
-// connection with that answer handed over as if it were the only one.
-TEST(HttpTakenRequestTest, AMarketPostTheServerTookIsNotSentAgain)
-{
-    struct Case
-    {
-        const char *name;
-        QString path;
-        QByteArray answer;
-        // Sends; true when the sender got an answer.
-        std::function<bool()> answered;
-    };
-    const QByteArray token = R"({"result":0,"token":")" + HttpCommUtil::gzipCompress("tok-1234567890").toBase64() + "\"}";
-    const Case cases[] = {
-        {"login token", kMarketPrefix + QStringLiteral("login/token"), token,
-         [] { return HttpCommUtil::requestMarketToken(kSegment)->result == 0; }},
-        {"product list", kMarketPrefix + QStringLiteral("product/list"), R"({"result":0,"message":"","data":[]})",
-         [] { return HttpCommUtil::getProductList(1)->httpStatus == 200; }},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        HostileHttpServer server;
-        ASSERT_TRUE(server.start());
-        const MarketServerRedirect market(server.port(), kMarketPrefix);
-        HostileHttpServer::Answer answer = HostileHttpServer::shaped(Shape::AnswersOnceThenDrops);
-        answer.body = c.answer;
-        server.route(c.path, answer);
-        EXPECT_TRUE(c.answered());
-        const LogCapture log;
-        EXPECT_FALSE(c.answered());
-        EXPECT_EQ(server.requestCount(c.path), 2);
-        EXPECT_EQ(log.countAt(QStringLiteral("的连接在应答之前断开；POST请求可能已被服务器收到，不再重发"), LogCapture::Error), 1)
-            << log.messages().join('\n').toStdString();
-    }
-}

@@ -30,9 +30,9 @@ class PackageInstaller;
 // server keeps it); the stage pauses are timers, so the window keeps
 // painting. Each download ends within its deadline, its redirects included,
 // and the package's also when it comes slower than its low-speed limit on
-// average over its last window, or when what it may still bring (the rest it
-// announced, or without a length the rest up to its cap) cannot arrive before
-// the deadline at the pace of that window. A signature without the form of
+// average over its last window, or when the rest it announced cannot arrive
+// before the deadline at the pace of that window (a package without a length
+// announces no rest: the low-speed limit and the deadline bound it). A signature without the form of
 // one (base64 of 64 bytes) ends the run before the package is fetched. The
 // package is written to a file of the staging folder as it arrives, so the
 // download's memory stays the same however large it is, then read back once
@@ -52,8 +52,8 @@ public:
         SignatureDownloadTimedOut,
         DownloadFailed,
         DownloadTimedOut,
-        // What the package announced, or its cap when it announced no
-        // length, cannot arrive before its deadline at the pace it comes.
+        // The rest the package announced cannot arrive before its deadline
+        // at the pace it comes.
         DownloadTooSlow,
         TooManyRedirects,
         RedirectRefused,
@@ -99,11 +99,10 @@ public:
     // The signature is a line of text, held to the client's deadline. The
     // package may be large: its deadline leaves room for the largest one on
     // a slow line; a server that stops sending, or trickles, is left after a
-    // minute below 1 KiB a second on average, and one whose package cannot
-    // come before the deadline at the pace of the last minute as soon as
-    // that is known: the length it announced, or without one the cap (such
-    // a package must come at about 300 KB a second, or whole within its
-    // first minute).
+    // minute below 1 KiB a second on average, and one whose announced length
+    // cannot come before the deadline at the pace of the last minute as soon
+    // as that is known. A package without a length is bounded by those two
+    // alone: its cap is no estimate of what is still to come.
     static constexpr int kSignatureDeadlineMs = 40 * 1000;
     static constexpr int kPackageDeadlineMs = 30 * 60 * 1000;
     static constexpr long kPackageLowSpeedBytesPerSecond = 1024;

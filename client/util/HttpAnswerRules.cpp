@@ -75,10 +75,8 @@ HttpAnswerRules::Refusal HttpAnswerRules::headerLine(const char *line, qint64 si
         return Refusal::None;
 
     const QByteArray text = withoutLineBreak(line, size);
-    if (text.startsWith("HTTP/")) {
-        statusLine(text);
-        return Refusal::None;
-    }
+    if (text.startsWith("HTTP/"))
+        return statusLine(text);
     if (text.isEmpty()) {
         // An informational answer ("100 Continue") is followed by another.
         m_headersDone = m_status >= 200;
@@ -95,7 +93,7 @@ HttpAnswerRules::Refusal HttpAnswerRules::headerLine(const char *line, qint64 si
     return field(name, value);
 }
 
-void HttpAnswerRules::statusLine(const QByteArray &line)
+HttpAnswerRules::Refusal HttpAnswerRules::statusLine(const QByteArray &line)
 {
     // Each answer of the exchange starts anew; only the last one's fields stay.
     m_headers.clear();
@@ -104,6 +102,7 @@ void HttpAnswerRules::statusLine(const QByteArray &line)
     bool ok = false;
     const int status = parts.value(1).toInt(&ok);
     m_status = ok && parts.value(1).size() == 3 ? status : 0;
+    return m_status == 101 ? refuse(Refusal::SwitchedProtocols) : Refusal::None;
 }
 
 HttpAnswerRules::Refusal HttpAnswerRules::field(const QByteArray &name, const QByteArray &value)
@@ -178,6 +177,8 @@ QString HttpAnswerRules::refusalText() const
         return QStringLiteral("Content-Length无效或前后不一（%1）").arg(printable(m_named));
     case Refusal::FramingTooLarge:
         return QStringLiteral("分块编码的块长度行、扩展和尾部比正文多出%1字节以上").arg(framingAllowanceBytes);
+    case Refusal::SwitchedProtocols:
+        return QStringLiteral("请求未要求切换协议，应答却是101 Switching Protocols");
     }
     return QString();
 }

@@ -20,7 +20,12 @@ namespace Http {
 // - Every header line of the exchange counts, the status lines and the
 //   blank lines of informational answers ("100 Continue") included, against
 //   a number of lines and a number of bytes; a single line longer than the
-//   transport takes is refused by the transport itself.
+//   transport takes is refused by the transport itself. An informational
+//   answer is no answer and no progress: whatever bounds waiting for the
+//   answer bounds a stream of them as it bounds silence.
+// - "101 Switching Protocols" is refused at its status line: no request of
+//   the client asks to switch (the transport speaks HTTP/1.1 only), and the
+//   transport would take whatever follows it for a body without an end.
 // - Content-Length must be one plain number; a second one that differs is
 //   refused (which length framed the body could not be known).
 // - The bytes of chunked framing (chunk-size lines, their extensions,
@@ -40,6 +45,7 @@ public:
         HeaderLineTooLong,
         LengthConflict,
         FramingTooLarge,
+        SwitchedProtocols,
     };
 
     static constexpr int maxHeaderLines = 256;
@@ -77,7 +83,7 @@ public:
 
 private:
     Refusal refuse(Refusal refusal);
-    void statusLine(const QByteArray &line);
+    Refusal statusLine(const QByteArray &line);
     Refusal field(const QByteArray &name, const QByteArray &value);
     Refusal length(const QByteArray &value);
 

@@ -20,6 +20,7 @@ HttpTransfer::Request transferRequest(const HttpRequest &request)
     HttpTransfer::Request sent;
     sent.method = request.method.toUtf8();
     sent.url = request.url;
+    sent.repeatable = request.repeatable;
     for (auto it = request.headers.constBegin(); it != request.headers.constEnd(); ++it)
         sent.headers.append(qMakePair(it.key().toUtf8(), it.value().toUtf8()));
     if (request.body())

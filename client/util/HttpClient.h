@@ -17,10 +17,12 @@ class HttpResponse;
 // carries live quotes) does not send: it hands the send to a pool task and
 // takes the answer as an event. Clients on different threads share nothing
 // but the HTTP thread's connections. No redirect is followed, and nothing
-// that changes anything is sent again behind the caller's back: a POST (PUT,
-// DELETE) the server took on a kept connection and closed without an answer
-// is a failed exchange; only a GET, which asks and changes nothing, is sent
-// once more then, on a new connection (HttpTransfer). Every request asks for
+// that changes anything is sent again behind the caller's back: a request
+// the server took on a kept connection and closed without an answer (or
+// closed as it went out) is a failed exchange, unless it is a GET or the
+// caller marked it repeatable (HttpRequest::repeatable, a read that asks and
+// changes nothing): that one is sent once more, on a new connection
+// (HttpTransfer). Every request asks for
 // its answer unencoded, and an answer that is encoded all the same, larger
 // than the cap or beyond the header limits is refused while it arrives
 // (HttpTransfer); beyond "Accept-Encoding" no header is added but the

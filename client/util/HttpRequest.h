@@ -32,6 +32,11 @@ public:
     // "GET", "POST", "PUT" or "DELETE", exactly so.
     QString method;
     QUrl url;
+    // Asking it twice changes nothing on the server (a read, whatever its
+    // method), so the client may send it once more on a new connection when
+    // the server closed its kept one before any answer. A GET always may;
+    // a login, an order or a registration never.
+    bool repeatable = false;
 
 private:
     HttpBody *m_body;

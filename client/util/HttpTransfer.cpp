@@ -42,12 +42,9 @@ long connectTimeoutMs(const HttpTransfer::Limits &limits)
     return lowSpeedLimited(limits) ? long(limits.lowSpeedSeconds) * 1000 : long(limits.deadlineMs);
 }
 
-// A GET asks and changes nothing: sent once more when its kept connection
-// closed before any answer came, it costs the server a second reading. Any
-// other method may do what it asks each time it arrives.
-int allowedSends(const QByteArray &method)
+long timeLeftMs(const HttpTransfer::Limits &limits, qint64 elapsedMs)
 {
-    return method == "GET" ? 2 : 1;
+    return long(qMax<qint64>(1, limits.deadlineMs - elapsedMs));
 }
 
 } // namespace
@@ -73,6 +70,20 @@ HttpTransfer::~HttpTransfer()
 bool HttpTransfer::isKnownMethod(const QByteArray &method)
 {
     return method == "GET" || method == "POST" || method == "PUT" || method == "DELETE";
+}
+
+qint64 HttpTransfer::bodyRoom(qint64 needed, qint64 capacity, qint64 announced, qint64 cap)
+{
+    if (needed <= capacity)
+        return capacity;
+    return qMin(announced >= needed ? announced : qMax(needed, 2 * capacity), cap);
+}
+
+// A GET asks and changes nothing; any other method only when its sender says
+// so.
+bool HttpTransfer::repeatable() const
+{
+    return m_request.repeatable || m_request.method == "GET";
 }
 
 bool HttpTransfer::start(HttpTransferRunner &runner, Done done)
@@ -134,6 +145,7 @@ bool HttpTransfer::configure()
     }
     set(CURLOPT_TIMEOUT_MS, long(m_limits.deadlineMs));
     set(CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs(m_limits));
+    set(CURLOPT_MAXAGE_CONN, long(m_limits.keptIdleSeconds));
 
     for (const auto &header : m_request.headers) {
         if (header.first.compare("Accept-Encoding", Qt::CaseInsensitive) == 0)
@@ -208,29 +220,27 @@ size_t HttpTransfer::bodyCallback(char *data, size_t size, size_t count, void *s
     return size * count;
 }
 
-// Room for the length announced at once; without one, doubled while the body
-// is small, and once it is large enough for huge pages, room for all it may
-// still bring up to the cap: address space only, whose pages are taken as
-// they are written. A large buffer is a new one, advised whole before the
-// body so far is copied in, so that every page of it is a huge page (an
-// answer of 32 MiB in 4 KB pages had cost 8,000 page faults and more, most
-// of its time). Never beyond the cap, so the body never holds more than the
-// cap.
+// Room for the length announced at once; without one, room that doubles as
+// the body grows (bodyRoom), never more than twice what came: room up to the
+// cap at once had cost every answer without a length its whole cap of
+// address space (64 MiB for 5 MB). A large buffer is a new one, advised
+// whole for huge pages before the body so far is copied in, so that every
+// page of it is a huge page (an answer of 32 MiB in 4 KB pages had cost
+// 8,000 page faults and more, most of its time). Doubling costs a copy of
+// what came and fresh pages at each step, about twice the writes of room
+// taken once: a 32 MiB body without a length takes 10-20 ms more of a
+// processor (bench_http_transfer). The C library's realloc, which remaps a
+// large block instead of copying it, cost more still.
 void HttpTransfer::reserveFor(qint64 more)
 {
     const qint64 needed = m_body.size() + more;
-    if (needed <= m_body.capacity())
+    const qint64 room = bodyRoom(needed, m_body.capacity(), m_rules.contentLength(), m_limits.maxBodyBytes);
+    if (room == m_body.capacity())
         return;
-    const qint64 cap = m_limits.maxBodyBytes;
-    const qint64 announced = m_rules.contentLength();
-    const bool known = announced >= needed;
-    qint64 room = qMin(known ? announced : qMax(needed, 2 * qint64(m_body.capacity())), cap);
     if (std::size_t(room) < HugePages::adviseFromBytes) {
         m_body.reserve(int(room));
         return;
     }
-    if (!known)
-        room = cap;
     QByteArray grown;
     grown.reserve(int(room));
     HugePages::advise(grown.data(), std::size_t(room));
@@ -259,13 +269,35 @@ int HttpTransfer::progressCallback(void *self, curl_off_t, curl_off_t, curl_off_
     return transfer->slowOrLate() ? 1 : 0;
 }
 
+// Curl's own second send is never let out: a request that may go again
+// goes on a new connection (sendOnFreshConnection), any other ends there.
 int HttpTransfer::requestCallback(void *self, char *, char *, int, int)
 {
     auto *transfer = static_cast<HttpTransfer *>(self);
-    if (++transfer->m_sends <= allowedSends(transfer->m_request.method))
+    if (++transfer->m_sends == 1)
         return CURL_PREREQFUNC_OK;
     transfer->m_notRepeated = true;
     return CURL_PREREQFUNC_ABORT;
+}
+
+// Within what is left of the deadline; nothing of the answer came (curl sends
+// again only then), so the rules and the pace go on as they are. False when
+// curl would not take the transfer again.
+bool HttpTransfer::sendOnFreshConnection()
+{
+    m_sentFresh = true;
+    m_sends = 0;
+    m_error[0] = '\0';
+    const long leftMs = timeLeftMs(m_limits, m_clock.elapsed());
+    set(CURLOPT_FRESH_CONNECT, 1L);
+    set(CURLOPT_TIMEOUT_MS, leftMs);
+    set(CURLOPT_CONNECTTIMEOUT_MS, qMin(connectTimeoutMs(m_limits), leftMs));
+    if (m_setUp == CURLE_OK
+        && m_runner->add(m_easy, [this](CURLcode result, CURLMcode multiResult) { finish(result, multiResult); })) {
+        m_notRepeated = false;
+        return true;
+    }
+    return false;
 }
 
 // Curl calls the progress function at least once a second (the low-speed
@@ -285,28 +317,26 @@ bool HttpTransfer::slowOrLate()
                                 QString::number(m_pace.windowSpanMs()), QString::number(m_pace.windowBytes()));
         return true;
     }
-    if (!m_limits.giveUpWhenLate || !m_pace.windowFull())
-        return false;
+    // Without a length there is no rest to project.
     const qint64 announced = m_rules.contentLength();
-    const qint64 rest = (announced >= 0 ? announced : m_limits.maxBodyBytes) - delivered;
+    if (!m_limits.giveUpWhenLate || announced < 0 || !m_pace.windowFull())
+        return false;
+    const qint64 rest = announced - delivered;
     const qint64 leftMs = qMax<qint64>(0, m_limits.deadlineMs - now);
     const double bytesPerSecond = m_pace.bytesPerSecond();
     if (rest <= 0 || bytesPerSecond * double(leftMs) / 1000.0 >= double(rest))
         return false;
-    const QString pace = QString::number(qint64(bytesPerSecond));
-    const QString seconds = QString::number(m_limits.lowSpeedSeconds);
     m_paceEnd = End::TooSlowToFinish;
-    m_paceReason = announced >= 0
-            ? QStringLiteral("应答过慢：最近%1秒平均每秒%2字节，余下的%3字节无法在%4秒内收完")
-                  .arg(seconds, pace, QString::number(rest), QString::number(leftMs / 1000))
-            : QStringLiteral("应答过慢：应答未告知长度，最近%1秒平均每秒%2字节，按上限%3字节计余下的%4字节无法在%5秒内收完")
-                  .arg(seconds, pace, QString::number(m_limits.maxBodyBytes), QString::number(rest),
-                       QString::number(leftMs / 1000));
+    m_paceReason = QStringLiteral("应答过慢：最近%1秒平均每秒%2字节，余下的%3字节无法在%4秒内收完")
+                       .arg(QString::number(m_limits.lowSpeedSeconds), QString::number(qint64(bytesPerSecond)),
+                            QString::number(rest), QString::number(leftMs / 1000));
     return true;
 }
 
 void HttpTransfer::finish(CURLcode result, CURLMcode multiResult)
 {
+    if (m_notRepeated && repeatable() && !m_sentFresh && sendOnFreshConnection())
+        return;
     Answer answer;
     if (result == CURLE_OK && multiResult == CURLM_OK && m_rules.refusal() == Refusal::None) {
         long status = 0;

@@ -27,27 +27,34 @@ class HttpTransferRunner;
 // - Only http and https, never a proxy from the environment, HTTP/1.1, no
 //   redirect followed (a redirect is an answer like any other; whoever sends
 //   judges where it points). A connection the server keeps open serves the
-//   next exchange of the same loop to that server.
+//   next exchange of the same loop to that server while it has been idle
+//   less than Limits::keptIdleSeconds, a second or more below the keep-alive
+//   time of common servers: a server closes an idle connection at its
+//   keep-alive time, and a request that goes out on it just then is lost.
 // - Nothing that may change anything is sent twice. A server may take a
-//   request on a kept connection and close it without an answer; libcurl
-//   would then send the request again on a new connection and hand over the
-//   second answer as if there had been one exchange. Only a GET, which is
-//   safe to repeat, is sent once more so (a kept connection the server
-//   closed as the request went out is the usual case); any other method's
-//   exchange ends as failed there, for its sender to judge: a POST the
-//   server took (a login token, a list) never reaches it twice behind the
+//   request on a kept connection and close it without an answer (or close
+//   it as the request goes out: the usual end of an idle connection);
+//   libcurl would then send the request again and hand over the second
+//   answer as if there had been one exchange. Only a repeatable request
+//   (Request::repeatable, and every GET) is sent once more, and always on a
+//   new connection of its own: libcurl's own second send may pick another
+//   kept connection the server closed as well. Any other request's exchange
+//   ends as failed there, for its sender to judge: a login, an order, a
+//   registration the server took never reaches it twice behind the
 //   sender's back.
 // - Every request asks for its body unencoded ("Accept-Encoding: identity"
 //   whatever the caller set) and nothing is ever decoded: the answer is held
 //   to HttpAnswerRules (caps on the body counted as it arrives, on header
 //   lines and bytes, one Content-Length, the framing of chunks), and the
 //   first rule broken drops it at once.
-// - One deadline for the whole exchange, connection set-up included, and a
-//   low-speed limit: an answer slower on average than the limit over its
-//   last window (HttpPace, waiting for it included) is dropped as soon as a
-//   window shows it, and so is one whose rest cannot arrive before the
-//   deadline at the pace of its last window: the rest it announced, or
-//   without a length the rest up to its cap.
+// - One deadline for the whole exchange, connection set-up included (a
+//   second send included), and a low-speed limit: an answer slower on
+//   average than the limit over its last window (HttpPace, waiting for it
+//   included; interim answers bring no body and count as waiting) is
+//   dropped as soon as a window shows it, and so is one whose announced
+//   rest cannot arrive before the deadline at the pace of its last window.
+//   An answer without a length announces no rest: the low-speed limit and
+//   the deadline bound it.
 // - A time-out says what it waited for: a connection never made, or the
 //   answer on a connection made or kept.
 // - An exchange cut short (fewer bytes than announced, chunks without the
@@ -72,9 +79,8 @@ public:
         TimedOut,
         // Slower than the low-speed limit on average over its last window.
         TooSlow,
-        // What the answer may still bring (the rest it announced, or up to
-        // the cap without a length) cannot arrive before the deadline at the
-        // pace of its last low-speed window.
+        // The rest the answer announced cannot arrive before the deadline at
+        // the pace of its last low-speed window.
         TooSlowToFinish,
         // Cut short, refused by the peer, a name not found, a certificate
         // not trusted, a request not repeated...
@@ -82,6 +88,12 @@ public:
         // The body sink refused a piece (its owner knows why).
         NotStored,
     };
+
+    // Apache's and Node's keep-alive time is 5 s (nginx's 75 s, IIS's
+    // 120 s): a connection idle for 4 s or more is never used again, so
+    // a request does not go out on a connection such a server is closing.
+    // A burst of snapshots or bars, milliseconds apart, keeps its connection.
+    static constexpr int defaultKeptIdleSeconds = 3;
 
     struct Limits
     {
@@ -93,14 +105,18 @@ public:
         // only bound.
         long lowSpeedBytesPerSecond = 0;
         int lowSpeedSeconds = 0;
-        // Give the answer up as soon as what it may still bring cannot arrive
-        // before the deadline at the pace of its last lowSpeedSeconds: the
-        // rest it announced (Content-Length), or without a length the rest
-        // up to maxBodyBytes, which is all a sender can know of an answer
-        // that says nothing of its end. A trickle just above the low-speed
-        // limit would otherwise hold the sender to the deadline. Needs
-        // lowSpeedSeconds.
+        // Give the answer up as soon as the rest it announced
+        // (Content-Length) cannot arrive before the deadline at the pace of
+        // its last lowSpeedSeconds: a trickle just above the low-speed limit
+        // would otherwise hold the sender to the deadline. An answer without
+        // a length announces no rest (its cap is no estimate of it: a
+        // steady package of a few megabytes would be given up as if it were
+        // the cap), so only the low-speed limit and the deadline end it.
+        // Needs lowSpeedSeconds.
         bool giveUpWhenLate = false;
+        // A kept connection serves the exchange only when it has been idle
+        // for less than this and one second (libcurl counts whole seconds).
+        int keptIdleSeconds = defaultKeptIdleSeconds;
     };
 
     struct Request
@@ -111,6 +127,10 @@ public:
         // Sent in this order, encoded as given.
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
+        // Asking it twice changes nothing on the server (a read), so it may
+        // be sent once more when its connection closed before any answer.
+        // A GET always may.
+        bool repeatable = false;
     };
 
     struct Answer
@@ -139,6 +159,11 @@ public:
     HttpTransfer &operator=(const HttpTransfer &) = delete;
 
     static bool isKnownMethod(const QByteArray &method);
+    // The room a body takes before `needed` bytes of it are written, when it
+    // has `capacity` (kept when it is enough): what the answer announced
+    // (-1: nothing), else twice the room it had or `needed`, whichever is
+    // more, so never more than twice what came; never beyond `cap`.
+    static qint64 bodyRoom(qint64 needed, qint64 capacity, qint64 announced, qint64 cap);
 
     // Starts the exchange on the runner, which must be of this thread and
     // outlive the transfer; done runs once, from the runner's loop (never
@@ -167,6 +192,8 @@ private:
     void set(CURLoption option, Value value);
     bool configure();
     void setMethod();
+    bool repeatable() const;
+    bool sendOnFreshConnection();
     void reserveFor(qint64 more);
     bool slowOrLate();
     void finish(CURLcode result, CURLMcode multiResult);
@@ -188,10 +215,12 @@ private:
     // Why the pace ended the answer (too slow, or too late to finish).
     End m_paceEnd = End::Completed;
     QString m_paceReason;
-    // Times the request went out on a connection (made or kept), and whether
-    // its sending once more was refused.
+    // Times the request went out on a connection (made or kept) since the
+    // transfer (re)started, whether curl's own sending once more was refused,
+    // and whether the request went out again on a new connection.
     int m_sends = 0;
     bool m_notRepeated = false;
+    bool m_sentFresh = false;
     QByteArray m_body;
     // Everything of the stream after the headers, chunk framing included.
     qint64 m_streamBytes = 0;

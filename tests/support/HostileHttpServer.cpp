@@ -1,5 +1,7 @@
 #include "support/HostileHttpServer.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -49,6 +51,20 @@ QByteArray chunk(const QByteArray &data)
 {
     return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
 }
+
+// Counts a trickle while it sends (tricklesRunning).
+struct Trickle
+{
+    explicit Trickle(std::atomic<int> &running)
+        : running(running)
+    {
+        ++running;
+    }
+    ~Trickle() { --running; }
+    Trickle(const Trickle &) = delete;
+    Trickle &operator=(const Trickle &) = delete;
+    std::atomic<int> &running;
+};
 
 } // namespace
 
@@ -144,7 +160,8 @@ QList<HostileHttpServer::Shape> HostileHttpServer::hostileShapes()
             Shape::AnnouncedBeyondCap, Shape::LengthLongerThanBody, Shape::TwoContentLengths,
             Shape::ChunkedWithoutLastChunk, Shape::ManyHeaders,  Shape::HugeHeaderLine,
             Shape::EndlessHeaders, Shape::ManyContinues,          Shape::HugeChunkSizeLine,
-            Shape::HugeChunkExtension, Shape::Silent,             Shape::Trickling};
+            Shape::HugeChunkExtension, Shape::Silent,             Shape::Trickling,
+            Shape::SwitchingProtocols, Shape::Processing};
 }
 
 const char *HostileHttpServer::shapeName(Shape shape)
@@ -169,9 +186,12 @@ const char *HostileHttpServer::shapeName(Shape shape)
     case Shape::Silent: return "silent server";
     case Shape::Trickling: return "trickling server";
     case Shape::TricklingWithLength: return "trickling server announcing its length";
+    case Shape::TricklingWithoutLength: return "trickling server without a length";
     case Shape::Chunked: return "chunked body";
     case Shape::UntilClose: return "body ended by a close";
     case Shape::AnswersOnceThenDrops: return "server that drops the second request of a connection";
+    case Shape::SwitchingProtocols: return "101 Switching Protocols unasked";
+    case Shape::Processing: return "102 Processing stream";
     }
     return "?";
 }
@@ -201,6 +221,7 @@ void HostileHttpServer::serve(int socket)
 {
     ++m_connectionCount;
     Request request;
+    QElapsedTimer sinceAnswer;
     for (bool first = true; readRequest(socket, request); first = false) {
         Answer chosen;
         chosen.status = 404;
@@ -212,13 +233,21 @@ void HostileHttpServer::serve(int socket)
             if (found != m_routes.end())
                 chosen = found->second;
         }
-        const bool dropped = chosen.shape == Shape::AnswersOnceThenDrops && !first;
+        const bool idleTooLong = !first && chosen.keptIdleLimitMs > 0 && sinceAnswer.elapsed() > chosen.keptIdleLimitMs;
+        const bool dropped = (chosen.shape == Shape::AnswersOnceThenDrops && !first) || idleTooLong;
         const int delayMs = chosen.delayMs + (first ? chosen.newConnectionDelayMs : 0);
         if (dropped || (delayMs > 0 && !pause(delayMs)))
             break;
         answer(socket, chosen);
+        sinceAnswer.start();
         if (!keepsConnection(chosen))
             break;
+        if (chosen.closeKeptAfterMs > 0) {
+            // Closed with a request that came meanwhile unread: the client
+            // sees its connection reset, the request never answered.
+            pause(chosen.closeKeptAfterMs);
+            break;
+        }
         request = Request();
     }
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -318,13 +347,31 @@ void HostileHttpServer::waitForClose(int socket)
     }
 }
 
-void HostileHttpServer::trickleChunks(int socket, const Answer &answer)
+// total < 0: for ever.
+void HostileHttpServer::trickleChunks(int socket, const Answer &answer, qint64 total)
 {
     if (!sendAll(socket, head(200, {{"Transfer-Encoding", "chunked"}, {"Connection", "close"}}) + "\r\n"))
         return;
-    const QByteArray piece = chunk(QByteArray(qMax(1, answer.trickleBytes), 'x'));
-    while (!m_stopping && sendAll(socket, piece)) {
-        m_trickled += answer.trickleBytes;
+    const int step = qMax(1, answer.trickleBytes);
+    for (qint64 sent = 0; !m_stopping && (total < 0 || sent < total);) {
+        const int size = int(total < 0 ? step : qMin<qint64>(step, total - sent));
+        const QByteArray piece = answer.body.mid(int(sent), size).leftJustified(size, 'x');
+        if (!sendAll(socket, chunk(piece)))
+            return;
+        sent += size;
+        m_trickled += size;
+        if (!pause(answer.trickleIntervalMs, socket))
+            return;
+    }
+    sendAll(socket, "0\r\n\r\n");
+}
+
+void HostileHttpServer::sendInterimAnswers(int socket, const Answer &answer)
+{
+    const Trickle running(m_trickling);
+    const QByteArray interim = "HTTP/1.1 102 Processing\r\n\r\n";
+    while (!m_stopping && sendAll(socket, interim)) {
+        m_trickled += interim.size();
         if (!pause(answer.trickleIntervalMs, socket))
             return;
     }
@@ -332,26 +379,23 @@ void HostileHttpServer::trickleChunks(int socket, const Answer &answer)
 
 void HostileHttpServer::trickle(int socket, const Answer &answer)
 {
-    ++m_trickling;
-    struct Ended
-    {
-        std::atomic<int> &trickling;
-        ~Ended() { --trickling; }
-    } ended{m_trickling};
-    if (answer.shape == Shape::Trickling && answer.trickleChunked) {
-        trickleChunks(socket, answer);
+    const Trickle running(m_trickling);
+    const bool announced = answer.shape == Shape::TricklingWithLength;
+    const qint64 length = answer.body.isEmpty() ? answer.size : answer.body.size();
+    // Trickling never ends; the others end after their body.
+    const qint64 bodyBytes = answer.shape == Shape::Trickling ? -1 : length;
+    if (answer.trickleChunked && !announced) {
+        trickleChunks(socket, answer, bodyBytes);
         return;
     }
     // Without a length the body is whatever comes until the close, so no cap
     // ends it before the deadline does; with one, only the time it would
     // take does.
     QList<QPair<QByteArray, QByteArray>> headers{{"Connection", "close"}};
-    const bool announced = answer.shape == Shape::TricklingWithLength;
-    const qint64 length = answer.body.isEmpty() ? answer.size : answer.body.size();
     if (announced)
         headers.append(qMakePair(QByteArray("Content-Length"), QByteArray::number(length)));
     const QByteArray start = head(200, headers) + "\r\n";
-    const qint64 total = announced ? start.size() + length : -1;
+    const qint64 total = bodyBytes < 0 ? -1 : start.size() + bodyBytes;
     const int step = qMax(1, answer.trickleBytes);
     for (qint64 sent = 0; !m_stopping && (total < 0 || sent < total);) {
         QByteArray piece;
@@ -366,7 +410,10 @@ void HostileHttpServer::trickle(int socket, const Answer &answer)
         if (!pause(answer.trickleIntervalMs, socket))
             return;
     }
-    waitForClose(socket);
+    // A body without a length ends with the connection; one with a length
+    // is read whole by the client, which then closes.
+    if (announced)
+        waitForClose(socket);
 }
 
 bool HostileHttpServer::pause(int ms, int socket)
@@ -474,8 +521,16 @@ void HostileHttpServer::answer(int socket, const Answer &answer)
     case Shape::Silent:
         waitForClose(socket);
         return;
+    case Shape::SwitchingProtocols:
+        sendAll(socket, "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n");
+        waitForClose(socket);
+        return;
+    case Shape::Processing:
+        sendInterimAnswers(socket, answer);
+        return;
     case Shape::Trickling:
     case Shape::TricklingWithLength:
+    case Shape::TricklingWithoutLength:
         trickle(socket, answer);
         return;
     }

@@ -68,6 +68,9 @@ public:
         // many bytes at that pace: the body given, or `size` bytes of filler
         // without one.
         TricklingWithLength,
+        // The same bytes at that pace without a length: ended by a close, or
+        // with trickleChunked each piece a chunk and then the last chunk.
+        TricklingWithoutLength,
         // The body given, or `size` bytes of filler without one, at full
         // speed: in chunks of 64 KiB and the last chunk.
         Chunked,
@@ -78,6 +81,12 @@ public:
         // answer, as a server that took a request and went away. A new
         // connection is answered again.
         AnswersOnceThenDrops,
+        // "101 Switching Protocols" to a request that asked no upgrade, then
+        // silence until the client closes.
+        SwitchingProtocols,
+        // "102 Processing" every trickleIntervalMs, for ever: interim
+        // answers and never a final one.
+        Processing,
     };
 
     struct Answer
@@ -100,6 +109,16 @@ public:
         // answer of its own path.
         bool keepOpen = false;
         int newConnectionDelayMs = 0;
+        // A kept connection closed this long after its answer, whatever came
+        // on it meanwhile left unread (a request that went out on it is
+        // never answered): a server whose keep-alive time ran out as the
+        // request arrived. 0: kept until the client closes it.
+        int closeKeptAfterMs = 0;
+        // A request that comes on a kept connection more than this long
+        // after its last answer is read and the connection closed without an
+        // answer: the server's keep-alive time ran out just as the request
+        // arrived. 0: any request is answered.
+        int keptIdleLimitMs = 0;
     };
 
     struct Request
@@ -130,9 +149,10 @@ public:
 
     QList<Request> requests() const;
     int requestCount(const QString &path) const;
-    // The bytes every trickle has sent so far: no more than trickleBytes a
-    // trickleIntervalMs from the request on, so a count bounds how long the
-    // client listened.
+    // The bytes every trickle has sent so far (a Processing stream's
+    // interim answers included): no more than trickleBytes (one interim
+    // answer) a trickleIntervalMs from the request on, so a count bounds
+    // how long the client listened.
     qint64 trickledBytes() const { return m_trickled; }
     // The trickles still sending (each ends as its client closes, or as the
     // server stops): a count read while none runs is its clients' alone.
@@ -158,7 +178,8 @@ private:
     // The body given, or `size` bytes of filler; chunked or not.
     bool sendBody(int socket, const Answer &answer, bool chunked);
     void trickle(int socket, const Answer &answer);
-    void trickleChunks(int socket, const Answer &answer);
+    void trickleChunks(int socket, const Answer &answer, qint64 total);
+    void sendInterimAnswers(int socket, const Answer &answer);
     // False when the server stops meanwhile, or the client closes `socket`.
     bool pause(int ms, int socket = -1);
     void waitForClose(int socket);

@@ -25,10 +25,16 @@ bool ResidentPeak::reset()
         return false;
     clear.close();
     m_base = statusBytes("VmRSS");
-    return m_base > 0;
+    m_addressBase = statusBytes("VmSize");
+    return m_base > 0 && m_addressBase > 0;
 }
 
 qint64 ResidentPeak::growth() const
 {
     return statusBytes("VmHWM") - m_base;
+}
+
+qint64 ResidentPeak::addressGrowth() const
+{
+    return statusBytes("VmPeak") - m_addressBase;
 }

@@ -12,7 +12,13 @@ public:
     // False when the kernel does not let the mark be reset.
     bool reset();
     qint64 growth() const;
+    // The most address space the process held (VmPeak) above what it held
+    // at reset(). The kernel's mark cannot be reset: it counts from the
+    // process's start (a forked child's from the fork), so the figure is a
+    // fresh child's own only.
+    qint64 addressGrowth() const;
 
 private:
     qint64 m_base = 0;
+    qint64 m_addressBase = 0;
 };

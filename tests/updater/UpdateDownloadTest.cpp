@@ -193,6 +193,11 @@ TEST_F(UpdateDownloadTest, EachDownloadEndsWithinItsDeadlineAndNamesItsStage)
          Result::DownloadTimedOut, "应答过慢：连续1秒平均每秒不到1024字节"},
         {"trickling package on the signature's connection", kPackagePath, Shape::Trickling, 0, true,
          Result::DownloadTimedOut, "应答过慢：连续1秒平均每秒不到1024字节"},
+        // Interim answers bring nothing: waiting, as silence is.
+        {"interim answers for the signature", kSignaturePath, Shape::Processing, 0, false,
+         Result::SignatureDownloadTimedOut, "应答超时：1000毫秒内未完成"},
+        {"interim answers for the package", kPackagePath, Shape::Processing, 0, false, Result::DownloadTimedOut,
+         "应答过慢：连续1秒平均每秒不到1024字节"},
         // Five hops in time each, not all together: whichever hop the
         // deadline ends in, waiting for its connection or its answer.
         {"slow redirects of the signature", kSignaturePath, Shape::Plain, 300, false,
@@ -468,13 +473,15 @@ TEST_F(UpdateDownloadTest, ThePackageFileChangedOnDiskIsNeverInstalled)
     }
 }
 
-// A package is given up as soon as what it may still bring cannot come
-// before the deadline at the pace of the last low-speed window, however far
-// above the low-speed limit it trickles: the rest it announced, or without a
-// length (chunked, or ended by a close) the rest up to its cap, which used to
-// hold the Updater the whole deadline. One that can come in time, or comes
-// whole at full speed without a length, is installed.
-TEST_F(UpdateDownloadTest, ATrickleThatCannotFinishInTimeEndsAtItsFirstWindow)
+// A package is given up as soon as the rest it announced cannot come before
+// the deadline at the pace of the last low-speed window, however far above
+// the low-speed limit it trickles. One without a length (chunked, or ended
+// by a close) announces no rest: at a steady pace above the limit it comes
+// whole, however many windows it takes (its cap taken for its rest had
+// given up every such package slower than the cap over the deadline), and
+// only the deadline ends one that never ends; below the limit it ends
+// within its window.
+TEST_F(UpdateDownloadTest, OnlyAnAnnouncedRestIsJudgedByTheTimeLeft)
 {
     struct Case
     {
@@ -484,6 +491,8 @@ TEST_F(UpdateDownloadTest, ATrickleThatCannotFinishInTimeEndsAtItsFirstWindow)
         // Sent (announced with TricklingWithLength); empty: filler, 100 MB
         // of it with a length.
         QByteArray body;
+        int trickleBytes;
+        int deadlineMs;
         Result result;
         const char *logged;
     };
@@ -491,17 +500,26 @@ TEST_F(UpdateDownloadTest, ATrickleThatCannotFinishInTimeEndsAtItsFirstWindow)
     zip.addFile("VorbekClient", "new client");
     zip.addFile("resources/filler.bin", QByteArray(30 * 1024, 'f'), false);
     package = zip.build();
+    // 11 KB a second, a piece each half second: the package takes three
+    // low-speed windows.
+    constexpr int kSteady = 5600;
     const Case cases[] = {
-        {"100 MB at 11 KB a second", Shape::TricklingWithLength, false, QByteArray(), Result::DownloadTooSlow,
-         "应答过慢：最近1秒平均每秒"},
-        {"no length at 11 KB a second, ended by a close", Shape::Trickling, false, QByteArray(),
-         Result::DownloadTooSlow, "应答过慢：应答未告知长度，最近1秒平均每秒"},
-        {"no length at 11 KB a second, chunked", Shape::Trickling, true, QByteArray(), Result::DownloadTooSlow,
-         "应答过慢：应答未告知长度，最近1秒平均每秒"},
-        {"30 KB at 11 KB a second", Shape::TricklingWithLength, false, package, Result::Installed, "更新包签名有效"},
-        {"no length at full speed, ended by a close", Shape::UntilClose, false, package, Result::Installed,
+        {"100 MB at 11 KB a second", Shape::TricklingWithLength, false, QByteArray(), kSteady, 60000,
+         Result::DownloadTooSlow, "应答过慢：最近1秒平均每秒"},
+        {"30 KB at 11 KB a second", Shape::TricklingWithLength, false, package, kSteady, 60000, Result::Installed,
          "更新包签名有效"},
-        {"no length at full speed, chunked", Shape::Chunked, false, package, Result::Installed, "更新包签名有效"},
+        {"no length at 11 KB a second, ended by a close", Shape::TricklingWithoutLength, false, package, kSteady,
+         60000, Result::Installed, "更新包签名有效"},
+        {"no length at 11 KB a second, chunked", Shape::TricklingWithoutLength, true, package, kSteady, 60000,
+         Result::Installed, "更新包签名有效"},
+        {"no length at full speed, ended by a close", Shape::UntilClose, false, package, kSteady, 60000,
+         Result::Installed, "更新包签名有效"},
+        {"no length at full speed, chunked", Shape::Chunked, false, package, kSteady, 60000, Result::Installed,
+         "更新包签名有效"},
+        {"no length at 11 KB a second without end", Shape::Trickling, true, QByteArray(), kSteady, 3000,
+         Result::DownloadTimedOut, "应答超时："},
+        {"no length at 1 KB a second", Shape::Trickling, false, QByteArray(), 500, 60000, Result::DownloadTimedOut,
+         "应答过慢：连续1秒平均每秒不到1024字节"},
     };
     server.route(kSignaturePath, HostileHttpServer::plain(key.sign(package).toBase64()));
     for (const Case &c : cases) {
@@ -510,7 +528,7 @@ TEST_F(UpdateDownloadTest, ATrickleThatCannotFinishInTimeEndsAtItsFirstWindow)
         HostileHttpServer::Answer trickle = HostileHttpServer::shaped(c.shape);
         trickle.body = c.body;
         trickle.size = 100LL * 1000 * 1000;
-        trickle.trickleBytes = 5600;
+        trickle.trickleBytes = c.trickleBytes;
         trickle.trickleIntervalMs = 500;
         trickle.trickleChunked = c.chunked;
         server.route(kPackagePath, trickle);
@@ -519,20 +537,20 @@ TEST_F(UpdateDownloadTest, ATrickleThatCannotFinishInTimeEndsAtItsFirstWindow)
         ASSERT_TRUE(waitFor([&] { return server.tricklesRunning() == 0; }));
         const qint64 before = server.trickledBytes();
         stages.clear();
-        const Result result = run([](UpdateSession &session) {
-            // The deadline's minute, the low-speed window's second.
-            session.packageLimits = {200LL * 1000 * 1000, 60000, 1024, 1, true};
+        const Result result = run([&c](UpdateSession &session) {
+            // The low-speed window's second.
+            session.packageLimits = {200LL * 1000 * 1000, c.deadlineMs, 1024, 1, true};
         });
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(stages.last(), UpdateSession::resultText(c.result));
         EXPECT_TRUE(log().contains(QString::fromUtf8(c.logged))) << log().toStdString();
-        if (c.result == Result::DownloadTooSlow) {
-            // Ended within a few windows, not at the minute: no more than ten
-            // seconds of the trickle came.
-            EXPECT_LT(server.trickledBytes() - before, 20 * 5600);
-            EXPECT_EQ(InstallationFiles::readFile(installDir.filePath(QStringLiteral("VorbekClient"))), "old client");
-        } else {
+        if (c.result == Result::Installed) {
             EXPECT_EQ(InstallationFiles::readFile(installDir.filePath(QStringLiteral("VorbekClient"))), "new client");
+        } else {
+            // Ended within a few windows of its end, not at the minute: no
+            // more than ten seconds of the trickle came.
+            EXPECT_LT(server.trickledBytes() - before, 20 * c.trickleBytes);
+            EXPECT_EQ(InstallationFiles::readFile(installDir.filePath(QStringLiteral("VorbekClient"))), "old client");
         }
         EXPECT_TRUE(stagingAtLastStage.isEmpty()) << stagingAtLastStage.join(' ').toStdString();
     }

@@ -54,6 +54,13 @@ TEST(HttpAnswerRulesTest, HeadersAreJudgedAsTheyArrive)
         // An informational answer's length is its own; the final one's stands.
         {"continue with a length", {"HTTP/1.1 100 Continue", "Content-Length: 7", "", ok, "Content-Length: 5", ""},
          Refusal::None, ""},
+        // Interim answers pass; a switch of protocols no request asked for
+        // is refused at its status line, before or after them.
+        {"processing, then the answer", {"HTTP/1.1 102 Processing", "", "HTTP/1.1 103 Early Hints", "", ok, ""},
+         Refusal::None, ""},
+        {"switching protocols", {"HTTP/1.1 101 Switching Protocols"}, Refusal::SwitchedProtocols, "101"},
+        {"switching after a continue", {"HTTP/1.1 100 Continue", "", "HTTP/1.1 101 Switching Protocols"},
+         Refusal::SwitchedProtocols, "101"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -52,6 +52,9 @@ const Expected kExpected[] = {
     {Shape::HugeChunkExtension, 0, false, false, "应答已拒绝：分块编码的块长度行、扩展和尾部比正文多出65536字节以上"},
     {Shape::Silent, HttpClient::timeoutStatus, false, false, "应答超时：1500毫秒内未完成"},
     {Shape::Trickling, HttpClient::timeoutStatus, false, false, "应答超时：1500毫秒内未完成"},
+    {Shape::SwitchingProtocols, 0, false, false, "应答已拒绝：请求未要求切换协议，应答却是101 Switching Protocols"},
+    // Interim answers are no answer: held to the deadline as silence is.
+    {Shape::Processing, HttpClient::timeoutStatus, false, false, "应答超时：1500毫秒内未完成"},
 };
 
 void PrintTo(const Expected &expected, std::ostream *out)

@@ -2,45 +2,87 @@
 #include "util/HttpClient.h"
 #include "util/HttpRequest.h"
 #include "util/HttpResponse.h"
+#include "util/HttpService.h"
+#include "util/HttpTransfer.h"
 
 #include "support/HostileHttpServer.h"
 #include "support/LogCapture.h"
 
+#include <QElapsedTimer>
+#include <QMap>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using namespace Tulvane::Http;
 using Shape = HostileHttpServer::Shape;
 
 namespace {
 
-std::unique_ptr<HttpResponse> send(HttpClient &client, const QString &method, const QUrl &url)
+std::unique_ptr<HttpResponse> send(HttpClient &client, const QString &method, const QUrl &url, bool repeatable = false)
 {
     HttpRequest request;
     request.method = method;
     request.url = url;
+    request.repeatable = repeatable;
     request.body()->data = "{\"segment\":\"vorbek\"}";
     return std::unique_ptr<HttpResponse>(client.send(&request));
+}
+
+// `count` GETs at once, each from a thread of its own as pool tasks send,
+// each to its own query (?n=first..); how many were answered 200.
+int concurrentGets(const HostileHttpServer &server, const QString &path, int first, int count)
+{
+    std::vector<std::thread> threads;
+    std::vector<int> statuses(std::size_t(count), 0);
+    for (int i = 0; i < count; ++i) {
+        threads.emplace_back([&server, &path, &statuses, first, i] {
+            HttpClient client;
+            statuses[std::size_t(i)] = send(client, QStringLiteral("GET"),
+                                            server.url(QStringLiteral("%1?n=%2").arg(path).arg(first + i)))
+                                           ->status;
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    return int(std::count(statuses.cbegin(), statuses.cend(), 200));
+}
+
+// The most times one request line reached the server.
+int mostReceived(const HostileHttpServer &server)
+{
+    QMap<QByteArray, int> received;
+    int most = 0;
+    for (const HostileHttpServer::Request &request : server.requests())
+        most = qMax(most, ++received[request.target]);
+    return most;
 }
 
 } // namespace
 
 // A server that takes a request on a kept connection and closes it without
-// an answer: a POST (or a PUT or DELETE) is never sent again behind the
-// sender's back, the exchange is a failed one and the log says why; a GET,
-// which asks and changes nothing, is sent once more on a new connection and
-// answered there.
-TEST(HttpKeptConnectionTest, ARequestTheServerTookIsNeverSentAgainUnlessItIsAGet)
+// an answer: a request that may change something (a POST, PUT or DELETE not
+// marked repeatable) is never sent again behind the sender's back, the
+// exchange is a failed one and the log says why; a GET, or any request
+// marked repeatable, is sent once more on a new connection and answered
+// there.
+TEST(HttpKeptConnectionTest, ARequestTheServerTookIsSentAgainOnlyWhenRepeatable)
 {
     struct Case
     {
         const char *method;
+        bool repeatable;
         bool sentAgain;
     };
-    const Case cases[] = {{"POST", false}, {"PUT", false}, {"DELETE", false}, {"GET", true}};
+    const Case cases[] = {{"POST", false, false}, {"PUT", false, false}, {"DELETE", false, false},
+                          {"GET", false, true},   {"POST", true, true},   {"PUT", true, true}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.method);
+        SCOPED_TRACE(std::string(c.method) + (c.repeatable ? ", repeatable" : ""));
         HostileHttpServer server;
         ASSERT_TRUE(server.start());
         HostileHttpServer::Answer answer = HostileHttpServer::shaped(Shape::AnswersOnceThenDrops);
@@ -48,13 +90,14 @@ TEST(HttpKeptConnectionTest, ARequestTheServerTookIsNeverSentAgainUnlessItIsAGet
         server.route(QStringLiteral("/login"), answer);
         const QUrl url = server.url(QStringLiteral("/login"));
         HttpClient client;
-        ASSERT_EQ(send(client, c.method, url)->status, 200);
+        ASSERT_EQ(send(client, c.method, url, c.repeatable)->status, 200);
         const LogCapture log;
-        const auto second = send(client, c.method, url);
+        const auto second = send(client, c.method, url, c.repeatable);
         EXPECT_EQ(server.requestCount(QStringLiteral("/login")), c.sentAgain ? 3 : 2);
         if (c.sentAgain) {
             EXPECT_EQ(second->status, 200);
             EXPECT_EQ(second->body()->data, answer.body);
+            EXPECT_EQ(log.count(QStringLiteral("不再重发")), 0) << log.messages().join('\n').toStdString();
         } else {
             EXPECT_EQ(second->status, 0);
             EXPECT_FALSE(second->timedOut);
@@ -68,6 +111,111 @@ TEST(HttpKeptConnectionTest, ARequestTheServerTookIsNeverSentAgainUnlessItIsAGet
         for (const HostileHttpServer::Request &request : server.requests())
             EXPECT_EQ(request.method, QByteArray(c.method));
     }
+}
+
+// The second send of a repeatable request goes on a new connection: with
+// kept connections the server closes on reuse, curl's own second send took
+// another one and the GET failed (three of them: whichever two are taken
+// first, the second send must not take the third). Against many such
+// connections and 50 GETs at once, every GET is answered and none reaches
+// the server more than twice.
+TEST(HttpKeptConnectionTest, ASecondSendNeverMeetsAnotherDeadConnection)
+{
+    HostileHttpServer server;
+    ASSERT_TRUE(server.start());
+    HostileHttpServer::Answer answer = HostileHttpServer::shaped(Shape::AnswersOnceThenDrops);
+    answer.body = "{}";
+    // Long enough for the GETs of a round to be out together, each on a
+    // connection of its own.
+    answer.newConnectionDelayMs = 100;
+    server.route(QStringLiteral("/list"), answer);
+    ASSERT_EQ(concurrentGets(server, QStringLiteral("/list"), 0, 3), 3);
+    ASSERT_EQ(server.connectionCount(), 3);
+    {
+        const LogCapture log;
+        EXPECT_EQ(concurrentGets(server, QStringLiteral("/list"), 3, 1), 1) << log.messages().join('\n').toStdString();
+        EXPECT_LE(server.requestCount(QStringLiteral("/list")), 3 + 2);
+    }
+
+    // As many kept connections as the client keeps, then rounds of 50.
+    answer.newConnectionDelayMs = 0;
+    server.route(QStringLiteral("/list"), answer);
+    ASSERT_EQ(concurrentGets(server, QStringLiteral("/list"), 100, 8), 8);
+    const LogCapture log;
+    for (int round = 1; round <= 3; ++round)
+        EXPECT_EQ(concurrentGets(server, QStringLiteral("/list"), 1000 * round, 50), 50) << "round " << round;
+    EXPECT_EQ(log.countAt(QStringLiteral("的"), LogCapture::Error), 0) << log.messages().join('\n').toStdString();
+    EXPECT_LE(mostReceived(server), 2);
+}
+
+// A kept connection idle past the client's limit is never used again: a
+// server that closes an idle connection as a request arrives on it loses no
+// request then, not even one that is sent once only. One used sooner is
+// kept. Libcurl counts whole seconds: a limit of 1 keeps a connection idle
+// up to 2 s.
+TEST(HttpKeptConnectionTest, AConnectionIdleBeyondItsLimitIsNotUsedAgain)
+{
+    struct Case
+    {
+        const char *name;
+        int idleMs;
+        int connections;
+    };
+    const Case cases[] = {
+        {"idle a tenth of a second", 100, 1},
+        {"idle within the limit's second", 1500, 1},
+        {"idle beyond the limit", 2300, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HostileHttpServer server;
+        ASSERT_TRUE(server.start());
+        HostileHttpServer::Answer answer = HostileHttpServer::plain("{}");
+        answer.keepOpen = true;
+        answer.keptIdleLimitMs = 2000;
+        server.route(QStringLiteral("/order"), answer);
+        HttpTransfer::Limits limits;
+        limits.deadlineMs = 5000;
+        limits.keptIdleSeconds = 1;
+        HttpTransfer::Request request;
+        request.method = "POST";
+        request.url = server.url(QStringLiteral("/order"));
+        request.body = "{}";
+        ASSERT_EQ(HttpService::instance().exchange(request, limits).status, 200);
+        // The idle time is what is tested: nothing else to wait for.
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.idleMs));
+        const HttpTransfer::Answer second = HttpService::instance().exchange(request, limits);
+        EXPECT_EQ(second.end, HttpTransfer::End::Completed) << second.reason.toStdString();
+        EXPECT_EQ(second.status, 200);
+        EXPECT_EQ(server.connectionCount(), c.connections);
+        EXPECT_EQ(server.requestCount(QStringLiteral("/order")), 2);
+    }
+}
+
+// The second send gets what is left of the exchange's one deadline, not a
+// deadline of its own.
+TEST(HttpKeptConnectionTest, ASecondSendEndsWithinTheFirstOnesDeadline)
+{
+    HostileHttpServer server;
+    ASSERT_TRUE(server.start());
+    HostileHttpServer::Answer answer = HostileHttpServer::plain("{}");
+    answer.keepOpen = true;
+    answer.closeKeptAfterMs = 1000;
+    server.route(QStringLiteral("/list"), answer);
+    HttpClient client;
+    ASSERT_EQ(send(client, QStringLiteral("GET"), server.url(QStringLiteral("/list")))->status, 200);
+    // The request goes out on the kept connection, the server closes it a
+    // second later; the new connection is silent for longer than is left.
+    answer.newConnectionDelayMs = 5000;
+    server.route(QStringLiteral("/list"), answer);
+    client.setTimeoutMs(1500);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const auto response = send(client, QStringLiteral("GET"), server.url(QStringLiteral("/list")));
+    EXPECT_TRUE(response->timedOut);
+    // 1.5 s, and scheduling: a second send with a deadline of its own would
+    // end after 2.5 s.
+    EXPECT_LT(elapsed.elapsed(), 2200);
 }
 
 // A time-out on a connection that was kept open names the answer it waited

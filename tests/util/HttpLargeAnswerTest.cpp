@@ -2,6 +2,7 @@
 #include "util/HttpClient.h"
 #include "util/HttpRequest.h"
 #include "util/HttpResponse.h"
+#include "util/HttpTransfer.h"
 
 #include "support/HostileHttpServer.h"
 
@@ -31,9 +32,9 @@ QByteArray pattern(qint64 size)
 } // namespace
 
 // A large answer comes whole and exact, however it is framed: with a
-// Content-Length, chunked, or ended by a close (whose room is taken in a
-// few large steps, the last up to the cap); an answer of exactly the cap is
-// taken, one byte more refused.
+// Content-Length (in the room it announced), chunked, or ended by a close
+// (in room that grows as it comes, never twice the answer); an answer of
+// exactly the cap is taken, one byte more refused.
 TEST(HttpLargeAnswerTest, ComesWholeInEveryFramingUpToItsCap)
 {
     struct Form
@@ -67,6 +68,53 @@ TEST(HttpLargeAnswerTest, ComesWholeInEveryFramingUpToItsCap)
             EXPECT_EQ(response->status, 200);
             ASSERT_EQ(response->body()->data.size(), size);
             EXPECT_TRUE(response->body()->data == answer.body);
+            EXPECT_LE(response->body()->data.capacity(), form.shape == Shape::Plain ? size : 2 * size);
         }
     }
+}
+
+// The room a body takes: the length it announced, at once; without one,
+// room that doubles as it comes, never more than twice what came and never
+// beyond the cap (the cap at once had cost every answer without a length
+// its whole cap of address space, 64 MiB for 5 MB).
+TEST(HttpLargeAnswerTest, ABodyWithoutALengthNeverTakesTwiceWhatCame)
+{
+    constexpr qint64 kKiB = 1024;
+    constexpr qint64 kDefaultCap = 64 * kMiB;
+    struct Case
+    {
+        const char *name;
+        qint64 needed;
+        qint64 capacity;
+        qint64 announced;
+        qint64 room;
+    };
+    const Case cases[] = {
+        {"the first piece", 16 * kKiB, 0, -1, 16 * kKiB},
+        {"room enough", 16 * kKiB, 20 * kKiB, -1, 20 * kKiB},
+        {"doubled", 32 * kKiB, 16 * kKiB, -1, 32 * kKiB},
+        {"doubled past the piece", 48 * kKiB, 32 * kKiB, -1, 64 * kKiB},
+        {"a piece larger than the room", 200 * kKiB, 64 * kKiB, -1, 200 * kKiB},
+        {"past 4 MiB", 4 * kMiB + 16 * kKiB, 4 * kMiB, -1, 8 * kMiB},
+        {"near the cap", 40 * kMiB, 32 * kMiB, -1, kDefaultCap},
+        {"announced, at once", 16 * kKiB, 0, 5 * 1000 * 1000, 5 * 1000 * 1000},
+        {"announced, room kept", 32 * kKiB, 5 * 1000 * 1000, 5 * 1000 * 1000, 5 * 1000 * 1000},
+        {"announced at the cap", 16 * kKiB, 0, kDefaultCap, kDefaultCap},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HttpTransfer::bodyRoom(c.needed, c.capacity, c.announced, kDefaultCap), c.room);
+    }
+    // 5 MB in the pieces libcurl hands over: each step within twice what
+    // came, few steps in all.
+    qint64 capacity = 0;
+    int steps = 0;
+    for (qint64 needed = 16 * kKiB; needed <= 5 * 1000 * 1000; needed += 16 * kKiB) {
+        const qint64 room = HttpTransfer::bodyRoom(needed, capacity, -1, kDefaultCap);
+        ASSERT_LE(room, 2 * needed) << needed;
+        ASSERT_GE(room, needed) << needed;
+        steps += room != capacity ? 1 : 0;
+        capacity = room;
+    }
+    EXPECT_LE(steps, 10);
 }

@@ -257,7 +257,7 @@ int HttpCommUtil::requestTimeoutMs()
 }
 
 HttpCommUtil::Reply HttpCommUtil::send(const QString &method, const QUrl &url,
-                                       qint64 maxBodyBytes, const QByteArray &body)
+                                       qint64 maxBodyBytes, Sending sending, const QByteArray &body)
 {
     Tulvane::Http::HttpClient client;
     client.setTimeoutMs(requestTimeoutMs());
@@ -265,6 +265,7 @@ HttpCommUtil::Reply HttpCommUtil::send(const QString &method, const QUrl &url,
     Tulvane::Http::HttpRequest request;
     request.method = method;
     request.url = url;
+    request.repeatable = sending == Repeatable;
     if (method == QLatin1String("POST"))
         request.headers.insert(QStringLiteral("Content-type"),
                                QStringLiteral("application/json;charset=UTF-8"));
@@ -333,11 +334,11 @@ bool HttpCommUtil::readReply(MarketMessageBase &message, const Reply &reply, QJs
     return false;
 }
 
-void HttpCommUtil::exchange(MarketMessageBase &message, const QString &url)
+void HttpCommUtil::exchange(MarketMessageBase &message, const QString &url, Sending sending)
 {
     const QByteArray body = QJsonDocument(message.toJson()).toJson(QJsonDocument::Compact);
     QJsonObject answer;
-    if (readReply(message, send(QStringLiteral("POST"), QUrl(url), maxMarketAnswerBytes, body),
+    if (readReply(message, send(QStringLiteral("POST"), QUrl(url), maxMarketAnswerBytes, sending, body),
                   answer))
         message.fromJson(answer);
 }
@@ -373,7 +374,7 @@ std::unique_ptr<MarketGetLoginTokenMessage> HttpCommUtil::requestToken(const QSt
     outer.insert(QStringLiteral("s"), QString::fromLatin1(packed));
 
     const Reply reply = send(QStringLiteral("POST"), QUrl(baseUrl + QLatin1String(tokenPath)),
-                             maxMarketAnswerBytes,
+                             maxMarketAnswerBytes, SentOnce,
                              QJsonDocument(outer).toJson(QJsonDocument::Compact));
     QJsonObject answer;
     if (!readReply(*message, reply, answer))

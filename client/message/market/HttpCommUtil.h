@@ -228,8 +228,15 @@ private:
         QByteArray body;
     };
 
+    // Whether a request may reach the server twice. A read (a list, a
+    // snapshot, bars) asks and changes nothing, whatever its method: when
+    // the server closed its kept connection before answering (the usual end
+    // of an idle connection) it is sent once more, on a new connection. A
+    // login token or a quote registration does something each time it
+    // arrives: it is sent once, and a connection lost under it is a failure.
+    enum Sending { SentOnce, Repeatable };
     // One request on a client of its own; POSTs carry the JSON content type.
-    static Reply send(const QString &method, const QUrl &url, qint64 maxBodyBytes,
+    static Reply send(const QString &method, const QUrl &url, qint64 maxBodyBytes, Sending sending,
                       const QByteArray &body = QByteArray());
     // The reply handling every sender shares: the status, then a non-empty
     // body holding a JSON object. Failures set result -1 and the message text.
@@ -241,11 +248,17 @@ private:
     enum Output { KeepOutput, DiscardOutput };
     static GzipResult inflateStepwise(const QByteArray &data, qint64 maxSize, QByteArray &output, Output keep);
     // Posts the message's compact JSON and fills it from the reply.
-    static void exchange(MarketMessageBase &message, const QString &url);
+    static void exchange(MarketMessageBase &message, const QString &url, Sending sending);
     template <typename Message>
-    static std::unique_ptr<Message> post(std::unique_ptr<Message> message, const QString &url)
+    static std::unique_ptr<Message> postRead(std::unique_ptr<Message> message, const QString &url)
     {
-        exchange(*message, url);
+        exchange(*message, url, Repeatable);
+        return message;
+    }
+    template <typename Message>
+    static std::unique_ptr<Message> postOnce(std::unique_ptr<Message> message, const QString &url)
+    {
+        exchange(*message, url, SentOnce);
         return message;
     }
     static std::unique_ptr<MarketGetLoginTokenMessage> requestToken(const QString &baseUrl,

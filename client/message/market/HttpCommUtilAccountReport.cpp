@@ -72,7 +72,7 @@ QString HttpCommUtil::getAccountReportUrl(const QString &account)
     }
 
     // A refused or failed exchange is logged by the client, with its reason.
-    const Reply reply = send(QStringLiteral("GET"), url, maxAccountReportAnswerBytes);
+    const Reply reply = send(QStringLiteral("GET"), url, maxAccountReportAnswerBytes, Repeatable);
     if (reply.status != 200 || reply.body.isEmpty())
         return QString();
     QJsonDocument document;

@@ -1,33 +1,8 @@
 #include "message/market/HttpCommUtil.h"
 
-#include "message/market/MarketFetchBackupQuoteMessage.h"
-#include "message/market/MarketFetchOuterBackupQuoteMessage.h"
-#include "message/market/MarketFetchOuterQuoteMessage.h"
-#include "message/market/MarketFetchQuoteMessage.h"
-#include "message/market/MarketGetContinuousMainInstrumentMessage.h"
 #include "message/market/MarketGetDayKLineMessage.h"
-#include "message/market/MarketGetExchangeMessage.h"
-#include "message/market/MarketGetInstrumentMessage.h"
 #include "message/market/MarketGetLoginTokenMessage.h"
-#include "message/market/MarketGetMainInstrumentMessage.h"
-#include "message/market/MarketGetMinuteKLineDateMessage.h"
-#include "message/market/MarketGetNightInstrumentMessage.h"
-#include "message/market/MarketGetOptionProductMessage.h"
-#include "message/market/MarketGetOuterDayKLineMessage.h"
-#include "message/market/MarketGetOuterExchangeMessage.h"
-#include "message/market/MarketGetOuterInstrumentMessage.h"
-#include "message/market/MarketGetOuterMainInstrumentMessage.h"
-#include "message/market/MarketGetOuterMinuteKLineDateMessage.h"
-#include "message/market/MarketGetOuterProductMessage.h"
-#include "message/market/MarketGetOuterSegmentMessage.h"
-#include "message/market/MarketGetOuterTimeshareMessage.h"
-#include "message/market/MarketGetOuterWeekKLineMessage.h"
-#include "message/market/MarketGetProductMessage.h"
-#include "message/market/MarketGetSegmentMessage.h"
-#include "message/market/MarketGetTimeshareMessage.h"
-#include "message/market/MarketGetWeekKLineMessage.h"
-#include "message/market/MarketOuterRegistMessage.h"
-#include "message/market/MarketRegistMessage.h"
+#include "message/market/MarketSenderCases.h"
 #include "util/MarketServerAddress.h"
 
 #include "support/GzipSamples.h"
@@ -44,8 +19,6 @@
 #include <memory>
 
 namespace {
-
-using Sender = std::function<std::unique_ptr<MarketMessageBase>()>;
 
 // Both servers point at the local test server; the overseas one carries a
 // Url that must not be used.
@@ -93,82 +66,7 @@ QJsonObject bodyObject(const LocalHttpServer::RecordedRequest &request)
 
 TEST_F(HttpCommUtilSenderTest, EveryEndpointIsPostedAsCompactJson)
 {
-    const struct
-    {
-        const char *name;
-        Sender send;
-        const char *path;
-        int command;
-    } cases[] = {
-        {"instrument list", [] { return HttpCommUtil::getInstrumentList(3, 1); },
-         "/vktquote2/instrument/list", 107},
-        {"outer instrument list", [] { return HttpCommUtil::getOuterInstrumentList(3); },
-         "/instrument/list", 107},
-        {"product list", [] { return HttpCommUtil::getProductList(3); }, "/vktquote2/product/list",
-         129},
-        {"outer product list", [] { return HttpCommUtil::getOuterProductList(3); }, "/product/list",
-         129},
-        {"option product list", [] { return HttpCommUtil::getOptionProductList(3); },
-         "/vktquote2/optionproduct/list", 130},
-        {"exchange list", [] { return HttpCommUtil::getExchangeList(3); },
-         "/vktquote2/exchange/list", 128},
-        {"outer exchange list", [] { return HttpCommUtil::getOuterExchangeList(3); },
-         "/exchange/list", 128},
-        {"main list", [] { return HttpCommUtil::getMainInstrumentList(3); },
-         "/vktquote2/maininstrument/list", 108},
-        {"outer main list", [] { return HttpCommUtil::getOuterMainInstrumentList(3); },
-         "/maininstrument/list", 108},
-        {"night list", [] { return HttpCommUtil::getNightInstrumentList(3); },
-         "/vktquote2/nightinstrument/list", 109},
-        {"continuous main list", [] { return HttpCommUtil::getContinuousMainInstrumentList(3); },
-         "/vktquote2/continuousmaininstrument/list", 106},
-        {"regist", [] { return HttpCommUtil::registQuote(3, 10, true, {"rb2405"}); },
-         "/vktquote2/quote/regist", 101},
-        {"regist two lists",
-         [] { return HttpCommUtil::registQuote(3, 10, true, {"rb2405"}, 5, false, {"ag2406"}); },
-         "/vktquote2/quote/regist", 101},
-        {"outer regist", [] { return HttpCommUtil::registOuterQuote(3, 10, true, {"AB2412.XYZ"}); },
-         "/quote/regist", 101},
-        {"outer regist two lists",
-         [] {
-             return HttpCommUtil::registOuterQuote(3, 10, true, {"AB2412.XYZ"}, 0, false,
-                                                   {"CD2412.XYZ"});
-         },
-         "/quote/regist", 101},
-        {"snapshot", [] { return HttpCommUtil::fetchQuote(3, {"rb2405"}); },
-         "/vktquote2/instrument/snapshot", 123},
-        {"outer snapshot", [] { return HttpCommUtil::fetchOuterQuote(3, {"AB2412.XYZ"}); },
-         "/instrument/snapshot", 123},
-        {"backup snapshot", [] { return HttpCommUtil::fetchBackupQuote(3, {"rb2405"}); },
-         "/vktquote2/instrument/backupsnapshot", 124},
-        {"outer backup snapshot",
-         [] { return HttpCommUtil::fetchOuterBackupQuote(3, {"AB2412.XYZ"}); },
-         "/instrument/backupsnapshot", 124},
-        {"minute bars",
-         [] { return HttpCommUtil::getMinuteKLineDateComplement(3, "rb2405", 0, 5, 200); },
-         "/vktquote2/instrument/minuteklinedatecomplement", 130},
-        {"outer minute bars",
-         [] { return HttpCommUtil::getOuterMinuteKLineDateComplement(3, "AB2412.XYZ", 0, 5, 200); },
-         "/instrument/minuteklinedatecomplement", 130},
-        {"time-share", [] { return HttpCommUtil::getTimeshare(3, "rb2405"); },
-         "/vktquote2/instrument/timeshare", 132},
-        {"outer time-share", [] { return HttpCommUtil::getOuterTimeshare(3, "AB2412.XYZ"); },
-         "/instrument/timeshare", 132},
-        {"day bars", [] { return HttpCommUtil::getDayKLine(3, "rb2405", 0, 200); },
-         "/vktquote2/instrument/daykline", 111},
-        {"outer day bars", [] { return HttpCommUtil::getOuterDayKLine(3, "AB2412.XYZ", 0, 200); },
-         "/instrument/daykline", 111},
-        {"week bars", [] { return HttpCommUtil::getWeekKLine(3, "rb2405", 0, 200); },
-         "/vktquote2/instrument/weekkline", 112},
-        {"outer week bars", [] { return HttpCommUtil::getOuterWeekKLine(3, "AB2412.XYZ", 0, 200); },
-         "/instrument/weekkline", 112},
-        {"segments", [] { return HttpCommUtil::getTradingDaySegmentMinute(3, {"rb2405"}, -1); },
-         "/vktquote2/tradingdaysegment_minute", 500},
-        {"outer segments",
-         [] { return HttpCommUtil::getOuterTradingDaySegmentMinute(3, {"AB2412.XYZ"}, -1); },
-         "/tradingdaysegment_minute", 500},
-    };
-    for (const auto &c : cases) {
+    for (const MarketSenderCase &c : marketSenderCases()) {
         server.route(c.path,
                      reply(200, R"({"opCode":7,"result":0,"message":"ok","data":{"instrumentList":[{"instrumentID":"x"}]}})"));
         const int before = server.requests().size();
