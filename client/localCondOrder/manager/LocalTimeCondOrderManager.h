@@ -229,6 +229,8 @@ private:
     // Requests of other threads, handed to the manager's thread.
     EngineInbox inbox{this};
     FiringStep m_firing;
-    // Last: the fetches still running end before the rest of the engine goes.
+    // Last: the fetches still running are waited for (a bounded while)
+    // before the rest of the engine goes; one left running then only finds
+    // the inbox closed.
     FetchThreads m_fetchThreads;
 };
