@@ -142,11 +142,11 @@ LocalTimeCondOrderManager::~LocalTimeCondOrderManager()
 
 void LocalTimeCondOrderManager::init()
 {
-    if (m_initialised) {
+    if (initialised) {
         LOG(ERROR) << "时间条件单管理器已经初始化";
         return;
     }
-    m_initialised = true;
+    initialised = true;
     // Connected before the thread starts. The requests of other threads
     // cross through the inbox, whose own lock carries the records over; the
     // engine's own request for an order insertion stays on its thread.
@@ -195,9 +195,9 @@ void LocalTimeCondOrderManager::init()
 
 void LocalTimeCondOrderManager::ownThreadFinishing()
 {
-    if (m_timerId > 0)
-        killTimer(m_timerId);
-    m_timerId = -1;
+    if (timerId > 0)
+        killTimer(timerId);
+    timerId = -1;
     // Through this thread's connection, before it goes.
     if (m_firing.holdsSettled())
         m_firing.storeSettled();
@@ -215,22 +215,22 @@ void LocalTimeCondOrderManager::slotStartTimeCondOrder()
 
 void LocalTimeCondOrderManager::startTimeCondOrderTimer()
 {
-    if (m_timerId > 0) {
-        killTimer(m_timerId);
-        m_timerId = -1;
+    if (timerId > 0) {
+        killTimer(timerId);
+        timerId = -1;
     }
     const int id = startTimer(checkIntervalMs, Qt::CoarseTimer);
     if (id < 1) {
         LOG(ERROR) << "无法启动时间条件单的定时器";
         return;
     }
-    m_timerId = id;
+    timerId = id;
 }
 
 void LocalTimeCondOrderManager::initSetTimeCondOrderList(const QList<LocalTimeCondOrderModel> &stored,
                                                          const QList<LocalTimeCondOrderModel> &inFlight)
 {
-    m_orders.clear();
+    orders.clear();
     const int tradingDay = m_services.tradingDay().toInt();
     for (LocalTimeCondOrderModel order : stored) {
         bool known = false;
@@ -249,7 +249,7 @@ void LocalTimeCondOrderManager::initSetTimeCondOrderList(const QList<LocalTimeCo
             LOG(INFO) << "初始化从数据库获取时间条件单model时，时间条件单已过期";
             continue;
         }
-        m_orders.append(order);
+        orders.append(order);
     }
     QSet<QString> accounts;
     for (const LocalTimeCondOrderModel &order : inFlight) {
@@ -257,7 +257,7 @@ void LocalTimeCondOrderManager::initSetTimeCondOrderList(const QList<LocalTimeCo
         accounts.insert(order.accountId);
     }
     // The orders still on their way show as triggered until settled.
-    emit signalInitTableWidget(m_orders + inFlight);
+    emit signalInitTableWidget(orders + inFlight);
     // An account already logged in has its orders in its unit's book; the
     // others settle with the list of their login.
     for (const QString &account : qAsConst(accounts)) {
@@ -268,7 +268,7 @@ void LocalTimeCondOrderManager::initSetTimeCondOrderList(const QList<LocalTimeCo
 
 void LocalTimeCondOrderManager::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() != m_timerId)
+    if (event->timerId() != timerId)
         return;
     checkTimeCondOrders();
 }
@@ -280,8 +280,8 @@ void LocalTimeCondOrderManager::checkTimeCondOrders()
     expireDayOrdersOfEarlierDays();
     const QDateTime tickTime = now();
     QList<QPair<int, LocalTimeCondOrderModel>> due;
-    for (int i = 0; i < m_orders.size(); ++i) {
-        const LocalTimeCondOrderModel &order = m_orders.at(i);
+    for (int i = 0; i < orders.size(); ++i) {
+        const LocalTimeCondOrderModel &order = orders.at(i);
         // A paused order waits for the trader; one whose snapshot is on its
         // way fires with it.
         if (order.condOrderState != LocalCondOrderState_Normal || m_firing.inFlight(order.id)
@@ -326,11 +326,11 @@ bool LocalTimeCondOrderManager::mayFire(const LocalTimeCondOrderModel &order) co
 
 void LocalTimeCondOrderManager::fire(const LocalTimeCondOrderModel &order, int position, const QDateTime &tickTime)
 {
-    ++m_orderSequence;
+    ++orderSequence;
     const QTime time = tickTime.time();
     const int customNo = CustomNoUtil::getCustomNo(CustomNoNormal, time.hour(), time.minute(), time.second(),
                                                    static_cast<signed char>(tickTime.date().dayOfWeek()),
-                                                   static_cast<signed char>(m_orderSequence), false);
+                                                   static_cast<signed char>(orderSequence), false);
     if (order.orderPriceType == '5')
         localTimeCondOrderReqOrderInsert(order.accountId, customNo, position, order);
     else
@@ -443,7 +443,7 @@ bool LocalTimeCondOrderManager::send(const QString &tradeId, int customNo, const
     // Requests handled while a snapshot was awaited may have changed or
     // deleted the order; only the order as it now stands may go out.
     const int index = indexOfOrder(order.id);
-    if (index < 0 || !sameOrder(m_orders.at(index), order)) {
+    if (index < 0 || !sameOrder(orders.at(index), order)) {
         LOG(INFO) << QStringLiteral("时间条件单ID:%1 已被修改或删除，不再报单").arg(order.id);
         return false;
     }
@@ -509,9 +509,9 @@ void LocalTimeCondOrderManager::firingReturned(const LocalTimeCondOrderModel &or
 {
     const int index = indexOfOrder(order.id);
     if (index < 0)
-        m_orders.append(order);
+        orders.append(order);
     else
-        m_orders[index].condOrderState = order.condOrderState;
+        orders[index].condOrderState = order.condOrderState;
     m_memos.insert(order.id, memo);
     emit signalStateTimeCondOrder(order.id, order.condOrderState, memo);
 }
@@ -531,9 +531,9 @@ void LocalTimeCondOrderManager::slotLOCTraderOrderError(QString tradeId, LOCRtnE
     m_firing.report(tradeId, order, SentOrderOutcome::ofError(errType, errorId, errorMsg, order));
 }
 
-void LocalTimeCondOrderManager::slotLOCTraderOrderInit(QString tradeId, QList<LOCOrderModel> orders)
+void LocalTimeCondOrderManager::slotLOCTraderOrderInit(QString tradeId, QList<LOCOrderModel> list)
 {
-    m_firing.settleFromList(tradeId, orders);
+    m_firing.settleFromList(tradeId, list);
 }
 
 bool LocalTimeCondOrderManager::write(const LocalTimeCondOrderModel &order)
@@ -562,10 +562,10 @@ void LocalTimeCondOrderManager::expireDayOrdersOfEarlierDays()
 
 void LocalTimeCondOrderManager::expireWhere(const std::function<bool(const LocalTimeCondOrderModel &)> &over)
 {
-    for (int i = m_orders.size() - 1; i >= 0; --i) {
-        if (!over(m_orders.at(i)) || m_firing.inFlight(m_orders.at(i).id))
+    for (int i = orders.size() - 1; i >= 0; --i) {
+        if (!over(orders.at(i)) || m_firing.inFlight(orders.at(i).id))
             continue;
-        LocalTimeCondOrderModel expired = m_orders.at(i);
+        LocalTimeCondOrderModel expired = orders.at(i);
         emit signalStateTimeCondOrder(expired.id, LocalCondOrderState_Expired, QString());
         expired.condOrderState = LocalCondOrderState_Expired;
         if (!write(expired)) {
@@ -585,14 +585,14 @@ int LocalTimeCondOrderManager::dayOf(const QString &tradeId, int marketDay) cons
 
 void LocalTimeCondOrderManager::takeOut(int index)
 {
-    m_memos.remove(m_orders.at(index).id);
-    m_orders.removeAt(index);
+    m_memos.remove(orders.at(index).id);
+    orders.removeAt(index);
 }
 
 int LocalTimeCondOrderManager::indexOfOrder(int id) const
 {
-    for (int i = 0; i < m_orders.size(); ++i) {
-        if (m_orders.at(i).id == id)
+    for (int i = 0; i < orders.size(); ++i) {
+        if (orders.at(i).id == id)
             return i;
     }
     return -1;
@@ -609,7 +609,7 @@ void LocalTimeCondOrderManager::addLocalTimeCondOrderModelSlot(LocalTimeCondOrde
         return;
     }
     emit signalAddTimeCondOrder(order);
-    m_orders.append(order);
+    orders.append(order);
 }
 
 void LocalTimeCondOrderManager::updateLocalTimeCondOrderModelSlot(LocalTimeCondOrderModel order)
@@ -628,9 +628,9 @@ void LocalTimeCondOrderManager::updateLocalTimeCondOrderModelSlot(LocalTimeCondO
     }
     emit signalUpdateTimeCondOrder(order);
     m_firing.forget(order.id);
-    const bool resumed = m_orders.at(index).condOrderState == LocalCondOrderState_Paused
+    const bool resumed = orders.at(index).condOrderState == LocalCondOrderState_Paused
                          && order.condOrderState == LocalCondOrderState_Normal;
-    m_orders[index] = order;
+    orders[index] = order;
     // Resumed, the order no longer shows why it was held back.
     if (resumed && m_memos.remove(order.id))
         emit signalStateTimeCondOrder(order.id, LocalCondOrderState_Normal, QString());
@@ -644,7 +644,7 @@ void LocalTimeCondOrderManager::deleteLocalTimeCondOrderModelSlot(int id)
         emit signalDeleteTimeCondOrder(id, false);
         return;
     }
-    LocalTimeCondOrderModel deleted = m_orders.at(index);
+    LocalTimeCondOrderModel deleted = orders.at(index);
     deleted.isValid = 0;
     if (!write(deleted)) {
         LOG(ERROR) << "删除时间条件单时，更新数据库数据时失败...";

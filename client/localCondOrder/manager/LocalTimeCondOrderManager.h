@@ -149,7 +149,7 @@ public slots:
     void slotLOCTraderOrderUpdate(QString tradeId, LOCOrderModel order);
     void slotLOCTraderOrderError(QString tradeId, LOCRtnErrOrderType errType, int errorId, QString errorMsg,
                                  LOCOrderModel order);
-    void slotLOCTraderOrderInit(QString tradeId, QList<LOCOrderModel> orders);
+    void slotLOCTraderOrderInit(QString tradeId, QList<LOCOrderModel> list);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -218,12 +218,12 @@ private:
     void takeOut(int index);
 
     Services m_services;
-    bool m_initialised = false;
-    int m_timerId = -1;
-    QList<LocalTimeCondOrderModel> m_orders;
+    bool initialised = false;
+    int timerId = -1;
+    QList<LocalTimeCondOrderModel> orders;
     // The orders whose snapshot is being fetched.
     QSet<int> m_fetching;
-    int m_orderSequence = firstOrderSequence;
+    int orderSequence = firstOrderSequence;
     // Why an order was held back (refused, paused), as its row shows it.
     QHash<int, QString> m_memos;
     // Requests of other threads, handed to the manager's thread.
