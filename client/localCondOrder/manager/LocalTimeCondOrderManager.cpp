@@ -4,6 +4,7 @@
 #include "localCondOrder/manager/CondOrderDays.h"
 #include "localCondOrder/manager/CondOrderFireCheck.h"
 #include "localCondOrder/manager/CondOrderPriceRule.h"
+#include "localCondOrder/manager/EngineOrderReports.h"
 #include "localCondOrder/manager/TimeCondDueRule.h"
 #include "manager/trade/TradingLoginState.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
@@ -91,7 +92,11 @@ LocalTimeCondOrderManager::LocalTimeCondOrderManager()
 
 LocalTimeCondOrderManager::LocalTimeCondOrderManager(Services services)
     : m_services(std::move(services))
-    , m_firing(firingSetup(), *this)
+    // The services are completed in the constructor's body: read when used.
+    , m_firing({&m_services.insert, [this](const QString &tradeId) { return m_services.accountDay(tradeId); },
+                [this](const QString &tradeId) { return SentOrderOutcome::bookOf(tradeEngine(), tradeId); }, &inbox,
+                [this] { return now().toMSecsSinceEpoch(); }, m_services.storeRetry},
+               *this)
 {
     // What the queued signals carry.
     qRegisterMetaType<LocalTimeCondOrderModel>("LocalTimeCondOrderModel");
@@ -117,21 +122,6 @@ LocalTimeCondOrderManager::LocalTimeCondOrderManager(Services services)
                                          hedge, std::move(callback));
         };
     }
-}
-
-CondOrderFiringStep<LocalTimeCondOrderModel>::Setup LocalTimeCondOrderManager::firingSetup()
-{
-    // The services are completed in the constructor's body: read when used.
-    FiringStep::Setup setup;
-    setup.engineName = QStringLiteral("时间条件单");
-    setup.workingWord = QStringLiteral("等待");
-    setup.store = [](const QList<LocalTimeCondOrderModel> &rows) {
-        return LocalDBManager::instance()->updateLocalTimeConds(rows);
-    };
-    setup.insert = FiringStep::forwardTo(&m_services.insert);
-    setup.brokerDay = [this](const QString &tradeId) { return m_services.accountDay(tradeId); };
-    setup.post = inbox.poster();
-    return setup;
 }
 
 LocalTimeCondOrderManager::~LocalTimeCondOrderManager()
@@ -167,29 +157,16 @@ void LocalTimeCondOrderManager::init()
                                                                 InstrumentQuoteModel)),
             this,
             SLOT(localTimeCondOrderReqOrderInsertA(QString, int, int, LocalTimeCondOrderModel, InstrumentQuoteModel)));
-    // The trading units report on their own threads, also while the engine
-    // goes: the poster then finds the inbox closed.
-    const EngineInbox::Poster post = inbox.poster();
-    LOCTradeProcessManager *engine = &tradeEngine();
-    connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderUpdate, this,
-            [this, post](QString tradeId, LOCOrderModel order, OrderModelChangeType) {
-                post([=] { slotLOCTraderOrderUpdate(tradeId, order); });
-            },
-            Qt::DirectConnection);
-    connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderAction, this,
-            [this, post](QString tradeId, LOCOrderModel order) { post([=] { slotLOCTraderOrderUpdate(tradeId, order); }); },
-            Qt::DirectConnection);
-    connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderError, this,
-            [this, post](QString tradeId, LOCRtnErrOrderType errType, int errorId, QString errorMsg,
-                         LOCOrderModel order) {
-                post([=] { slotLOCTraderOrderError(tradeId, errType, errorId, errorMsg, order); });
-            },
-            Qt::DirectConnection);
-    connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderInit, this,
-            [this, post](QString tradeId, QList<LOCOrderModel> list) {
-                post([=] { slotLOCTraderOrderInit(tradeId, list); });
-            },
-            Qt::DirectConnection);
+    // A cancel's report settles a firing as a return does.
+    EngineOrderReports::connect(
+        &tradeEngine(), this, inbox.poster(),
+        {[this](const QString &tradeId, const LOCOrderModel &order, OrderModelChangeType) {
+             slotLOCTraderOrderUpdate(tradeId, order);
+         },
+         [this](const QString &tradeId, const LOCOrderModel &order) { slotLOCTraderOrderUpdate(tradeId, order); },
+         [this](const QString &tradeId, LOCRtnErrOrderType type, int errorId, const QString &message,
+                const LOCOrderModel &order) { slotLOCTraderOrderError(tradeId, type, errorId, message, order); },
+         [this](const QString &tradeId, const QList<LOCOrderModel> &list) { slotLOCTraderOrderInit(tradeId, list); }});
     moveToOwnThread();
 }
 
@@ -199,8 +176,7 @@ void LocalTimeCondOrderManager::ownThreadFinishing()
         killTimer(timerId);
     timerId = -1;
     // Through this thread's connection, before it goes.
-    if (m_firing.holdsSettled())
-        m_firing.storeSettled();
+    m_firing.threadEnding();
 }
 
 void LocalTimeCondOrderManager::slotStartTimeCondOrder()
@@ -210,6 +186,7 @@ void LocalTimeCondOrderManager::slotStartTimeCondOrder()
     const QList<LocalTimeCondOrderModel> inFlight = LocalDBManager::instance()->getFiringLocalTimeCond();
     if (!stored.isEmpty() || !inFlight.isEmpty())
         initSetTimeCondOrderList(stored, inFlight);
+    m_firing.start(inFlight, orders);
     startTimeCondOrderTimer();
 }
 
@@ -251,19 +228,8 @@ void LocalTimeCondOrderManager::initSetTimeCondOrderList(const QList<LocalTimeCo
         }
         orders.append(order);
     }
-    QSet<QString> accounts;
-    for (const LocalTimeCondOrderModel &order : inFlight) {
-        m_firing.loadStored(order);
-        accounts.insert(order.accountId);
-    }
     // The orders still on their way show as triggered until settled.
     emit signalInitTableWidget(orders + inFlight);
-    // An account already logged in has its orders in its unit's book; the
-    // others settle with the list of their login.
-    for (const QString &account : qAsConst(accounts)) {
-        if (const std::optional<QList<LOCOrderModel>> list = SentOrderOutcome::bookOf(tradeEngine(), account))
-            m_firing.settleFromList(account, *list);
-    }
 }
 
 void LocalTimeCondOrderManager::timerEvent(QTimerEvent *event)
@@ -283,9 +249,10 @@ void LocalTimeCondOrderManager::checkTimeCondOrders()
     for (int i = 0; i < orders.size(); ++i) {
         const LocalTimeCondOrderModel &order = orders.at(i);
         // A paused order waits for the trader; one whose snapshot is on its
-        // way fires with it.
+        // way fires with it; one held back for its mark is tried again once
+        // its database may be.
         if (order.condOrderState != LocalCondOrderState_Normal || m_firing.inFlight(order.id)
-            || m_fetching.contains(order.id))
+            || m_fetching.contains(order.id) || pauseAfterHeldWindow(i) || m_firing.waitsForStore(order.id))
             continue;
         const QTime trigger = QTime::fromString(order.time, QStringLiteral("hh:mm:ss"));
         if (!trigger.isValid()) {
@@ -337,10 +304,11 @@ void LocalTimeCondOrderManager::fire(const LocalTimeCondOrderModel &order, int p
         getInstrumentSnapShot(order.accountId, customNo, position, order);
 }
 
-void LocalTimeCondOrderManager::localTimeCondOrderReqOrderInsert(const QString &tradeId, int customNo, int,
+// The account is the order's own (the trade id is its accountId).
+void LocalTimeCondOrderManager::localTimeCondOrderReqOrderInsert(const QString &, int customNo, int,
                                                                  const LocalTimeCondOrderModel &order)
 {
-    send(tradeId, customNo, order, order.orderPrice);
+    send(customNo, order, order.orderPrice);
 }
 
 void LocalTimeCondOrderManager::getInstrumentSnapShot(const QString &tradeId, int customNo, int position,
@@ -422,7 +390,7 @@ std::optional<double> LocalTimeCondOrderManager::firingPrice(const LocalTimeCond
     return CondOrderPriceRule::price(rule, moved);
 }
 
-void LocalTimeCondOrderManager::localTimeCondOrderReqOrderInsertA(QString tradeId, int customNo, int,
+void LocalTimeCondOrderManager::localTimeCondOrderReqOrderInsertA(QString, int customNo, int,
                                                                   LocalTimeCondOrderModel order,
                                                                   InstrumentQuoteModel quote)
 {
@@ -434,11 +402,10 @@ void LocalTimeCondOrderManager::localTimeCondOrderReqOrderInsertA(QString tradeI
                           .arg(order.instrumentId);
         return;
     }
-    send(tradeId, customNo, order, *price);
+    send(customNo, order, *price);
 }
 
-bool LocalTimeCondOrderManager::send(const QString &tradeId, int customNo, const LocalTimeCondOrderModel &order,
-                                     double formedPrice)
+bool LocalTimeCondOrderManager::send(int customNo, const LocalTimeCondOrderModel &order, double formedPrice)
 {
     // Requests handled while a snapshot was awaited may have changed or
     // deleted the order; only the order as it now stands may go out.
@@ -463,15 +430,7 @@ bool LocalTimeCondOrderManager::send(const QString &tradeId, int customNo, const
     // The account is checked once the order is priced, right before it goes
     // out: the duplicate guard records what it is asked about, so an order
     // kept waiting (no snapshot, no price) must not be its own repeat later.
-    CondOrderFireCheck::Order check;
-    check.accountId = tradeId;
-    check.accountName = order.accountName;
-    check.instrumentId = order.instrumentId;
-    check.direction = order.direction;
-    check.offset = order.offset;
-    check.price = order.orderPrice;
-    check.volume = order.orderCount;
-    if (!CondOrderFireCheck::accountAllows(traderData(), check))
+    if (!CondOrderFireCheck::accountAllows(traderData(), CondOrderFireCheck::Order::of(order)))
         return false;
     LOG(INFO) << QStringLiteral("时间条件单已触发，ID:%1 合约：%2  报单价：%3 手数：%4 买卖：%5 开平：%6")
                      .arg(order.id)
@@ -484,6 +443,24 @@ bool LocalTimeCondOrderManager::send(const QString &tradeId, int customNo, const
     request.price = price;
     request.customNo = customNo;
     m_firing.fire({request});
+    pauseAfterHeldWindow(indexOfOrder(order.id));
+    return true;
+}
+
+bool LocalTimeCondOrderManager::pauseAfterHeldWindow(int index)
+{
+    if (index < 0 || !m_firing.heldBack(orders.at(index).id))
+        return false;
+    const LocalTimeCondOrderModel order = orders.at(index);
+    const QDateTime tickTime = now();
+    const QDateTime due = TimeCondDueRule::fellDueAt(
+        order.creationTime, QTime::fromString(order.time, QStringLiteral("hh:mm:ss")), tickTime,
+        productTrading(order.instrumentId));
+    if (!due.isValid() || due.msecsTo(tickTime) <= heldFiringWindowMs)
+        return false;
+    m_firing.pauseHeldBack(order, QStringLiteral("触发状态未能写入本地数据库，到期后%1秒内未能报出，已暂停："
+                                                 "确认后请重新启动")
+                                      .arg(heldFiringWindowMs / 1000));
     return true;
 }
 
@@ -534,13 +511,6 @@ void LocalTimeCondOrderManager::slotLOCTraderOrderError(QString tradeId, LOCRtnE
 void LocalTimeCondOrderManager::slotLOCTraderOrderInit(QString tradeId, QList<LOCOrderModel> list)
 {
     m_firing.settleFromList(tradeId, list);
-}
-
-bool LocalTimeCondOrderManager::write(const LocalTimeCondOrderModel &order)
-{
-    if (m_firing.holdsSettled())
-        m_firing.storeSettled();
-    return LocalDBManager::instance()->updateLocalTimeCond(order);
 }
 
 void LocalTimeCondOrderManager::clearOutofdateTimeCondOrder(const QTime &tickTime)
