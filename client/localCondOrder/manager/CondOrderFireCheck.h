@@ -28,6 +28,16 @@ public:
         LOCTradeOffsetType offset = LOCTradeOffsetType_Open;
         double price = 0.0;
         int volume = 0;
+
+        // A conditional order (LocalPriceCondOrderModel,
+        // LocalTimeCondOrderModel) at its stored price, the one the
+        // duplicate guard keys it by.
+        template <class Record>
+        static Order of(const Record &record)
+        {
+            return {record.accountId, record.accountName, record.instrumentId, record.direction,
+                    record.offset,    record.orderPrice,  record.orderCount};
+        }
     };
 
     // None when the account may send the order, else why not. The

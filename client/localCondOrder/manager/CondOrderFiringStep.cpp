@@ -1,5 +1,6 @@
 #include "localCondOrder/manager/CondOrderFiringStep.h"
 
+#include "localCondOrder/manager/CondOrderFiringTraits.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "localctp/localunit/LOCTradeCommandResult.h"
 #include "model/LocalPriceCondOrderModel.h"
@@ -8,13 +9,32 @@
 #include "util/LogManager.h"
 #include "util/PopupManage.h"
 
+#include <algorithm>
+
 #include <easylogging++.h>
+
+namespace {
+
+template <class Order>
+QString engineName()
+{
+    return CondOrderFiringTraits<Order>::engineName();
+}
+
+// "价格条件单ID:7 合约：rb2405 ", the order as the trader's texts name it.
+template <class Order>
+QString named(const Order &order)
+{
+    return QStringLiteral("%1ID:%2 合约：%3 ").arg(engineName<Order>()).arg(order.id).arg(order.instrumentId);
+}
+
+} // namespace
 
 template <class Order>
 CondOrderFiringStep<Order>::CondOrderFiringStep(Setup setup, Owner &owner)
     : m_setup(std::move(setup))
     , m_owner(owner)
-    , m_journal(m_setup.store)
+    , m_store({m_setup.inbox, m_setup.clockMs, m_setup.storeRetry})
 {
 }
 
@@ -39,17 +59,6 @@ QString CondOrderFiringStep<Order>::sentText(const QString &engineName, int cust
 }
 
 template <class Order>
-typename CondOrderFiringStep<Order>::OrderInsert CondOrderFiringStep<Order>::forwardTo(const OrderInsert *insert)
-{
-    return [insert](const QString &tradeId, const QString &instrumentId, LOCTradeDirectionType direction,
-                    LOCTradeOffsetType offset, double price, int volume, int orderRef,
-                    LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge, LOCTradeCommandCallback callback) {
-        (*insert)(tradeId, instrumentId, direction, offset, price, volume, orderRef, priceType, hedge,
-                  std::move(callback));
-    };
-}
-
-template <class Order>
 Order CondOrderFiringStep<Order>::marked(const Request &request) const
 {
     Order row = request.order;
@@ -70,19 +79,24 @@ void CondOrderFiringStep<Order>::fire(const QVector<Request> &requests)
     // Stored before the requests go out: an exit while they are on their
     // way leaves triggered orders the next start settles, never one that
     // fires a second time. The settled rows kept so far go first.
-    const Rows unstored = m_journal.write(marks);
-    reportUnstored(unstored);
-    const bool stored = unstored.isEmpty();
+    const bool stored = m_store.storeMarks(marks);
     for (int i = 0; i < requests.size(); ++i) {
-        if (stored || sendsUnmarked(requests.at(i).order.offset))
-            send(requests.at(i), marks.at(i).firingDay, stored);
-        else
-            holdBack(requests.at(i));
+        const Request &request = requests.at(i);
+        if (stored) {
+            const qint64 heldSecs = endHold(request.order.id);
+            if (heldSecs >= 0)
+                tellHoldEnded(request.order, heldSecs, QStringLiteral("现已报出"));
+            send(request, marks.at(i).firingDay);
+        } else if (sendsUnmarked(request.order.offset)) {
+            sendUnmarked(request, marks.at(i));
+        } else {
+            holdBack(request);
+        }
     }
 }
 
 template <class Order>
-void CondOrderFiringStep<Order>::send(const Request &request, int firingDay, bool stored)
+void CondOrderFiringStep<Order>::send(const Request &request, int firingDay)
 {
     Firing firing;
     firing.order = request.order;
@@ -91,44 +105,93 @@ void CondOrderFiringStep<Order>::send(const Request &request, int firingDay, boo
     firing.customNo = request.customNo;
     track(firing, false);
     const Order &order = firing.order;
-    const QString text = sentText(m_setup.engineName, request.customNo, order, request.price);
+    const QString text = sentText(engineName<Order>(), request.customNo, order, request.price);
     LOG(INFO) << text;
     LogManager::instance()->addLog(LogLevelInfo, text);
-    if (stored) {
-        m_heldBackTold.remove(order.id);
-    } else {
-        tell(QStringLiteral("%1ID:%2 合约：%3 的触发状态未能写入本地数据库，平仓单照常报出以免止损落空；"
-                            "若程序在报单结果返回前退出，重启后该单可能再次触发，请核对账户委托")
-                 .arg(m_setup.engineName)
-                 .arg(order.id)
-                 .arg(order.instrumentId));
-    }
     const int customNo = request.customNo;
-    m_setup.insert(order.accountId, order.instrumentId, order.direction, order.offset, request.price,
-                   order.orderCount, customNo, LOCTradeOrderPriceType_LimitPrice, order.hedgeType,
-                   [this, post = m_setup.post, customNo](LOCTradeCommandBase *command) {
-                       const int result = command ? command->result : 0;
-                       post([this, customNo, result] { answered(customNo, result); });
-                   });
+    (*m_setup.insert)(order.accountId, order.instrumentId, order.direction, order.offset, request.price,
+                      order.orderCount, customNo, LOCTradeOrderPriceType_LimitPrice, order.hedgeType,
+                      [this, post = m_setup.inbox->poster(), customNo](LOCTradeCommandBase *command) {
+                          const int result = command ? command->result : 0;
+                          post([this, customNo, result] { answered(customNo, result); });
+                      });
+}
+
+template <class Order>
+void CondOrderFiringStep<Order>::sendUnmarked(const Request &request, const Order &mark)
+{
+    // Noted before it leaves: an exit before its mark is stored leaves an
+    // order the next start holds instead of arming it again.
+    const bool noted = m_store.note(mark.id);
+    m_store.keep(mark);
+    tell(named(request.order)
+         + QStringLiteral("的触发状态未能写入本地数据库，平仓单照常报出以免止损落空；该状态在数据库可写时补写，"
+                          "若退出前仍未写入，%1，请核对账户委托")
+               .arg(noted ? QStringLiteral("下次启动时该单暂停等待处理") : QStringLiteral("重启后该单可能再次触发")));
+    send(request, mark.firingDay);
 }
 
 template <class Order>
 void CondOrderFiringStep<Order>::holdBack(const Request &request)
 {
     const Order &order = request.order;
-    const QString text = QStringLiteral("%1ID:%2 合约：%3 的触发状态未能写入本地数据库，开仓单暂不报出以免重复开仓，"
-                                        "条件单继续%4")
-                             .arg(m_setup.engineName)
-                             .arg(order.id)
-                             .arg(order.instrumentId, m_setup.workingWord);
-    if (m_heldBackTold.contains(order.id)) {
-        LOG(ERROR) << text;
-    } else {
-        m_heldBackTold.insert(order.id);
+    // Said once: until it goes out or waits no longer, the next tries (each
+    // quote that meets its condition, each check) are silent.
+    if (!heldBack(order.id)) {
+        m_held.insert(order.id, {order, m_store.nowMs()});
+        m_store.note(order.id);
+        const QString text = named(order)
+            + QStringLiteral("的触发状态未能写入本地数据库，开仓单暂不报出以免重复开仓，条件单继续%1")
+                  .arg(CondOrderFiringTraits<Order>::workingWord());
         tell(text);
+        m_owner.firingNotSent(order, text);
     }
-    m_owner.firingNotSent(order, text);
     m_owner.firingEnded(order);
+}
+
+template <class Order>
+qint64 CondOrderFiringStep<Order>::endHold(int orderId)
+{
+    const auto it = m_held.find(orderId);
+    if (it == m_held.end())
+        return -1;
+    const qint64 secs = std::max<qint64>(0, m_store.nowMs() - it->sinceMs) / 1000;
+    m_held.erase(it);
+    return secs;
+}
+
+template <class Order>
+void CondOrderFiringStep<Order>::tellHoldEnded(const Order &order, qint64 heldSecs, const QString &how) const
+{
+    const QString text = named(order)
+        + QStringLiteral("此前因触发状态未能写入本地数据库暂缓报出%1秒，%2").arg(heldSecs).arg(how);
+    LOG(INFO) << text;
+    LogManager::instance()->addLog(LogLevelInfo, text);
+}
+
+template <class Order>
+void CondOrderFiringStep<Order>::forget(int orderId)
+{
+    m_refusals.forget(orderId);
+    if (!heldBack(orderId))
+        return;
+    const Order order = m_held.value(orderId).order;
+    tellHoldEnded(order, endHold(orderId), QStringLiteral("现不再等待（条件单已修改、删除或过期）"));
+}
+
+template <class Order>
+void CondOrderFiringStep<Order>::pauseHeldBack(const Order &order, const QString &why)
+{
+    const qint64 heldSecs = endHold(order.id);
+    Order row = order;
+    row.condOrderState = LocalCondOrderState_Paused;
+    row.firingRef = 0;
+    row.firingDay = 0;
+    // Until the pause is stored, a start holds it as well.
+    m_store.note(order.id);
+    m_store.keep(row);
+    tell(named(order) + why + QStringLiteral("（此前暂缓报出%1秒）").arg(std::max<qint64>(heldSecs, 0)));
+    m_owner.firingReturned(row, why);
 }
 
 template <class Order>
@@ -141,6 +204,33 @@ void CondOrderFiringStep<Order>::track(const Firing &firing, bool stored)
 }
 
 template <class Order>
+void CondOrderFiringStep<Order>::start(const Rows &inFlight, const Rows &working)
+{
+    m_store.prepare();
+    QSet<QString> accounts;
+    for (const Order &order : inFlight) {
+        loadStored(order);
+        accounts.insert(order.accountId);
+    }
+    QSet<int> held;
+    for (const Order &order : working) {
+        if (m_store.noted(order.id)) {
+            holdNoted(order);
+            held.insert(order.id);
+        }
+    }
+    // The others noted are known to the database now (in flight, fired,
+    // expired or deleted): nothing of theirs is armed.
+    m_store.keepNotesOf(held);
+    // An account already logged in has its orders in its unit's book; the
+    // others settle with the list of their login.
+    for (const QString &account : qAsConst(accounts)) {
+        if (const std::optional<QList<LOCOrderModel>> list = m_setup.book(account))
+            settleFromList(account, *list);
+    }
+}
+
+template <class Order>
 void CondOrderFiringStep<Order>::loadStored(const Order &order)
 {
     Firing firing;
@@ -149,12 +239,23 @@ void CondOrderFiringStep<Order>::loadStored(const Order &order)
     firing.price = order.orderPrice;
     firing.customNo = order.firingRef;
     firing.stage = Firing::Accepted;
-    LOG(INFO) << QStringLiteral("%1ID:%2 合约：%3 上次退出时报单%4尚未确认，等待账户委托确认")
-                     .arg(m_setup.engineName)
-                     .arg(order.id)
-                     .arg(order.instrumentId)
-                     .arg(order.firingRef);
+    LOG(INFO) << named(order) + QStringLiteral("上次退出时报单%1尚未确认，等待账户委托确认").arg(order.firingRef);
     track(firing, true);
+}
+
+template <class Order>
+void CondOrderFiringStep<Order>::holdNoted(const Order &order)
+{
+    // Its request may have gone out, and perhaps traded: armed again it
+    // could go out twice.
+    Order row = order;
+    row.condOrderState = LocalCondOrderState_Paused;
+    row.firingRef = 0;
+    row.firingDay = 0;
+    m_store.keep(row);
+    tell(named(order) + QStringLiteral("上次运行中已触发，但其状态未能写入本地数据库：为免重复报单已暂停，"
+                                       "请核对账户委托后再决定是否启动"));
+    m_owner.firingReturned(row, QStringLiteral("上次触发的状态未能写入数据库，已暂停：请核对账户委托"));
 }
 
 template <class Order>
@@ -166,7 +267,7 @@ void CondOrderFiringStep<Order>::answered(int customNo, int result)
     if (result != 0) {
         // Refused: the order keeps working, so a protection is never lost.
         const QString text = QStringLiteral("%1被触发时，下单时返回了服务器端错误，%2")
-                                 .arg(m_setup.engineName, tradeCommandResultText(result));
+                                 .arg(engineName<Order>(), tradeCommandResultText(result));
         LOG(ERROR) << text;
         LogManager::instance()->addLog(LogLevelError, text);
         const Firing firing = *it;
@@ -224,7 +325,7 @@ void CondOrderFiringStep<Order>::apply(int customNo, const SentOrderOutcome &out
         // The request may have gone out: the order is not sent again.
         settle(firing, LocalCondOrderState_Triggered);
         tell(QStringLiteral("%1上次报单的结果无法确认，条件单按已触发处理，请检查账户委托：ID:%2 合约：%3")
-                 .arg(m_setup.engineName)
+                 .arg(engineName<Order>())
                  .arg(order.id)
                  .arg(order.instrumentId));
         m_owner.firingEnded(order);
@@ -243,10 +344,7 @@ void CondOrderFiringStep<Order>::settle(const Firing &firing, LocalCondOrderStat
         row.orderPrice = firing.price;
     row.firingRef = 0;
     row.firingDay = 0;
-    // Stored once the reports already handed over are handled, together
-    // with the rows they settle in turn.
-    if (m_journal.keep(row))
-        m_setup.post([this] { storeSettled(); });
+    m_store.keep(row);
     m_ids.remove(firing.order.id);
     m_firings.remove(firing.customNo);
     m_tracker.forget(firing.customNo);
@@ -261,7 +359,7 @@ void CondOrderFiringStep<Order>::returnToWork(const Firing &firing, const SentOr
     const bool missing = outcome.outcome == SentOrderOutcome::Missing;
     const QString what = missing ? QStringLiteral("报单未到达交易柜台") : QStringLiteral("报单被拒绝");
     QString why = QStringLiteral("%1%2，条件单恢复为%3：ID:%4 合约：%5")
-                      .arg(m_setup.engineName, what, m_setup.workingWord)
+                      .arg(engineName<Order>(), what, CondOrderFiringTraits<Order>::workingWord())
                       .arg(fired.id)
                       .arg(fired.instrumentId);
     QString memo = what;
@@ -270,7 +368,7 @@ void CondOrderFiringStep<Order>::returnToWork(const Firing &firing, const SentOr
         memo += QStringLiteral("：%1").arg(outcome.reason);
     }
     const CondOrderRefusals::Verdict verdict =
-        m_refusals.note(fired.id, fired.instrumentId, outcome, m_setup.engineName, why, memo);
+        m_refusals.note(fired.id, fired.instrumentId, outcome, engineName<Order>(), why, memo);
     settle(firing, verdict.state);
     Order order = fired;
     order.condOrderState = verdict.state;
@@ -282,28 +380,11 @@ void CondOrderFiringStep<Order>::returnToWork(const Firing &firing, const SentOr
 }
 
 template <class Order>
-void CondOrderFiringStep<Order>::storeSettled()
-{
-    reportUnstored(m_journal.flush());
-}
-
-template <class Order>
-void CondOrderFiringStep<Order>::reportUnstored(const Rows &rows)
-{
-    for (const Order &order : rows) {
-        LOG(ERROR) << QStringLiteral("合约：%1,因触发引起的修改ID为%2的%3状态时出错...")
-                          .arg(order.instrumentId)
-                          .arg(order.id)
-                          .arg(m_setup.engineName);
-    }
-}
-
-template <class Order>
 void CondOrderFiringStep<Order>::tell(const QString &text) const
 {
     LOG(ERROR) << text;
     LogManager::instance()->addLog(LogLevelError, text);
-    emit PopupManage::instance()->ShowInfomation(m_setup.engineName, text);
+    emit PopupManage::instance()->ShowInfomation(engineName<Order>(), text);
 }
 
 template class CondOrderFiringStep<LocalPriceCondOrderModel>;

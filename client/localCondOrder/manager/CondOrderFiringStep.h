@@ -3,7 +3,7 @@
 #include "localCondOrder/manager/CondOrderManagers.h"
 #include "localCondOrder/manager/CondOrderRefusals.h"
 #include "localCondOrder/manager/EngineInbox.h"
-#include "localCondOrder/manager/FiringJournal.h"
+#include "localCondOrder/manager/CondOrderFiringStore.h"
 #include "localCondOrder/manager/SentOrderTracker.h"
 #include "localctp/localunit/LOCCallbackWrapper.h"
 #include "model/LOCOrderModel.h"
@@ -21,6 +21,7 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 // The one firing step of the price and time engines: an order whose
 // condition held is marked in flight (stored triggered, with the reference
@@ -30,20 +31,27 @@
 // (back to work, or paused after repeated refusals, CondOrderRefusals), or
 // its fate not knowable (triggered, the trader told to look). The orders
 // fired together are marked in one transaction and their settled rows
-// stored together (FiringJournal); a row of a fired order holds the price
-// that left. An order stored in flight at an exit is held until its
+// stored together (CondOrderFiringStore); a row of a fired order holds the
+// price that left. An order stored in flight at an exit is held until its
 // account's orders settle it, so it is never sent twice.
 //
 // When the mark cannot be stored (the database refuses the write, the disk
-// is full), sending the request would leave an order that an exit before
-// its settlement fires again at the next start. Both engines then go by the
-// order's offset (sendsUnmarked): a closing order is sent all the same, as
-// a stop that does not go out leaves the position open to the whole move,
-// while a repeat of it closes no more than the position holds (the broker
-// refuses a close beyond it); an opening order is held back and keeps
-// working, as a repeat of it doubles the position. Either way the log view
-// and a notice say so (for a held-back order once, until a mark of it is
-// stored again), and a held-back order is tried again as it fires again.
+// is full), sending the request would leave an order that a later start
+// arms again, and a close sent twice closes more than it was meant to (a
+// stop for 5 of 10 lots sent twice closes all 10). Both engines then go by
+// the order's offset (sendsUnmarked): a closing order is sent all the same,
+// as a stop that does not go out leaves the position open to the whole
+// move, and its mark and settlement are kept and written again until they
+// are stored; an opening order is held back and keeps working, as a repeat
+// of it doubles the position, and goes out once its mark is stored (the
+// price engine on a quote that meets its condition, the time engine at its
+// next check; the time engine pauses it for the trader once the window
+// after its due time has passed). Either order is noted beside the
+// database until a row of it is stored: a start after an exit that stored
+// nothing holds it for the trader (paused, a notice naming it) instead of
+// arming it. The log view and a notice say it once when it happens, and
+// the log view once when a held-back order goes out or stops waiting, with
+// how long it was held.
 //
 // Order is the engine's record (LocalPriceCondOrderModel,
 // LocalTimeCondOrderModel). Threads: the owning engine's thread only; the
@@ -56,8 +64,8 @@ public:
     using OrderInsert = CondOrderManagers::SendOrder;
 
     // What the engine does as its firings settle. Every firing handed to
-    // fire or loadStored ends with exactly one call of firingEnded, after
-    // the call that says how.
+    // fire or start ends with exactly one call of firingEnded, after the
+    // call that says how.
     class Owner
     {
     public:
@@ -65,14 +73,16 @@ public:
         // leaves the working list (not called when the broker refused it
         // already).
         virtual void firingAccepted(const Order &order) = 0;
-        // The request did not go out (its mark was not stored) or the trade
-        // engine refused it: the order, still in the working list, keeps
-        // working; why says so.
+        // The request did not go out (its mark was not stored: called when
+        // the order is first held back) or the trade engine refused it: the
+        // order, still in the working list, keeps working; why says so.
         virtual void firingNotSent(const Order &order, const QString &why) = 0;
         // The broker took the order; it is stored triggered.
         virtual void firingTaken(const Order &order) = 0;
         // The broker refused the order or never got it: it works again in
-        // order.condOrderState (normal or paused), memo on its row.
+        // order.condOrderState (normal or paused), memo on its row. Also a
+        // working order the step pauses for the trader (pauseHeldBack, or
+        // noted at the last exit and held at this start).
         virtual void firingReturned(const Order &order, const QString &memo) = 0;
         virtual void firingEnded(const Order &order) = 0;
 
@@ -82,17 +92,19 @@ public:
 
     struct Setup
     {
-        // Names the engine's orders in what the trader reads ("价格条件单").
-        QString engineName;
-        // What an order returns to ("正常", "等待").
-        QString workingWord;
-        // Stores the rows in one transaction; false when none was stored.
-        typename FiringJournal<Order>::Store store;
-        OrderInsert insert;
+        // The engine's order insertion, completed after the step was made:
+        // read when used.
+        const OrderInsert *insert = nullptr;
         // The account's trading day as its broker gave it, 0 while not known.
         std::function<int(const QString &tradeId)> brokerDay;
-        // Runs a task on the engine's thread (its inbox's poster).
-        EngineInbox::Poster post;
+        // The account's orders as its running trading unit keeps them, none
+        // while it is not running (SentOrderOutcome::bookOf).
+        std::function<std::optional<QList<LOCOrderModel>>(const QString &tradeId)> book;
+        // The engine's inbox, its clock and its pace of the database's
+        // retries (CondOrderFiringStore).
+        EngineInbox *inbox = nullptr;
+        std::function<qint64()> clockMs;
+        StoreRetryPace::Pauses storeRetry;
     };
 
     struct Request
@@ -109,33 +121,41 @@ public:
     // Whether an order whose in-flight mark could not be stored is sent all
     // the same: a closing order is, an opening one is not.
     static bool sendsUnmarked(LOCTradeOffsetType offset);
-    // An insertion that calls the one *insert holds when called: an
-    // engine's own, completed after the step was made.
-    static OrderInsert forwardTo(const OrderInsert *insert);
     // "价格条件单报单：..." of the order sent at price.
     static QString sentText(const QString &engineName, int customNo, const Order &order, double price);
 
+    // At the engine's start, its working list loaded and shown: follows the
+    // orders stored with a request on its way at the last exit (until the
+    // account's orders settle them), and holds for the trader the working
+    // orders noted as fired without their state stored.
+    void start(const Rows &inFlight, const Rows &working);
     // Marks the requests' orders in flight in one transaction, then sends
     // each request in turn (by sendsUnmarked when the mark failed).
     void fire(const QVector<Request> &requests);
-    // An order stored with a request on its way at the last exit.
-    void loadStored(const Order &order);
     // A live report about an order of the account.
     void report(const QString &tradeId, const LOCOrderModel &order, const SentOrderOutcome &outcome);
     // The account's whole list of orders (a login's, or its unit's book).
     void settleFromList(const QString &tradeId, const QList<LOCOrderModel> &list);
     bool inFlight(int orderId) const { return !m_ids.isEmpty() && m_ids.contains(orderId); }
-    // The trader changed or started the order, or it left the working list:
-    // its refusals count afresh, and a hold-back is told again.
-    void forget(int orderId)
-    {
-        m_refusals.forget(orderId);
-        m_heldBackTold.remove(orderId);
-    }
-    // Stores the settled rows kept so far; any other write of the engine
-    // comes after them, so an order's later state wins.
-    void storeSettled();
-    bool holdsSettled() const { return m_journal.holdsRows(); }
+    // Whether the order is held back for a mark that could not be stored.
+    bool heldBack(int orderId) const { return !m_held.isEmpty() && m_held.contains(orderId); }
+    // Whether the order is held back and its mark may not be tried yet (the
+    // database refused the last write and its pause has not passed): the
+    // engine neither checks nor fires it meanwhile, so the account's count
+    // limits and duplicate guard never count a try that cannot go out.
+    bool waitsForStore(int orderId) const { return heldBack(orderId) && !m_store.mayTry(); }
+    // The trader changed or started the order, or it left the working list
+    // (deleted, expired): its refusals count afresh, and a hold-back ends.
+    void forget(int orderId);
+    // A held-back order waits no longer: it is paused for the trader, why
+    // on its row and in the notice, and so it comes back at the next start
+    // until the pause is stored.
+    void pauseHeldBack(const Order &order, const QString &why);
+    // Stores the engine's order after the rows kept so far, so that an
+    // order's later state wins.
+    bool write(const Order &row) { return m_store.write(row); }
+    // The engine's thread ends: what is kept is written once more.
+    void threadEnding() { m_store.threadEnding(); }
 
 private:
     struct Firing
@@ -146,11 +166,25 @@ private:
         int customNo = 0;
         Stage stage = Sent;
     };
+    struct HeldBack
+    {
+        Order order;
+        qint64 sinceMs = 0;
+    };
 
     // The row of the order in flight.
     Order marked(const Request &request) const;
-    void send(const Request &request, int firingDay, bool stored);
+    void send(const Request &request, int firingDay);
+    // A closing order whose mark was not stored: sent, its mark kept.
+    void sendUnmarked(const Request &request, const Order &mark);
     void holdBack(const Request &request);
+    // Ends the order's hold-back; how long it lasted (s), -1 when none.
+    qint64 endHold(int orderId);
+    // Says that the held-back order went out or waits no longer.
+    void tellHoldEnded(const Order &order, qint64 heldSecs, const QString &how) const;
+    // An order noted as fired without its state stored, loaded working.
+    void holdNoted(const Order &order);
+    void loadStored(const Order &order);
     void track(const Firing &firing, bool stored);
     void answered(int customNo, int result);
     void apply(int customNo, const SentOrderOutcome &outcome);
@@ -159,18 +193,16 @@ private:
     // Refused by the broker, or never reached it: back to work, or paused
     // after repeated refusals (CondOrderRefusals).
     void returnToWork(const Firing &firing, const SentOrderOutcome &outcome);
-    void reportUnstored(const Rows &rows);
     void tell(const QString &text) const;
 
     Setup m_setup;
     Owner &m_owner;
-    FiringJournal<Order> m_journal;
+    CondOrderFiringStore<Order> m_store;
     // Requests in flight by order reference, and the ids of their orders.
     QMap<int, Firing> m_firings;
     QHash<int, int> m_ids;
     SentOrderTracker m_tracker;
     CondOrderRefusals m_refusals;
-    // Held-back orders the trader was told of, until a mark of theirs is
-    // stored.
-    QSet<int> m_heldBackTold;
+    // Held-back orders by id, since when (the clock's milliseconds).
+    QHash<int, HeldBack> m_held;
 };

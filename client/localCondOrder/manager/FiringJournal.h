@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -15,9 +17,14 @@
 // reports queued with them are handled. A settled row lost to a crash leaves
 // the order marked in flight, which the next start settles as well.
 //
-// Rows are stored in the order given, the kept ones first, so the later
-// state of an order wins. Row is the engine's order record. Engine thread
-// only.
+// A transaction the database refuses stores nothing and loses nothing: the
+// rows kept stay kept for the next one, and the rows it was given are the
+// caller's to keep or not (the mark of an order that did not go out is
+// not). Rows are stored in the order given, the kept ones first, so the
+// later state of an order wins; a row the engine stored apart (a later
+// state of the order) takes the place of the kept rows of its order.
+//
+// Row is the engine's order record. Engine thread only.
 template <class Row>
 class FiringJournal
 {
@@ -31,28 +38,46 @@ public:
     {
     }
 
-    // Stores the kept rows and then these in one transaction; the rows not
-    // stored (all of them on a failure), for the caller to report.
-    Rows write(const Rows &rows)
+    // Stores the kept rows and then these in one transaction; false when
+    // the database refused it (the kept rows stay kept, these are not).
+    bool write(const Rows &rows)
     {
-        Rows all = std::exchange(m_kept, Rows());
-        all.append(rows);
-        if (all.isEmpty() || m_store(all))
-            return Rows();
-        return all;
+        if (m_kept.isEmpty() && rows.isEmpty())
+            return true;
+        if (!m_store(m_kept + rows))
+            return false;
+        m_kept.clear();
+        return true;
     }
 
-    // Keeps a settled row for the next transaction; true when none was kept
-    // before (the caller then arranges a flush).
+    // Keeps a row for the next transaction; true when none was kept before
+    // (the caller then arranges a flush).
     bool keep(const Row &row)
     {
         m_kept.append(row);
         return m_kept.size() == 1;
     }
 
-    // Stores the kept rows; those not stored.
-    Rows flush() { return write(Rows()); }
+    // The order's later state was stored apart: its kept rows would only
+    // write an earlier one over it.
+    void supersede(int id)
+    {
+        m_kept.erase(std::remove_if(m_kept.begin(), m_kept.end(), [id](const Row &row) { return row.id == id; }),
+                     m_kept.end());
+    }
+
+    // Stores the kept rows; false when they stay kept.
+    bool flush() { return write(Rows()); }
     bool holdsRows() const { return !m_kept.isEmpty(); }
+    const Rows &kept() const { return m_kept; }
+    // The orders of the kept rows.
+    QSet<int> keptIds() const
+    {
+        QSet<int> ids;
+        for (const Row &row : m_kept)
+            ids.insert(row.id);
+        return ids;
+    }
 
 private:
     Store m_store;

@@ -91,8 +91,8 @@ void LocalGridCondManager::init()
     for (const LocalGridCond &row : LocalDBManager::instance()->getLocalGridCond())
         loaded << copyStoredFields<GridCondModel>(row);
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_grids = loaded;
+        std::lock_guard<std::mutex> lock(gridMutex);
+        gridCondList = loaded;
     }
     LOG(TRACE) << QStringLiteral("共初始化了%1条GridCond类型数据").arg(loaded.size());
     traderData().addSingleAccountListener(this);
@@ -100,14 +100,14 @@ void LocalGridCondManager::init()
 
 QList<GridCondModel> LocalGridCondManager::gridConds() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_grids;
+    std::lock_guard<std::mutex> lock(gridMutex);
+    return gridCondList;
 }
 
 int LocalGridCondManager::indexOfGrid(qint64 id) const
 {
-    for (int i = 0; i < m_grids.size(); ++i) {
-        if (m_grids.at(i).id == id)
+    for (int i = 0; i < gridCondList.size(); ++i) {
+        if (gridCondList.at(i).id == id)
             return i;
     }
     return -1;
@@ -117,11 +117,11 @@ bool LocalGridCondManager::StartGridCond(qint64 id)
 {
     GridCondModel grid;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(gridMutex);
         const int index = indexOfGrid(id);
-        if (index < 0 || m_grids.at(index).isStart)
+        if (index < 0 || gridCondList.at(index).isStart)
             return false;
-        grid = m_grids.at(index);
+        grid = gridCondList.at(index);
     }
     const std::optional<TraderData> account = traderData().findTraderDataByID(grid.accountId);
     if (!account) {
@@ -140,12 +140,12 @@ bool LocalGridCondManager::StartGridCond(qint64 id)
         return false;
     }
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(gridMutex);
         const int index = indexOfGrid(id);
-        if (index < 0 || m_grids.at(index).isStart)
+        if (index < 0 || gridCondList.at(index).isStart)
             return false;
-        m_grids[index].isStart = true;
-        grid = m_grids.at(index);
+        gridCondList[index].isStart = true;
+        grid = gridCondList.at(index);
     }
     emit signalUpdateTableWidget(grid);
     LOG(INFO) << QStringLiteral("用户启动网格单：%1").arg(grid.toString());
@@ -167,12 +167,12 @@ bool LocalGridCondManager::stop(qint64 id, bool cancelUnreported)
     GridCondModel grid;
     int unreported = 0;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(gridMutex);
         const int index = indexOfGrid(id);
-        if (index < 0 || !m_grids.at(index).isStart)
+        if (index < 0 || !gridCondList.at(index).isStart)
             return false;
-        m_grids[index].isStart = false;
-        grid = m_grids.at(index);
+        gridCondList[index].isStart = false;
+        grid = gridCondList.at(index);
         const QSet<QString> sent = m_unreported.take(id);
         if (cancelUnreported) {
             m_cancelOnReport.unite(sent);
@@ -190,7 +190,7 @@ bool LocalGridCondManager::addGridCondInfo(const GridCondModel &model)
 {
     GridCondModel added = model;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(gridMutex);
         LocalGridCond row = toRow(model);
         row.id = 0;
         if (!LocalDBManager::instance()->insertLocalGridCond(&row)) {
@@ -198,7 +198,7 @@ bool LocalGridCondManager::addGridCondInfo(const GridCondModel &model)
             return false;
         }
         added.id = row.id;
-        m_grids.append(added);
+        gridCondList.append(added);
     }
     emit signalAddTableWidget(added);
     return true;
@@ -207,13 +207,13 @@ bool LocalGridCondManager::addGridCondInfo(const GridCondModel &model)
 bool LocalGridCondManager::updateGridCondInfo(const GridCondModel &model)
 {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(gridMutex);
         const int index = indexOfGrid(model.id);
         if (index < 0) {
             LOG(ERROR) << QStringLiteral("未能找到id为%1的对应的服务器数据，无法修改").arg(model.id);
             return false;
         }
-        if (m_grids.at(index).isStart) {
+        if (gridCondList.at(index).isStart) {
             LOG(ERROR) << QStringLiteral("网格条件单%1正在运行，不能修改").arg(model.id);
             return false;
         }
@@ -221,7 +221,7 @@ bool LocalGridCondManager::updateGridCondInfo(const GridCondModel &model)
             LOG(ERROR) << "网格单更新数据库失败";
             return false;
         }
-        m_grids[index] = model;
+        gridCondList[index] = model;
     }
     emit signalUpdateTableWidget(model);
     return true;
@@ -229,17 +229,17 @@ bool LocalGridCondManager::updateGridCondInfo(const GridCondModel &model)
 
 bool LocalGridCondManager::deleteGridCondInfo(qint64 id)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(gridMutex);
     const int index = indexOfGrid(id);
     if (index < 0) {
         LOG(ERROR) << QStringLiteral("未能找到id为%1的对应的服务器数据，无法删除").arg(id);
         return false;
     }
-    if (!LocalDBManager::instance()->deleteLocalGridCond(toRow(m_grids.at(index)))) {
+    if (!LocalDBManager::instance()->deleteLocalGridCond(toRow(gridCondList.at(index)))) {
         LOG(ERROR) << "网格单删除数据库失败";
         return false;
     }
-    m_grids.removeAt(index);
+    gridCondList.removeAt(index);
     m_unreported.remove(id);
     return true;
 }
@@ -247,8 +247,8 @@ bool LocalGridCondManager::deleteGridCondInfo(qint64 id)
 bool LocalGridCondManager::findRunningGrid(const QString &tradeId, const QString &instrumentId, bool wholeOrder,
                                            GridCondModel *grid) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (const GridCondModel &candidate : m_grids) {
+    std::lock_guard<std::mutex> lock(gridMutex);
+    for (const GridCondModel &candidate : gridCondList) {
         if (candidate.isStart && candidate.isAllTraded == wholeOrder && candidate.accountId == tradeId
             && candidate.instrumentid == instrumentId) {
             *grid = candidate;
@@ -279,7 +279,7 @@ void LocalGridCondManager::tradingDayChanged(TraderData *data, const QString &)
         return;
     // The orders of the day before are of no later report; the new day's
     // may repeat their keys.
-    m_seenOrders.forget(accountKey(data->tradeId, QString()));
+    handledOrderKeys.forget(accountKey(data->tradeId, QString()));
     m_ledger.newDay(data->tradeId);
 }
 
@@ -301,7 +301,7 @@ void LocalGridCondManager::noteReported(const QString &tradeId, const QList<LOCO
 {
     QStringList toCancel;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(gridMutex);
         if (m_unreported.isEmpty() && m_cancelOnReport.isEmpty())
             return;
         for (const LOCOrderModel &order : orders) {
@@ -338,7 +338,7 @@ void LocalGridCondManager::answerFilledOrders(const TraderData &data, const QLis
     for (const LOCOrderModel &order : orders) {
         // Every order is followed, so that a replayed fill of one filled
         // before a grid started is known for what it is.
-        const OrderReturnNews news = m_seenOrders.note(accountKey(data.tradeId, order.orderKey), order);
+        const OrderReturnNews news = handledOrderKeys.note(accountKey(data.tradeId, order.orderKey), order);
         if (!news.final || order.status != LOCTradeOrderStatusType_AllTraded)
             continue;
         GridCondModel grid;
@@ -369,8 +369,8 @@ void LocalGridCondManager::doOrder(const GridCondModel &grid, const LOCOrderMode
 {
     int chainPosition = 0;
     if (grid.cycleNum != 0) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        chainPosition = m_cycleCounts.value(accountKey(grid.accountId, order.orderKey), 0) + 1;
+        std::lock_guard<std::mutex> lock(gridMutex);
+        chainPosition = cycleCounts.value(accountKey(grid.accountId, order.orderKey), 0) + 1;
         if (grid.cycleNum < chainPosition)
             return;
     }
@@ -406,11 +406,11 @@ void LocalGridCondManager::doOrder(const GridCondModel &grid, const LOCOrderMode
 
     const QDateTime now = m_services.clock();
     const int customNo = [&] {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        ++m_orderSequence;
+        std::lock_guard<std::mutex> lock(gridMutex);
+        ++orderSequence;
         return CustomNoUtil::getCustomNo(CustomNoNormal, now.time().hour(), now.time().minute(), now.time().second(),
                                          static_cast<signed char>(now.date().dayOfWeek()),
-                                         static_cast<signed char>(m_orderSequence), false);
+                                         static_cast<signed char>(orderSequence), false);
     }();
     const QString text = QStringLiteral("网格单报单：%1 ; %2 %3 %4 %5 %6 手 触发次数：%7 账号：%8")
                              .arg(customNo)
@@ -434,13 +434,13 @@ void LocalGridCondManager::doOrder(const GridCondModel &grid, const LOCOrderMode
         });
     if (orderKey.isEmpty())
         return;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(gridMutex);
     // Until a report lists it; a grid stopped meanwhile may not be running.
     const int index = indexOfGrid(grid.id);
-    if (index >= 0 && m_grids.at(index).isStart)
+    if (index >= 0 && gridCondList.at(index).isStart)
         m_unreported[grid.id].insert(accountKey(grid.accountId, orderKey));
     // The chain goes on from this order alone: another terminal's or
     // session's order may carry the same reference.
     if (chainPosition > 0)
-        m_cycleCounts.insert(accountKey(grid.accountId, orderKey), chainPosition);
+        cycleCounts.insert(accountKey(grid.accountId, orderKey), chainPosition);
 }

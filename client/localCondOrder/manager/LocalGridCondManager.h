@@ -115,7 +115,7 @@ private:
     MarketInstrumentManager &instruments() const { return m_services.instrumentManager(); }
 
     bool stop(qint64 id, bool cancelUnreported);
-    // The caller holds m_mutex.
+    // The caller holds gridMutex.
     int indexOfGrid(qint64 id) const;
     // The first running grid of that account and instrument in that mode.
     bool findRunningGrid(const QString &tradeId, const QString &instrumentId, bool wholeOrder,
@@ -128,20 +128,23 @@ private:
     void noteReported(const QString &tradeId, const QList<LOCOrderModel> &orders);
 
     Services m_services;
-    mutable std::mutex m_mutex;
-    QList<GridCondModel> m_grids;
-    int m_orderSequence = firstOrderSequence;
+    // Guards the grid list and the members below it up to the handled keys.
+    mutable std::mutex gridMutex;
+    // Every grid, in the order they were loaded or added.
+    QList<GridCondModel> gridCondList;
+    int orderSequence = firstOrderSequence;
     // "account|order key" -> the order's place in its chain.
-    QHash<QString, int> m_cycleCounts;
+    QHash<QString, int> cycleCounts;
     // The counter-orders ("account|order key") each running grid sent that
     // no report has listed yet, and those of grids stopped for a clear,
     // cancelled at their first report.
     QHash<qint64, QSet<QString>> m_unreported;
     QSet<QString> m_cancelOnReport;
     // GUI thread only, like the notifications that feed them: what was seen
-    // of each order ("account|order key"), whose first complete fill is
-    // answered, and of the accounts' lists.
-    SeenOrderReturns m_seenOrders;
+    // of each order ("account|order key"), whose first complete fill is the
+    // one answered (no trade ids are kept: the trade engine tells each fill
+    // once, AccountLedger), and of the accounts' lists.
+    SeenOrderReturns handledOrderKeys;
     AccountListLedger m_ledger;
     // What a login's lists brought to answer, by account, until it may order.
     QHash<QString, QList<LOCOrderModel>> m_pendingOrders;

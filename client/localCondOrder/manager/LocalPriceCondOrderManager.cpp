@@ -6,6 +6,7 @@
 #include "db/LocalDBManager.h"
 #include "localCondOrder/manager/AutoStopOrderPlanner.h"
 #include "localCondOrder/manager/CondOrderDays.h"
+#include "localCondOrder/manager/EngineOrderReports.h"
 #include "manager/trade/TradingLoginState.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
@@ -17,6 +18,8 @@
 #include "util/SingletonHolder.h"
 
 #include <QThread>
+
+#include <chrono>
 
 #include <easylogging++.h>
 
@@ -42,7 +45,11 @@ LocalPriceCondOrderManager::LocalPriceCondOrderManager()
 LocalPriceCondOrderManager::LocalPriceCondOrderManager(Services services)
     : deregisterAtEnd(services.market || services.registrar)
     , services(std::move(services))
-    , firing(firingSetup(), *this)
+    // The trade engine and the days are resolved at init: read when used.
+    , firing({&this->services.insert, [this](const QString &tradeId) { return this->services.brokerDay(tradeId); },
+              [this](const QString &tradeId) { return accountOrders(tradeId); }, &inbox,
+              [this] { return this->services.steadyMs(); }, this->services.storeRetry},
+             *this)
     , cancelFirst({this, &this->services.cancel, inbox.poster(), this->services.cancelWaitMs,
                    [this](const FiringStep::Request &request) { firing.fire({request}); }})
     , registration(this, &this->services.registrar,
@@ -61,6 +68,13 @@ LocalPriceCondOrderManager::LocalPriceCondOrderManager(Services services)
     qRegisterMetaType<LOCOrderModel>("LOCOrderModel");
     qRegisterMetaType<OrderModelChangeType>("OrderModelChangeType");
     qRegisterMetaType<LOCRtnErrOrderType>("LOCRtnErrOrderType");
+    if (!this->services.steadyMs) {
+        this->services.steadyMs = [] {
+            return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count());
+        };
+    }
     if (!this->services.ownedElsewhere) {
         this->services.ownedElsewhere = [](const QString &tradeId, int orderRef) {
             return EngineOrderRegistry::instance().ownerOf(tradeId, orderRef) != EngineOrderRegistry::Owner_None;
@@ -198,27 +212,15 @@ void LocalPriceCondOrderManager::connectTradeEngine(LOCTradeProcessManager *engi
     // The trading units report on their own threads, also while the engine
     // goes: the poster then finds the inbox closed.
     const EngineInbox::Poster post = inbox.poster();
-    connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderUpdate, this,
-            [this, post](QString tradeId, LOCOrderModel order, OrderModelChangeType changeType) {
-                post([=] { slotLOCTraderOrderUpdate(tradeId, order, changeType); });
-            },
-            Qt::DirectConnection);
-    connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderAction, this,
-            [this, post](QString tradeId, LOCOrderModel order) {
-                post([=] { slotLOCTraderOrderAction(tradeId, order); });
-            },
-            Qt::DirectConnection);
-    connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderError, this,
-            [this, post](QString tradeId, LOCRtnErrOrderType errType, int errorId, QString errorMsg,
-                         LOCOrderModel order) {
-                post([=] { slotLOCTraderOrderError(tradeId, errType, errorId, errorMsg, order); });
-            },
-            Qt::DirectConnection);
-    connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderInit, this,
-            [this, post](QString tradeId, QList<LOCOrderModel> list) {
-                post([=] { slotLOCTraderOrderInit(tradeId, list); });
-            },
-            Qt::DirectConnection);
+    EngineOrderReports::connect(
+        engine, this, post,
+        {[this](const QString &tradeId, const LOCOrderModel &order, OrderModelChangeType change) {
+             slotLOCTraderOrderUpdate(tradeId, order, change);
+         },
+         [this](const QString &tradeId, const LOCOrderModel &order) { slotLOCTraderOrderAction(tradeId, order); },
+         [this](const QString &tradeId, LOCRtnErrOrderType type, int errorId, const QString &message,
+                const LOCOrderModel &order) { slotLOCTraderOrderError(tradeId, type, errorId, message, order); },
+         [this](const QString &tradeId, const QList<LOCOrderModel> &list) { slotLOCTraderOrderInit(tradeId, list); }});
     // The account's day orders end with its trading day.
     connect(engine, &LOCTradeProcessManager::signalLOCTraderTradingDayChanged, this,
             [this, post](QString tradeId, QString) { post([=] { slotLOCTraderTradingDayChanged(tradeId); }); },
@@ -253,28 +255,6 @@ void LocalPriceCondOrderManager::replaceAutoStopOrders(QString accountId, QStrin
 void LocalPriceCondOrderManager::onSimpleQuotePushed(const InstrumentQuoteModel &quote)
 {
     emit signalInstrumentSimpleQuoteReceived(quote);
-}
-
-CondOrderFiringStep<LocalPriceCondOrderModel>::Setup LocalPriceCondOrderManager::firingSetup()
-{
-    // The trade engine and the days are resolved at init: read when used.
-    FiringStep::Setup setup;
-    setup.engineName = QStringLiteral("价格条件单");
-    setup.workingWord = QStringLiteral("正常");
-    setup.store = [](const QList<LocalPriceCondOrderModel> &rows) {
-        return LocalDBManager::instance()->updateLocalPriceConds(rows);
-    };
-    setup.insert = FiringStep::forwardTo(&services.insert);
-    setup.brokerDay = [this](const QString &tradeId) { return services.brokerDay(tradeId); };
-    setup.post = inbox.poster();
-    return setup;
-}
-
-bool LocalPriceCondOrderManager::write(const LocalPriceCondOrderModel &order)
-{
-    if (firing.holdsSettled())
-        firing.storeSettled();
-    return LocalDBManager::instance()->updateLocalPriceCond(order);
 }
 
 void LocalPriceCondOrderManager::takeOut(int index)
@@ -314,9 +294,13 @@ void LocalPriceCondOrderManager::slotStartPriceCondOrder()
     LOG(DEBUG) << "PriceCondOrder_subThreadId:" << threadIdText();
     const QList<LocalPriceCondOrderModel> stored = LocalDBManager::instance()->getLocalPriceCond();
     const QList<LocalPriceCondOrderModel> inFlight = LocalDBManager::instance()->getFiringLocalPriceCond();
-    if (stored.isEmpty() && inFlight.isEmpty())
-        return;
-    initSetPriceCondOrderList(stored, inFlight);
+    if (!stored.isEmpty() || !inFlight.isEmpty())
+        initSetPriceCondOrderList(stored, inFlight);
+    for (const LocalPriceCondOrderModel &order : inFlight) {
+        if (!order.stopLossProfitOrderId.isNull())
+            ++firingPairs[order.stopLossProfitOrderId];
+    }
+    firing.start(inFlight, working.orders());
 }
 
 void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondOrderModel> stored,
@@ -344,22 +328,11 @@ void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondO
         }
         working.append(order);
     }
-    QSet<QString> accounts;
-    for (const LocalPriceCondOrderModel &order : inFlight) {
-        loadStoredFiring(order);
-        accounts.insert(order.accountId);
-    }
     // The orders still on their way show as triggered until settled.
     const QList<LocalPriceCondOrderModel> toRegister = working.orders();
     emit signalInitTableWidget(toRegister + inFlight);
     for (const LocalPriceCondOrderModel &order : toRegister)
         updateQuoteRegist(QString(), order.instrumentId);
-    // An account already logged in has its orders in its unit's book; the
-    // others settle with the list of their login.
-    for (const QString &account : qAsConst(accounts)) {
-        if (const std::optional<QList<LOCOrderModel>> list = accountOrders(account))
-            firing.settleFromList(account, *list);
-    }
 }
 
 void LocalPriceCondOrderManager::addLocalPriceCondOrderModelSlot(LocalPriceCondOrderModel order)
@@ -420,6 +393,7 @@ void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelSlot(int id)
         LOG(ERROR) << "删除价格条件单时，更新数据库数据时失败...";
         return;
     }
+    firing.forget(id);
     takeOut(index);
     emit signalDeletePriceCondOrder(id);
 }
@@ -463,6 +437,7 @@ void LocalPriceCondOrderManager::expire(const QSet<int> &ids)
             LOG(ERROR) << QStringLiteral("合约：%1,因过期引起的修改ID为%2的时间条件单状态时出错...")
                               .arg(order.instrumentId)
                               .arg(order.id);
+        firing.forget(order.id);
         takeOut(i);
     }
 }

@@ -7,6 +7,7 @@
 #include "localCondOrder/manager/PriceCondQuoteRegistration.h"
 #include "localCondOrder/manager/PriceCondRowNotes.h"
 #include "localCondOrder/manager/PriceCondWorkingList.h"
+#include "localCondOrder/manager/StoreRetryPace.h"
 #include "localctp/localunit/LOCCallbackWrapper.h"
 #include "manager/market/IQuoteDataListener.h"
 #include "manager/market/MarketManager.h"
@@ -126,6 +127,11 @@ public:
         // How long an order whose same-side working orders are cancelled
         // first waits for their cancellation before it is sent anyway.
         int cancelWaitMs = 3000;
+        // Milliseconds of a steady clock, which paces the tries of a
+        // database that refuses writes (StoreRetryPace); the process's
+        // steady clock unless given.
+        std::function<qint64()> steadyMs;
+        StoreRetryPace::Pauses storeRetry;
 
         // The process-wide managers for what was not given (at init, on
         // the GUI thread).
@@ -212,7 +218,6 @@ private:
 
     LocalPriceCondOrderManager();
 
-    FiringStep::Setup firingSetup();
     void replaceAutoStopOrdersNow(const QString &accountId, const QString &instrumentId,
                                   LOCTradeDirectionType direction, QList<LocalPriceCondOrderModel> wanted);
 
@@ -239,8 +244,6 @@ private:
     void firingTaken(const LocalPriceCondOrderModel &order) override;
     void firingReturned(const LocalPriceCondOrderModel &order, const QString &memo) override;
     void firingEnded(const LocalPriceCondOrderModel &order) override;
-    // An order stored with a request on its way at the last exit.
-    void loadStoredFiring(const LocalPriceCondOrderModel &order);
     bool inFlight(int id) const;
     // Evaluation step of one working order (a moved stop stored and
     // shown); true when it is to fire.
@@ -262,7 +265,7 @@ private:
     void expireOrders(int marketDay, const QString &account);
     void expire(const QSet<int> &ids);
     // After the settled rows kept so far, so that the later state wins.
-    bool write(const LocalPriceCondOrderModel &order);
+    bool write(const LocalPriceCondOrderModel &order) { return firing.write(order); }
 
     const bool pauseOldStopOrders = true;
     // Whether the destructor ends the registrations: only at a market-data

@@ -94,6 +94,10 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
         }
         if (!conditionHolds(order, quote, instrument))
             continue;
+        // Held back for a mark its database refused: not tried again before
+        // the database may be (a quote that meets its condition then).
+        if (firing.waitsForStore(order.id))
+            continue;
         // Its account's day moved on since the order's: it expires rather
         // than fires (after the walk, which must not see the list change).
         if (CondOrderDays::dayOrderOver(order.validType, order.tradingDay, services.brokerDay(order.accountId))) {
@@ -115,15 +119,8 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
                                    .arg(order.instrumentId));
             continue;
         }
-        CondOrderFireCheck::Order check;
-        check.accountId = order.accountId;
-        check.accountName = order.accountName;
-        check.instrumentId = order.instrumentId;
-        check.direction = order.direction;
-        check.offset = order.offset;
-        check.price = order.orderPrice;
-        check.volume = order.orderCount;
-        if (const std::optional<QString> refusal = CondOrderFireCheck::accountRefusal(services.traderData(), check)) {
+        if (const std::optional<QString> refusal = CondOrderFireCheck::accountRefusal(
+                services.traderData(), CondOrderFireCheck::Order::of(order))) {
             notes.refusal(order, *refusal);
             continue;
         }

@@ -36,8 +36,7 @@ void LocalPriceCondOrderManager::ownThreadFinishing()
 {
     cancelFirst.endWaits();
     // Through this thread's connection, before it goes.
-    if (firing.holdsSettled())
-        firing.storeSettled();
+    firing.threadEnding();
 }
 
 void LocalPriceCondOrderManager::slotLOCTraderOrderUpdate(QString tradeId, LOCOrderModel order,
@@ -130,11 +129,4 @@ void LocalPriceCondOrderManager::firingEnded(const LocalPriceCondOrderModel &ord
 bool LocalPriceCondOrderManager::inFlight(int id) const
 {
     return cancelFirst.holds(id) || firing.inFlight(id);
-}
-
-void LocalPriceCondOrderManager::loadStoredFiring(const LocalPriceCondOrderModel &order)
-{
-    if (!order.stopLossProfitOrderId.isNull())
-        ++firingPairs[order.stopLossProfitOrderId];
-    firing.loadStored(order);
 }

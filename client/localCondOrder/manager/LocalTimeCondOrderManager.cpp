@@ -4,6 +4,7 @@
 #include "localCondOrder/manager/CondOrderDays.h"
 #include "localCondOrder/manager/CondOrderFireCheck.h"
 #include "localCondOrder/manager/CondOrderPriceRule.h"
+#include "localCondOrder/manager/EngineOrderReports.h"
 #include "localCondOrder/manager/TimeCondDueRule.h"
 #include "manager/trade/TradingLoginState.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
@@ -91,7 +92,11 @@ LocalTimeCondOrderManager::LocalTimeCondOrderManager()
 
 LocalTimeCondOrderManager::LocalTimeCondOrderManager(Services services)
     : m_services(std::move(services))
-    , m_firing(firingSetup(), *this)
+    // The services are completed in the constructor's body: read when used.
+    , m_firing({&m_services.insert, [this](const QString &tradeId) { return m_services.accountDay(tradeId); },
+                [this](const QString &tradeId) { return SentOrderOutcome::bookOf(tradeEngine(), tradeId); }, &inbox,
+                [this] { return now().toMSecsSinceEpoch(); }, m_services.storeRetry},
+               *this)
 {
     // What the queued signals carry.
     qRegisterMetaType<LocalTimeCondOrderModel>("LocalTimeCondOrderModel");
@@ -119,21 +124,6 @@ LocalTimeCondOrderManager::LocalTimeCondOrderManager(Services services)
     }
 }
 
-CondOrderFiringStep<LocalTimeCondOrderModel>::Setup LocalTimeCondOrderManager::firingSetup()
-{
-    // The services are completed in the constructor's body: read when used.
-    FiringStep::Setup setup;
-    setup.engineName = QStringLiteral("时间条件单");
-    setup.workingWord = QStringLiteral("等待");
-    setup.store = [](const QList<LocalTimeCondOrderModel> &rows) {
-        return LocalDBManager::instance()->updateLocalTimeConds(rows);
-    };
-    setup.insert = FiringStep::forwardTo(&m_services.insert);
-    setup.brokerDay = [this](const QString &tradeId) { return m_services.accountDay(tradeId); };
-    setup.post = inbox.poster();
-    return setup;
-}
-
 LocalTimeCondOrderManager::~LocalTimeCondOrderManager()
 {
     inbox.close();
@@ -142,11 +132,11 @@ LocalTimeCondOrderManager::~LocalTimeCondOrderManager()
 
 void LocalTimeCondOrderManager::init()
 {
-    if (m_initialised) {
+    if (initialised) {
         LOG(ERROR) << "时间条件单管理器已经初始化";
         return;
     }
-    m_initialised = true;
+    initialised = true;
     // Connected before the thread starts. The requests of other threads
     // cross through the inbox, whose own lock carries the records over; the
     // engine's own request for an order insertion stays on its thread.
@@ -167,40 +157,26 @@ void LocalTimeCondOrderManager::init()
                                                                 InstrumentQuoteModel)),
             this,
             SLOT(localTimeCondOrderReqOrderInsertA(QString, int, int, LocalTimeCondOrderModel, InstrumentQuoteModel)));
-    // The trading units report on their own threads, also while the engine
-    // goes: the poster then finds the inbox closed.
-    const EngineInbox::Poster post = inbox.poster();
-    LOCTradeProcessManager *engine = &tradeEngine();
-    connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderUpdate, this,
-            [this, post](QString tradeId, LOCOrderModel order, OrderModelChangeType) {
-                post([=] { slotLOCTraderOrderUpdate(tradeId, order); });
-            },
-            Qt::DirectConnection);
-    connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderAction, this,
-            [this, post](QString tradeId, LOCOrderModel order) { post([=] { slotLOCTraderOrderUpdate(tradeId, order); }); },
-            Qt::DirectConnection);
-    connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderError, this,
-            [this, post](QString tradeId, LOCRtnErrOrderType errType, int errorId, QString errorMsg,
-                         LOCOrderModel order) {
-                post([=] { slotLOCTraderOrderError(tradeId, errType, errorId, errorMsg, order); });
-            },
-            Qt::DirectConnection);
-    connect(engine, &LOCTradeProcessManager::signalLOCTraderOrderInit, this,
-            [this, post](QString tradeId, QList<LOCOrderModel> list) {
-                post([=] { slotLOCTraderOrderInit(tradeId, list); });
-            },
-            Qt::DirectConnection);
+    // A cancel's report settles a firing as a return does.
+    EngineOrderReports::connect(
+        &tradeEngine(), this, inbox.poster(),
+        {[this](const QString &tradeId, const LOCOrderModel &order, OrderModelChangeType) {
+             slotLOCTraderOrderUpdate(tradeId, order);
+         },
+         [this](const QString &tradeId, const LOCOrderModel &order) { slotLOCTraderOrderUpdate(tradeId, order); },
+         [this](const QString &tradeId, LOCRtnErrOrderType type, int errorId, const QString &message,
+                const LOCOrderModel &order) { slotLOCTraderOrderError(tradeId, type, errorId, message, order); },
+         [this](const QString &tradeId, const QList<LOCOrderModel> &list) { slotLOCTraderOrderInit(tradeId, list); }});
     moveToOwnThread();
 }
 
 void LocalTimeCondOrderManager::ownThreadFinishing()
 {
-    if (m_timerId > 0)
-        killTimer(m_timerId);
-    m_timerId = -1;
+    if (timerId > 0)
+        killTimer(timerId);
+    timerId = -1;
     // Through this thread's connection, before it goes.
-    if (m_firing.holdsSettled())
-        m_firing.storeSettled();
+    m_firing.threadEnding();
 }
 
 void LocalTimeCondOrderManager::slotStartTimeCondOrder()
@@ -210,27 +186,28 @@ void LocalTimeCondOrderManager::slotStartTimeCondOrder()
     const QList<LocalTimeCondOrderModel> inFlight = LocalDBManager::instance()->getFiringLocalTimeCond();
     if (!stored.isEmpty() || !inFlight.isEmpty())
         initSetTimeCondOrderList(stored, inFlight);
+    m_firing.start(inFlight, orders);
     startTimeCondOrderTimer();
 }
 
 void LocalTimeCondOrderManager::startTimeCondOrderTimer()
 {
-    if (m_timerId > 0) {
-        killTimer(m_timerId);
-        m_timerId = -1;
+    if (timerId > 0) {
+        killTimer(timerId);
+        timerId = -1;
     }
     const int id = startTimer(checkIntervalMs, Qt::CoarseTimer);
     if (id < 1) {
         LOG(ERROR) << "无法启动时间条件单的定时器";
         return;
     }
-    m_timerId = id;
+    timerId = id;
 }
 
 void LocalTimeCondOrderManager::initSetTimeCondOrderList(const QList<LocalTimeCondOrderModel> &stored,
                                                          const QList<LocalTimeCondOrderModel> &inFlight)
 {
-    m_orders.clear();
+    orders.clear();
     const int tradingDay = m_services.tradingDay().toInt();
     for (LocalTimeCondOrderModel order : stored) {
         bool known = false;
@@ -249,26 +226,15 @@ void LocalTimeCondOrderManager::initSetTimeCondOrderList(const QList<LocalTimeCo
             LOG(INFO) << "初始化从数据库获取时间条件单model时，时间条件单已过期";
             continue;
         }
-        m_orders.append(order);
-    }
-    QSet<QString> accounts;
-    for (const LocalTimeCondOrderModel &order : inFlight) {
-        m_firing.loadStored(order);
-        accounts.insert(order.accountId);
+        orders.append(order);
     }
     // The orders still on their way show as triggered until settled.
-    emit signalInitTableWidget(m_orders + inFlight);
-    // An account already logged in has its orders in its unit's book; the
-    // others settle with the list of their login.
-    for (const QString &account : qAsConst(accounts)) {
-        if (const std::optional<QList<LOCOrderModel>> list = SentOrderOutcome::bookOf(tradeEngine(), account))
-            m_firing.settleFromList(account, *list);
-    }
+    emit signalInitTableWidget(orders + inFlight);
 }
 
 void LocalTimeCondOrderManager::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() != m_timerId)
+    if (event->timerId() != timerId)
         return;
     checkTimeCondOrders();
 }
@@ -280,12 +246,13 @@ void LocalTimeCondOrderManager::checkTimeCondOrders()
     expireDayOrdersOfEarlierDays();
     const QDateTime tickTime = now();
     QList<QPair<int, LocalTimeCondOrderModel>> due;
-    for (int i = 0; i < m_orders.size(); ++i) {
-        const LocalTimeCondOrderModel &order = m_orders.at(i);
+    for (int i = 0; i < orders.size(); ++i) {
+        const LocalTimeCondOrderModel &order = orders.at(i);
         // A paused order waits for the trader; one whose snapshot is on its
-        // way fires with it.
+        // way fires with it; one held back for its mark is tried again once
+        // its database may be.
         if (order.condOrderState != LocalCondOrderState_Normal || m_firing.inFlight(order.id)
-            || m_fetching.contains(order.id))
+            || m_fetching.contains(order.id) || pauseAfterHeldWindow(i) || m_firing.waitsForStore(order.id))
             continue;
         const QTime trigger = QTime::fromString(order.time, QStringLiteral("hh:mm:ss"));
         if (!trigger.isValid()) {
@@ -326,21 +293,22 @@ bool LocalTimeCondOrderManager::mayFire(const LocalTimeCondOrderModel &order) co
 
 void LocalTimeCondOrderManager::fire(const LocalTimeCondOrderModel &order, int position, const QDateTime &tickTime)
 {
-    ++m_orderSequence;
+    ++orderSequence;
     const QTime time = tickTime.time();
     const int customNo = CustomNoUtil::getCustomNo(CustomNoNormal, time.hour(), time.minute(), time.second(),
                                                    static_cast<signed char>(tickTime.date().dayOfWeek()),
-                                                   static_cast<signed char>(m_orderSequence), false);
+                                                   static_cast<signed char>(orderSequence), false);
     if (order.orderPriceType == '5')
         localTimeCondOrderReqOrderInsert(order.accountId, customNo, position, order);
     else
         getInstrumentSnapShot(order.accountId, customNo, position, order);
 }
 
-void LocalTimeCondOrderManager::localTimeCondOrderReqOrderInsert(const QString &tradeId, int customNo, int,
+// The account is the order's own (the trade id is its accountId).
+void LocalTimeCondOrderManager::localTimeCondOrderReqOrderInsert(const QString &, int customNo, int,
                                                                  const LocalTimeCondOrderModel &order)
 {
-    send(tradeId, customNo, order, order.orderPrice);
+    send(customNo, order, order.orderPrice);
 }
 
 void LocalTimeCondOrderManager::getInstrumentSnapShot(const QString &tradeId, int customNo, int position,
@@ -422,7 +390,7 @@ std::optional<double> LocalTimeCondOrderManager::firingPrice(const LocalTimeCond
     return CondOrderPriceRule::price(rule, moved);
 }
 
-void LocalTimeCondOrderManager::localTimeCondOrderReqOrderInsertA(QString tradeId, int customNo, int,
+void LocalTimeCondOrderManager::localTimeCondOrderReqOrderInsertA(QString, int customNo, int,
                                                                   LocalTimeCondOrderModel order,
                                                                   InstrumentQuoteModel quote)
 {
@@ -434,16 +402,15 @@ void LocalTimeCondOrderManager::localTimeCondOrderReqOrderInsertA(QString tradeI
                           .arg(order.instrumentId);
         return;
     }
-    send(tradeId, customNo, order, *price);
+    send(customNo, order, *price);
 }
 
-bool LocalTimeCondOrderManager::send(const QString &tradeId, int customNo, const LocalTimeCondOrderModel &order,
-                                     double formedPrice)
+bool LocalTimeCondOrderManager::send(int customNo, const LocalTimeCondOrderModel &order, double formedPrice)
 {
     // Requests handled while a snapshot was awaited may have changed or
     // deleted the order; only the order as it now stands may go out.
     const int index = indexOfOrder(order.id);
-    if (index < 0 || !sameOrder(m_orders.at(index), order)) {
+    if (index < 0 || !sameOrder(orders.at(index), order)) {
         LOG(INFO) << QStringLiteral("时间条件单ID:%1 已被修改或删除，不再报单").arg(order.id);
         return false;
     }
@@ -463,15 +430,7 @@ bool LocalTimeCondOrderManager::send(const QString &tradeId, int customNo, const
     // The account is checked once the order is priced, right before it goes
     // out: the duplicate guard records what it is asked about, so an order
     // kept waiting (no snapshot, no price) must not be its own repeat later.
-    CondOrderFireCheck::Order check;
-    check.accountId = tradeId;
-    check.accountName = order.accountName;
-    check.instrumentId = order.instrumentId;
-    check.direction = order.direction;
-    check.offset = order.offset;
-    check.price = order.orderPrice;
-    check.volume = order.orderCount;
-    if (!CondOrderFireCheck::accountAllows(traderData(), check))
+    if (!CondOrderFireCheck::accountAllows(traderData(), CondOrderFireCheck::Order::of(order)))
         return false;
     LOG(INFO) << QStringLiteral("时间条件单已触发，ID:%1 合约：%2  报单价：%3 手数：%4 买卖：%5 开平：%6")
                      .arg(order.id)
@@ -484,6 +443,24 @@ bool LocalTimeCondOrderManager::send(const QString &tradeId, int customNo, const
     request.price = price;
     request.customNo = customNo;
     m_firing.fire({request});
+    pauseAfterHeldWindow(indexOfOrder(order.id));
+    return true;
+}
+
+bool LocalTimeCondOrderManager::pauseAfterHeldWindow(int index)
+{
+    if (index < 0 || !m_firing.heldBack(orders.at(index).id))
+        return false;
+    const LocalTimeCondOrderModel order = orders.at(index);
+    const QDateTime tickTime = now();
+    const QDateTime due = TimeCondDueRule::fellDueAt(
+        order.creationTime, QTime::fromString(order.time, QStringLiteral("hh:mm:ss")), tickTime,
+        productTrading(order.instrumentId));
+    if (!due.isValid() || due.msecsTo(tickTime) <= heldFiringWindowMs)
+        return false;
+    m_firing.pauseHeldBack(order, QStringLiteral("触发状态未能写入本地数据库，到期后%1秒内未能报出，已暂停："
+                                                 "确认后请重新启动")
+                                      .arg(heldFiringWindowMs / 1000));
     return true;
 }
 
@@ -509,9 +486,9 @@ void LocalTimeCondOrderManager::firingReturned(const LocalTimeCondOrderModel &or
 {
     const int index = indexOfOrder(order.id);
     if (index < 0)
-        m_orders.append(order);
+        orders.append(order);
     else
-        m_orders[index].condOrderState = order.condOrderState;
+        orders[index].condOrderState = order.condOrderState;
     m_memos.insert(order.id, memo);
     emit signalStateTimeCondOrder(order.id, order.condOrderState, memo);
 }
@@ -531,16 +508,9 @@ void LocalTimeCondOrderManager::slotLOCTraderOrderError(QString tradeId, LOCRtnE
     m_firing.report(tradeId, order, SentOrderOutcome::ofError(errType, errorId, errorMsg, order));
 }
 
-void LocalTimeCondOrderManager::slotLOCTraderOrderInit(QString tradeId, QList<LOCOrderModel> orders)
+void LocalTimeCondOrderManager::slotLOCTraderOrderInit(QString tradeId, QList<LOCOrderModel> list)
 {
-    m_firing.settleFromList(tradeId, orders);
-}
-
-bool LocalTimeCondOrderManager::write(const LocalTimeCondOrderModel &order)
-{
-    if (m_firing.holdsSettled())
-        m_firing.storeSettled();
-    return LocalDBManager::instance()->updateLocalTimeCond(order);
+    m_firing.settleFromList(tradeId, list);
 }
 
 void LocalTimeCondOrderManager::clearOutofdateTimeCondOrder(const QTime &tickTime)
@@ -562,10 +532,10 @@ void LocalTimeCondOrderManager::expireDayOrdersOfEarlierDays()
 
 void LocalTimeCondOrderManager::expireWhere(const std::function<bool(const LocalTimeCondOrderModel &)> &over)
 {
-    for (int i = m_orders.size() - 1; i >= 0; --i) {
-        if (!over(m_orders.at(i)) || m_firing.inFlight(m_orders.at(i).id))
+    for (int i = orders.size() - 1; i >= 0; --i) {
+        if (!over(orders.at(i)) || m_firing.inFlight(orders.at(i).id))
             continue;
-        LocalTimeCondOrderModel expired = m_orders.at(i);
+        LocalTimeCondOrderModel expired = orders.at(i);
         emit signalStateTimeCondOrder(expired.id, LocalCondOrderState_Expired, QString());
         expired.condOrderState = LocalCondOrderState_Expired;
         if (!write(expired)) {
@@ -585,14 +555,14 @@ int LocalTimeCondOrderManager::dayOf(const QString &tradeId, int marketDay) cons
 
 void LocalTimeCondOrderManager::takeOut(int index)
 {
-    m_memos.remove(m_orders.at(index).id);
-    m_orders.removeAt(index);
+    m_memos.remove(orders.at(index).id);
+    orders.removeAt(index);
 }
 
 int LocalTimeCondOrderManager::indexOfOrder(int id) const
 {
-    for (int i = 0; i < m_orders.size(); ++i) {
-        if (m_orders.at(i).id == id)
+    for (int i = 0; i < orders.size(); ++i) {
+        if (orders.at(i).id == id)
             return i;
     }
     return -1;
@@ -609,7 +579,7 @@ void LocalTimeCondOrderManager::addLocalTimeCondOrderModelSlot(LocalTimeCondOrde
         return;
     }
     emit signalAddTimeCondOrder(order);
-    m_orders.append(order);
+    orders.append(order);
 }
 
 void LocalTimeCondOrderManager::updateLocalTimeCondOrderModelSlot(LocalTimeCondOrderModel order)
@@ -628,9 +598,9 @@ void LocalTimeCondOrderManager::updateLocalTimeCondOrderModelSlot(LocalTimeCondO
     }
     emit signalUpdateTimeCondOrder(order);
     m_firing.forget(order.id);
-    const bool resumed = m_orders.at(index).condOrderState == LocalCondOrderState_Paused
+    const bool resumed = orders.at(index).condOrderState == LocalCondOrderState_Paused
                          && order.condOrderState == LocalCondOrderState_Normal;
-    m_orders[index] = order;
+    orders[index] = order;
     // Resumed, the order no longer shows why it was held back.
     if (resumed && m_memos.remove(order.id))
         emit signalStateTimeCondOrder(order.id, LocalCondOrderState_Normal, QString());
@@ -644,7 +614,7 @@ void LocalTimeCondOrderManager::deleteLocalTimeCondOrderModelSlot(int id)
         emit signalDeleteTimeCondOrder(id, false);
         return;
     }
-    LocalTimeCondOrderModel deleted = m_orders.at(index);
+    LocalTimeCondOrderModel deleted = orders.at(index);
     deleted.isValid = 0;
     if (!write(deleted)) {
         LOG(ERROR) << "删除时间条件单时，更新数据库数据时失败...";

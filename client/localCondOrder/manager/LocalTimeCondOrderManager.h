@@ -4,6 +4,7 @@
 #include "localCondOrder/manager/CondOrderManagers.h"
 #include "localCondOrder/manager/EngineInbox.h"
 #include "localCondOrder/manager/FetchThreads.h"
+#include "localCondOrder/manager/StoreRetryPace.h"
 #include "localctp/localunit/LOCCallbackWrapper.h"
 #include "model/InstrumentQuoteModel.h"
 #include "model/LOCOrderModel.h"
@@ -89,6 +90,9 @@ public:
         // Runs a snapshot fetch away from the engine's thread: on a thread
         // of its own (FetchThreads) unless given.
         std::function<void(std::function<void()>)> runFetch;
+        // The pace of the tries of a database that refuses writes, in the
+        // milliseconds of clock (StoreRetryPace).
+        StoreRetryPace::Pauses storeRetry;
     };
 
     // The current (or, with backup, the backup) snapshot of the instrument
@@ -99,6 +103,12 @@ public:
     static bool isUsableSnapshot(const SnapshotReply &reply, const QString &instrumentId);
 
     static constexpr int checkIntervalMs = 15000;
+    // How long after its due time an opening order held back for a mark its
+    // database refused may still go out: four checks. Later it would be
+    // another trade than the one the trader timed (an order for 09:30 going
+    // out at 14:00 once the disk has room), so it is paused for the trader,
+    // the reason on its row, and goes out only when the trader starts it.
+    static constexpr int heldFiringWindowMs = 60000;
     static constexpr int firstOrderSequence = 40000;
 
     static LocalTimeCondOrderManager *instance();
@@ -149,7 +159,7 @@ public slots:
     void slotLOCTraderOrderUpdate(QString tradeId, LOCOrderModel order);
     void slotLOCTraderOrderError(QString tradeId, LOCRtnErrOrderType errType, int errorId, QString errorMsg,
                                  LOCOrderModel order);
-    void slotLOCTraderOrderInit(QString tradeId, QList<LOCOrderModel> orders);
+    void slotLOCTraderOrderInit(QString tradeId, QList<LOCOrderModel> list);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -159,7 +169,6 @@ protected:
 private:
     using FiringStep = CondOrderFiringStep<LocalTimeCondOrderModel>;
 
-    FiringStep::Setup firingSetup();
     TraderDataManager &traderData() const { return m_services.traderDataManager(); }
     LOCTradeProcessManager &tradeEngine() const { return m_services.tradeProcessManager(); }
     MarketInstrumentManager &instruments() const { return m_services.instrumentManager(); }
@@ -193,7 +202,7 @@ private:
                           const std::optional<InstrumentQuoteModel> &quote);
     // The price put on the tick, the account checks and the insertion
     // request; false when the account may not send it or the price is none.
-    bool send(const QString &tradeId, int customNo, const LocalTimeCondOrderModel &order, double formedPrice);
+    bool send(int customNo, const LocalTimeCondOrderModel &order, double formedPrice);
     // What the firing step settles (CondOrderFiringStep::Owner).
     // Shows the order triggered and takes it out of the working list.
     void firingAccepted(const LocalTimeCondOrderModel &order) override;
@@ -202,7 +211,11 @@ private:
     void firingReturned(const LocalTimeCondOrderModel &order, const QString &memo) override;
     void firingEnded(const LocalTimeCondOrderModel &order) override;
     // After the settled rows kept so far, so that the later state wins.
-    bool write(const LocalTimeCondOrderModel &order);
+    bool write(const LocalTimeCondOrderModel &order) { return m_firing.write(order); }
+    // A working order held back for its mark whose window after its due
+    // time has passed is paused for the trader (heldFiringWindowMs); true
+    // when it was.
+    bool pauseAfterHeldWindow(int index);
     void clearOutofdateTimeCondOrder(const QTime &tickTime);
     // The trading day the account's orders are judged by (CondOrderDays).
     int dayOf(const QString &tradeId, int marketDay) const;
@@ -218,17 +231,19 @@ private:
     void takeOut(int index);
 
     Services m_services;
-    bool m_initialised = false;
-    int m_timerId = -1;
-    QList<LocalTimeCondOrderModel> m_orders;
+    bool initialised = false;
+    int timerId = -1;
+    QList<LocalTimeCondOrderModel> orders;
     // The orders whose snapshot is being fetched.
     QSet<int> m_fetching;
-    int m_orderSequence = firstOrderSequence;
+    int orderSequence = firstOrderSequence;
     // Why an order was held back (refused, paused), as its row shows it.
     QHash<int, QString> m_memos;
     // Requests of other threads, handed to the manager's thread.
     EngineInbox inbox{this};
     FiringStep m_firing;
-    // Last: the fetches still running end before the rest of the engine goes.
+    // Last: the fetches still running are waited for (a bounded while)
+    // before the rest of the engine goes; one left running then only finds
+    // the inbox closed.
     FetchThreads m_fetchThreads;
 };

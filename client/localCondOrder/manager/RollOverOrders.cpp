@@ -132,11 +132,11 @@ RollOverOrders::Placement RollOverOrders::placeOne(PositionStrategyModel &model,
     const QString instrumentId = open ? model.openInstrumentId : model.closeInstrumentId;
     const LOCTradeHedgeType hedge = open ? model.openHedge : model.closeHedge;
 
-    ++m_orderSequence;
+    ++orderSequence;
     const QDateTime now = QDateTime::currentDateTime();
     const int customNo = CustomNoUtil::getCustomNo(CustomNoNormal, now.time().hour(), now.time().minute(),
                                                    now.time().second(), qint8(now.date().dayOfWeek()),
-                                                   qint8(m_orderSequence & 0xff), false);
+                                                   qint8(orderSequence & 0xff), false);
     EngineOrderCheck::Order request;
     request.accountKey = accountKey;
     request.instrumentId = instrumentId;
@@ -160,7 +160,7 @@ RollOverOrders::Placement RollOverOrders::placeOne(PositionStrategyModel &model,
         return refusedBy(model, verdict, request, accountName, chaseCount);
     const double price = verdict.price;
     if (chaseCount > 0)
-        m_chaseCounts.insert(customNo, chaseCount);
+        chaseCounts.insert(customNo, chaseCount);
 
     RollOverReport::info(RollOverReport::orderText(customNo, instrumentId, price, direction, offset, volume,
                                                    chaseCount, split ? accountName : QString()));
@@ -336,7 +336,7 @@ void RollOverOrders::onOrderError(PositionStrategyModel &model, int customNo, co
 void RollOverOrders::onOpenCancelled(PositionStrategyModel &model, int customNo, const LOCOrderModel &order)
 {
     model.doneVolume += order.volumeTraded;
-    const int next = m_chaseCounts.value(customNo, 0) + 1;
+    const int next = chaseCounts.value(customNo, 0) + 1;
     if (next > model.maxChaseCount) {
         LOG(INFO) << QStringLiteral("移仓超过最大追单次数，无法执行报单");
         m_setup.legs->giveUp(model.id, order.volumeRemaining);

@@ -135,8 +135,8 @@ private:
     void unknowable(PositionStrategyModel &model, int customNo);
 
     Setup m_setup;
-    int m_orderSequence = firstOrderSequence;
+    int orderSequence = firstOrderSequence;
     // Custom number -> chase count of every open order sent with one.
-    QMap<qint64, int> m_chaseCounts;
+    QMap<qint64, int> chaseCounts;
     QHash<int, SentOrder> m_sent;
 };

@@ -13,17 +13,17 @@ RollOverQuoteBook::RollOverQuoteBook(IQuoteDataListener *listener, const Registr
 void RollOverQuoteBook::keepOnly(const QStringList &needed)
 {
     QStringList removed;
-    for (const QString &id : m_quotes.keys()) {
+    for (const QString &id : quotes.keys()) {
         if (!needed.contains(id)) {
             removed.append(id);
-            m_quotes.remove(id);
+            quotes.remove(id);
         }
     }
     QStringList added;
     for (const QString &id : needed) {
-        if (!m_quotes.contains(id)) {
+        if (!quotes.contains(id)) {
             added.append(id);
-            m_quotes.insert(id, InstrumentQuoteModel());
+            quotes.insert(id, InstrumentQuoteModel());
         }
     }
     m_post([this, added, removed] {
@@ -37,8 +37,8 @@ void RollOverQuoteBook::keepOnly(const QStringList &needed)
 
 bool RollOverQuoteBook::merge(const InstrumentQuoteModel &quote)
 {
-    const auto stored = m_quotes.find(quote.instrumentID);
-    if (stored == m_quotes.end())
+    const auto stored = quotes.find(quote.instrumentID);
+    if (stored == quotes.end())
         return false;
     stored->mergeQuote(quote);
     return true;
@@ -46,8 +46,8 @@ bool RollOverQuoteBook::merge(const InstrumentQuoteModel &quote)
 
 const InstrumentQuoteModel *RollOverQuoteBook::find(const QString &instrumentId) const
 {
-    const auto stored = m_quotes.constFind(instrumentId);
-    return stored == m_quotes.constEnd() ? nullptr : &stored.value();
+    const auto stored = quotes.constFind(instrumentId);
+    return stored == quotes.constEnd() ? nullptr : &stored.value();
 }
 
 void RollOverQuoteBook::deregisterAll()

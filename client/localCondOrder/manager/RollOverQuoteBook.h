@@ -47,7 +47,7 @@ private:
     IQuoteDataListener *m_listener;
     const Registrar *m_registrar;
     EngineInbox::Poster m_post;
-    QMap<QString, InstrumentQuoteModel> m_quotes;
+    QMap<QString, InstrumentQuoteModel> quotes;
     // As the registration tasks that ran left them.
     QSet<QString> m_registered;
 };

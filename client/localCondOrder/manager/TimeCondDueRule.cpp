@@ -34,15 +34,17 @@ QDateTime TimeCondDueRule::dueAt(const QDateTime &createdAt, const QTime &trigge
     return due;
 }
 
-bool TimeCondDueRule::isDue(const QString &creationTime, const QTime &trigger, const QDateTime &now,
-                            bool productTrading)
+QDateTime TimeCondDueRule::fellDueAt(const QString &creationTime, const QTime &trigger, const QDateTime &now,
+                                     bool productTrading)
 {
     const QDateTime createdAt = parseCreationTime(creationTime);
+    QDateTime due;
     if (!createdAt.isValid())
-        return trigger <= now.time();
+        due = QDateTime(now.date(), trigger);
     // A market trading in the weekend break has no break to wait for.
-    if (productTrading && inWeekendBreak(now))
-        return firstOccurrence(createdAt, trigger) <= now;
-    const QDateTime due = dueAt(createdAt, trigger);
-    return due.isValid() && due <= now;
+    else if (productTrading && inWeekendBreak(now))
+        due = firstOccurrence(createdAt, trigger);
+    else
+        due = dueAt(createdAt, trigger);
+    return due.isValid() && due <= now ? due : QDateTime();
 }

@@ -32,7 +32,14 @@ public:
     static QDateTime dueAt(const QDateTime &createdAt, const QTime &trigger);
     // Whether the order is due at now, its product trading at now or not
     // (its trade status; an unknown product counts as not trading).
-    static bool isDue(const QString &creationTime, const QTime &trigger, const QDateTime &now, bool productTrading);
+    static bool isDue(const QString &creationTime, const QTime &trigger, const QDateTime &now, bool productTrading)
+    {
+        return fellDueAt(creationTime, trigger, now, productTrading).isValid();
+    }
+    // The moment the order fell due, read at now as isDue reads it; invalid
+    // when it is not due at now.
+    static QDateTime fellDueAt(const QString &creationTime, const QTime &trigger, const QDateTime &now,
+                               bool productTrading);
 
 private:
     static bool inWeekendBreak(const QDateTime &moment);

@@ -41,31 +41,39 @@ TEST(FiringJournalTest, OneTransactionPerQuoteAndPerFlush)
 {
     Transactions db;
     FiringJournal<LocalPriceCondOrderModel> journal(db.store());
-    EXPECT_TRUE(journal.write({row(1, 1), row(2, 1), row(3, 1)}).isEmpty());
+    EXPECT_TRUE(journal.write({row(1, 1), row(2, 1), row(3, 1)}));
     EXPECT_TRUE(journal.keep(row(1, 1)));
     EXPECT_FALSE(journal.keep(row(2, 0)));
     EXPECT_TRUE(journal.holdsRows());
-    EXPECT_TRUE(journal.write({row(2, 1)}).isEmpty());
+    EXPECT_TRUE(journal.write({row(2, 1)}));
     EXPECT_FALSE(journal.holdsRows());
     EXPECT_TRUE(journal.keep(row(3, 1)));
-    EXPECT_TRUE(journal.flush().isEmpty());
-    EXPECT_TRUE(journal.flush().isEmpty());
+    EXPECT_TRUE(journal.flush());
+    EXPECT_TRUE(journal.flush());
     const std::vector<std::vector<QString>> expected{
         {"1:1", "2:1", "3:1"}, {"1:1", "2:0", "2:1"}, {"3:1"}};
     EXPECT_EQ(db.stored, expected);
 }
 
-// A failed transaction hands back every row it held, kept ones included,
-// for the engine to report, and keeps none of them.
-TEST(FiringJournalTest, AFailedTransactionHandsItsRowsBack)
+// A refused transaction loses nothing kept: the kept rows stay kept, ahead
+// of what comes next, while the rows it was given are the caller's (the
+// mark of an order that did not go out is not kept). A row the engine
+// stored apart takes the place of the kept rows of its order.
+TEST(FiringJournalTest, ARefusedTransactionKeepsWhatWasKept)
 {
     Transactions db;
     db.fails = true;
     FiringJournal<LocalPriceCondOrderModel> journal(db.store());
-    journal.keep(row(4, 0));
-    const QList<LocalPriceCondOrderModel> failed = journal.write({row(5, 1)});
-    ASSERT_EQ(failed.size(), 2);
-    EXPECT_EQ(failed[0].id, 4);
-    EXPECT_EQ(failed[1].id, 5);
+    EXPECT_TRUE(journal.keep(row(4, 0)));
+    EXPECT_FALSE(journal.keep(row(6, 1)));
+    EXPECT_FALSE(journal.write({row(5, 1)}));
+    EXPECT_FALSE(journal.flush());
+    EXPECT_EQ(journal.keptIds(), (QSet<int>{4, 6}));
+    journal.supersede(6);
+    db.fails = false;
+    EXPECT_TRUE(journal.write({row(7, 1)}));
     EXPECT_FALSE(journal.holdsRows());
+    const std::vector<std::vector<QString>> expected{
+        {"4:0", "6:1", "5:1"}, {"4:0", "6:1"}, {"4:0", "7:1"}};
+    EXPECT_EQ(db.stored, expected);
 }

@@ -288,6 +288,8 @@ public:
         services.cancel = port.cancel();
         services.loggedIn = [this] { return loggedIn.load(); };
         services.cancelWaitMs = cancelWaitMs;
+        services.steadyMs = [this] { return steadyMs.load(); };
+        services.storeRetry = storeRetry;
         engine = std::make_unique<LocalPriceCondOrderManager>(services);
         QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalAddPriceCondOrder, engine.get(),
                          [this](LocalPriceCondOrderModel order) { record(added, order.id); }, Qt::DirectConnection);
@@ -448,6 +450,10 @@ public:
     FakeOrderPort port;
     std::atomic<bool> loggedIn{true};
     std::atomic<qint64> clockMs{1000000};
+    // The engine's steady clock, which paces its tries of a database that
+    // refuses writes, and that pace (set before startEngine).
+    std::atomic<qint64> steadyMs{0};
+    StoreRetryPace::Pauses storeRetry;
     std::mutex dayMutex;
     QString currentDay = tradingDay;
     QString brokerDay = tradingDay;

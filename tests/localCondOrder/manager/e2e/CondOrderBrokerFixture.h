@@ -118,6 +118,7 @@ protected:
         services.market = market.get();
         services.loggedIn = [] { return true; };
         services.insert = std::move(insert);
+        services.storeRetry = storeRetry;
         engine = std::make_unique<LocalPriceCondOrderManager>(services);
         engine->init();
     }
@@ -212,6 +213,8 @@ protected:
     // Set before SetUp: the market as the demo runs it, the simulator's own
     // HTTP side beside its pushes, instead of the reference data served here.
     bool demoMarket = false;
+    // How the engine tries a database that refuses writes again.
+    StoreRetryPace::Pauses storeRetry;
     QTemporaryDir dataDir;
     MarketTcpSimulatorProcess sim;
     SavedMarketServers savedServers;

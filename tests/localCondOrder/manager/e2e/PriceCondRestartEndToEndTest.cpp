@@ -1,6 +1,7 @@
 #include "CondOrderBrokerFixture.h"
 
 #include "message/market/MarketMessageBase.h"
+#include "support/LogCapture.h"
 #include "support/ThreadCall.h"
 
 #include <atomic>
@@ -141,5 +142,73 @@ TEST_F(PriceCondRestartEndToEndTest, FiringIsDatedByTheDayTheFrontGaveTheLogin)
     const int id = added.load();
     ASSERT_TRUE(waitFor([&] { return !firingRef(id).isEmpty() && firingRef(id) != "0"; }, kLimitMs));
     EXPECT_EQ(sqlite(QStringLiteral("select firingDay from LocalPriceCond where id = %1").arg(id)), brokerDay);
+    stopAccount();
+}
+
+// A stop for one of the three lots fires while the database refuses every
+// write: its close goes out unmarked and the front fills it. Whether the
+// database takes writes again before the exit (its state is written then)
+// or refuses them until the exit (the next start holds the stop for the
+// trader), the engine started again sends no second close, however many
+// quotes pass through the stop.
+TEST_F(PriceCondRestartEndToEndTest, AStopSentWhileTheDatabaseRefusedWritesClosesOnce)
+{
+    storeRetry = {50, 200};
+    startMarketAndAccount();
+    if (HasFatalFailure())
+        return;
+    auto requests = std::make_shared<std::atomic<int>>(0);
+    LOCTradeProcessManager *trading = manager.get();
+    const LocalPriceCondOrderManager::OrderInsert counted =
+        [trading, requests](const QString &tradeId, const QString &instrumentId, LOCTradeDirectionType direction,
+                            LOCTradeOffsetType offset, double price, int volume, int orderRef,
+                            LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge,
+                            LOCTradeCommandCallback callback) {
+            ++*requests;
+            trading->reqOrderInsert(tradeId, instrumentId, direction, offset, price, volume, orderRef, priceType,
+                                    hedge, std::move(callback));
+        };
+    for (const bool writableBeforeExit : {true, false}) {
+        SCOPED_TRACE(writableBeforeExit ? "writable before the exit" : "refusing until the exit");
+        LogCapture log;
+        const int lots = heldLots("rb2405");
+        const int closes = ordersOf(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 1).size();
+        *requests = 0;
+        sqlite("create trigger refuseAll before update on LocalPriceCond begin select raise(abort, 'disk full'); end;");
+        startEngine(counted);
+        std::atomic<int> added{0};
+        QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalAddPriceCondOrder, engine.get(),
+                         [&added](LocalPriceCondOrderModel order) { added = order.id; }, Qt::DirectConnection);
+        LocalPriceCondOrderModel stop = stopOfTheLongLots(market->getInstrumentQuoteSnapshot("rb2405"));
+        stop.orderCount = 1;
+        emit engine->signalAddLocalPriceCondOrderModel(stop);
+        ASSERT_TRUE(waitFor([&] { return added.load() != 0; }, kLimitMs));
+        const QString row = QStringLiteral("select CONDORDERSTATE, firingRef from LocalPriceCond where id = %1")
+                                .arg(added.load());
+        ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == lots - 1; }, kLimitMs));
+        EXPECT_EQ(requests->load(), 1);
+        // Tried again, and refused again, before the database takes writes.
+        EXPECT_TRUE(waitFor([&] { return log.count(QStringLiteral("因触发引起的修改ID为%1的").arg(added.load())) == 1; },
+                            kLimitMs));
+        if (writableBeforeExit) {
+            sqlite("drop trigger refuseAll");
+            EXPECT_TRUE(waitFor([&] { return sqlite(row) == "1|0"; }, kLimitMs)) << qPrintable(sqlite(row));
+        } else {
+            EXPECT_EQ(sqlite(row), "0|0");
+        }
+        engine.reset();
+        sqlite("drop trigger if exists refuseAll");
+
+        *requests = 0;
+        startEngine(counted);
+        engine->startPriceCondOrderThread();
+        letQuotesPass(8);
+        EXPECT_EQ(requests->load(), 0);
+        EXPECT_TRUE(waitFor([&] { return sqlite(row) == (writableBeforeExit ? "1|0" : "3|0"); }, kLimitMs))
+            << qPrintable(sqlite(row));
+        EXPECT_EQ(heldLots("rb2405"), lots - 1);
+        EXPECT_EQ(ordersOf(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 1).size(), closes + 1);
+        engine.reset();
+    }
     stopAccount();
 }

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "model/LocalPriceCondOrderModel.h"
+#include "model/LocalTimeCondOrderModel.h"
+
+#include <QList>
+#include <QString>
+
+// What tells the price and time engines apart where they share the firing
+// step: the words the trader reads of their orders and where their orders
+// are stored. One specialisation per engine's order record.
+template <class Order>
+struct CondOrderFiringTraits;
+
+template <>
+struct CondOrderFiringTraits<LocalPriceCondOrderModel>
+{
+    using Order = LocalPriceCondOrderModel;
+    // Names the engine's orders in what the trader reads.
+    static QString engineName();
+    // What an order returns to.
+    static QString workingWord();
+    // The table of the orders, which names the file of the orders held for
+    // the trader beside the database (UnstoredFirings).
+    static QString table();
+    // Stores the rows in one transaction; false when none was stored.
+    static bool storeAll(const QList<Order> &rows);
+    static bool storeOne(const Order &row);
+};
+
+template <>
+struct CondOrderFiringTraits<LocalTimeCondOrderModel>
+{
+    using Order = LocalTimeCondOrderModel;
+    static QString engineName();
+    static QString workingWord();
+    static QString table();
+    static bool storeAll(const QList<Order> &rows);
+    static bool storeOne(const Order &row);
+};
