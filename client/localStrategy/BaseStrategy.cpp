@@ -122,7 +122,10 @@ void BaseStrategy::doStop(QString reason)
 {
     if (isOver())
         return;
-    addLog(reason);
+    // A stop of the user's, or at the exit, gives no reason: the stop's
+    // own line says it, without a line of the time alone.
+    if (!reason.isEmpty())
+        addLog(reason);
     if (timerId >= 0) {
         killTimer(timerId);
         timerId = -1;
