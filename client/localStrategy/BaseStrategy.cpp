@@ -439,7 +439,9 @@ void BaseStrategy::settleResends(const QList<LOCOrderModel> &ended)
         int untraded = order.volumeRemaining;
         if (order.volume > 0)
             untraded = std::min(untraded, order.volume - order.volumeTraded);
-        if (const std::optional<strategyOrder> request = sender.send(pending->price, untraded, pending->priceType))
+        const std::optional<strategyOrder> request =
+            sender.send(pending->price, untraded, pending->priceType, IStrategyContext::Send::Replacement);
+        if (request)
             pending->sent(*request);
     }
 }

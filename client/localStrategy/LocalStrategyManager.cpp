@@ -283,7 +283,7 @@ void LocalStrategyManager::noteDayOrders(const QString &tradeId, const QList<LOC
     }
 }
 
-QString LocalStrategyManager::placeOrder(int strategyId, const strategyOrder &asked)
+QString LocalStrategyManager::placeOrder(int strategyId, const strategyOrder &asked, Send send)
 {
     BaseStrategy *strategy = strategyById(strategyId);
     if (!strategy)
@@ -300,6 +300,10 @@ QString LocalStrategyManager::placeOrder(int strategyId, const strategyOrder &as
     request.direction = order.direction;
     request.offset = order.offset;
     request.volume = order.volume;
+    // The duplicate guard stands against a trader's double click: the
+    // remainders a strategy sends again at one slice time, alike and
+    // milliseconds apart, are no repeat of an order still in the market.
+    request.replacing = send == Send::Replacement;
     const EngineOrderCheck::Verdict verdict = EngineOrderCheck::check(
         *traderData(), lookups, request, [&order](const InstrumentModel &) { return std::optional<double>(order.price); });
     if (!verdict.allowed()) {

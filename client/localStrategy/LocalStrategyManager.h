@@ -104,7 +104,7 @@ public:
     std::optional<TraderData> findAccount(const QString &tradeId) override;
     // The checks of one order a strategy asks for, and its placement; runs
     // on the strategy's thread inside its step.
-    QString placeOrder(int strategyId, const strategyOrder &order) override;
+    QString placeOrder(int strategyId, const strategyOrder &order, Send send) override;
     void cancelOrder(const QString &tradeId, const QString &orderKey, LOCTradeCommandCallback callback) override;
 
     void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override;

@@ -237,6 +237,48 @@ TEST_F(LocalStrategyManagerTest, OrderChecksStopTheStrategyWithTheirReason)
     EXPECT_TRUE(placedOrders().isEmpty());
 }
 
+// The duplicate guard judges a strategy's new lots as it judges a trader's
+// orders: the same order again within the window is refused and stops the
+// strategy. The lots of its own order whose cancel was confirmed, sent in
+// that order's place, are no repeat, however alike.
+TEST_F(LocalStrategyManagerTest, TheDuplicateGuardJudgesNewLotsNotReplacements)
+{
+    using Send = IStrategyContext::Send;
+    const struct
+    {
+        Send first;
+        Send second;
+        bool secondPlaced;
+    } cases[] = {
+        {Send::NewLots, Send::NewLots, false},
+        {Send::NewLots, Send::Replacement, true},
+        {Send::Replacement, Send::Replacement, true},
+    };
+    risk.openRepeatInterval = RiskSettingManager::defaultRepeatInterval;
+    // Every order within the window, however slow the machine.
+    traderData.setClock([] { return qint64(1800000000000); });
+    int id = 0;
+    for (const auto &c : cases) {
+        manager->addStrategy(iceberg());
+        strategyOrder order = iceberg().order;
+        order.price = 3400 + id;
+        order.volume = 1;
+        order.orderNo = 700 + 2 * id;
+        EXPECT_FALSE(manager->placeOrder(id, order, c.first).isEmpty()) << id;
+        ++order.orderNo;
+        EXPECT_EQ(!manager->placeOrder(id, order, c.second).isEmpty(), c.secondPlaced) << id;
+        if (!c.secondPlaced) {
+            EXPECT_TRUE(strategyLogged(id, QStringLiteral("风控：账号禁止报单，停止策略"))) << id;
+        }
+        ++id;
+    }
+    while (pendingCount() > 0)
+        complete(0);
+    EXPECT_EQ(placedOrders().size(), 5);
+    EXPECT_EQ(manager->strategyById(1)->status(), StrategyStatus_Running);
+    EXPECT_EQ(manager->strategyById(2)->status(), StrategyStatus_Running);
+}
+
 TEST_F(LocalStrategyManagerTest, PlacedOrderFailureAndOrderErrorsStopTheirStrategy)
 {
     manager->addStrategy(iceberg());
