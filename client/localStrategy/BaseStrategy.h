@@ -63,6 +63,10 @@
 // told (or no report of it can come any more: its day ended, its insert was
 // refused, its account is gone), so its traded volume stays the truth; only
 // then does its thread end. Every stop and its reason go to the log file.
+// An account that logs out or is removed takes its strategies with it: each
+// stops and follows nothing more (doAccountLeft), saying so on its row. An
+// order a login's list of the same day no longer holds is followed no more
+// either: no report of it can come (doOrdersUnlisted).
 class BaseStrategy : public QObject
 {
     Q_OBJECT
@@ -124,6 +128,8 @@ signals:
     void signalTradeUpdate(QString tradeId, QList<LOCTradeModel> trades);
     void signalOrderError(LOCOrderModel order, QString errorMsg);
     void signalTradingDayChanged(QString tradingDay, QStringList dayOrders, bool watchedThrough);
+    void signalOrdersUnlisted(QStringList orderKeys);
+    void signalAccountLeft(QString why);
 
 public slots:
     virtual void doStart();
@@ -140,6 +146,17 @@ public slots:
     // whether the account stayed logged in from that day's lists to the
     // change (see the class note).
     void doTradingDayChanged(QString tradingDay, QStringList dayOrders, bool watchedThrough);
+    // A login of the account's day listed none of these orders of that day,
+    // which the account had reported: the broker lost them, or its list was
+    // already of a later day. No report of them can come, and what they
+    // traded is not known: a running or paused strategy with lots of its
+    // own among them stops (it sends no lot that may have traded), a
+    // stopped one follows them no more; each says which.
+    void doOrdersUnlisted(QStringList orderKeys);
+    // The account logged out or was removed (why says which): the strategy
+    // stops if it runs or is paused, and follows none of its orders any
+    // more; those still working stay in the market, untold.
+    void doAccountLeft(QString why);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -214,6 +231,10 @@ private:
     // The last followed order of a stopped strategy ended: said, and the
     // thread may end.
     void endFollowingWhenDone();
+    // The references of the orders under the keys, for the log.
+    QString orderRefs(const QStringList &orderKeys) const;
+    // Stops with the reason, also in the log file and the log view.
+    void stopWithWarning(const QString &reason);
     // "策略<id>（<type> <instrument> 账号<name>）", heading its file log lines.
     QString nameForLog() const;
     void logStop(const QString &reason) const;

@@ -68,6 +68,7 @@ public:
         };
         services.randomSource = [] { return 0u; };
         services.brokerDay = [this](const QString &) { return brokerDay.load(); };
+        services.loggedOut = [this](const QString &) { return accountLoggedOut.load(); };
         services.ownThreads = ownThreads;
         manager = std::make_unique<LocalStrategyManager>(services);
         manager->init();
@@ -146,6 +147,7 @@ public:
     QObject logContext;
     QStringList shownLogs;
     std::atomic<int> brokerDay{20261214};
+    std::atomic<bool> accountLoggedOut{false};
     LOCTradeProcessManager engine;
     RiskSettingManager risk;
     TraderDataManager traderData{&engine, &risk};
@@ -345,6 +347,75 @@ TEST_F(LocalStrategyManagerTest, PlacedOrderRefusalsSayWhoRefusedThem)
     }
 }
 
+// A strategy stopped with its child working follows it until its account
+// logs out or is removed: the table timer's first turn after that tells it,
+// and it lets go with the reason on its row; the next turn takes it off the
+// list. A link the broker dropped keeps it, turn after turn.
+TEST_F(LocalStrategyManagerTest, AStrategyLetsGoWithinTwoTableTurnsOfItsAccountsLogout)
+{
+    QList<StrategyModel> updates;
+    QObject::connect(manager.get(), &LocalStrategyManager::signalUpdateTableWidget, &logContext,
+                     [&](StrategyModel model) { updates << model; });
+    const struct
+    {
+        const char *name;
+        std::function<void(LocalStrategyManagerTest &)> leave;
+        const char *line;
+    } cases[] = {
+        {"dropped",
+         [](LocalStrategyManagerTest &t) {
+             t.traderData.slotLOCTraderStatusChanged(QStringLiteral("7"), TraderStatus_Disconnected);
+         },
+         nullptr},
+        {"logged out",
+         [](LocalStrategyManagerTest &t) {
+             t.traderData.slotLOCTraderStatusChanged(QStringLiteral("7"), TraderStatus_Disconnected);
+             t.accountLoggedOut = true;
+         },
+         "交易账户已退出登录：策略的1笔委托仍未结束，留在市场中，其成交不再计入进度，最终进度：0/4"},
+        {"removed",
+         [](LocalStrategyManagerTest &t) {
+             t.traderData.slotLOCTraderStatusChanged(QStringLiteral("7"), TraderStatus_Disconnected);
+             EXPECT_TRUE(t.traderData.deleteAccount(t.traderData.getAccount(QStringLiteral("7"))->account));
+         },
+         "交易账户已删除：策略的1笔委托仍未结束，留在市场中，其成交不再计入进度，最终进度：0/4"},
+    };
+    int id = 0;
+    for (const auto &c : cases) {
+        accountLoggedOut = false;
+        traderData.slotLOCTraderStatusChanged(QStringLiteral("7"), TraderStatus_Normal);
+        manager->addStrategy(iceberg());
+        pushQuote();
+        BaseStrategy *strategy = manager->strategyById(id);
+        strategy->step();
+        ASSERT_EQ(placedOrders().size(), id + 1) << c.name;
+        complete(0);
+        emit manager->signalchangeStatus(id, StrategyStatus_Stop);
+        ASSERT_TRUE(strategyLogged(id, QStringLiteral("策略停止时仍有1笔委托未结束"))) << c.name;
+        manager->tableTurn();
+        c.leave(*this);
+        EXPECT_FALSE(strategy->finished.load()) << c.name;
+
+        manager->tableTurn();
+        if (!c.line) {
+            manager->tableTurn();
+            manager->tableTurn();
+            EXPECT_EQ(manager->strategyById(id), strategy) << c.name;
+            EXPECT_FALSE(strategy->finished.load()) << c.name;
+            ++id;
+            continue;
+        }
+        EXPECT_TRUE(strategy->finished.load()) << c.name;
+        EXPECT_EQ(manager->strategyById(id), strategy) << c.name;
+        manager->tableTurn();
+        EXPECT_EQ(manager->strategyById(id), nullptr) << c.name;
+        ASSERT_FALSE(updates.isEmpty()) << c.name;
+        EXPECT_EQ(updates.last().id, id) << c.name;
+        EXPECT_TRUE(updates.last().logs.last().endsWith(QString::fromUtf8(c.line))) << c.name;
+        ++id;
+    }
+}
+
 TEST_F(LocalStrategyManagerTest, PauseAndResumeChangeTheQuoteRegistration)
 {
     manager->addStrategy(iceberg());
@@ -417,9 +488,16 @@ TEST_F(LocalStrategyManagerThreadTest, FinishedStrategyIsDeletedAfterItsThreadEn
 // What the manager hands the strategies with an account's new trading day:
 // the keys of the orders reported on the day before, and whether the
 // account stayed logged in from its last login's list to the change, so
-// that those reports are all there were.
+// that those reports are all there were. A login's list of the day that
+// lacks an order reported on it is told as it comes (the broker lost it);
+// a login of a later day lists none of the day before, which the change
+// tells of instead.
 TEST_F(LocalStrategyManagerTest, TheDayChangeSaysWhetherTheAccountWasWatchedThrough)
 {
+    std::vector<QStringList> unlisted;
+    QObject::connect(manager.get(), &LocalStrategyManager::signalOrdersUnlisted, manager.get(),
+                     [&unlisted](QString, QStringList orders) { unlisted.push_back(orders); },
+                     Qt::DirectConnection);
     struct Told {
         QString day;
         QStringList orders;
@@ -456,6 +534,10 @@ TEST_F(LocalStrategyManagerTest, TheDayChangeSaysWhetherTheAccountWasWatchedThro
 
     login(20261214, {order("1|1|1")});
     live("1|1|2");
+    drop();
+    login(20261214, {order("1|1|1")});
+    ASSERT_EQ(unlisted.size(), 1u);
+    EXPECT_EQ(unlisted[0], QStringList{"1|1|2"});
     change(20261215);
     // A login of the same day between the day's reports and the change.
     live("1|1|3");
@@ -485,4 +567,5 @@ TEST_F(LocalStrategyManagerTest, TheDayChangeSaysWhetherTheAccountWasWatchedThro
     EXPECT_FALSE(told[2].watched);
     EXPECT_EQ(told[3].orders, (QStringList{"1|1|10", "1|1|9"}));
     EXPECT_FALSE(told[3].watched);
+    EXPECT_EQ(unlisted.size(), 1u);
 }
