@@ -53,7 +53,9 @@
 // logged in through the change, every report of the day before came before
 // the news of it, so an own order of the day before ends then with what its
 // fills counted, and its untraded lots are sent again on the new day: the
-// strategy finishes with exactly its total. When the account was not (a
+// strategy finishes with exactly its total, unless the new day's statement
+// awaits confirmation when it next orders (the manager then refuses the
+// order and it stops). When the account was not (a
 // login brought the new day), fills of the day before made while no unit
 // watched are never told: a strategy with an order whose end it has not
 // seen stops, and says why, rather than trade what may have traded.
