@@ -32,6 +32,8 @@ BaseStrategy::BaseStrategy(IStrategyContext *context, bool ownThread)
     connect(this, &BaseStrategy::signalTradeUpdate, this, &BaseStrategy::doTradeUpdate);
     connect(this, &BaseStrategy::signalOrderError, this, &BaseStrategy::doOrderError);
     connect(this, &BaseStrategy::signalTradingDayChanged, this, &BaseStrategy::doTradingDayChanged);
+    connect(this, &BaseStrategy::signalOrdersUnlisted, this, &BaseStrategy::doOrdersUnlisted);
+    connect(this, &BaseStrategy::signalAccountLeft, this, &BaseStrategy::doAccountLeft);
 }
 
 BaseStrategy::~BaseStrategy()
@@ -122,7 +124,10 @@ void BaseStrategy::doStop(QString reason)
 {
     if (isOver())
         return;
-    addLog(reason);
+    // A stop of the user's, or at the exit, gives no reason: the stop's
+    // own line says it, without a line of the time alone.
+    if (!reason.isEmpty())
+        addLog(reason);
     if (timerId >= 0) {
         killTimer(timerId);
         timerId = -1;
@@ -262,14 +267,11 @@ void BaseStrategy::doTradingDayChanged(QString tradingDay, QStringList dayOrders
     if (open.isEmpty())
         return;
     if (!watchedThrough) {
-        const QString reason = QStringLiteral("交易日切换时账户未保持登录，策略委托在上一交易日的成交无法确认，停止策略，"
-                                              "请核对账户的委托和持仓");
-        LOG(WARNING) << QStringLiteral("策略%1：").arg(strategyId()) + reason;
-        LogManager::instance()->addLog(LogLevelError, QStringLiteral("策略%1：").arg(strategyId()) + reason);
         // Nothing more of the day before will be told.
         for (const QString &key : orders.followedOrders())
             orders.stopAwaiting(key);
-        doStop(reason);
+        stopWithWarning(QStringLiteral("交易日切换时账户未保持登录，策略委托在上一交易日的成交无法确认，停止策略，"
+                                       "请核对账户的委托和持仓"));
         return;
     }
     for (const QString &key : open) {
@@ -277,6 +279,70 @@ void BaseStrategy::doTradingDayChanged(QString tradingDay, QStringList dayOrders
         if (ofTheDayBefore.contains(key))
             endWithTheDay(key, tradingDay);
     }
+}
+
+void BaseStrategy::stopWithWarning(const QString &reason)
+{
+    LOG(WARNING) << QStringLiteral("策略%1：").arg(strategyId()) + reason;
+    LogManager::instance()->addLog(LogLevelError, QStringLiteral("策略%1：").arg(strategyId()) + reason);
+    doStop(reason);
+}
+
+void BaseStrategy::doOrdersUnlisted(QStringList orderKeys)
+{
+    if (model.status == StrategyStatus_NotStarted)
+        return;
+    QStringList lost;
+    for (const QString &key : orders.followedOrders()) {
+        if (orderKeys.contains(key)) {
+            lost.append(key);
+            orders.stopAwaiting(key);
+        }
+    }
+    if (lost.isEmpty())
+        return;
+    const QString refs = orderRefs(lost);
+    if (isOver()) {
+        addLog(QStringLiteral("委托%1不在账户登录后柜台的报单列表中，其成交无法确认，不再计入进度").arg(refs));
+        endFollowingWhenDone();
+        return;
+    }
+    stopWithWarning(QStringLiteral("策略委托%1不在账户登录后柜台的报单列表中，其成交无法确认，停止策略，"
+                                   "请核对账户的委托和持仓")
+                        .arg(refs));
+}
+
+void BaseStrategy::doAccountLeft(QString why)
+{
+    if (model.status == StrategyStatus_NotStarted || (isOver() && !following))
+        return;
+    // No report of the account comes any more: what is still open is left
+    // to the market, and said to be.
+    const QStringList left = orders.followedOrders();
+    for (const QString &key : left)
+        orders.stopAwaiting(key);
+    following = false;
+    if (!left.isEmpty()) {
+        const QString text = QStringLiteral("%1：策略的%2笔委托仍未结束，留在市场中，其成交不再计入进度，最终进度：%3/%4")
+                                 .arg(why)
+                                 .arg(left.size())
+                                 .arg(model.tradedVolume)
+                                 .arg(model.order.volume);
+        addLog(text);
+        LOG(WARNING) << nameForLog() + QStringLiteral("：") + text;
+    }
+    if (isOver())
+        quitWhenIdle();
+    else
+        doStop(why + QStringLiteral("，停止策略"));
+}
+
+QString BaseStrategy::orderRefs(const QStringList &orderKeys) const
+{
+    QStringList refs;
+    for (const QString &key : orderKeys)
+        refs.append(QString::number(orders.sent(key).orderRef));
+    return refs.join(QStringLiteral("、"));
 }
 
 void BaseStrategy::endWithTheDay(const QString &orderKey, const QString &tradingDay)
@@ -436,7 +502,9 @@ void BaseStrategy::settleResends(const QList<LOCOrderModel> &ended)
         int untraded = order.volumeRemaining;
         if (order.volume > 0)
             untraded = std::min(untraded, order.volume - order.volumeTraded);
-        if (const std::optional<strategyOrder> request = sender.send(pending->price, untraded, pending->priceType))
+        const std::optional<strategyOrder> request =
+            sender.send(pending->price, untraded, pending->priceType, IStrategyContext::Send::Replacement);
+        if (request)
             pending->sent(*request);
     }
 }

@@ -53,7 +53,9 @@
 // logged in through the change, every report of the day before came before
 // the news of it, so an own order of the day before ends then with what its
 // fills counted, and its untraded lots are sent again on the new day: the
-// strategy finishes with exactly its total. When the account was not (a
+// strategy finishes with exactly its total, unless the new day's statement
+// awaits confirmation when it next orders (the manager then refuses the
+// order and it stops). When the account was not (a
 // login brought the new day), fills of the day before made while no unit
 // watched are never told: a strategy with an order whose end it has not
 // seen stops, and says why, rather than trade what may have traded.
@@ -63,6 +65,10 @@
 // told (or no report of it can come any more: its day ended, its insert was
 // refused, its account is gone), so its traded volume stays the truth; only
 // then does its thread end. Every stop and its reason go to the log file.
+// An account that logs out or is removed takes its strategies with it: each
+// stops and follows nothing more (doAccountLeft), saying so on its row. An
+// order a login's list of the same day no longer holds is followed no more
+// either: no report of it can come (doOrdersUnlisted).
 class BaseStrategy : public QObject
 {
     Q_OBJECT
@@ -124,6 +130,8 @@ signals:
     void signalTradeUpdate(QString tradeId, QList<LOCTradeModel> trades);
     void signalOrderError(LOCOrderModel order, QString errorMsg);
     void signalTradingDayChanged(QString tradingDay, QStringList dayOrders, bool watchedThrough);
+    void signalOrdersUnlisted(QStringList orderKeys);
+    void signalAccountLeft(QString why);
 
 public slots:
     virtual void doStart();
@@ -140,6 +148,17 @@ public slots:
     // whether the account stayed logged in from that day's lists to the
     // change (see the class note).
     void doTradingDayChanged(QString tradingDay, QStringList dayOrders, bool watchedThrough);
+    // A login of the account's day listed none of these orders of that day,
+    // which the account had reported: the broker lost them, or its list was
+    // already of a later day. No report of them can come, and what they
+    // traded is not known: a running or paused strategy with lots of its
+    // own among them stops (it sends no lot that may have traded), a
+    // stopped one follows them no more; each says which.
+    void doOrdersUnlisted(QStringList orderKeys);
+    // The account logged out or was removed (why says which): the strategy
+    // stops if it runs or is paused, and follows none of its orders any
+    // more; those still working stay in the market, untold.
+    void doAccountLeft(QString why);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -214,6 +233,10 @@ private:
     // The last followed order of a stopped strategy ended: said, and the
     // thread may end.
     void endFollowingWhenDone();
+    // The references of the orders under the keys, for the log.
+    QString orderRefs(const QStringList &orderKeys) const;
+    // Stops with the reason, also in the log file and the log view.
+    void stopWithWarning(const QString &reason);
     // "策略<id>（<type> <instrument> 账号<name>）", heading its file log lines.
     QString nameForLog() const;
     void logStop(const QString &reason) const;

@@ -15,6 +15,11 @@
 class IStrategyContext
 {
 public:
+    // What an order of a strategy carries: lots it has not sent before, or
+    // the untraded lots of one of its own orders whose end was seen (its
+    // cancel confirmed), sent in that order's place.
+    enum class Send { NewLots, Replacement };
+
     // The last quote held for the instrument, or a default quote (empty
     // instrument id) when none is held.
     virtual InstrumentQuoteModel getLatestQuote(const QString &instrumentId) = 0;
@@ -22,8 +27,9 @@ public:
     virtual std::optional<TraderData> findAccount(const QString &tradeId) = 0;
     // Checks and places one order of the strategy; the key its returns will
     // carry, by which the strategy owns it, or empty when it was not placed
-    // (the strategy is told why and stops).
-    virtual QString placeOrder(int strategyId, const strategyOrder &order) = 0;
+    // (the strategy is told why and stops). A replacement is never taken
+    // for a repeat of the order it replaces: that order has left the market.
+    virtual QString placeOrder(int strategyId, const strategyOrder &order, Send send) = 0;
     // Cancels one of the account's orders; the callback runs on the calling
     // thread, which runs an event loop.
     virtual void cancelOrder(const QString &tradeId, const QString &orderKey, LOCTradeCommandCallback callback) = 0;

@@ -6,6 +6,7 @@
 #include "localStrategy/straVWap.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
+#include "localctp/localunit/LOCTradeProcessUnit.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketManager.h"
 #include "manager/market/MarketProductManager.h"
@@ -23,7 +24,6 @@
 
 #include <QTimerEvent>
 
-#include <algorithm>
 
 namespace {
 constexpr int tableIntervalMs = 2000;
@@ -79,6 +79,19 @@ LocalStrategyManager::Services withDefaults(LocalStrategyManager::Services servi
         LOCTradeProcessManager *engine = services.engine;
         services.brokerDay = [engine](const QString &tradeId) {
             return (engine ? engine : LOCTradeProcessManager::instance())->tradingDayOf(tradeId);
+        };
+    }
+    if (!services.loggedOut) {
+        LOCTradeProcessManager *engine = services.engine;
+        services.loggedOut = [engine](const QString &tradeId) {
+            const std::shared_ptr<LOCTradeProcessUnit> unit =
+                (engine ? engine : LOCTradeProcessManager::instance())->findUnit(tradeId);
+            // The trader's stop leaves the unit stopped and not reconnecting;
+            // one that lost its broker is marked reconnecting, and the unit
+            // check starts it again. Without a unit (a restart that failed, or
+            // one paused for the servers' maintenance) it is to come back.
+            return unit && unit->lifecycle().unitState() == LOCTradeProcessUnit::UnitState_Disconnected
+                   && !unit->lifecycle().reconnecting();
         };
     }
     if (!services.cancelOrder) {
@@ -149,6 +162,7 @@ void LocalStrategyManager::init()
     connect(this, &LocalStrategyManager::signalTradeChanged, this, &LocalStrategyManager::doTradeChanged);
     connect(this, &LocalStrategyManager::signalOrderError, this, &LocalStrategyManager::doOrderError);
     connect(this, &LocalStrategyManager::signalTradingDayChanged, this, &LocalStrategyManager::doTradingDayChanged);
+    connect(this, &LocalStrategyManager::signalOrdersUnlisted, this, &LocalStrategyManager::doOrdersUnlisted);
     connect(this, &LocalStrategyManager::signalAddStrategy, this, &LocalStrategyManager::doAddStrategy);
     connect(this, &LocalStrategyManager::signalchangeStatus, this, &LocalStrategyManager::doChangeStatus);
     listening = traderData()->addSingleAccountListener(this);
@@ -206,19 +220,38 @@ void LocalStrategyManager::onSimpleQuotePushed(const InstrumentQuoteModel &quote
 void LocalStrategyManager::orderChanged(TraderData *data, const QList<LOCOrderModel> &orders,
                                         TraderDataManagerTypes::OrderChangeType changeType)
 {
-    if (changeType == TraderDataManagerTypes::OrderChangeType_Init) {
-        // A login's list: what the account's orders are, as of its day.
-        AccountDay &day = accountDays[data->tradeId];
-        day.linkUp = data->status == TraderStatus_Normal;
-        day.listDay = services.brokerDay(data->tradeId);
-        day.seenSinceLogin.clear();
-    }
+    const QStringList unlisted =
+        changeType == TraderDataManagerTypes::OrderChangeType_Init ? takeLoginList(data, orders) : QStringList();
     noteDayOrders(data->tradeId, orders);
     // Whole lists too: after a login they hold what changed while the link
     // was down. The strategies' threads get texts of their own: the trader
     // data replaces its orders' texts inside QtCore, where the race detector
     // cannot see the hand-over of a text both share (UnsharedCopy).
     emit signalOrderChanged(data->tradeId, UnsharedCopy::of(orders));
+    if (!unlisted.isEmpty())
+        emit signalOrdersUnlisted(data->tradeId, unlisted);
+}
+
+QStringList LocalStrategyManager::takeLoginList(TraderData *data, const QList<LOCOrderModel> &orders)
+{
+    AccountDay &day = accountDays[data->tradeId];
+    const int listDay = services.brokerDay(data->tradeId);
+    QStringList unlisted;
+    // The broker lists every order of its day: on the same day, one the
+    // list lacks is gone from it. (A login of a later day lists none of the
+    // day before: the change tells of those.)
+    if (day.listDay > 0 && listDay == day.listDay) {
+        QSet<QString> listed;
+        for (const LOCOrderModel &order : orders)
+            listed.insert(order.orderKey);
+        for (const QString &key : qAsConst(day.orders)) {
+            if (!listed.contains(key))
+                unlisted.append(QString(key.constData(), key.size()));
+        }
+    }
+    day.linkUp = data->status == TraderStatus_Normal;
+    day.listDay = listDay;
+    return unlisted;
 }
 
 void LocalStrategyManager::orderError(TraderData *data, TradeOrderErrorSourceType, int errorId, QString errorMsg,
@@ -256,16 +289,15 @@ void LocalStrategyManager::tradingDayChanged(TraderData *data, const QString &tr
     // Every report of the day before came before this notice only when no
     // login came between that day's lists and the change (a login of the
     // new day lists the new day's orders alone, before or after telling it).
-    const bool watchedThrough = day.linkUp && day.listDay > 0 && day.listDay < newDay
-                                && std::all_of(day.orders.cbegin(), day.orders.cend(),
-                                               [&](const QString &key) { return day.seenSinceLogin.contains(key); });
+    // An order of the day a login's list lacked was told to the strategies
+    // then (takeLoginList).
+    const bool watchedThrough = day.linkUp && day.listDay > 0 && day.listDay < newDay;
     QStringList keys;
     keys.reserve(day.orders.size());
     // Texts of their own: the set goes now, the list to other threads.
     for (const QString &key : qAsConst(day.orders))
         keys.append(QString(key.constData(), key.size()));
     day.orders.clear();
-    day.seenSinceLogin.clear();
     day.listDay = newDay;
     emit signalTradingDayChanged(data->tradeId, tradingDay, keys, watchedThrough);
 }
@@ -278,12 +310,10 @@ void LocalStrategyManager::noteDayOrders(const QString &tradeId, const QList<LOC
             continue;
         if (!day.orders.contains(order.orderKey))
             day.orders.insert(QString(order.orderKey.constData(), order.orderKey.size()));
-        if (!day.seenSinceLogin.contains(order.orderKey))
-            day.seenSinceLogin.insert(QString(order.orderKey.constData(), order.orderKey.size()));
     }
 }
 
-QString LocalStrategyManager::placeOrder(int strategyId, const strategyOrder &asked)
+QString LocalStrategyManager::placeOrder(int strategyId, const strategyOrder &asked, Send send)
 {
     BaseStrategy *strategy = strategyById(strategyId);
     if (!strategy)
@@ -300,6 +330,10 @@ QString LocalStrategyManager::placeOrder(int strategyId, const strategyOrder &as
     request.direction = order.direction;
     request.offset = order.offset;
     request.volume = order.volume;
+    // The duplicate guard stands against a trader's double click: the
+    // remainders a strategy sends again at one slice time, alike and
+    // milliseconds apart, are no repeat of an order still in the market.
+    request.replacing = send == Send::Replacement;
     const EngineOrderCheck::Verdict verdict = EngineOrderCheck::check(
         *traderData(), lookups, request, [&order](const InstrumentModel &) { return std::optional<double>(order.price); });
     if (!verdict.allowed()) {
@@ -445,6 +479,15 @@ void LocalStrategyManager::doTradingDayChanged(QString tradeId, QString tradingD
     }
 }
 
+void LocalStrategyManager::doOrdersUnlisted(QString tradeId, QStringList orderKeys)
+{
+    for (BaseStrategy *strategy : registrySnapshot()) {
+        const StrategyModel model = strategy->modelCopy();
+        if (counting(*strategy, model) && model.order.accountKey == tradeId)
+            emit strategy->signalOrdersUnlisted(orderKeys);
+    }
+}
+
 void LocalStrategyManager::doAddStrategy(StrategyModel model)
 {
     model.id = nextStrategyId++;
@@ -515,16 +558,27 @@ void LocalStrategyManager::onStrategyStatusChanged(int)
 
 void LocalStrategyManager::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() != tableTimerId)
-        return;
+    if (event->timerId() == tableTimerId)
+        tableTurn();
+}
+
+void LocalStrategyManager::tableTurn()
+{
     for (BaseStrategy *strategy : registrySnapshot()) {
         // Asked first: once its thread has ended, the strategy's last change
         // is seen below and reaches the table before the strategy goes.
         const bool releasable = strategy->isReleasable();
         if (strategy->logChanged.exchange(false))
             emit signalUpdateTableWidget(strategy->modelCopy());
-        if (!releasable)
+        if (!releasable) {
+            const StrategyModel model = strategy->modelCopy();
+            if (counting(*strategy, model)) {
+                const QString why = accountLeft(model.order.accountKey);
+                if (!why.isEmpty())
+                    emit strategy->signalAccountLeft(why);
+            }
             continue;
+        }
         {
             std::lock_guard<std::mutex> lock(registryMutex);
             strategies.remove(static_cast<int>(strategy->modelCopy().id));
@@ -532,6 +586,15 @@ void LocalStrategyManager::timerEvent(QTimerEvent *event)
         // Its thread has ended: nothing runs on it any more.
         delete strategy;
     }
+}
+
+QString LocalStrategyManager::accountLeft(const QString &tradeId)
+{
+    if (!findAccount(tradeId))
+        return QStringLiteral("交易账户已删除");
+    if (services.loggedOut(tradeId))
+        return QStringLiteral("交易账户已退出登录");
+    return QString();
 }
 
 TraderDataManager *LocalStrategyManager::traderData()

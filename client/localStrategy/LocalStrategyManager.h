@@ -44,7 +44,16 @@ class TraderDataManager;
 // before, with the keys of those orders and whether the account stayed
 // logged in from its last login's lists to the change (the notifications of
 // the GUI thread tell both, in their order), which is what a strategy needs
-// to end its orders of that day (BaseStrategy::doTradingDayChanged).
+// to end its orders of that day (BaseStrategy::doTradingDayChanged). A
+// login's list of the same day that lacks orders the account reported on it
+// is told to the strategies too (BaseStrategy::doOrdersUnlisted).
+//
+// An account that logs out (its unit stopped by the trader, which no unit
+// check starts again) or is removed takes its strategies with it: the table
+// timer's first turn after that tells each of them (running, paused or still
+// following its orders), and the turn after lets go of those whose threads
+// ended, so a strategy leaves the list within two turns (4 seconds) of its
+// account's logout; a link the broker dropped keeps them.
 class LocalStrategyManager : public ThreadedManager,
                              public ITraderDataSingleAccountListener,
                              public IQuoteDataListener,
@@ -76,6 +85,9 @@ public:
         // The trading day an account's broker gave; the trade engine's ledger's
         // (LOCTradeProcessManager::tradingDayOf) unless given.
         std::function<int(const QString &tradeId)> brokerDay;
+        // Whether the trader logged the account out: its unit stopped and is
+        // not to be started again; the trade engine's unless given.
+        std::function<bool(const QString &tradeId)> loggedOut;
         // Without, the manager and its strategies stay on the creating thread
         // and the tests drive them.
         bool ownThreads = true;
@@ -99,12 +111,16 @@ public:
     BaseStrategy *strategyById(int id) const;
     // The quotes held, by instrument (the running strategies' instruments).
     QStringList heldQuoteIds() const;
+    // One turn of the 2000 ms table timer, on the manager's thread: tells
+    // the strategies whose account logged out or went, reports the records
+    // that changed, and lets go of the strategies whose threads ended.
+    void tableTurn();
 
     InstrumentQuoteModel getLatestQuote(const QString &instrumentId) override;
     std::optional<TraderData> findAccount(const QString &tradeId) override;
     // The checks of one order a strategy asks for, and its placement; runs
     // on the strategy's thread inside its step.
-    QString placeOrder(int strategyId, const strategyOrder &order) override;
+    QString placeOrder(int strategyId, const strategyOrder &order, Send send) override;
     void cancelOrder(const QString &tradeId, const QString &orderKey, LOCTradeCommandCallback callback) override;
 
     void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override;
@@ -127,6 +143,7 @@ signals:
     void signalTradeChanged(QString tradeId, QList<LOCTradeModel> trades);
     void signalOrderError(QString tradeId, int errorId, QString errorMsg, LOCOrderModel order);
     void signalTradingDayChanged(QString tradeId, QString tradingDay, QStringList dayOrders, bool watchedThrough);
+    void signalOrdersUnlisted(QString tradeId, QStringList orderKeys);
     void signalAddStrategy(StrategyModel model);
     void signalchangeStatus(qlonglong id, StrategyStatus status);
     void signalInitTableWidget(QList<StrategyModel> models);
@@ -140,6 +157,7 @@ private slots:
     void doTradeChanged(QString tradeId, QList<LOCTradeModel> trades);
     void doOrderError(QString tradeId, int errorId, QString errorMsg, LOCOrderModel order);
     void doTradingDayChanged(QString tradeId, QString tradingDay, QStringList dayOrders, bool watchedThrough);
+    void doOrdersUnlisted(QString tradeId, QStringList orderKeys);
     void doAddStrategy(StrategyModel model);
     void doChangeStatus(qlonglong id, StrategyStatus status);
     void onStrategyStatusChanged(int strategyId);
@@ -159,17 +177,19 @@ private:
         int listDay = 0;
         // The keys of the orders reported on the day.
         QSet<QString> orders;
-        // The keys the last login's list held or a report told since: an
-        // order of the day reported only before the link dropped, which the
-        // login's list does not hold, was listed on another day than its
-        // own (the day changed while the login's lists came), and what its
-        // fills did while the link was down is unknown.
-        QSet<QString> seenSinceLogin;
     };
 
     TraderDataManager *traderData();
     // Notes the orders the account reported on its day (GUI thread).
     void noteDayOrders(const QString &tradeId, const QList<LOCOrderModel> &orders);
+    // Takes a login's order list as of the account's day (GUI thread):
+    // the orders reported on that day the list lacks, which no report will
+    // tell of any more (the broker lost them, or the list was of a later
+    // day than the client knew).
+    QStringList takeLoginList(TraderData *data, const QList<LOCOrderModel> &orders);
+    // Why the strategy's account is no more to trade through: logged out
+    // or removed; empty while it is.
+    QString accountLeft(const QString &tradeId);
     // Why a strategy stops when the order check refuses one of its orders.
     static QString stopReason(EngineOrderCheck::Refusal refusal);
     // Reports an order of the strategy the trade engine refused, and stops

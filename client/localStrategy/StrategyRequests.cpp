@@ -32,7 +32,8 @@ int StrategyRequests::nextOrderNo()
                                      static_cast<signed char>(counter), false);
 }
 
-std::optional<strategyOrder> StrategyRequests::send(double price, int volume, LOCTradeOrderPriceType priceType)
+std::optional<strategyOrder> StrategyRequests::send(double price, int volume, LOCTradeOrderPriceType priceType,
+                                                   IStrategyContext::Send kind)
 {
     if (volume < 1) {
         LOG(WARNING) << QStringLiteral("策略%1不发送数量为%2的报单").arg(strategyId()).arg(volume);
@@ -43,7 +44,7 @@ std::optional<strategyOrder> StrategyRequests::send(double price, int volume, LO
     request.price = price;
     request.volume = volume;
     request.priceType = priceType;
-    request.orderKey = context.placeOrder(strategyId(), request);
+    request.orderKey = context.placeOrder(strategyId(), request, kind);
     if (request.orderKey.isEmpty())
         return std::nullopt;
     orders.noteSent(request.orderKey, request.orderNo, request.volume);
@@ -54,7 +55,8 @@ std::optional<strategyOrder> StrategyRequests::sendSlice(double price, int volum
 {
     if (model.instrument.maxLimitOrderVolume > 0)
         volume = std::min(volume, model.instrument.maxLimitOrderVolume);
-    std::optional<strategyOrder> request = send(price, volume, model.order.priceType);
+    std::optional<strategyOrder> request =
+        send(price, volume, model.order.priceType, IStrategyContext::Send::NewLots);
     if (request)
         log(QStringLiteral("策略提交报单：") + request->description());
     return request;

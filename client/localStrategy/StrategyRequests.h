@@ -33,9 +33,11 @@ public:
     void raiseForStart();
     int orderCounter() const { return counter; }
 
-    // Sends a copy of the template; nothing (empty) for a volume below 1, or
-    // when it was not placed. A request sent carries its order key.
-    std::optional<strategyOrder> send(double price, int volume, LOCTradeOrderPriceType priceType);
+    // Sends a copy of the template, new lots or a replacement; nothing
+    // (empty) for a volume below 1, or when it was not placed. A request
+    // sent carries its order key.
+    std::optional<strategyOrder> send(double price, int volume, LOCTradeOrderPriceType priceType,
+                                      IStrategyContext::Send kind);
     // A new slice: the volume cut to the instrument's largest order, sent at
     // the template's price type and logged; empty when nothing was sent.
     std::optional<strategyOrder> sendSlice(double price, int volume);

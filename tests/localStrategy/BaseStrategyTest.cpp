@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 TEST(BaseStrategyTest, NormalisesPricesToTicksAndLimits)
 {
     struct Case
@@ -94,24 +96,40 @@ TEST(BaseStrategyTest, EveryStartRaisesTheOrderCounterByAHundredTimesTheId)
     EXPECT_GT(CustomNoUtil::getCurrentCustomNo(0, false), h.requests[0].orderNo);
 }
 
+// A stop writes its reason, when it has one, then its own line: a stop
+// without a reason (the user's, the exit's) writes no line of the time alone.
 TEST(BaseStrategyTest, StopAndPauseWriteTheirLogLines)
 {
-    StrategyHarness<straIceBerg> h(QStringLiteral("随机冰山"), QStringLiteral("1;1;对"), 10);
-    ASSERT_TRUE(h.strategy.parseParam());
-    h.strategy.doStart();
-    h.strategy.doPause();
-    EXPECT_EQ(h.strategy.status(), StrategyStatus_Paused);
-    h.strategy.doStart();
-    h.strategy.doStop(QString());
-    const QStringList logs = h.strategy.modelCopy().logs;
-    ASSERT_EQ(logs.size(), 5);
-    EXPECT_TRUE(logs[0].endsWith(QStringLiteral("] 策略开始运行")));
-    EXPECT_TRUE(logs[1].endsWith(QStringLiteral("] 策略暂停")));
-    EXPECT_TRUE(logs[3].endsWith(QStringLiteral("] "))) << logs[3].toStdString();
-    EXPECT_TRUE(logs[4].endsWith(QStringLiteral("] 策略已经停止")));
-    EXPECT_EQ(h.strategy.status(), StrategyStatus_Stopped);
-    EXPECT_TRUE(h.strategy.finished.load());
-    EXPECT_TRUE(h.strategy.logChanged.load());
+    const struct
+    {
+        QString reason;
+        QStringList lines;
+    } cases[] = {
+        {QString(), {"策略开始运行", "策略暂停", "策略开始运行", "策略已经停止"}},
+        {QStringLiteral("交易状态异常，停止策略"),
+         {"策略开始运行", "策略暂停", "策略开始运行", "交易状态异常，停止策略", "策略已经停止"}},
+    };
+    for (const auto &c : cases) {
+        StrategyHarness<straIceBerg> h(QStringLiteral("随机冰山"), QStringLiteral("1;1;对"), 10);
+        ASSERT_TRUE(h.strategy.parseParam());
+        h.strategy.doStart();
+        h.strategy.doPause();
+        EXPECT_EQ(h.strategy.status(), StrategyStatus_Paused);
+        h.strategy.doStart();
+        h.strategy.doStop(c.reason);
+        QStringList texts;
+        for (const QString &line : h.strategy.modelCopy().logs) {
+            // "[hh:mm:ss] " heads every line.
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] .")).match(line).hasMatch())
+                << line.toStdString();
+            texts << line.mid(11);
+        }
+        EXPECT_EQ(texts, c.lines) << c.reason.toStdString();
+        EXPECT_EQ(h.strategy.modelCopy().stopReason, c.reason);
+        EXPECT_EQ(h.strategy.status(), StrategyStatus_Stopped);
+        EXPECT_TRUE(h.strategy.finished.load());
+        EXPECT_TRUE(h.strategy.logChanged.load());
+    }
 }
 
 TEST(BaseStrategyTest, OrderDescriptionNamesEveryField)

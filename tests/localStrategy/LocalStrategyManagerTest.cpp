@@ -68,6 +68,7 @@ public:
         };
         services.randomSource = [] { return 0u; };
         services.brokerDay = [this](const QString &) { return brokerDay.load(); };
+        services.loggedOut = [this](const QString &) { return accountLoggedOut.load(); };
         services.ownThreads = ownThreads;
         manager = std::make_unique<LocalStrategyManager>(services);
         manager->init();
@@ -146,6 +147,7 @@ public:
     QObject logContext;
     QStringList shownLogs;
     std::atomic<int> brokerDay{20261214};
+    std::atomic<bool> accountLoggedOut{false};
     LOCTradeProcessManager engine;
     RiskSettingManager risk;
     TraderDataManager traderData{&engine, &risk};
@@ -237,6 +239,48 @@ TEST_F(LocalStrategyManagerTest, OrderChecksStopTheStrategyWithTheirReason)
     EXPECT_TRUE(placedOrders().isEmpty());
 }
 
+// The duplicate guard judges a strategy's new lots as it judges a trader's
+// orders: the same order again within the window is refused and stops the
+// strategy. The lots of its own order whose cancel was confirmed, sent in
+// that order's place, are no repeat, however alike.
+TEST_F(LocalStrategyManagerTest, TheDuplicateGuardJudgesNewLotsNotReplacements)
+{
+    using Send = IStrategyContext::Send;
+    const struct
+    {
+        Send first;
+        Send second;
+        bool secondPlaced;
+    } cases[] = {
+        {Send::NewLots, Send::NewLots, false},
+        {Send::NewLots, Send::Replacement, true},
+        {Send::Replacement, Send::Replacement, true},
+    };
+    risk.openRepeatInterval = RiskSettingManager::defaultRepeatInterval;
+    // Every order within the window, however slow the machine.
+    traderData.setClock([] { return qint64(1800000000000); });
+    int id = 0;
+    for (const auto &c : cases) {
+        manager->addStrategy(iceberg());
+        strategyOrder order = iceberg().order;
+        order.price = 3400 + id;
+        order.volume = 1;
+        order.orderNo = 700 + 2 * id;
+        EXPECT_FALSE(manager->placeOrder(id, order, c.first).isEmpty()) << id;
+        ++order.orderNo;
+        EXPECT_EQ(!manager->placeOrder(id, order, c.second).isEmpty(), c.secondPlaced) << id;
+        if (!c.secondPlaced) {
+            EXPECT_TRUE(strategyLogged(id, QStringLiteral("风控：账号禁止报单，停止策略"))) << id;
+        }
+        ++id;
+    }
+    while (pendingCount() > 0)
+        complete(0);
+    EXPECT_EQ(placedOrders().size(), 5);
+    EXPECT_EQ(manager->strategyById(1)->status(), StrategyStatus_Running);
+    EXPECT_EQ(manager->strategyById(2)->status(), StrategyStatus_Running);
+}
+
 TEST_F(LocalStrategyManagerTest, PlacedOrderFailureAndOrderErrorsStopTheirStrategy)
 {
     manager->addStrategy(iceberg());
@@ -299,6 +343,75 @@ TEST_F(LocalStrategyManagerTest, PlacedOrderRefusalsSayWhoRefusedThem)
         EXPECT_TRUE(strategyLogged(id, c.stopReason)) << c.result;
         EXPECT_TRUE(shown(c.shownText)) << c.result;
         EXPECT_EQ(shownLogs.filter(QStringLiteral("服务器端错误")).isEmpty(), c.result == -5) << c.result;
+        ++id;
+    }
+}
+
+// A strategy stopped with its child working follows it until its account
+// logs out or is removed: the table timer's first turn after that tells it,
+// and it lets go with the reason on its row; the next turn takes it off the
+// list. A link the broker dropped keeps it, turn after turn.
+TEST_F(LocalStrategyManagerTest, AStrategyLetsGoWithinTwoTableTurnsOfItsAccountsLogout)
+{
+    QList<StrategyModel> updates;
+    QObject::connect(manager.get(), &LocalStrategyManager::signalUpdateTableWidget, &logContext,
+                     [&](StrategyModel model) { updates << model; });
+    const struct
+    {
+        const char *name;
+        std::function<void(LocalStrategyManagerTest &)> leave;
+        const char *line;
+    } cases[] = {
+        {"dropped",
+         [](LocalStrategyManagerTest &t) {
+             t.traderData.slotLOCTraderStatusChanged(QStringLiteral("7"), TraderStatus_Disconnected);
+         },
+         nullptr},
+        {"logged out",
+         [](LocalStrategyManagerTest &t) {
+             t.traderData.slotLOCTraderStatusChanged(QStringLiteral("7"), TraderStatus_Disconnected);
+             t.accountLoggedOut = true;
+         },
+         "交易账户已退出登录：策略的1笔委托仍未结束，留在市场中，其成交不再计入进度，最终进度：0/4"},
+        {"removed",
+         [](LocalStrategyManagerTest &t) {
+             t.traderData.slotLOCTraderStatusChanged(QStringLiteral("7"), TraderStatus_Disconnected);
+             EXPECT_TRUE(t.traderData.deleteAccount(t.traderData.getAccount(QStringLiteral("7"))->account));
+         },
+         "交易账户已删除：策略的1笔委托仍未结束，留在市场中，其成交不再计入进度，最终进度：0/4"},
+    };
+    int id = 0;
+    for (const auto &c : cases) {
+        accountLoggedOut = false;
+        traderData.slotLOCTraderStatusChanged(QStringLiteral("7"), TraderStatus_Normal);
+        manager->addStrategy(iceberg());
+        pushQuote();
+        BaseStrategy *strategy = manager->strategyById(id);
+        strategy->step();
+        ASSERT_EQ(placedOrders().size(), id + 1) << c.name;
+        complete(0);
+        emit manager->signalchangeStatus(id, StrategyStatus_Stop);
+        ASSERT_TRUE(strategyLogged(id, QStringLiteral("策略停止时仍有1笔委托未结束"))) << c.name;
+        manager->tableTurn();
+        c.leave(*this);
+        EXPECT_FALSE(strategy->finished.load()) << c.name;
+
+        manager->tableTurn();
+        if (!c.line) {
+            manager->tableTurn();
+            manager->tableTurn();
+            EXPECT_EQ(manager->strategyById(id), strategy) << c.name;
+            EXPECT_FALSE(strategy->finished.load()) << c.name;
+            ++id;
+            continue;
+        }
+        EXPECT_TRUE(strategy->finished.load()) << c.name;
+        EXPECT_EQ(manager->strategyById(id), strategy) << c.name;
+        manager->tableTurn();
+        EXPECT_EQ(manager->strategyById(id), nullptr) << c.name;
+        ASSERT_FALSE(updates.isEmpty()) << c.name;
+        EXPECT_EQ(updates.last().id, id) << c.name;
+        EXPECT_TRUE(updates.last().logs.last().endsWith(QString::fromUtf8(c.line))) << c.name;
         ++id;
     }
 }
@@ -375,9 +488,16 @@ TEST_F(LocalStrategyManagerThreadTest, FinishedStrategyIsDeletedAfterItsThreadEn
 // What the manager hands the strategies with an account's new trading day:
 // the keys of the orders reported on the day before, and whether the
 // account stayed logged in from its last login's list to the change, so
-// that those reports are all there were.
+// that those reports are all there were. A login's list of the day that
+// lacks an order reported on it is told as it comes (the broker lost it);
+// a login of a later day lists none of the day before, which the change
+// tells of instead.
 TEST_F(LocalStrategyManagerTest, TheDayChangeSaysWhetherTheAccountWasWatchedThrough)
 {
+    std::vector<QStringList> unlisted;
+    QObject::connect(manager.get(), &LocalStrategyManager::signalOrdersUnlisted, manager.get(),
+                     [&unlisted](QString, QStringList orders) { unlisted.push_back(orders); },
+                     Qt::DirectConnection);
     struct Told {
         QString day;
         QStringList orders;
@@ -414,6 +534,10 @@ TEST_F(LocalStrategyManagerTest, TheDayChangeSaysWhetherTheAccountWasWatchedThro
 
     login(20261214, {order("1|1|1")});
     live("1|1|2");
+    drop();
+    login(20261214, {order("1|1|1")});
+    ASSERT_EQ(unlisted.size(), 1u);
+    EXPECT_EQ(unlisted[0], QStringList{"1|1|2"});
     change(20261215);
     // A login of the same day between the day's reports and the change.
     live("1|1|3");
@@ -443,4 +567,5 @@ TEST_F(LocalStrategyManagerTest, TheDayChangeSaysWhetherTheAccountWasWatchedThro
     EXPECT_FALSE(told[2].watched);
     EXPECT_EQ(told[3].orders, (QStringList{"1|1|10", "1|1|9"}));
     EXPECT_FALSE(told[3].watched);
+    EXPECT_EQ(unlisted.size(), 1u);
 }

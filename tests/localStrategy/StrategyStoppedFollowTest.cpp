@@ -28,6 +28,13 @@ struct FirstChild
     Harness h{QStringLiteral("随机冰山"), QStringLiteral("3;3;对"), 6};
 };
 
+// The text with the order reference for its "%1", if it has one.
+QString withRef(const char *text, int orderRef)
+{
+    const QString utf = QString::fromUtf8(text);
+    return utf.contains(QStringLiteral("%1")) ? utf.arg(orderRef) : utf;
+}
+
 } // namespace
 
 // A stopped strategy's child that still works stays followed: its fills
@@ -79,6 +86,20 @@ TEST(StrategyStoppedFollowTest, FollowsItsWorkingChildUntilNothingMoreCanCome)
          "在上一交易日的成交无法确认，不再计入进度"},
         {"never placed", [](Harness &h, int ref) { h.strategy.orderNotPlaced(h.find(ref)->orderKey); }, 1,
          "策略的委托均已结束，最终进度：1/6"},
+        // A login's list of its day lacks it (an order of another key does
+        // not end it).
+        {"unlisted at a login",
+         [](Harness &h, int ref) {
+             h.strategy.doOrdersUnlisted({QStringLiteral("k1")});
+             EXPECT_FALSE(h.strategy.finished.load());
+             h.strategy.doOrdersUnlisted({QStringLiteral("k1"), h.find(ref)->orderKey});
+         },
+         1, "委托%1不在账户登录后柜台的报单列表中，其成交无法确认，不再计入进度"},
+        {"its account logged out",
+         [](Harness &h, int) { h.strategy.doAccountLeft(QStringLiteral("交易账户已退出登录")); }, 1,
+         "交易账户已退出登录：策略的1笔委托仍未结束，留在市场中，其成交不再计入进度，最终进度：1/6"},
+        {"its account removed", [](Harness &h, int) { h.strategy.doAccountLeft(QStringLiteral("交易账户已删除")); },
+         1, "交易账户已删除：策略的1笔委托仍未结束，留在市场中，其成交不再计入进度，最终进度：1/6"},
     };
     for (const auto &c : cases) {
         FirstChild first;
@@ -100,8 +121,54 @@ TEST(StrategyStoppedFollowTest, FollowsItsWorkingChildUntilNothingMoreCanCome)
 
         c.end(h, orderRef);
         EXPECT_EQ(h.strategy.modelCopy().tradedVolume, c.traded) << c.name;
-        EXPECT_TRUE(h.logged(QString::fromUtf8(c.line))) << c.name;
+        EXPECT_TRUE(h.logged(withRef(c.line, orderRef))) << c.name;
         EXPECT_TRUE(h.strategy.finished.load()) << c.name;
+        EXPECT_EQ(h.requests.size(), 1) << c.name;
+    }
+}
+
+// A running or paused strategy whose account logs out or is removed stops
+// and follows nothing: its working child stays in the market, said on its
+// row; one whose child a login's list of its day lacks stops too, as it
+// cannot know what that child traded, and says which. The stop comes once.
+TEST(StrategyStoppedFollowTest, ARunningOrPausedStrategyStopsWhenItsAccountOrChildIsGone)
+{
+    const struct
+    {
+        const char *name;
+        bool paused;
+        std::function<void(Harness &, const QString &key)> gone;
+        const char *reason;
+        const char *line;
+    } cases[] = {
+        {"logged out while running", false,
+         [](Harness &h, const QString &) { h.strategy.doAccountLeft(QStringLiteral("交易账户已退出登录")); },
+         "交易账户已退出登录，停止策略", "交易账户已退出登录：策略的1笔委托仍未结束，留在市场中"},
+        {"removed while paused", true,
+         [](Harness &h, const QString &) { h.strategy.doAccountLeft(QStringLiteral("交易账户已删除")); },
+         "交易账户已删除，停止策略", "交易账户已删除：策略的1笔委托仍未结束，留在市场中"},
+        {"unlisted while running", false,
+         [](Harness &h, const QString &key) { h.strategy.doOrdersUnlisted({key}); },
+         "策略委托%1不在账户登录后柜台的报单列表中，其成交无法确认，停止策略，请核对账户的委托和持仓", nullptr},
+    };
+    for (const auto &c : cases) {
+        FirstChild first;
+        ASSERT_TRUE(first.child()) << c.name;
+        Harness &h = first.h;
+        const int orderRef = first.child()->orderRef;
+        if (c.paused)
+            h.strategy.doPause();
+        c.gone(h, first.child()->orderKey);
+        c.gone(h, first.child()->orderKey);
+        const QString reason = withRef(c.reason, orderRef);
+        EXPECT_EQ(h.strategy.modelCopy().stopReason, reason) << c.name;
+        EXPECT_EQ(h.strategy.modelCopy().logs.filter(reason).size(), 1) << c.name;
+        if (c.line) {
+            EXPECT_EQ(h.strategy.modelCopy().logs.filter(QString::fromUtf8(c.line)).size(), 1) << c.name;
+        }
+        EXPECT_FALSE(h.logged(QStringLiteral("仍有1笔委托未结束，委托留在市场中，其成交继续计入进度"))) << c.name;
+        EXPECT_TRUE(h.strategy.finished.load()) << c.name;
+        h.strategy.step();
         EXPECT_EQ(h.requests.size(), 1) << c.name;
     }
 }

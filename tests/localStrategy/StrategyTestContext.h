@@ -38,8 +38,9 @@ public:
         cancels.push_back({tradeId, orderKey, std::move(callback)});
     }
     // Placed in this terminal's session: the key is "k" and the reference.
-    QString placeOrder(int, const strategyOrder &order) override
+    QString placeOrder(int, const strategyOrder &order, Send send) override
     {
+        sends.append(send);
         strategyOrder placed = order;
         placed.orderKey = keyOf(order.orderNo);
         if (requests)
@@ -62,6 +63,8 @@ public:
     std::optional<TraderData> account;
     std::deque<Cancel> cancels;
     QList<strategyOrder> *requests = nullptr;
+    // What each request carried, in the order they were placed.
+    QList<Send> sends;
 };
 
 // A strategy on the test thread, with a template on instrument rb2405 of

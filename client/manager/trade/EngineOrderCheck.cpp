@@ -39,8 +39,9 @@ EngineOrderCheck::Verdict EngineOrderCheck::check(TraderDataManager &traders, co
     verdict.price = *price;
     if (traders.orderTest(order.accountKey) != TraderDataManagerTypes::OrderTestProcessingResult_Allow)
         return refuse(OrderForbidden);
-    if (traders.checkOrderDuplication(order.accountKey, order.instrumentId, order.direction, order.offset,
-                                      verdict.price, order.volume))
+    if (!order.replacing
+        && traders.checkOrderDuplication(order.accountKey, order.instrumentId, order.direction, order.offset,
+                                         verdict.price, order.volume))
         return refuse(Duplicate);
     return verdict;
 }

@@ -20,7 +20,8 @@ class TraderDataManager;
 // statement confirmed; the instrument's product (the underlying's for an
 // option) is known and trading; the order can be priced (the price it
 // leaves at is put on the instrument's tick, TickPrice); the account's
-// order-count limits allow it; the duplicate guard does not refuse it. The
+// order-count limits allow it; the duplicate guard does not refuse it (nor
+// record it, when it replaces an order of the engine's that ended). The
 // first check that fails is the verdict; each engine words and handles it in
 // its own way.
 //
@@ -64,6 +65,9 @@ public:
         // The engine knows the statement's state is not told yet (a login
         // in progress): counts as unconfirmed.
         bool confirmationPending = false;
+        // The order takes the place of one of the engine's own whose end it
+        // saw (its cancel confirmed): the duplicate guard does not judge it.
+        bool replacing = false;
     };
 
     // Prices the order once the instrument and its product passed; nothing,

@@ -75,10 +75,9 @@ protected:
         return front.control(QStringLiteral("fill %1 %2").arg(order.orderSysId.trimmed()).arg(volume)).startsWith("OK");
     }
 
-    // A buy of 6 by the strategy, paused once its first child (of lots) rests
-    // at the front; then 1 lot of the child fills, which the paused strategy
-    // counts. The child is given back as the account listed it.
-    void pausedWithItsFirstChildPartlyFilled(const QString &type, const QString &param, int lots, LOCOrderModel *child)
+    // A buy of 6 by the strategy, paused once its first child rests at the
+    // front; the child is given back as the account listed it.
+    void pausedWithItsFirstChildResting(const QString &type, const QString &param, LOCOrderModel *child)
     {
         startBuy(type, param, 6);
         ASSERT_TRUE(waitFor([&] {
@@ -88,6 +87,14 @@ protected:
         emit strategies->signalchangeStatus(0, StrategyStatus_Pause);
         ASSERT_TRUE(waitFor([&] { return strategy().status == StrategyStatus_Paused; }));
         *child = traderData->findTraderDataByID("1")->orders.first();
+    }
+
+    // The same with a first child of lots, of which 1 then fills, which the
+    // paused strategy counts.
+    void pausedWithItsFirstChildPartlyFilled(const QString &type, const QString &param, int lots, LOCOrderModel *child)
+    {
+        pausedWithItsFirstChildResting(type, param, child);
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(child->volume, lots);
         ASSERT_TRUE(fillAtFront(*child, 1));
         ASSERT_TRUE(waitFor([&] { return strategy().tradedVolume == 1; }));

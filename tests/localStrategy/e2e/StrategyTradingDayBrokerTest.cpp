@@ -102,18 +102,15 @@ TEST_F(StrategyDropAcrossADayBrokerTest, ADayChangeAcrossADropStopsTheStrategyAn
 // A TWAP child fills while the link is down, and the front's day changes
 // while the re-login asks its order list: the login's lists are of the new
 // day and hold neither the child nor its fill, so its fate is as unknown as
-// when the day changes before the re-login. The strategy stops and says
-// why; it re-sends no lot that may have traded.
+// when the day changes before the re-login. The client cannot tell that
+// list from one of its own day that lost the child: the strategy stops as
+// the list comes, saying the list lacks its child; it re-sends no lot that
+// may have traded.
 TEST_F(StrategyDropAcrossADayBrokerTest, ADayChangeDuringTheReloginsListsStopsTheStrategy)
 {
-    startBuy(kinds.twap.type, kinds.twap.param, 6);
-    ASSERT_TRUE(waitFor([&] {
-        trade();
-        return oneOrderResting();
-    }));
-    emit strategies->signalchangeStatus(0, StrategyStatus_Pause);
-    ASSERT_TRUE(waitFor([&] { return strategy().status == StrategyStatus_Paused; }));
-    const LOCOrderModel child = traderData->findTraderDataByID("1")->orders.first();
+    LOCOrderModel child;
+    pausedWithItsFirstChildResting(kinds.twap.type, kinds.twap.param, &child);
+    ASSERT_FALSE(HasFatalFailure());
     const int sent = front.received("ReqOrderInsert").size();
 
     reconnectAfter([&] {
@@ -123,7 +120,9 @@ TEST_F(StrategyDropAcrossADayBrokerTest, ADayChangeDuringTheReloginsListsStopsTh
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waitFor([&] { return strategy().status == StrategyStatus_Stopped; }, 30000))
         << strategy().logs.join('\n').toStdString();
-    EXPECT_TRUE(strategyLogged(QStringLiteral("交易日切换时账户未保持登录，策略委托在上一交易日的成交无法确认，停止策略")));
+    EXPECT_EQ(strategy().stopReason,
+              QStringLiteral("策略委托%1不在账户登录后柜台的报单列表中，其成交无法确认，停止策略，请核对账户的委托和持仓")
+                  .arg(child.orderRef));
     EXPECT_FALSE(strategyLogged(QStringLiteral("随上一交易日失效")));
     emit strategies->signalchangeStatus(0, StrategyStatus_Run);
     trade();
