@@ -232,7 +232,7 @@ void LOCTradeProcessUnit::mainLoop()
     // since, and the broker's day too (the lists after it may be of a new
     // day, or empty and tell none). The schedule holds the login's last
     // query: this first one keeps the spacing after it.
-    waitingQueries.markFunds(LOCQuerySchedule::nowUs());
+    sender.askFunds();
     // The market's day may have moved before the unit ran: the funds are
     // asked again at the growing pause until the broker's day follows.
     const int marketDay = manager->marketTradingDay();

@@ -24,7 +24,6 @@
 #include "localctp/localunit/LOCUnitStates.h"
 #include "localctp/localunit/LOCUnitValuation.h"
 #include "localctp/localunit/LOCValuationReports.h"
-#include "localctp/localunit/LOCWaitingQueries.h"
 #include "manager/market/IQuoteDataListener.h"
 #include "model/AccountModel.h"
 #include "model/InstrumentQuoteModel.h"
@@ -213,26 +212,26 @@ private:
     // and values it.
     const std::shared_ptr<LOCAccountBook> sharedBook = std::make_shared<LOCAccountBook>();
     LOCAccountBook &m_book = *sharedBook;
-    // The unit's one query schedule, shared with its adapter's login; and
-    // the queries that wait for it.
+    // The unit's one query schedule, shared with its adapter's login.
     const std::shared_ptr<LOCQuerySchedule> querySchedule = std::make_shared<LOCQuerySchedule>();
-    LOCWaitingQueries waitingQueries{*querySchedule};
     LOCTradeCommandQueue commandQueue;
 
     // The parts (declared after the facts they use; a part handed one
     // declared after it only keeps the reference until it is made).
     LOCUnitValuation m_valuation{m_book, *this, *this};
-    LOCUnitFollowUps followUps{{m_lifecycle, m_texts, m_statement, waitingQueries, m_valuation, announcer, dayKeeper}};
+    LOCUnitRequestsInFlight inFlight;
+    // Before the parts that ask its query lane: a part is handed an
+    // interface only of a part already made.
+    LOCUnitRequestSender sender{
+        {m_lifecycle, m_pacing, commandQueue, link, inFlight, *querySchedule, dayKeeper, followUps, m_book}};
+    LOCUnitFollowUps followUps{{m_lifecycle, m_texts, m_statement, sender, m_valuation, announcer, dayKeeper}};
     // The account's trading day and its doors.
     LOCTradingDayKeeper dayKeeper{m_book, followUps};
     LOCUnitAdapterLink link{{m_lifecycle, m_texts, m_pacing, *this, querySchedule, sharedBook}};
-    LOCUnitRequestsInFlight inFlight;
-    LOCUnitRequestSender sender{{m_lifecycle, m_pacing, commandQueue, link, inFlight, *querySchedule, waitingQueries,
-                                 dayKeeper, followUps, m_book}};
     LOCUnitRequestIntake requestIntake{{m_lifecycle, m_statement, m_texts, m_book, sender, *this}};
     LOCUnitLoginIntake login{{m_lifecycle, m_texts, m_session, m_statement, m_book, m_valuation, announcer, followUps}};
-    LOCUnitQueryAnswers answers{{m_lifecycle, inFlight, sender, waitingQueries, m_statement, m_book, m_valuation,
-                                 announcer, followUps, dayKeeper}};
+    LOCUnitQueryAnswers answers{
+        {m_lifecycle, inFlight, sender, m_statement, m_book, m_valuation, announcer, followUps, dayKeeper}};
     LOCUnitReturns returns{{m_lifecycle, m_texts, m_book, m_valuation, announcer, followUps}};
     // GUI thread only.
     int m_refreshTimerId = -1;

@@ -1,13 +1,12 @@
 #include "localctp/localunit/LOCUnitFollowUps.h"
 
-#include "localctp/localunit/LOCQuerySchedule.h"
 #include "localctp/localunit/LOCTradingDayKeeper.h"
 #include "localctp/localunit/LOCUnitAnnouncer.h"
 #include "localctp/localunit/LOCUnitLifecycle.h"
 #include "localctp/localunit/LOCUnitLoginTexts.h"
+#include "localctp/localunit/LOCUnitQueryLane.h"
 #include "localctp/localunit/LOCUnitStatement.h"
 #include "localctp/localunit/LOCUnitValuation.h"
-#include "localctp/localunit/LOCWaitingQueries.h"
 #include "model/AccountLedger.h"
 #include "util/LogManager.h"
 
@@ -65,7 +64,7 @@ void LOCUnitFollowUps::judgeStatementAgain(int tradingDay)
     statement.setSettlementConfirmRequired(true);
     const QString accountName = parts.texts.accountName();
     LOG(WARNING) << QString("账户%1进入新的交易日%2，核算单需要重新确认").arg(accountName).arg(tradingDay);
-    if (parts.waitingQueries.markStatement(LOCQuerySchedule::nowUs()))
+    if (parts.queries.askStatement())
         LOG(DEBUG) << QString("开始添加新交易日的核算单查询命令");
     parts.announcer.confirmationState(statement.confirmation(), true);
 }
@@ -77,7 +76,7 @@ void LOCUnitFollowUps::followCancelRefusal(int errorId, const QString &errorMsg)
     // The broker no longer holds the order: its day may have ended it, or
     // its end never reached the book. Its order list tells.
     LOG(INFO) << QString("撤单被拒绝(%1)，查询账户%2的报单列表").arg(errorMsg, parts.texts.tradeID());
-    parts.waitingQueries.markOrders(LOCQuerySchedule::nowUs());
+    parts.queries.askOrders();
     noteMoneyMoved();
 }
 
@@ -107,7 +106,7 @@ void LOCUnitFollowUps::noteMoneyMoved()
         return;
     // A query still waiting answers after this change anyway; one in flight
     // may have been answered before it, so another waits behind it.
-    if (parts.waitingQueries.markFunds(LOCQuerySchedule::nowUs()))
+    if (parts.queries.askFunds())
         return;
     // Read before the log line, never inside it: the logger holds its lock
     // while the line is built.
@@ -137,7 +136,7 @@ void LOCUnitFollowUps::figuresTaken(LOCStaleFigures::Figure figure)
 
 void LOCUnitFollowUps::queryPositionOf(const QString &instrumentId)
 {
-    if (parts.waitingQueries.markPosition(instrumentId, LOCQuerySchedule::nowUs()))
+    if (parts.queries.askPosition(instrumentId))
         LOG(DEBUG) << QString("开始添加LOCTradeCommandReqQryInvestorPosition命令");
     else
         LOG(INFO) << QString("无需添加持仓%1的查询（保证金）命令").arg(instrumentId);

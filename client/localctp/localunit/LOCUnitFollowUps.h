@@ -13,9 +13,9 @@ class LOCTradingDayKeeper;
 class LOCUnitAnnouncer;
 class LOCUnitLifecycle;
 class LOCUnitLoginTexts;
+class LOCUnitQueryLane;
 class LOCUnitStatement;
 class LOCUnitValuation;
-class LOCWaitingQueries;
 
 // What follows an event of a trading unit's account, each in one place: a
 // new trading day (the one "day changed" event, the broker's figures of the
@@ -29,7 +29,7 @@ class LOCWaitingQueries;
 class LOCUnitFollowUps : public LOCDayChangeListener
 {
 public:
-    // What follows with: the queries it asks (waitingQueries), the
+    // What follows with: the queries it asks (queries), the
     // statement it judges again, the valuation it marks, who tells
     // (announcer, with the account's name for the log lines) and the
     // account's day (dayKeeper, which tells this the day's change).
@@ -38,7 +38,7 @@ public:
         const LOCUnitLifecycle &lifecycle;
         const LOCUnitLoginTexts &texts;
         LOCUnitStatement &statement;
-        LOCWaitingQueries &waitingQueries;
+        LOCUnitQueryLane &queries;
         LOCUnitValuation &valuation;
         const LOCUnitAnnouncer &announcer;
         const LOCTradingDayKeeper &dayKeeper;

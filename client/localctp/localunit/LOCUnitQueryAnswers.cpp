@@ -1,6 +1,7 @@
 #include "localctp/localunit/LOCUnitQueryAnswers.h"
 
 #include "localctp/localunit/LOCAccountBook.h"
+#include "localctp/localunit/LOCQuerySchedule.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInstrumentCommissionRate.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInstrumentMarginRate.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInvestorPosition.h"
@@ -18,7 +19,7 @@
 #include "localctp/localunit/LOCUnitAnnouncer.h"
 #include "localctp/localunit/LOCUnitFollowUps.h"
 #include "localctp/localunit/LOCUnitLifecycle.h"
-#include "localctp/localunit/LOCUnitRequestSender.h"
+#include "localctp/localunit/LOCUnitQueryLane.h"
 #include "localctp/localunit/LOCUnitRequestsInFlight.h"
 #include "localctp/localunit/LOCUnitStatement.h"
 #include "localctp/localunit/LOCUnitValuation.h"
@@ -102,14 +103,13 @@ bool LOCUnitQueryAnswers::processOnRspQryTradingAccount(LOCTradeCommandBase *com
 {
     auto *answer = static_cast<LOCTradeCommandRspQryTradingAccount *>(command);
     if (answer->errorId == LOCTraderCallbackBase::AnswerNotTaken) {
-        parts.waitingQueries.notTaken(
-            LOCTradeCommandType_ReqQryTradingAccount, answer->requestId, LOCQuerySchedule::nowUs());
+        parts.queries.queryNotTaken(LOCTradeCommandType_ReqQryTradingAccount, answer->requestId);
         parts.followUps.figuresNotTaken(LOCStaleFigures::Funds);
         parts.inFlight.handOverAnswer<LOCTradeCommandReqQryTradingAccount>(
             InFlight::Query, answer, LOCTradeCommandType_ReqQryTradingAccount, QString());
         return true;
     }
-    parts.sender.queryAnswered(LOCTradeCommandType_ReqQryTradingAccount, answer->requestId, answer->errorId != 0);
+    parts.queries.queryAnswered(LOCTradeCommandType_ReqQryTradingAccount, answer->requestId, answer->errorId != 0);
     if (answer->errorId != 0) {
         LOG(ERROR) << QString("接收到了错误的账户查询应答");
         parts.inFlight.handOverAnswer<LOCTradeCommandReqQryTradingAccount>(
@@ -142,7 +142,7 @@ bool LOCUnitQueryAnswers::processOnRspQrySettlementInfo(LOCTradeCommandBase *com
 {
     std::unique_ptr<LOCTradeCommandRspQrySettlementInfo> answer(
         static_cast<LOCTradeCommandRspQrySettlementInfo *>(command));
-    parts.sender.queryAnswered(
+    parts.queries.queryAnswered(
         LOCTradeCommandType_ReqQryDayOrMonthSettlementInfo, answer->requestId, answer->errorId != 0);
     if (answer->errorId != 0) {
         LOG(ERROR) << QString("接收到了错误的核算单确认应答");
@@ -152,7 +152,7 @@ bool LOCUnitQueryAnswers::processOnRspQrySettlementInfo(LOCTradeCommandBase *com
         LOG(DEBUG) << QString("在非登录状态接收到了核算单确认应答，不做处理");
         return true;
     }
-    if (parts.sender.takeOwnStatement(answer->requestId)) {
+    if (parts.queries.takeOwnStatement(answer->requestId)) {
         // The statement of a new trading day, as a login shows it.
         LOCUnitStatement &statement = parts.statement;
         statement.setContent(answer->settlementInfo.content);
@@ -168,7 +168,7 @@ template <class Request, class Answer>
 bool LOCUnitQueryAnswers::processRateAnswer(Answer *answer, int requestType, const QString &instrumentId,
                                             const char *errorText, const char *idleText)
 {
-    parts.sender.queryAnswered(requestType, answer->requestId, answer->errorId != 0);
+    parts.queries.queryAnswered(requestType, answer->requestId, answer->errorId != 0);
     if (answer->errorId == 0 && !parts.lifecycle.running()) {
         LOG(DEBUG) << QString(idleText);
         delete answer;
@@ -201,14 +201,13 @@ bool LOCUnitQueryAnswers::processOnRspQryInvestorPosition(LOCTradeCommandBase *c
 {
     auto *answer = static_cast<LOCTradeCommandRspQryInvestorPosition *>(command);
     if (answer->errorId == LOCTraderCallbackBase::AnswerNotTaken) {
-        parts.waitingQueries.notTaken(
-            LOCTradeCommandType_ReqQryInvestorPosition, answer->requestId, LOCQuerySchedule::nowUs());
+        parts.queries.queryNotTaken(LOCTradeCommandType_ReqQryInvestorPosition, answer->requestId);
         parts.followUps.figuresNotTaken(LOCStaleFigures::Positions);
         parts.inFlight.handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(
             InFlight::Query, answer, LOCTradeCommandType_ReqQryInvestorPosition, QString());
         return true;
     }
-    parts.sender.queryAnswered(LOCTradeCommandType_ReqQryInvestorPosition, answer->requestId, answer->errorId != 0);
+    parts.queries.queryAnswered(LOCTradeCommandType_ReqQryInvestorPosition, answer->requestId, answer->errorId != 0);
     if (answer->errorId != 0) {
         LOG(ERROR) << QString("接收到了错误的持仓查询应答");
         parts.inFlight.handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(
@@ -250,9 +249,9 @@ bool LOCUnitQueryAnswers::processOnRspQryOrder(LOCTradeCommandBase *command)
 {
     auto *answer = static_cast<LOCTradeCommandRspQryOrder *>(command);
     if (answer->errorId == LOCTraderCallbackBase::AnswerNotTaken)
-        parts.waitingQueries.notTaken(LOCTradeCommandType_ReqQryOrder, answer->requestId, LOCQuerySchedule::nowUs());
+        parts.queries.queryNotTaken(LOCTradeCommandType_ReqQryOrder, answer->requestId);
     else
-        parts.sender.queryAnswered(LOCTradeCommandType_ReqQryOrder, answer->requestId, answer->errorId != 0);
+        parts.queries.queryAnswered(LOCTradeCommandType_ReqQryOrder, answer->requestId, answer->errorId != 0);
     if (answer->errorId == 0 && parts.lifecycle.running()) {
         // The adapter took the list into the book as it came.
         for (const LOCOrderModel &order : answer->orders.added)
