@@ -186,7 +186,7 @@ void LOCTradeProcessUnit::resetUnit(bool terminateThread)
     m_session.clear();
     m_valuation.releaseAllQuoteRegist();
     m_book.clear();
-    m_statement.clearContent();
+    statementKeeper.clear();
     m_lifecycle.setLoginResult(0);
     m_lifecycle.setCtpObjectType(LOCCTPObjectType_None);
     m_lifecycle.setUnitState(UnitState_Disconnected);

@@ -20,7 +20,7 @@
 #include "localctp/localunit/LOCUnitRequestsInFlight.h"
 #include "localctp/localunit/LOCUnitReturns.h"
 #include "localctp/localunit/LOCUnitSession.h"
-#include "localctp/localunit/LOCUnitStatement.h"
+#include "localctp/localunit/LOCUnitStatementKeeper.h"
 #include "localctp/localunit/LOCUnitStates.h"
 #include "localctp/localunit/LOCUnitValuation.h"
 #include "localctp/localunit/LOCValuationReports.h"
@@ -174,7 +174,7 @@ public:
     LOCUnitLoginTexts &loginTexts() { return m_texts; }
     const LOCUnitLoginTexts &loginTexts() const { return m_texts; }
     const LOCUnitSession &session() const { return m_session; }
-    const LOCUnitStatement &statement() const { return m_statement; }
+    const LOCUnitStatement &statement() const { return statementKeeper.statement(); }
     LOCUnitPacing &pacing() { return m_pacing; }
     LOCAccountBook &book() { return m_book; }
     LOCUnitValuation &valuation() { return m_valuation; }
@@ -204,7 +204,6 @@ private:
     LOCUnitLoginTexts m_texts;
     LOCUnitPacing m_pacing;
     LOCUnitSession m_session;
-    LOCUnitStatement m_statement;
     const LOCUnitAnnouncer announcer{manager, m_texts};
     // The account's one book: its orders, fills, positions and funds, which
     // the adapter is handed before it connects and applies the login's
@@ -224,14 +223,16 @@ private:
     // interface only of a part already made.
     LOCUnitRequestSender sender{
         {m_lifecycle, m_pacing, commandQueue, link, inFlight, *querySchedule, dayKeeper, followUps, m_book}};
-    LOCUnitFollowUps followUps{{m_lifecycle, m_texts, m_statement, sender, m_valuation, announcer, dayKeeper}};
+    LOCUnitStatementKeeper statementKeeper{{m_lifecycle, m_texts, sender, announcer}};
+    LOCUnitFollowUps followUps{{m_lifecycle, m_texts, statementKeeper, sender, m_valuation, announcer, dayKeeper}};
     // The account's trading day and its doors.
     LOCTradingDayKeeper dayKeeper{m_book, followUps};
     LOCUnitAdapterLink link{{m_lifecycle, m_texts, m_pacing, *this, querySchedule, sharedBook}};
-    LOCUnitRequestIntake requestIntake{{m_lifecycle, m_statement, m_texts, m_book, sender, *this}};
-    LOCUnitLoginIntake login{{m_lifecycle, m_texts, m_session, m_statement, m_book, m_valuation, announcer, followUps}};
+    LOCUnitRequestIntake requestIntake{{m_lifecycle, statementKeeper.statement(), m_texts, m_book, sender, *this}};
+    LOCUnitLoginIntake login{
+        {m_lifecycle, m_texts, m_session, statementKeeper, m_book, m_valuation, announcer, followUps}};
     LOCUnitQueryAnswers answers{
-        {m_lifecycle, inFlight, sender, m_statement, m_book, m_valuation, announcer, followUps, dayKeeper}};
+        {m_lifecycle, inFlight, sender, statementKeeper, m_book, m_valuation, announcer, followUps, dayKeeper}};
     LOCUnitReturns returns{{m_lifecycle, m_texts, m_book, m_valuation, announcer, followUps}};
     // GUI thread only.
     int m_refreshTimerId = -1;

@@ -5,7 +5,7 @@
 #include "localctp/localunit/LOCUnitLifecycle.h"
 #include "localctp/localunit/LOCUnitLoginTexts.h"
 #include "localctp/localunit/LOCUnitQueryLane.h"
-#include "localctp/localunit/LOCUnitStatement.h"
+#include "localctp/localunit/LOCUnitStatementKeeper.h"
 #include "localctp/localunit/LOCUnitValuation.h"
 #include "model/AccountLedger.h"
 #include "util/LogManager.h"
@@ -44,29 +44,12 @@ void LOCUnitFollowUps::dayChanged(const QString &tradingDay, const QStringList &
     // login judges the statement and brings the figures of its day.
     if (!parts.lifecycle.running() || parts.lifecycle.exitRequested())
         return;
-    judgeStatementAgain(AccountLedger::dayNumber(tradingDay));
+    parts.statement.judgeDay(AccountLedger::dayNumber(tradingDay));
     // The broker's figures of the new day: funds, and each position's margin
     // and its own split of the lots.
     noteMoneyMoved();
     for (const QString &instrumentId : instruments)
         queryPositionOf(instrumentId);
-}
-
-void LOCUnitFollowUps::judgeStatementAgain(int tradingDay)
-{
-    // The confirmation held is of the day before: the new day's statement
-    // awaits its own, as at a login of the day, and orders wait for it. One
-    // the front recorded for the new day already (the day changed as it
-    // came) is that one: a day is confirmed once.
-    LOCUnitStatement &statement = parts.statement;
-    if (statement.confirmedFor(tradingDay) || !statement.requiredFor(parts.lifecycle.ctpObjectType(), tradingDay))
-        return;
-    statement.setSettlementConfirmRequired(true);
-    const QString accountName = parts.texts.accountName();
-    LOG(WARNING) << QString("账户%1进入新的交易日%2，核算单需要重新确认").arg(accountName).arg(tradingDay);
-    if (parts.queries.askStatement())
-        LOG(DEBUG) << QString("开始添加新交易日的核算单查询命令");
-    parts.announcer.confirmationState(statement.confirmation(), true);
 }
 
 void LOCUnitFollowUps::followCancelRefusal(int errorId, const QString &errorMsg)

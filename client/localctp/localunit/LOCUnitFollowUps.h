@@ -14,7 +14,7 @@ class LOCUnitAnnouncer;
 class LOCUnitLifecycle;
 class LOCUnitLoginTexts;
 class LOCUnitQueryLane;
-class LOCUnitStatement;
+class LOCUnitStatementKeeper;
 class LOCUnitValuation;
 
 // What follows an event of a trading unit's account, each in one place: a
@@ -37,7 +37,7 @@ public:
     {
         const LOCUnitLifecycle &lifecycle;
         const LOCUnitLoginTexts &texts;
-        LOCUnitStatement &statement;
+        LOCUnitStatementKeeper &statement;
         LOCUnitQueryLane &queries;
         LOCUnitValuation &valuation;
         const LOCUnitAnnouncer &announcer;
@@ -73,8 +73,6 @@ public:
     void queryPositionOf(const QString &instrumentId);
 
 private:
-    void judgeStatementAgain(int tradingDay);
-
     const Parts parts;
     // Whether the funds and the positions are the broker's figures of the
     // account's day.

@@ -6,7 +6,7 @@
 #include "localctp/localunit/LOCUnitLifecycle.h"
 #include "localctp/localunit/LOCUnitLoginTexts.h"
 #include "localctp/localunit/LOCUnitSession.h"
-#include "localctp/localunit/LOCUnitStatement.h"
+#include "localctp/localunit/LOCUnitStatementKeeper.h"
 #include "localctp/localunit/LOCUnitValuation.h"
 #include "model/LOCNewDayBook.h"
 #include "model/UnsharedCopy.h"
@@ -49,15 +49,12 @@ void LOCUnitLoginIntake::takeSuccess(int sessionId, int frontId, int maxOrderRef
     takeLoginIntoLedger(info);
     loginPositions = std::move(info.positions);
     loginOrders = std::move(info.orders);
-    LOCUnitStatement &statement = parts.statement;
-    statement.take(std::move(info.settlementContent), std::move(info.settlementInfoConfirm),
-                   std::move(info.investors));
-    parts.valuation.takeLoginTerms(std::move(info.exchangeRates), info.brokerTradingParams);
     // Before the running state, which others watch: from then on the
     // manager queues orders, and an order must not slip past an
     // unconfirmed statement.
-    statement.setSettlementConfirmRequired(
-        statement.requiredFor(lifecycle.ctpObjectType(), parts.book.accountLedger().day()));
+    parts.statement.takeLogin(std::move(info.settlementContent), std::move(info.settlementInfoConfirm),
+                              std::move(info.investors), parts.book.accountLedger().day());
+    parts.valuation.takeLoginTerms(std::move(info.exchangeRates), info.brokerTradingParams);
     lifecycle.setThreadPhase(LOCUnitLifecycle::ThreadPhase_LoggedIn);
     lifecycle.setUnitState(LOCUnitLifecycle::UnitState_Running);
     parts.announcer.loginErrorId(0);
@@ -73,7 +70,7 @@ void LOCUnitLoginIntake::tellLogin()
     const LOCUnitAnnouncer &announcer = parts.announcer;
     if (announcer.signalsAllowed()) {
         const LOCUnitSession &session = parts.session;
-        const LOCUnitStatement &statement = parts.statement;
+        const LOCUnitStatement &statement = parts.statement.statement();
         announcer.logined(session.sessionId(), session.frontId(), session.maxOrderRef());
         announcer.fundsChanged(parts.book.fundsCopy(), true);
         announcer.positionsInit(loginPositions);

@@ -13,7 +13,7 @@ class LOCUnitFollowUps;
 class LOCUnitLifecycle;
 class LOCUnitLoginTexts;
 class LOCUnitSession;
-class LOCUnitStatement;
+class LOCUnitStatementKeeper;
 class LOCUnitValuation;
 
 // What a login brings a trading unit: its session, its lists (the book's as
@@ -37,7 +37,7 @@ public:
         LOCUnitLifecycle &lifecycle;
         const LOCUnitLoginTexts &texts;
         LOCUnitSession &session;
-        LOCUnitStatement &statement;
+        LOCUnitStatementKeeper &statement;
         LOCAccountBook &book;
         LOCUnitValuation &valuation;
         const LOCUnitAnnouncer &announcer;

@@ -21,7 +21,7 @@
 #include "localctp/localunit/LOCUnitLifecycle.h"
 #include "localctp/localunit/LOCUnitQueryLane.h"
 #include "localctp/localunit/LOCUnitRequestsInFlight.h"
-#include "localctp/localunit/LOCUnitStatement.h"
+#include "localctp/localunit/LOCUnitStatementKeeper.h"
 #include "localctp/localunit/LOCUnitValuation.h"
 
 #include <easylogging++.h>
@@ -91,9 +91,7 @@ bool LOCUnitQueryAnswers::processOnRspSettlementInfoConfirm(LOCTradeCommandBase 
         delete answer;
         return true;
     }
-    // The confirmation of this day, which a later day judges by.
-    parts.statement.confirmed(answer->settlementInfoConfirm);
-    parts.announcer.confirmationState(parts.statement.confirmation(), false);
+    parts.statement.confirmationAnswered(answer->settlementInfoConfirm);
     parts.inFlight.handOverAnswer<LOCTradeCommandReqSettlementInfoConfirm>(
         InFlight::Confirmation, answer, LOCTradeCommandType_ReqSettlementInfoConfirm, QString());
     return true;
@@ -153,11 +151,7 @@ bool LOCUnitQueryAnswers::processOnRspQrySettlementInfo(LOCTradeCommandBase *com
         return true;
     }
     if (parts.queries.takeOwnStatement(answer->requestId)) {
-        // The statement of a new trading day, as a login shows it.
-        LOCUnitStatement &statement = parts.statement;
-        statement.setContent(answer->settlementInfo.content);
-        parts.announcer.statementInit(statement.content());
-        parts.announcer.confirmationState(statement.confirmation(), statement.settlementConfirmRequired());
+        parts.statement.takeDayStatement(answer->settlementInfo.content);
         return true;
     }
     parts.announcer.statementAnswered(answer->settlementInfo);

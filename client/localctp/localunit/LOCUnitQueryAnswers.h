@@ -10,7 +10,7 @@ class LOCUnitFollowUps;
 class LOCUnitLifecycle;
 class LOCUnitQueryLane;
 class LOCUnitRequestsInFlight;
-class LOCUnitStatement;
+class LOCUnitStatementKeeper;
 class LOCUnitValuation;
 
 // The broker's answers to a trading unit's queries and requests, as the
@@ -32,7 +32,7 @@ public:
         const LOCUnitLifecycle &lifecycle;
         LOCUnitRequestsInFlight &inFlight;
         LOCUnitQueryLane &queries;
-        LOCUnitStatement &statement;
+        LOCUnitStatementKeeper &statement;
         const LOCAccountBook &book;
         LOCUnitValuation &valuation;
         const LOCUnitAnnouncer &announcer;
