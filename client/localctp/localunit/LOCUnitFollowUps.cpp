@@ -6,7 +6,7 @@
 #include "localctp/localunit/LOCUnitLoginTexts.h"
 #include "localctp/localunit/LOCUnitQueryLane.h"
 #include "localctp/localunit/LOCUnitStatementKeeper.h"
-#include "localctp/localunit/LOCUnitValuation.h"
+#include "localctp/localunit/LOCValuationNews.h"
 #include "model/AccountLedger.h"
 #include "util/LogManager.h"
 
@@ -33,7 +33,7 @@ LOCUnitFollowUps::LOCUnitFollowUps(const Parts &parts)
 void LOCUnitFollowUps::dayChanged(const QString &tradingDay, const QStringList &instruments,
                                   const LOCNewDayBook &rolled)
 {
-    parts.valuation.markPositionsChanged();
+    parts.valuation.dayRolled();
     const QString accountName = parts.texts.accountName();
     const QString text =
         QString("账号%1进入新的交易日%2：昨日的报单和成交移出当日列表，今仓转为昨仓").arg(accountName, tradingDay);

@@ -15,7 +15,7 @@ class LOCUnitLifecycle;
 class LOCUnitLoginTexts;
 class LOCUnitQueryLane;
 class LOCUnitStatementKeeper;
-class LOCUnitValuation;
+class LOCValuationNews;
 
 // What follows an event of a trading unit's account, each in one place: a
 // new trading day (the one "day changed" event, the broker's figures of the
@@ -39,7 +39,7 @@ public:
         const LOCUnitLoginTexts &texts;
         LOCUnitStatementKeeper &statement;
         LOCUnitQueryLane &queries;
-        LOCUnitValuation &valuation;
+        LOCValuationNews &valuation;
         const LOCUnitAnnouncer &announcer;
         const LOCTradingDayKeeper &dayKeeper;
     };

@@ -7,7 +7,7 @@
 #include "localctp/localunit/LOCUnitLoginTexts.h"
 #include "localctp/localunit/LOCUnitSession.h"
 #include "localctp/localunit/LOCUnitStatementKeeper.h"
-#include "localctp/localunit/LOCUnitValuation.h"
+#include "localctp/localunit/LOCValuationNews.h"
 #include "model/LOCNewDayBook.h"
 #include "model/UnsharedCopy.h"
 #include "util/LogManager.h"

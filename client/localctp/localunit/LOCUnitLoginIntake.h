@@ -14,7 +14,7 @@ class LOCUnitLifecycle;
 class LOCUnitLoginTexts;
 class LOCUnitSession;
 class LOCUnitStatementKeeper;
-class LOCUnitValuation;
+class LOCValuationNews;
 
 // What a login brings a trading unit: its session, its lists (the book's as
 // the adapter handed the login over), the statement and whether it awaits
@@ -39,7 +39,7 @@ public:
         LOCUnitSession &session;
         LOCUnitStatementKeeper &statement;
         LOCAccountBook &book;
-        LOCUnitValuation &valuation;
+        LOCValuationNews &valuation;
         const LOCUnitAnnouncer &announcer;
         LOCUnitFollowUps &followUps;
     };

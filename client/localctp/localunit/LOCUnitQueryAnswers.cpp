@@ -22,7 +22,7 @@
 #include "localctp/localunit/LOCUnitQueryLane.h"
 #include "localctp/localunit/LOCUnitRequestsInFlight.h"
 #include "localctp/localunit/LOCUnitStatementKeeper.h"
-#include "localctp/localunit/LOCUnitValuation.h"
+#include "localctp/localunit/LOCValuationNews.h"
 
 #include <easylogging++.h>
 
@@ -120,10 +120,7 @@ bool LOCUnitQueryAnswers::processOnRspQryTradingAccount(LOCTradeCommandBase *com
         return true;
     }
     // The adapter took the funds into the book as they came.
-    parts.valuation.recalculateTradingAccount();
-    // The broker's money is reported as it comes, not on the next tick of
-    // the refresh timer: frozen and used money follow an order at once.
-    parts.valuation.markFundsReported();
+    parts.valuation.fundsAnswered();
     parts.announcer.fundsChanged(parts.book.fundsCopy(), false);
     // Current again only after the figures that are: the account's row never
     // reads the old funds as current.
@@ -215,17 +212,7 @@ bool LOCUnitQueryAnswers::processOnRspQryInvestorPosition(LOCTradeCommandBase *c
     }
     // The adapter took the answer into the book as it came.
     const LOCAccountBook::MergedPositions &merged = answer->positions;
-    for (const QList<LOCInvestorPositionModel> *list : {&merged.added, &merged.updated}) {
-        for (const LOCInvestorPositionModel &position : *list) {
-            if (parts.valuation.revaluePosition(position.instrumentId, false))
-                parts.valuation.markPositionsChanged();
-        }
-    }
-    // The funds count the positions' profits: whichever of the two answers
-    // comes last, they agree afterwards.
-    if (!merged.added.isEmpty() || !merged.updated.isEmpty())
-        parts.valuation.recalculateTradingAccount();
-    parts.valuation.updateQuoteRegist();
+    parts.valuation.positionsAnswered(merged);
     for (const LOCInvestorPositionModel &position : merged.added)
         parts.announcer.positionsChanged({position}, POSITION_MODEL_CHANGE_TYPE_ADD);
     // An answer without a booked position (none held, or only new ones)

@@ -11,7 +11,7 @@ class LOCUnitLifecycle;
 class LOCUnitQueryLane;
 class LOCUnitRequestsInFlight;
 class LOCUnitStatementKeeper;
-class LOCUnitValuation;
+class LOCValuationNews;
 
 // The broker's answers to a trading unit's queries and requests, as the
 // unit's thread applies them: the settlement confirmation, the funds, the
@@ -34,7 +34,7 @@ public:
         LOCUnitQueryLane &queries;
         LOCUnitStatementKeeper &statement;
         const LOCAccountBook &book;
-        LOCUnitValuation &valuation;
+        LOCValuationNews &valuation;
         const LOCUnitAnnouncer &announcer;
         LOCUnitFollowUps &followUps;
         LOCTradingDayKeeper &dayKeeper;

@@ -11,7 +11,7 @@
 #include "localctp/localunit/LOCUnitFollowUps.h"
 #include "localctp/localunit/LOCUnitLifecycle.h"
 #include "localctp/localunit/LOCUnitLoginTexts.h"
-#include "localctp/localunit/LOCUnitValuation.h"
+#include "localctp/localunit/LOCValuationNews.h"
 #include "model/PriceText.h"
 #include "util/LogManager.h"
 
@@ -71,14 +71,6 @@ bool LOCUnitReturns::dispatch(LOCTradeCommandBase *command)
     return false;
 }
 
-void LOCUnitReturns::revalueOptionPosition(const QString &instrumentId)
-{
-    if (parts.valuation.revaluePosition(instrumentId, true)) {
-        parts.valuation.markPositionsChanged();
-        parts.valuation.recalculateTradingAccount();
-    }
-}
-
 // The position as the book holds it now, with the figures the valuation
 // gave it since the fill moved it; the fill's own copy when a later fill
 // closed it meanwhile.
@@ -96,10 +88,7 @@ bool LOCUnitReturns::processOnRtnPosition(LOCTradeCommandBase *command)
     case LOCPositionModelChangeType_New:
     case LOCPositionModelChangeType_Update: {
         const bool added = rtn->changeType == LOCPositionModelChangeType_New;
-        if (added)
-            parts.valuation.recalculateTradingAccount();
-        revalueOptionPosition(position.instrumentId);
-        parts.valuation.updateQuoteRegist();
+        parts.valuation.positionReturned(position.instrumentId, added);
         // Reported at once: the query that brings the broker's margin waits
         // its turn among the account's queries, a second or more, and the
         // volumes a fill moved must not wait for it.
@@ -109,9 +98,7 @@ bool LOCUnitReturns::processOnRtnPosition(LOCTradeCommandBase *command)
         return true;
     }
     case LOCPositionModelChangeType_Remove:
-        parts.valuation.markPositionsChanged();
-        parts.valuation.recalculateTradingAccount();
-        parts.valuation.updateQuoteRegist();
+        parts.valuation.positionRemoved();
         parts.announcer.positionsChanged({position}, POSITION_MODEL_CHANGE_TYPE_DELETE);
         return true;
     default:

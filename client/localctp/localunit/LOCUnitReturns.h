@@ -10,7 +10,7 @@ class LOCUnitAnnouncer;
 class LOCUnitFollowUps;
 class LOCUnitLifecycle;
 class LOCUnitLoginTexts;
-class LOCUnitValuation;
+class LOCValuationNews;
 
 // The broker's returns as a trading unit's thread announces them: an
 // order's report, its cancellation, a refused order or cancel, a fill, a
@@ -31,7 +31,7 @@ public:
         const LOCUnitLifecycle &lifecycle;
         const LOCUnitLoginTexts &texts;
         LOCAccountBook &book;
-        LOCUnitValuation &valuation;
+        LOCValuationNews &valuation;
         const LOCUnitAnnouncer &announcer;
         LOCUnitFollowUps &followUps;
     };
@@ -50,7 +50,6 @@ private:
     bool processOnRtnTrade(LOCTradeCommandBase *command);
     bool processOnRtnErrCancel(LOCTradeCommandBase *command);
     LOCInvestorPositionModel heldPosition(const LOCInvestorPositionModel &moved) const;
-    void revalueOptionPosition(const QString &instrumentId);
 
     const Parts parts;
 };

@@ -68,6 +68,54 @@ void LOCUnitValuation::takeLoginTerms(QList<LOCInstrumentExchangeRate> rates, co
     brokerTradingParams[3] = params.optionRoyaltyPriceType;
 }
 
+void LOCUnitValuation::fundsAnswered()
+{
+    recalculateTradingAccount();
+    // The broker's money is reported as it comes, not on the next tick of
+    // the refresh timer: frozen and used money follow an order at once.
+    accountDirty = false;
+}
+
+void LOCUnitValuation::positionsAnswered(const LOCBookRecords::MergedPositions &merged)
+{
+    for (const QList<LOCInvestorPositionModel> *list : {&merged.added, &merged.updated}) {
+        for (const LOCInvestorPositionModel &position : *list) {
+            if (revaluePosition(position.instrumentId, false))
+                positionsDirty = true;
+        }
+    }
+    // The funds count the positions' profits: whichever of the two answers
+    // comes last, they agree afterwards.
+    if (!merged.added.isEmpty() || !merged.updated.isEmpty())
+        recalculateTradingAccount();
+    updateQuoteRegist();
+}
+
+void LOCUnitValuation::positionReturned(const QString &instrumentId, bool added)
+{
+    if (added)
+        recalculateTradingAccount();
+    // An option's position is valued at its cached price at once; a
+    // future's waits for its next quote.
+    if (revaluePosition(instrumentId, true)) {
+        positionsDirty = true;
+        recalculateTradingAccount();
+    }
+    updateQuoteRegist();
+}
+
+void LOCUnitValuation::positionRemoved()
+{
+    positionsDirty = true;
+    recalculateTradingAccount();
+    updateQuoteRegist();
+}
+
+void LOCUnitValuation::dayRolled()
+{
+    positionsDirty = true;
+}
+
 QList<LOCInstrumentExchangeRate> LOCUnitValuation::exchangeRatesCopy() const
 {
     const LOCAccountBook::Reading books(book);
