@@ -452,7 +452,7 @@ void LOCTradeProcessManager::slotQuoteServerStatus(QuoteServerStatusModel status
             all = units;
         }
         for (const auto &unit : all)
-            unit->marketDayMoved(status.tradingDay);
+            unit->receiver().marketDayMoved(status.tradingDay);
     }
     lastQuoteServerStatus = status;
     const QTime serverTime(status.hour, status.minute, status.second);

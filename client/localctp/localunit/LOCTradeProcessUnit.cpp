@@ -19,8 +19,7 @@ constexpr int kRefreshIntervalMs = 3000;
 } // namespace
 
 LOCTradeProcessUnit::LOCTradeProcessUnit(LOCTradeProcessManager *manager)
-    : LOCUnitBrokerReceiver({m_lifecycle, *this, login, dayKeeper})
-    , manager(manager)
+    : manager(manager)
 {
     qRegisterMetaType<InstrumentQuoteModel>("InstrumentQuoteModel");
     // Quotes are valued on the thread owning the unit object.

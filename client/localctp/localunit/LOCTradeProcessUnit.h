@@ -48,8 +48,7 @@ class LOCTradeProcessManager;
 //
 // A façade over the parts that each own one concern: the adapter
 // (LOCUnitAdapterLink), the broker's answers and returns received
-// (LOCUnitBrokerReceiver, a base: the adapter calls the unit itself), the
-// login taken in (LOCUnitLoginIntake), the requests taken
+// (LOCUnitBrokerReceiver, which the adapter calls), the login taken in (LOCUnitLoginIntake), the requests taken
 // (LOCUnitRequestIntake) and sent (LOCUnitRequestSender, their answers
 // awaited in LOCUnitRequestsInFlight), the answers (LOCUnitQueryAnswers) and
 // the returns (LOCUnitReturns) announced as the account's book
@@ -81,7 +80,6 @@ class LOCTradeProcessManager;
 class LOCTradeProcessUnit : public QThread,
                             public LOCUnitStates,
                             private LOCUnitCommandSink,
-                            public LOCUnitBrokerReceiver,
                             public IQuoteDataListener,
                             private LOCValuationReports
 {
@@ -178,6 +176,10 @@ public:
     LOCUnitPacing &pacing() { return m_pacing; }
     LOCAccountBook &book() { return m_book; }
     LOCUnitValuation &valuation() { return m_valuation; }
+    // Where the adapter reports answers and returns: tests and benchmarks
+    // stand in for an adapter through it, and the manager hands it the
+    // market-data side's day.
+    LOCUnitBrokerReceiver &receiver() { return m_receiver; }
 
 signals:
     void signalSimpleQuoteChanged(InstrumentQuoteModel quote);
@@ -227,7 +229,8 @@ private:
     LOCUnitFollowUps followUps{{m_lifecycle, m_texts, statementKeeper, sender, m_valuation, announcer, dayKeeper}};
     // The account's trading day and its doors.
     LOCTradingDayKeeper dayKeeper{m_book, followUps};
-    LOCUnitAdapterLink link{{m_lifecycle, m_texts, m_pacing, *this, querySchedule, sharedBook}};
+    LOCUnitBrokerReceiver m_receiver{{m_lifecycle, *this, login, dayKeeper}};
+    LOCUnitAdapterLink link{{m_lifecycle, m_texts, m_pacing, m_receiver, querySchedule, sharedBook}};
     LOCUnitRequestIntake requestIntake{{m_lifecycle, statementKeeper.statement(), m_texts, m_book, sender, *this}};
     LOCUnitLoginIntake login{
         {m_lifecycle, m_texts, m_session, statementKeeper, m_book, m_valuation, announcer, followUps}};
