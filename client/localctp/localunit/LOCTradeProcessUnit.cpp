@@ -24,6 +24,7 @@ LOCTradeProcessUnit::LOCTradeProcessUnit(LOCTradeProcessManager *manager)
     qRegisterMetaType<InstrumentQuoteModel>("InstrumentQuoteModel");
     // Quotes are valued on the thread owning the unit object.
     connect(this, &LOCTradeProcessUnit::signalSimpleQuoteChanged, this, &LOCTradeProcessUnit::slotSimpleQuoteChanged);
+    m_book.setLedger(m_ledger.shared());
 }
 
 LOCTradeProcessUnit::~LOCTradeProcessUnit()
@@ -45,7 +46,8 @@ bool LOCTradeProcessUnit::setCTPLoginInfo(const AccountModel &account)
     // Neither the book's lock nor the logger's is taken under the login
     // texts' lock: the book logs under its lock, and a log line may read the
     // account's name.
-    m_book.setLedger(manager->ledgerOf(id));
+    m_ledger.set(manager->ledgerOf(id));
+    m_book.setLedger(m_ledger.shared());
     const int kind = LOCUnitKinds::kindOfServerCategory(broker.serverType);
     m_texts.setTradeId(id);
     m_texts.take(account, broker, kind != LOCCTPObjectType_None);

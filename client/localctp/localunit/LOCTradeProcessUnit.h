@@ -10,6 +10,7 @@
 #include "localctp/localunit/LOCUnitBrokerReceiver.h"
 #include "localctp/localunit/LOCUnitCommandSink.h"
 #include "localctp/localunit/LOCUnitFollowUps.h"
+#include "localctp/localunit/LOCUnitLedger.h"
 #include "localctp/localunit/LOCUnitLifecycle.h"
 #include "localctp/localunit/LOCUnitLoginIntake.h"
 #include "localctp/localunit/LOCUnitLoginTexts.h"
@@ -213,6 +214,8 @@ private:
     // and values it.
     const std::shared_ptr<LOCAccountBook> sharedBook = std::make_shared<LOCAccountBook>();
     LOCAccountBook &m_book = *sharedBook;
+    // The account's ledger, which the book is given too.
+    LOCUnitLedger m_ledger;
     // The unit's one query schedule, shared with its adapter's login.
     const std::shared_ptr<LOCQuerySchedule> querySchedule = std::make_shared<LOCQuerySchedule>();
     LOCTradeCommandQueue commandQueue;
@@ -228,15 +231,15 @@ private:
     LOCUnitStatementKeeper statementKeeper{{m_lifecycle, m_texts, sender, announcer}};
     LOCUnitFollowUps followUps{{m_lifecycle, m_texts, statementKeeper, sender, m_valuation, announcer, dayKeeper}};
     // The account's trading day and its doors.
-    LOCTradingDayKeeper dayKeeper{m_book, followUps};
+    LOCTradingDayKeeper dayKeeper{m_book, m_ledger, followUps};
     LOCUnitBrokerReceiver m_receiver{{m_lifecycle, *this, login, dayKeeper}};
     LOCUnitAdapterLink link{{m_lifecycle, m_texts, m_pacing, m_receiver, querySchedule, sharedBook}};
     LOCUnitRequestIntake requestIntake{{m_lifecycle, statementKeeper.statement(), m_texts, m_book, sender, *this}};
     LOCUnitLoginIntake login{
-        {m_lifecycle, m_texts, m_session, statementKeeper, m_book, m_valuation, announcer, followUps}};
+        {m_lifecycle, m_texts, m_session, statementKeeper, m_book, m_ledger, m_valuation, announcer, followUps}};
     LOCUnitQueryAnswers answers{
         {m_lifecycle, inFlight, sender, statementKeeper, m_book, m_valuation, announcer, followUps, dayKeeper}};
-    LOCUnitReturns returns{{m_lifecycle, m_texts, m_book, m_valuation, announcer, followUps}};
+    LOCUnitReturns returns{{m_lifecycle, m_texts, m_book, m_ledger, m_valuation, announcer, followUps}};
     // GUI thread only.
     int m_refreshTimerId = -1;
 };

@@ -10,6 +10,7 @@ class LOCAccountBook;
 class LOCDayChangeListener;
 class LOCNewDayBook;
 class LOCTradeCommandBase;
+class LOCUnitLedger;
 
 // The trading day of a unit's account, and every door by which a new one
 // comes: a return or an answer of a later day the adapter met (it rolls the
@@ -47,7 +48,7 @@ public:
     static constexpr int kMaxAskMs = 60000;
     static constexpr int kWatchMs = 50000;
 
-    LOCTradingDayKeeper(LOCAccountBook &book, LOCDayChangeListener &listener);
+    LOCTradingDayKeeper(LOCAccountBook &book, const LOCUnitLedger &ledger, LOCDayChangeListener &listener);
 
     // Applies the command when it tells a change of the day
     // (LOCTradeCommandOnTradingDay), and frees it: the adapter's roll is
@@ -108,6 +109,7 @@ private:
     bool watching() const;
 
     LOCAccountBook &book;
+    const LOCUnitLedger &ledger;
     LOCDayChangeListener &listener;
     // The latest day the adapter told of, and the latest whose change the
     // unit took (takeRoll).

@@ -3,6 +3,7 @@
 #include "localctp/localunit/LOCAccountBook.h"
 #include "localctp/localunit/LOCUnitAnnouncer.h"
 #include "localctp/localunit/LOCUnitFollowUps.h"
+#include "localctp/localunit/LOCUnitLedger.h"
 #include "localctp/localunit/LOCUnitLifecycle.h"
 #include "localctp/localunit/LOCUnitLoginTexts.h"
 #include "localctp/localunit/LOCUnitSession.h"
@@ -53,7 +54,7 @@ void LOCUnitLoginIntake::takeSuccess(int sessionId, int frontId, int maxOrderRef
     // manager queues orders, and an order must not slip past an
     // unconfirmed statement.
     parts.statement.takeLogin(std::move(info.settlementContent), std::move(info.settlementInfoConfirm),
-                              std::move(info.investors), parts.book.accountLedger().day());
+                              std::move(info.investors), parts.ledger->day());
     parts.valuation.takeLoginTerms(std::move(info.exchangeRates), info.brokerTradingParams);
     lifecycle.setThreadPhase(LOCUnitLifecycle::ThreadPhase_LoggedIn);
     lifecycle.setUnitState(LOCUnitLifecycle::UnitState_Running);
@@ -90,7 +91,7 @@ void LOCUnitLoginIntake::tellLogin()
 
 void LOCUnitLoginIntake::takeLoginIntoLedger(const LOCLoginAccountInfo &info)
 {
-    const AccountLedger::LoginFills news = parts.book.accountLedger().takeLogin(info.tradingDay, info.trades);
+    const AccountLedger::LoginFills news = parts.ledger->takeLogin(info.tradingDay, info.trades);
     loginDayChanged = news.dayChanged;
     // Texts of their own: the login's lists came from the adapter's thread.
     knownLoginFills = UnsharedCopy::of(news.known);
@@ -104,7 +105,7 @@ void LOCUnitLoginIntake::tellLoginDay()
     if (!loginDayChanged)
         return;
     loginDayChanged = false;
-    const QString day = QString::number(parts.book.accountLedger().day());
+    const QString day = QString::number(parts.ledger->day());
     LOG(INFO) << QString("账户%1登录的交易日为新的交易日:%2").arg(parts.texts.tradeID(), day);
     // Nothing of the book with it: the login's lists follow in the login's
     // own signals, which the trader data adds to an empty record.

@@ -10,6 +10,7 @@
 class LOCAccountBook;
 class LOCUnitAnnouncer;
 class LOCUnitFollowUps;
+class LOCUnitLedger;
 class LOCUnitLifecycle;
 class LOCUnitLoginTexts;
 class LOCUnitSession;
@@ -38,7 +39,8 @@ public:
         const LOCUnitLoginTexts &texts;
         LOCUnitSession &session;
         LOCUnitStatementKeeper &statement;
-        LOCAccountBook &book;
+        const LOCAccountBook &book;
+        const LOCUnitLedger &ledger;
         LOCValuationNews &valuation;
         const LOCUnitAnnouncer &announcer;
         LOCUnitFollowUps &followUps;

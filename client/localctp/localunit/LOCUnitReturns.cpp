@@ -9,6 +9,7 @@
 #include "localctp/localunit/LOCTradeCommandOnRtnTrade.h"
 #include "localctp/localunit/LOCUnitAnnouncer.h"
 #include "localctp/localunit/LOCUnitFollowUps.h"
+#include "localctp/localunit/LOCUnitLedger.h"
 #include "localctp/localunit/LOCUnitLifecycle.h"
 #include "localctp/localunit/LOCUnitLoginTexts.h"
 #include "localctp/localunit/LOCValuationNews.h"
@@ -121,7 +122,7 @@ bool LOCUnitReturns::processOnRtnTrade(LOCTradeCommandBase *command)
     const LOCTradeModel &trade = static_cast<LOCTradeCommandOnRtnTrade *>(command)->trade;
     // The book holds the fill; whether it was told to the account before
     // (a login's list, a replay) is the ledger's.
-    if (!parts.book.accountLedger().takeFill(trade)) {
+    if (!parts.ledger->takeFill(trade)) {
         LOG(ERROR) << QString("在tradeMap中已经存在tradeID为%1的成交记录").arg(trade.tradeIdOfFill);
         return true;
     }

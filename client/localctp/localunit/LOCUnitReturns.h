@@ -8,6 +8,7 @@ class LOCAccountBook;
 class LOCTradeCommandBase;
 class LOCUnitAnnouncer;
 class LOCUnitFollowUps;
+class LOCUnitLedger;
 class LOCUnitLifecycle;
 class LOCUnitLoginTexts;
 class LOCValuationNews;
@@ -30,7 +31,8 @@ public:
     {
         const LOCUnitLifecycle &lifecycle;
         const LOCUnitLoginTexts &texts;
-        LOCAccountBook &book;
+        const LOCAccountBook &book;
+        const LOCUnitLedger &ledger;
         LOCValuationNews &valuation;
         const LOCUnitAnnouncer &announcer;
         LOCUnitFollowUps &followUps;
