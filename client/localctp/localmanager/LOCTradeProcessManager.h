@@ -1,6 +1,7 @@
 #pragma once
 
 #include "localctp/localunit/LOCCallbackWrapper.h"
+#include "localctp/localunit/LOCUnitOutside.h"
 #include "model/AccountLedger.h"
 #include "model/AccountModel.h"
 #include "model/LOCInstrumentExchangeRate.h"
@@ -116,6 +117,11 @@ public:
     // Cleared by the main window when the program closes; read by every
     // thread before each emission.
     std::atomic<bool> signalsEnabled{true};
+
+    // What the units reach beyond the trade engine (the user's log view,
+    // the market-data side), handed to each as it is made; tests set their
+    // own before they make a unit.
+    LOCUnitOutside unitOutside;
 
     // The local wall clock the unit check reads; tests set their own.
     std::function<QDateTime()> wallClock = [] { return QDateTime::currentDateTime(); };

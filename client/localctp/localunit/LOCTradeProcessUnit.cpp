@@ -5,8 +5,7 @@
 #include "localctp/localunit/LOCCTPObjectType.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "localctp/localunit/LOCUnitKinds.h"
-#include "manager/market/MarketManager.h"
-#include "util/LogManager.h"
+#include "util/LogManagerData.h"
 
 #include <easylogging++.h>
 
@@ -20,6 +19,7 @@ constexpr int kRefreshIntervalMs = 3000;
 
 LOCTradeProcessUnit::LOCTradeProcessUnit(LOCTradeProcessManager *manager)
     : manager(manager)
+    , outside(manager->unitOutside)
 {
     qRegisterMetaType<InstrumentQuoteModel>("InstrumentQuoteModel");
     // Quotes are valued on the thread owning the unit object.
@@ -116,7 +116,7 @@ void LOCTradeProcessUnit::run()
     const QString accountName = this->accountName();
     const auto warn = [&](const char *reconnectText, const char *firstText) {
         const QString text = QString(m_lifecycle.reconnecting() ? reconnectText : firstText).arg(accountName);
-        LogManager::instance()->addLog(LogLevelWarning, text);
+        outside.userLog(LogLevelWarning, text);
         LOG(INFO) << text;
     };
 
@@ -135,7 +135,7 @@ void LOCTradeProcessUnit::run()
     if (loginAnswered && !m_lifecycle.exitRequested()) {
         notifyUnitStatus(m_lifecycle.unitState());
         if (m_lifecycle.loginResult() == 1) {
-            LogManager::instance()->addLog(LogLevelInfo, QString("用户%1登录成功").arg(accountName));
+            outside.userLog(LogLevelInfo, QString("用户%1登录成功").arg(accountName));
             m_lifecycle.setLoggedIn(true);
             mainLoop();
             resetUnit(false);
@@ -224,7 +224,7 @@ void LOCTradeProcessUnit::mainLoop()
 {
     sender.restartOrderSpacing();
     login.tellLogin();
-    m_valuation.start(MarketManager::instance()->getStatus());
+    m_valuation.start(outside.market.status());
     // Funds answered in other currencies only (or of another day) did not
     // stop the login: they are asked again like any not taken.
     if (m_book.fundsCopy().tradingDay.isEmpty())

@@ -14,6 +14,7 @@
 #include "localctp/localunit/LOCUnitLifecycle.h"
 #include "localctp/localunit/LOCUnitLoginIntake.h"
 #include "localctp/localunit/LOCUnitLoginTexts.h"
+#include "localctp/localunit/LOCUnitOutside.h"
 #include "localctp/localunit/LOCUnitPacing.h"
 #include "localctp/localunit/LOCUnitQueryAnswers.h"
 #include "localctp/localunit/LOCUnitRequestIntake.h"
@@ -203,6 +204,9 @@ private:
     void reportPositions() override;
 
     LOCTradeProcessManager *const manager;
+    // The user's log view and the market-data side, as the manager hands
+    // them to its units.
+    const LOCUnitOutside outside;
     LOCUnitLifecycle m_lifecycle;
     LOCUnitLoginTexts m_texts;
     LOCUnitPacing m_pacing;
@@ -222,24 +226,25 @@ private:
 
     // The parts (declared after the facts they use; a part handed one
     // declared after it only keeps the reference until it is made).
-    LOCUnitValuation m_valuation{m_book, *this, *this};
+    LOCUnitValuation m_valuation{m_book, outside.market, *this, *this};
     LOCUnitRequestsInFlight inFlight;
     // Before the parts that ask its query lane: a part is handed an
     // interface only of a part already made.
     LOCUnitRequestSender sender{
         {m_lifecycle, m_pacing, commandQueue, link, inFlight, *querySchedule, dayKeeper, followUps, m_book}};
     LOCUnitStatementKeeper statementKeeper{{m_lifecycle, m_texts, sender, announcer}};
-    LOCUnitFollowUps followUps{{m_lifecycle, m_texts, statementKeeper, sender, m_valuation, announcer, dayKeeper}};
+    LOCUnitFollowUps followUps{{m_lifecycle, m_texts, statementKeeper, sender, m_valuation, announcer, outside.userLog, dayKeeper}};
     // The account's trading day and its doors.
     LOCTradingDayKeeper dayKeeper{m_book, m_ledger, followUps};
     LOCUnitBrokerReceiver m_receiver{{m_lifecycle, *this, login, dayKeeper}};
     LOCUnitAdapterLink link{{m_lifecycle, m_texts, m_pacing, m_receiver, querySchedule, sharedBook}};
     LOCUnitRequestIntake requestIntake{{m_lifecycle, statementKeeper.statement(), m_texts, m_book, sender, *this}};
     LOCUnitLoginIntake login{
-        {m_lifecycle, m_texts, m_session, statementKeeper, m_book, m_ledger, m_valuation, announcer, followUps}};
+        {m_lifecycle, m_texts, m_session, statementKeeper, m_book, m_ledger, m_valuation, announcer, outside.userLog,
+         followUps}};
     LOCUnitQueryAnswers answers{
         {m_lifecycle, inFlight, sender, statementKeeper, m_book, m_valuation, announcer, followUps, dayKeeper}};
-    LOCUnitReturns returns{{m_lifecycle, m_texts, m_book, m_ledger, m_valuation, announcer, followUps}};
+    LOCUnitReturns returns{{m_lifecycle, m_texts, m_book, m_ledger, m_valuation, announcer, outside.userLog, followUps}};
     // GUI thread only.
     int m_refreshTimerId = -1;
 };

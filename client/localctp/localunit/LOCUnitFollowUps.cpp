@@ -8,7 +8,7 @@
 #include "localctp/localunit/LOCUnitStatementKeeper.h"
 #include "localctp/localunit/LOCValuationNews.h"
 #include "model/AccountLedger.h"
-#include "util/LogManager.h"
+#include "util/LogManagerData.h"
 
 #include <easylogging++.h>
 
@@ -37,7 +37,7 @@ void LOCUnitFollowUps::dayChanged(const QString &tradingDay, const QStringList &
     const QString accountName = parts.texts.accountName();
     const QString text =
         QString("账号%1进入新的交易日%2：昨日的报单和成交移出当日列表，今仓转为昨仓").arg(accountName, tradingDay);
-    LogManager::instance()->addLog(LogLevelWarning, text);
+    parts.userLog(LogLevelWarning, text);
     LOG(WARNING) << text;
     parts.announcer.tradingDayChanged(tradingDay, rolled);
     // A unit that no longer runs, or is stopping, asks nothing: the next

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "localctp/localunit/LOCUnitOutside.h"
 #include "localctp/localunit/LOCDayChangeListener.h"
 #include "localctp/localunit/LOCStaleFigures.h"
 #include "model/LOCOrderModel.h"
@@ -41,6 +42,8 @@ public:
         LOCUnitQueryLane &queries;
         LOCValuationNews &valuation;
         const LOCUnitAnnouncer &announcer;
+        // The user's log view.
+        const LOCUnitOutside::UserLog &userLog;
         const LOCTradingDayKeeper &dayKeeper;
     };
 

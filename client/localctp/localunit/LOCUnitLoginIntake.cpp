@@ -11,7 +11,7 @@
 #include "localctp/localunit/LOCValuationNews.h"
 #include "model/LOCNewDayBook.h"
 #include "model/UnsharedCopy.h"
-#include "util/LogManager.h"
+#include "util/LogManagerData.h"
 
 #include <easylogging++.h>
 
@@ -30,7 +30,7 @@ void LOCUnitLoginIntake::take(int sessionId, int frontId, int maxOrderRef, LOCLo
     }
     const QString accountName = parts.texts.accountName();
     const QString text = QString(lifecycle.reconnecting() ? "账号%1重连登录失败" : "账号%1连接登录失败").arg(accountName);
-    LogManager::instance()->addLog(LogLevelError, text);
+    parts.userLog(LogLevelError, text);
     LOG(ERROR) << text;
     lifecycle.setUnitState(LOCUnitLifecycle::UnitState_Disconnected);
     parts.announcer.loginFailed(errorId);
@@ -60,7 +60,7 @@ void LOCUnitLoginIntake::takeSuccess(int sessionId, int frontId, int maxOrderRef
     lifecycle.setUnitState(LOCUnitLifecycle::UnitState_Running);
     parts.announcer.loginErrorId(0);
     const QString text = QString(lifecycle.reconnecting() ? "账号%1重连登录成功" : "账号%1连接登录成功").arg(accountName);
-    LogManager::instance()->addLog(LogLevelWarning, text);
+    parts.userLog(LogLevelWarning, text);
     LOG(INFO) << text;
     lifecycle.setReconnecting(true);
 }

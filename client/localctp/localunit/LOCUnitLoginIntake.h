@@ -1,5 +1,6 @@
 #pragma once
 
+#include "localctp/localunit/LOCUnitOutside.h"
 #include "model/LOCInvestorPositionModel.h"
 #include "model/LOCLoginAccountInfo.h"
 #include "model/LOCOrderModel.h"
@@ -43,6 +44,8 @@ public:
         const LOCUnitLedger &ledger;
         LOCValuationNews &valuation;
         const LOCUnitAnnouncer &announcer;
+        // The user's log view.
+        const LOCUnitOutside::UserLog &userLog;
         LOCUnitFollowUps &followUps;
     };
 

@@ -14,7 +14,7 @@
 #include "localctp/localunit/LOCUnitLoginTexts.h"
 #include "localctp/localunit/LOCValuationNews.h"
 #include "model/PriceText.h"
-#include "util/LogManager.h"
+#include "util/LogManagerData.h"
 
 #include <easylogging++.h>
 
@@ -149,13 +149,13 @@ bool LOCUnitReturns::processOnRtnErrOrder(LOCTradeCommandBase *command)
     switch (rtn->errType) {
     case LOCRtnErrOrderType_RtnOrder:
         // Refused by the exchange, as the book took it.
-        LogManager::instance()->addLog(LogLevelError, record);
+        parts.userLog(LogLevelError, record);
         parts.followUps.noteMoneyMoved();
         parts.announcer.orderRefusedByExchange(rtn->errorId, rtn->errorMsg, order);
         break;
     case LOCRtnErrOrderType_RspOrderInsert:
     case LOCRtnErrOrderType_ErrRtnOrderInsert:
-        LogManager::instance()->addLog(LogLevelError, record);
+        parts.userLog(LogLevelError, record);
         parts.announcer.orderError(rtn->errType, rtn->errorId, rtn->errorMsg, order);
         break;
     default:
@@ -182,7 +182,7 @@ bool LOCUnitReturns::processOnRtnErrCancel(LOCTradeCommandBase *command)
         return false;
     }
     const QString accountName = parts.texts.accountName();
-    LogManager::instance()->addLog(
+    parts.userLog(
         LogLevelError,
         orderErrorRecord("账号%1的撤单发生错误(CTP报单)。%2 %3 %4 %5 %6。%7", accountName, rtn->order, rtn->errorMsg));
     parts.announcer.orderError(rtn->errType, rtn->errorId, rtn->errorMsg, rtn->order);

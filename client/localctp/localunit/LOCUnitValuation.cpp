@@ -1,9 +1,10 @@
 #include "localctp/localunit/LOCUnitValuation.h"
 
 #include "localctp/localunit/LOCAccountBook.h"
+#include "localctp/localunit/LOCUnitOutside.h"
 #include "localctp/localunit/LOCValuationReports.h"
-#include "manager/market/MarketManager.h"
 #include "message/market/HttpCommUtil.h"
+#include "message/market/MarketMessageBase.h"
 #include "message/market/MarketFetchBackupQuoteMessage.h"
 #include "message/market/MarketFetchOuterBackupQuoteMessage.h"
 #include "message/market/MarketFetchOuterQuoteMessage.h"
@@ -18,12 +19,14 @@
 
 namespace {
 
+using RegistCallback = std::function<void(MarketMessageBase *)>;
+
 constexpr int kMarketReady = 5;
 // Command code of the quote registration answer; 0 when nothing was sent.
 constexpr int kRegistAnswerCommand = 101;
 
 // Only logs: a failed registration is retried by nobody.
-MarketManager::RegistCallback registLogger(const char *missingText, int size)
+RegistCallback registLogger(const char *missingText, int size)
 {
     return [missingText, size](MarketMessageBase *reply) {
         if (!reply) {
@@ -41,9 +44,10 @@ MarketManager::RegistCallback registLogger(const char *missingText, int size)
 
 } // namespace
 
-LOCUnitValuation::LOCUnitValuation(LOCAccountBook &book, IQuoteDataListener &quoteListener,
-                                   LOCValuationReports &reports)
+LOCUnitValuation::LOCUnitValuation(LOCAccountBook &book, const LOCUnitOutside::Market &market,
+                                   IQuoteDataListener &quoteListener, LOCValuationReports &reports)
     : book(book)
+    , market(market)
     , quoteListener(quoteListener)
     , reports(reports)
 {
@@ -215,10 +219,9 @@ bool LOCUnitValuation::updateQuoteRegist()
         if (toRemove.isEmpty())
             quoteRegistrations.append(toAdd);
     }
-    MarketManager *market = MarketManager::instance();
-    const auto registerAdded = [this, market, toAdd] {
-        market->registQuote(&quoteListener, QuoteRegistType_Simple, true, toAdd,
-                            registLogger("订阅simple行情操作失败.toBeAddedList size:%1", toAdd.size()));
+    const auto registerAdded = [this, toAdd] {
+        market.registQuote(&quoteListener, QuoteRegistType_Simple, true, toAdd,
+                           registLogger("订阅simple行情操作失败.toBeAddedList size:%1", toAdd.size()));
     };
     if (toRemove.isEmpty()) {
         if (!toAdd.isEmpty())
@@ -226,7 +229,7 @@ bool LOCUnitValuation::updateQuoteRegist()
         return true;
     }
     const auto removalLogger = registLogger("取消订阅simple行情操作失败.toBeAddedList size:%1", toRemove.size());
-    MarketManager::RegistCallback afterRemoval = removalLogger;
+    RegistCallback afterRemoval = removalLogger;
     if (!toAdd.isEmpty()) {
         afterRemoval = [this, removalLogger, registerAdded, toAdd](MarketMessageBase *reply) {
             removalLogger(reply);
@@ -237,7 +240,7 @@ bool LOCUnitValuation::updateQuoteRegist()
             registerAdded();
         };
     }
-    market->registQuote(&quoteListener, QuoteRegistType_DeregistSimple, false, toRemove, afterRemoval);
+    market.registQuote(&quoteListener, QuoteRegistType_DeregistSimple, false, toRemove, afterRemoval);
     return true;
 }
 
@@ -251,7 +254,7 @@ void LOCUnitValuation::releaseAllQuoteRegist()
     }
     if (ids.isEmpty())
         return;
-    MarketManager::instance()->registQuote(
+    market.registQuote(
         &quoteListener, QuoteRegistType_DeregistSimple, false, ids,
         registLogger("取消订阅simple行情操作失败.removeList size:%1", ids.size()));
 }
@@ -304,7 +307,6 @@ void LOCUnitValuation::forceRefreshPositionProfits()
                 side.append(position.instrumentId);
         }
     }
-    MarketManager *market = MarketManager::instance();
     const auto valueSide = [this](const QStringList &ids, auto fetch, auto fetchBackup) {
         if (ids.isEmpty())
             return;
@@ -323,11 +325,11 @@ void LOCUnitValuation::forceRefreshPositionProfits()
         if (backup->result == 0 && valueSnapshotQuotes(*backup, true))
             recalculateTradingAccount();
     };
-    const int outerSession = market->getOuterSessionId();
+    const int outerSession = market.sessionId(true);
     valueSide(
         outerIds, [outerSession](const QStringList &ids) { return HttpCommUtil::fetchOuterQuote(outerSession, ids); },
         [outerSession](const QStringList &ids) { return HttpCommUtil::fetchOuterBackupQuote(outerSession, ids); });
-    const int innerSession = market->getSessionId();
+    const int innerSession = market.sessionId(false);
     valueSide(
         innerIds, [innerSession](const QStringList &ids) { return HttpCommUtil::fetchQuote(innerSession, ids); },
         [innerSession](const QStringList &ids) { return HttpCommUtil::fetchBackupQuote(innerSession, ids); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "localctp/localunit/LOCPositionValuation.h"
+#include "localctp/localunit/LOCUnitOutside.h"
 #include "localctp/localunit/LOCValuationNews.h"
 #include "model/InstrumentQuoteModel.h"
 #include "model/LOCInstrumentExchangeRate.h"
@@ -32,8 +33,10 @@ class MarketSnapshotMessageBase;
 class LOCUnitValuation : public LOCValuationNews
 {
 public:
-    // Values the account's book; registers quotes for quoteListener.
-    LOCUnitValuation(LOCAccountBook &book, IQuoteDataListener &quoteListener, LOCValuationReports &reports);
+    // Values the account's book; registers quotes for quoteListener with
+    // the market-data side, whose snapshots value the positions at the start.
+    LOCUnitValuation(LOCAccountBook &book, const LOCUnitOutside::Market &market, IQuoteDataListener &quoteListener,
+                     LOCValuationReports &reports);
 
     // The main loop starts with the market-data connection in that status:
     // when it is ready, the registrations follow the position book and
@@ -81,6 +84,7 @@ private:
     bool valueSnapshotQuotes(const MarketSnapshotMessageBase &answer, bool backup);
 
     LOCAccountBook &book;
+    const LOCUnitOutside::Market &market;
     IQuoteDataListener &quoteListener;
     LOCValuationReports &reports;
     LOCPositionValuation prices;
