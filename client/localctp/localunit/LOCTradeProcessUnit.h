@@ -241,7 +241,7 @@ private:
     LOCUnitRequestIntake requestIntake{{m_lifecycle, statementKeeper.statement(), m_texts, m_book, sender, *this}};
     LOCUnitLoginIntake login{
         {m_lifecycle, m_texts, m_session, statementKeeper, m_book, m_ledger, m_valuation, announcer, outside.userLog,
-         followUps}};
+         followUps, dayKeeper}};
     LOCUnitQueryAnswers answers{
         {m_lifecycle, inFlight, sender, statementKeeper, m_book, m_valuation, announcer, followUps, dayKeeper}};
     LOCUnitReturns returns{{m_lifecycle, m_texts, m_book, m_ledger, m_valuation, announcer, outside.userLog, followUps}};

@@ -49,6 +49,16 @@ void LOCTradingDayKeeper::tellUntoldDay()
         listener.dayChanged(tradingDay, QStringList(), rolled);
 }
 
+void LOCTradingDayKeeper::loginDay(int day)
+{
+    if (day <= taken.load())
+        return;
+    taken = day;
+    if (!asking())
+        askUs = -1;
+    listener.dayChanged(QString::number(day), QStringList(), LOCNewDayBook());
+}
+
 void LOCTradingDayKeeper::adapterDay(int day)
 {
     int held = toldByAdapter.load();

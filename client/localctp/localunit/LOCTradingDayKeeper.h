@@ -60,6 +60,11 @@ public:
     // Tells the latest new day the book rolled to that the unit's commands
     // never told (its cycle ended first); the prompts end.
     void tellUntoldDay();
+    // A login of a later trading day (yyyyMMdd as a number) than the
+    // account's ledger held: told as every door tells a day, once, with
+    // nothing of the book (the login's lists are the new day's already and
+    // follow in the login's own signals).
+    void loginDay(int day);
 
     // The adapter met a record of that day (yyyyMMdd as a number) and will
     // tell the change before it.

@@ -1,6 +1,7 @@
 #include "localctp/localunit/LOCUnitLoginIntake.h"
 
 #include "localctp/localunit/LOCAccountBook.h"
+#include "localctp/localunit/LOCTradingDayKeeper.h"
 #include "localctp/localunit/LOCUnitAnnouncer.h"
 #include "localctp/localunit/LOCUnitFollowUps.h"
 #include "localctp/localunit/LOCUnitLedger.h"
@@ -9,7 +10,6 @@
 #include "localctp/localunit/LOCUnitSession.h"
 #include "localctp/localunit/LOCUnitStatementKeeper.h"
 #include "localctp/localunit/LOCValuationNews.h"
-#include "model/LOCNewDayBook.h"
 #include "model/UnsharedCopy.h"
 #include "util/LogManagerData.h"
 
@@ -105,11 +105,11 @@ void LOCUnitLoginIntake::tellLoginDay()
     if (!loginDayChanged)
         return;
     loginDayChanged = false;
-    const QString day = QString::number(parts.ledger->day());
-    LOG(INFO) << QString("账户%1登录的交易日为新的交易日:%2").arg(parts.texts.tradeID(), day);
+    const int day = parts.ledger->day();
+    LOG(INFO) << QString("账户%1登录的交易日为新的交易日:%2").arg(parts.texts.tradeID()).arg(day);
     // Nothing of the book with it: the login's lists follow in the login's
     // own signals, which the trader data adds to an empty record.
-    parts.announcer.tradingDayChanged(day, LOCNewDayBook());
+    parts.dayKeeper.loginDay(day);
 }
 
 QList<LOCTradeModel> LOCUnitLoginIntake::takeKnownLoginFills()

@@ -9,6 +9,7 @@
 #include <QList>
 
 class LOCAccountBook;
+class LOCTradingDayKeeper;
 class LOCUnitAnnouncer;
 class LOCUnitFollowUps;
 class LOCUnitLedger;
@@ -32,8 +33,9 @@ class LOCUnitLoginIntake
 {
 public:
     // Where the login goes: the cycle it moves on (lifecycle), the session
-    // and the statement it brings, the book and the valuation it fills, and
-    // who tells of it (announcer, followUps).
+    // and the statement it brings, the book and the valuation it fills, who
+    // tells of it (announcer, followUps) and the day keeper a login of a
+    // later day goes through as every door of a day does.
     struct Parts
     {
         LOCUnitLifecycle &lifecycle;
@@ -47,6 +49,7 @@ public:
         // The user's log view.
         const LOCUnitOutside::UserLog &userLog;
         LOCUnitFollowUps &followUps;
+        LOCTradingDayKeeper &dayKeeper;
     };
 
     explicit LOCUnitLoginIntake(const Parts &parts);
@@ -60,7 +63,8 @@ public:
 
 private:
     void takeLoginIntoLedger(const LOCLoginAccountInfo &info);
-    // A login of a later trading day: the day changed, told once.
+    // A login of a later trading day: the day changed, told through the
+    // day keeper as every door tells it.
     void tellLoginDay();
     // The login's fills told with its lists, once: those counted before.
     QList<LOCTradeModel> takeKnownLoginFills();
