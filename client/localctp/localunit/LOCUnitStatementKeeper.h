@@ -51,7 +51,8 @@ public:
     // The broker took the confirmation.
     void confirmationAnswered(const LOCSettlementInfoConfirm &confirm);
     // The statement the unit asked for itself, the day's: shown as a login
-    // shows it.
+    // shows it; while it awaits the confirmation the trader is asked for it,
+    // once per day.
     void takeDayStatement(const QString &content);
     // The login cycle ended.
     void clear() { m_statement.clearContent(); }
@@ -62,4 +63,6 @@ private:
     // The latest trading day the statement was judged for. Written by the
     // login thread before the unit runs, then by the unit's thread.
     int judgedDay = 0;
+    // The latest day the trader was asked to confirm the statement of.
+    int askedDay = 0;
 };
