@@ -50,18 +50,22 @@ class LOCTradeProcessManager;
 //
 // A façade over the parts that each own one concern: the adapter
 // (LOCUnitAdapterLink), the broker's answers and returns received
-// (LOCUnitBrokerReceiver, which the adapter calls), the login taken in (LOCUnitLoginIntake), the requests taken
-// (LOCUnitRequestIntake) and sent (LOCUnitRequestSender, their answers
-// awaited in LOCUnitRequestsInFlight), the answers (LOCUnitQueryAnswers) and
-// the returns (LOCUnitReturns) announced as the account's book
-// (LOCAccountBook) took them, the trading day (LOCTradingDayKeeper), what follows an
-// event (LOCUnitFollowUps) and the valuation from quotes
-// (LOCUnitValuation). The unit keeps the life cycle, the thread, the queue
-// and the parts; the facts several parts share each sit in a holder of
-// their own (LOCUnitLifecycle, LOCUnitLoginTexts, LOCUnitSession,
-// LOCUnitStatement, LOCUnitPacing), the manager's signals in
+// (LOCUnitBrokerReceiver, which the adapter is handed), the login taken in
+// (LOCUnitLoginIntake), the requests taken (LOCUnitRequestIntake) and sent
+// (LOCUnitRequestSender, which keeps the query lane; their answers awaited
+// in LOCUnitRequestsInFlight), the answers (LOCUnitQueryAnswers) and the
+// returns (LOCUnitReturns) announced as the account's book (LOCAccountBook)
+// took them, the statement (LOCUnitStatementKeeper), the trading day
+// (LOCTradingDayKeeper), what follows an event (LOCUnitFollowUps) and the
+// valuation from quotes (LOCUnitValuation). The unit keeps the life cycle,
+// the thread, the queue and the parts, and wires them; the facts several
+// parts read each sit in a holder of their own (LOCUnitLifecycle,
+// LOCUnitLoginTexts, LOCUnitSession, LOCUnitPacing, LOCUnitLedger) and each
+// has one writer (docs/account-books.md), the manager's signals in
 // LOCUnitAnnouncer. Each part is handed, when it is made, only the holders
-// and parts it calls; none reaches another through the unit.
+// and the narrow interfaces of the parts it calls (LOCUnitQueryLane,
+// LOCValuationNews), and what it reaches beyond the engine
+// (LOCUnitOutside); none reaches another through the unit.
 //
 // Threads: created, given its account, started, stopped and deleted on the
 // GUI thread; run(), the main loop and every execution operation on its own
@@ -70,11 +74,11 @@ class LOCTradeProcessManager;
 // once, holding the queue's turn, instead of waking the unit's thread for
 // it. Requests wait in two lanes the turn holder keeps: orders, cancels and
 // the statement confirmation at the kind's order spacing, queries one at a
-// time at the unit's query schedule (LOCWaitingQueries, LOCQuerySchedule), which
-// the adapter's login queries kept before; the thread waits for the next
-// of them in popCommand, applying answers and returns meanwhile, and never
-// sleeps holding the turn. The shared single words are atomics. The adapter is held by shared
-// pointers: whoever calls into it (the unit's thread, disconnectCTPObject)
+// time at the unit's query schedule (LOCWaitingQueries, LOCQuerySchedule),
+// which the adapter's login queries kept before; the thread waits for the
+// next of them in popCommand, applying answers and returns meanwhile, and
+// never sleeps holding the turn. The shared single words are atomics. The
+// adapter is held by shared pointers: whoever calls into it (the unit's thread, disconnectCTPObject)
 // holds a reference, so a release on one thread never frees it under the
 // other. No wait of the unit's thread is uninterruptible: resetUnit(true)
 // asks the thread to stop and waits for it instead of killing it, so no lock
@@ -233,7 +237,8 @@ private:
     LOCUnitRequestSender sender{
         {m_lifecycle, m_pacing, commandQueue, link, inFlight, *querySchedule, dayKeeper, followUps, m_book}};
     LOCUnitStatementKeeper statementKeeper{{m_lifecycle, m_texts, sender, announcer}};
-    LOCUnitFollowUps followUps{{m_lifecycle, m_texts, statementKeeper, sender, m_valuation, announcer, outside.userLog, dayKeeper}};
+    LOCUnitFollowUps followUps{
+        {m_lifecycle, m_texts, statementKeeper, sender, m_valuation, announcer, outside.userLog, dayKeeper}};
     // The account's trading day and its doors.
     LOCTradingDayKeeper dayKeeper{m_book, m_ledger, followUps};
     LOCUnitBrokerReceiver m_receiver{{m_lifecycle, *this, login, dayKeeper}};
