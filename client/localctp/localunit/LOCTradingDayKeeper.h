@@ -15,8 +15,8 @@ class LOCUnitLedger;
 // The trading day of a unit's account, and every door by which a new one
 // comes: a return or an answer of a later day the adapter met (it rolls the
 // book, LOCAccountBook::rollTo, and tells the day before the record), a
-// login of a later day (the account's ledger), and two prompts to ask the
-// broker, whose funds answer brings its day: the market-data side's trading
+// login of a later day (the login intake tells it, loginDay), and two
+// prompts to ask the broker, whose funds answer brings its day: the market-data side's trading
 // day moving on (no fact of the broker's: it runs ahead in a night
 // session), after which the funds are asked at a growing pause (kFirstAskMs
 // doubling to kMaxAskMs) until the broker's day reaches it; and the unit's
@@ -25,8 +25,9 @@ class LOCUnitLedger;
 // reaches an account with nothing working even when the market-data side
 // says nothing. Both prompts ask only brokers whose records roll the books
 // (LOCAccountBook::rollsTradingDay); one ask serves both. The book rolls
-// once per day; the keeper hands what the roll left to the unit's one "day
-// changed" event (LOCDayChangeListener), in the unit's running state or not,
+// once per day; the keeper hands what the roll left (nothing at a login)
+// to the unit's one "day changed" event (LOCDayChangeListener), once per
+// day whichever door brought it, in the unit's running state or not,
 // as the unit's commands tell the change (dispatch): a roll whose command the
 // unit never reached (it stopped first) is told as it stops
 // (tellUntoldDay).
