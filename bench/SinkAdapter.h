@@ -81,7 +81,7 @@ public:
             return nullptr;
         LOCSettlementInfoConfirm confirmed;
         confirmed.confirmDate = QStringLiteral("20240105");
-        unit->onRspSettlementInfoConfirm(nullptr, confirmed, 0, QString());
+        unit->receiver().onRspSettlementInfoConfirm(nullptr, confirmed, 0, QString());
         const auto waitEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (unit->statement().settlementConfirmRequired() && std::chrono::steady_clock::now() < waitEnd)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -70,7 +70,7 @@ int tellOrder(LOCTradeProcessUnit &unit, const LOCOrderModel &order)
         booked);
     if (outcome == LOCAccountBook::OrderUnchanged)
         return 0;
-    unit.onRtnOrder(nullptr, booked,
+    unit.receiver().onRtnOrder(nullptr, booked,
                     outcome == LOCAccountBook::OrderAdded ? LOCOrderModelChangeType_New : LOCOrderModelChangeType_Update);
     return 1;
 }
@@ -83,13 +83,13 @@ int tellFill(LOCTradeProcessUnit &unit, const LOCTradeModel &fill)
         return 0;
     int told = 0;
     if (booked.positionMoved)
-        unit.onRtnPosition(nullptr, booked.position, booked.change);
+        unit.receiver().onRtnPosition(nullptr, booked.position, booked.change);
     if (booked.orderMoved) {
-        unit.onRtnOrder(nullptr, booked.order, LOCOrderModelChangeType_Update);
+        unit.receiver().onRtnOrder(nullptr, booked.order, LOCOrderModelChangeType_Update);
         ++told;
     }
     if (booked.tradeBooked) {
-        unit.onRtnTrade(nullptr, booked.trade);
+        unit.receiver().onRtnTrade(nullptr, booked.trade);
         ++told;
     }
     return told;
@@ -242,14 +242,14 @@ void memoryOverFills(benchmark::State &state)
     held.instrumentId = "rb2405";
     held.position = 1;
     held.todayVolume = 1;
-    unit->onRtnPosition(nullptr, held, LOCPositionModelChangeType_New);
+    unit->receiver().onRtnPosition(nullptr, held, LOCPositionModelChangeType_New);
     // One trade id: the trade book keeps one entry (a repeated fill is
     // dropped), so what grows is what the unit leaves behind. The order
     // return beside each fill moves money as well, and is what is counted.
     const LOCTradeModel fill = fillNumber(0);
     const LOCOrderModel order = orderNumber(0, 1);
-    unit->onRtnOrder(nullptr, order, LOCOrderModelChangeType_New);
-    unit->onRtnTrade(nullptr, fill);
+    unit->receiver().onRtnOrder(nullptr, order, LOCOrderModelChangeType_New);
+    unit->receiver().onRtnTrade(nullptr, fill);
     sink.waitHandled(2);
     const int framesBefore = sink.front.frames;
     long growthKb = 0;
@@ -257,9 +257,9 @@ void memoryOverFills(benchmark::State &state)
         const long before = residentKb();
         const int start = sink.handled.load();
         for (int n = 1; n <= fills; ++n) {
-            unit->onRtnTrade(nullptr, fill);
-            unit->onRtnPosition(nullptr, held, LOCPositionModelChangeType_Update);
-            unit->onRtnOrder(nullptr, order, LOCOrderModelChangeType_Update);
+            unit->receiver().onRtnTrade(nullptr, fill);
+            unit->receiver().onRtnPosition(nullptr, held, LOCPositionModelChangeType_Update);
+            unit->receiver().onRtnOrder(nullptr, order, LOCOrderModelChangeType_Update);
             sink.waitHandled(start + n);
         }
         growthKb = residentKb() - before;

@@ -11,6 +11,7 @@
 #include "localctp/localunit/LOCCTPObjectType.h"
 #include "localctp/localunit/LOCTradeProcessUnit.h"
 #include "manager/market/MarketManager.h"
+#include "util/LogManager.h"
 #include "util/SingletonHolder.h"
 
 #include <QCoreApplication>
@@ -45,6 +46,24 @@ void reportOutcome(const QList<AccountModel> &accounts, const QList<AccountModel
     callback(&command);
 }
 
+// The process's log view and market-data manager, looked up at each call:
+// the exit's teardown may end either before a unit's last words.
+LOCUnitOutside processOutside()
+{
+    LOCUnitOutside outside;
+    outside.userLog = [](int level, const QString &text) { LogManager::instance()->addLog(level, text); };
+    outside.market.status = [] { return int(MarketManager::instance()->getStatus()); };
+    outside.market.sessionId = [](bool outer) {
+        MarketManager *market = MarketManager::instance();
+        return int(outer ? market->getOuterSessionId() : market->getSessionId());
+    };
+    outside.market.registQuote = [](IQuoteDataListener *listener, QuoteRegistType type, bool pushSnapshotNow,
+                                     const QStringList &ids, MarketManager::RegistCallback callback) {
+        return MarketManager::instance()->registQuote(listener, type, pushSnapshotNow, ids, std::move(callback));
+    };
+    return outside;
+}
+
 } // namespace
 
 LOCTradeProcessManager *LOCTradeProcessManager::instance()
@@ -53,6 +72,7 @@ LOCTradeProcessManager *LOCTradeProcessManager::instance()
 }
 
 LOCTradeProcessManager::LOCTradeProcessManager()
+    : unitOutside(processOutside())
 {
     // The records the signals carry across threads.
     qRegisterMetaType<TraderStatus>("TraderStatus");
@@ -452,7 +472,7 @@ void LOCTradeProcessManager::slotQuoteServerStatus(QuoteServerStatusModel status
             all = units;
         }
         for (const auto &unit : all)
-            unit->marketDayMoved(status.tradingDay);
+            unit->receiver().marketDayMoved(status.tradingDay);
     }
     lastQuoteServerStatus = status;
     const QTime serverTime(status.hour, status.minute, status.second);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "localctp/localunit/LOCCallbackWrapper.h"
+#include "localctp/localunit/LOCUnitOutside.h"
 #include "model/AccountLedger.h"
 #include "model/AccountModel.h"
 #include "model/LOCInstrumentExchangeRate.h"
@@ -117,6 +118,11 @@ public:
     // thread before each emission.
     std::atomic<bool> signalsEnabled{true};
 
+    // What the units reach beyond the trade engine (the user's log view,
+    // the market-data side), handed to each as it is made; tests set their
+    // own before they make a unit.
+    LOCUnitOutside unitOutside;
+
     // The local wall clock the unit check reads; tests set their own.
     std::function<QDateTime()> wallClock = [] { return QDateTime::currentDateTime(); };
 
@@ -162,6 +168,11 @@ signals:
     // or not (before its lists, which its own signals bring; book is
     // empty). The unit's thread.
     void signalLOCTraderTradingDayChanged(QString tradeID, QString tradingDay, LOCNewDayBook book);
+    // A new trading day's statement (its day yyyyMMdd) awaits the trader's
+    // confirmation, the day's statement in: the trader is asked as at a
+    // login. Once per account and day, after the statement's own signals.
+    // The unit's thread.
+    void signalLOCTraderNewDayStatementToConfirm(QString tradeID, QString tradingDay);
     // The account's funds (funds true) or positions are not the broker's
     // figures of its day since that moment (an answer could not be taken),
     // or are again (since invalid). The unit's thread.

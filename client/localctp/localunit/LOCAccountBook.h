@@ -47,10 +47,9 @@ public:
     // moves its day).
     bool rollsTradingDay() const;
     // The account's ledger (LOCTradeProcessManager::ledgerOf): the fills told
-    // across logins and the account's trading day. Set with the account,
-    // before the unit starts.
+    // across logins and the account's trading day, which the roll moves.
+    // Set with the account, before the unit starts.
     void setLedger(std::shared_ptr<AccountLedger> accountLedger);
-    AccountLedger &accountLedger() const { return *ledger; }
 
     // The trading day (yyyyMMdd) the lists are of: the login's, then a
     // later one a return or an answer came with; 0 before a login.

@@ -9,9 +9,9 @@
 
 class LOCTradeCommandBase;
 
-// A trading unit's command queue: answers to queries jump ahead of
-// everything else, in the order they came among themselves; everything
-// else joins the back. Any thread pushes; the unit's thread pops.
+// A trading unit's command queue: a command pushed at the front (an answer
+// to a query, LOCUnitBrokerReceiver) goes ahead of everything else, in the
+// order those came among themselves; everything else joins the back. Any thread pushes; the unit's thread pops.
 // The lock is held only for the queue operation itself. Owns what it holds.
 // Once closed (the unit's login cycle ended) it takes nothing more: a push
 // that comes too late is refused under the same lock that emptied it, so a

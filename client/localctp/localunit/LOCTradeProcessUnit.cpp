@@ -5,8 +5,7 @@
 #include "localctp/localunit/LOCCTPObjectType.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "localctp/localunit/LOCUnitKinds.h"
-#include "manager/market/MarketManager.h"
-#include "util/LogManager.h"
+#include "util/LogManagerData.h"
 
 #include <easylogging++.h>
 
@@ -19,12 +18,13 @@ constexpr int kRefreshIntervalMs = 3000;
 } // namespace
 
 LOCTradeProcessUnit::LOCTradeProcessUnit(LOCTradeProcessManager *manager)
-    : LOCUnitBrokerReceiver({m_lifecycle, *this, login, dayKeeper})
-    , manager(manager)
+    : manager(manager)
+    , outside(manager->unitOutside)
 {
     qRegisterMetaType<InstrumentQuoteModel>("InstrumentQuoteModel");
     // Quotes are valued on the thread owning the unit object.
     connect(this, &LOCTradeProcessUnit::signalSimpleQuoteChanged, this, &LOCTradeProcessUnit::slotSimpleQuoteChanged);
+    m_book.setLedger(m_ledger.shared());
 }
 
 LOCTradeProcessUnit::~LOCTradeProcessUnit()
@@ -46,7 +46,8 @@ bool LOCTradeProcessUnit::setCTPLoginInfo(const AccountModel &account)
     // Neither the book's lock nor the logger's is taken under the login
     // texts' lock: the book logs under its lock, and a log line may read the
     // account's name.
-    m_book.setLedger(manager->ledgerOf(id));
+    m_ledger.set(manager->ledgerOf(id));
+    m_book.setLedger(m_ledger.shared());
     const int kind = LOCUnitKinds::kindOfServerCategory(broker.serverType);
     m_texts.setTradeId(id);
     m_texts.take(account, broker, kind != LOCCTPObjectType_None);
@@ -115,7 +116,7 @@ void LOCTradeProcessUnit::run()
     const QString accountName = this->accountName();
     const auto warn = [&](const char *reconnectText, const char *firstText) {
         const QString text = QString(m_lifecycle.reconnecting() ? reconnectText : firstText).arg(accountName);
-        LogManager::instance()->addLog(LogLevelWarning, text);
+        outside.userLog(LogLevelWarning, text);
         LOG(INFO) << text;
     };
 
@@ -134,7 +135,7 @@ void LOCTradeProcessUnit::run()
     if (loginAnswered && !m_lifecycle.exitRequested()) {
         notifyUnitStatus(m_lifecycle.unitState());
         if (m_lifecycle.loginResult() == 1) {
-            LogManager::instance()->addLog(LogLevelInfo, QString("用户%1登录成功").arg(accountName));
+            outside.userLog(LogLevelInfo, QString("用户%1登录成功").arg(accountName));
             m_lifecycle.setLoggedIn(true);
             mainLoop();
             resetUnit(false);
@@ -186,7 +187,7 @@ void LOCTradeProcessUnit::resetUnit(bool terminateThread)
     m_session.clear();
     m_valuation.releaseAllQuoteRegist();
     m_book.clear();
-    m_statement.clearContent();
+    statementKeeper.clear();
     m_lifecycle.setLoginResult(0);
     m_lifecycle.setCtpObjectType(LOCCTPObjectType_None);
     m_lifecycle.setUnitState(UnitState_Disconnected);
@@ -223,7 +224,7 @@ void LOCTradeProcessUnit::mainLoop()
 {
     sender.restartOrderSpacing();
     login.tellLogin();
-    m_valuation.start(MarketManager::instance()->getStatus());
+    m_valuation.start(outside.market.status());
     // Funds answered in other currencies only (or of another day) did not
     // stop the login: they are asked again like any not taken.
     if (m_book.fundsCopy().tradingDay.isEmpty())
@@ -232,7 +233,7 @@ void LOCTradeProcessUnit::mainLoop()
     // since, and the broker's day too (the lists after it may be of a new
     // day, or empty and tell none). The schedule holds the login's last
     // query: this first one keeps the spacing after it.
-    waitingQueries.markFunds(LOCQuerySchedule::nowUs());
+    sender.askFunds();
     // The market's day may have moved before the unit ran: the funds are
     // asked again at the growing pause until the broker's day follows.
     const int marketDay = manager->marketTradingDay();

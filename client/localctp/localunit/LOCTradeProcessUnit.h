@@ -10,9 +10,11 @@
 #include "localctp/localunit/LOCUnitBrokerReceiver.h"
 #include "localctp/localunit/LOCUnitCommandSink.h"
 #include "localctp/localunit/LOCUnitFollowUps.h"
+#include "localctp/localunit/LOCUnitLedger.h"
 #include "localctp/localunit/LOCUnitLifecycle.h"
 #include "localctp/localunit/LOCUnitLoginIntake.h"
 #include "localctp/localunit/LOCUnitLoginTexts.h"
+#include "localctp/localunit/LOCUnitOutside.h"
 #include "localctp/localunit/LOCUnitPacing.h"
 #include "localctp/localunit/LOCUnitQueryAnswers.h"
 #include "localctp/localunit/LOCUnitRequestIntake.h"
@@ -20,11 +22,10 @@
 #include "localctp/localunit/LOCUnitRequestsInFlight.h"
 #include "localctp/localunit/LOCUnitReturns.h"
 #include "localctp/localunit/LOCUnitSession.h"
-#include "localctp/localunit/LOCUnitStatement.h"
+#include "localctp/localunit/LOCUnitStatementKeeper.h"
 #include "localctp/localunit/LOCUnitStates.h"
 #include "localctp/localunit/LOCUnitValuation.h"
 #include "localctp/localunit/LOCValuationReports.h"
-#include "localctp/localunit/LOCWaitingQueries.h"
 #include "manager/market/IQuoteDataListener.h"
 #include "model/AccountModel.h"
 #include "model/InstrumentQuoteModel.h"
@@ -49,19 +50,22 @@ class LOCTradeProcessManager;
 //
 // A façade over the parts that each own one concern: the adapter
 // (LOCUnitAdapterLink), the broker's answers and returns received
-// (LOCUnitBrokerReceiver, a base: the adapter calls the unit itself), the
-// login taken in (LOCUnitLoginIntake), the requests taken
-// (LOCUnitRequestIntake) and sent (LOCUnitRequestSender, their answers
-// awaited in LOCUnitRequestsInFlight), the answers (LOCUnitQueryAnswers) and
-// the returns (LOCUnitReturns) announced as the account's book
-// (LOCAccountBook) took them, the trading day (LOCTradingDayKeeper), what follows an
-// event (LOCUnitFollowUps) and the valuation from quotes
-// (LOCUnitValuation). The unit keeps the life cycle, the thread, the queue
-// and the parts; the facts several parts share each sit in a holder of
-// their own (LOCUnitLifecycle, LOCUnitLoginTexts, LOCUnitSession,
-// LOCUnitStatement, LOCUnitPacing), the manager's signals in
+// (LOCUnitBrokerReceiver, which the adapter is handed), the login taken in
+// (LOCUnitLoginIntake), the requests taken (LOCUnitRequestIntake) and sent
+// (LOCUnitRequestSender, which keeps the query lane; their answers awaited
+// in LOCUnitRequestsInFlight), the answers (LOCUnitQueryAnswers) and the
+// returns (LOCUnitReturns) announced as the account's book (LOCAccountBook)
+// took them, the statement (LOCUnitStatementKeeper), the trading day
+// (LOCTradingDayKeeper), what follows an event (LOCUnitFollowUps) and the
+// valuation from quotes (LOCUnitValuation). The unit keeps the life cycle,
+// the thread, the queue and the parts, and wires them; the facts several
+// parts read each sit in a holder of their own (LOCUnitLifecycle,
+// LOCUnitLoginTexts, LOCUnitSession, LOCUnitPacing, LOCUnitLedger) and each
+// has one writer (docs/account-books.md), the manager's signals in
 // LOCUnitAnnouncer. Each part is handed, when it is made, only the holders
-// and parts it calls; none reaches another through the unit.
+// and the narrow interfaces of the parts it calls (LOCUnitQueryLane,
+// LOCValuationNews), and what it reaches beyond the engine
+// (LOCUnitOutside); none reaches another through the unit.
 //
 // Threads: created, given its account, started, stopped and deleted on the
 // GUI thread; run(), the main loop and every execution operation on its own
@@ -70,11 +74,11 @@ class LOCTradeProcessManager;
 // once, holding the queue's turn, instead of waking the unit's thread for
 // it. Requests wait in two lanes the turn holder keeps: orders, cancels and
 // the statement confirmation at the kind's order spacing, queries one at a
-// time at the unit's query schedule (LOCWaitingQueries, LOCQuerySchedule), which
-// the adapter's login queries kept before; the thread waits for the next
-// of them in popCommand, applying answers and returns meanwhile, and never
-// sleeps holding the turn. The shared single words are atomics. The adapter is held by shared
-// pointers: whoever calls into it (the unit's thread, disconnectCTPObject)
+// time at the unit's query schedule (LOCWaitingQueries, LOCQuerySchedule),
+// which the adapter's login queries kept before; the thread waits for the
+// next of them in popCommand, applying answers and returns meanwhile, and
+// never sleeps holding the turn. The shared single words are atomics. The
+// adapter is held by shared pointers: whoever calls into it (the unit's thread, disconnectCTPObject)
 // holds a reference, so a release on one thread never frees it under the
 // other. No wait of the unit's thread is uninterruptible: resetUnit(true)
 // asks the thread to stop and waits for it instead of killing it, so no lock
@@ -82,7 +86,6 @@ class LOCTradeProcessManager;
 class LOCTradeProcessUnit : public QThread,
                             public LOCUnitStates,
                             private LOCUnitCommandSink,
-                            public LOCUnitBrokerReceiver,
                             public IQuoteDataListener,
                             private LOCValuationReports
 {
@@ -175,10 +178,14 @@ public:
     LOCUnitLoginTexts &loginTexts() { return m_texts; }
     const LOCUnitLoginTexts &loginTexts() const { return m_texts; }
     const LOCUnitSession &session() const { return m_session; }
-    const LOCUnitStatement &statement() const { return m_statement; }
+    const LOCUnitStatement &statement() const { return statementKeeper.statement(); }
     LOCUnitPacing &pacing() { return m_pacing; }
     LOCAccountBook &book() { return m_book; }
     LOCUnitValuation &valuation() { return m_valuation; }
+    // Where the adapter reports answers and returns: tests and benchmarks
+    // stand in for an adapter through it, and the manager hands it the
+    // market-data side's day.
+    LOCUnitBrokerReceiver &receiver() { return m_receiver; }
 
 signals:
     void signalSimpleQuoteChanged(InstrumentQuoteModel quote);
@@ -201,11 +208,13 @@ private:
     void reportPositions() override;
 
     LOCTradeProcessManager *const manager;
+    // The user's log view and the market-data side, as the manager hands
+    // them to its units.
+    const LOCUnitOutside outside;
     LOCUnitLifecycle m_lifecycle;
     LOCUnitLoginTexts m_texts;
     LOCUnitPacing m_pacing;
     LOCUnitSession m_session;
-    LOCUnitStatement m_statement;
     const LOCUnitAnnouncer announcer{manager, m_texts};
     // The account's one book: its orders, fills, positions and funds, which
     // the adapter is handed before it connects and applies the login's
@@ -213,27 +222,34 @@ private:
     // and values it.
     const std::shared_ptr<LOCAccountBook> sharedBook = std::make_shared<LOCAccountBook>();
     LOCAccountBook &m_book = *sharedBook;
-    // The unit's one query schedule, shared with its adapter's login; and
-    // the queries that wait for it.
+    // The account's ledger, which the book is given too.
+    LOCUnitLedger m_ledger;
+    // The unit's one query schedule, shared with its adapter's login.
     const std::shared_ptr<LOCQuerySchedule> querySchedule = std::make_shared<LOCQuerySchedule>();
-    LOCWaitingQueries waitingQueries{*querySchedule};
     LOCTradeCommandQueue commandQueue;
 
     // The parts (declared after the facts they use; a part handed one
     // declared after it only keeps the reference until it is made).
-    LOCUnitValuation m_valuation{m_book, *this, *this};
-    LOCUnitFollowUps followUps{{m_lifecycle, m_texts, m_statement, waitingQueries, m_valuation, announcer, dayKeeper}};
-    // The account's trading day and its doors.
-    LOCTradingDayKeeper dayKeeper{m_book, followUps};
-    LOCUnitAdapterLink link{{m_lifecycle, m_texts, m_pacing, *this, querySchedule, sharedBook}};
+    LOCUnitValuation m_valuation{m_book, outside.market, *this, *this};
     LOCUnitRequestsInFlight inFlight;
-    LOCUnitRequestSender sender{{m_lifecycle, m_pacing, commandQueue, link, inFlight, *querySchedule, waitingQueries,
-                                 dayKeeper, followUps, m_book}};
-    LOCUnitRequestIntake requestIntake{{m_lifecycle, m_statement, m_texts, m_book, sender, *this}};
-    LOCUnitLoginIntake login{{m_lifecycle, m_texts, m_session, m_statement, m_book, m_valuation, announcer, followUps}};
-    LOCUnitQueryAnswers answers{{m_lifecycle, inFlight, sender, waitingQueries, m_statement, m_book, m_valuation,
-                                 announcer, followUps, dayKeeper}};
-    LOCUnitReturns returns{{m_lifecycle, m_texts, m_book, m_valuation, announcer, followUps}};
+    // Before the parts that ask its query lane: a part is handed an
+    // interface only of a part already made.
+    LOCUnitRequestSender sender{
+        {m_lifecycle, m_pacing, commandQueue, link, inFlight, *querySchedule, dayKeeper, followUps, m_book}};
+    LOCUnitStatementKeeper statementKeeper{{m_lifecycle, m_texts, sender, announcer}};
+    LOCUnitFollowUps followUps{
+        {m_lifecycle, m_texts, statementKeeper, sender, m_valuation, announcer, outside.userLog, dayKeeper}};
+    // The account's trading day and its doors.
+    LOCTradingDayKeeper dayKeeper{m_book, m_ledger, followUps};
+    LOCUnitBrokerReceiver m_receiver{{m_lifecycle, *this, login, dayKeeper}};
+    LOCUnitAdapterLink link{{m_lifecycle, m_texts, m_pacing, m_receiver, querySchedule, sharedBook}};
+    LOCUnitRequestIntake requestIntake{{m_lifecycle, statementKeeper.statement(), m_texts, m_book, sender, *this}};
+    LOCUnitLoginIntake login{
+        {m_lifecycle, m_texts, m_session, statementKeeper, m_book, m_ledger, m_valuation, announcer, outside.userLog,
+         followUps, dayKeeper}};
+    LOCUnitQueryAnswers answers{
+        {m_lifecycle, inFlight, sender, statementKeeper, m_book, m_valuation, announcer, followUps, dayKeeper}};
+    LOCUnitReturns returns{{m_lifecycle, m_texts, m_book, m_ledger, m_valuation, announcer, outside.userLog, followUps}};
     // GUI thread only.
     int m_refreshTimerId = -1;
 };

@@ -4,14 +4,17 @@
 #include "localctp/localunit/LOCDayChangeListener.h"
 #include "localctp/localunit/LOCQuerySchedule.h"
 #include "localctp/localunit/LOCTradeCommandOnTradingDay.h"
+#include "localctp/localunit/LOCUnitLedger.h"
 
 #include <algorithm>
 #include <memory>
 
 std::atomic<int> LOCTradingDayKeeper::watchMs{LOCTradingDayKeeper::kWatchMs};
 
-LOCTradingDayKeeper::LOCTradingDayKeeper(LOCAccountBook &book, LOCDayChangeListener &listener)
+LOCTradingDayKeeper::LOCTradingDayKeeper(LOCAccountBook &book, const LOCUnitLedger &ledger,
+                                         LOCDayChangeListener &listener)
     : book(book)
+    , ledger(ledger)
     , listener(listener)
 {
 }
@@ -46,6 +49,16 @@ void LOCTradingDayKeeper::tellUntoldDay()
         listener.dayChanged(tradingDay, QStringList(), rolled);
 }
 
+void LOCTradingDayKeeper::loginDay(int day)
+{
+    if (day <= taken.load())
+        return;
+    taken = day;
+    if (!asking())
+        askUs = -1;
+    listener.dayChanged(QString::number(day), QStringList(), LOCNewDayBook());
+}
+
 void LOCTradingDayKeeper::adapterDay(int day)
 {
     int held = toldByAdapter.load();
@@ -60,7 +73,7 @@ bool LOCTradingDayKeeper::answerWaitsBehindDay() const
 
 int LOCTradingDayKeeper::day() const
 {
-    return book.accountLedger().day();
+    return ledger->day();
 }
 
 bool LOCTradingDayKeeper::asking() const

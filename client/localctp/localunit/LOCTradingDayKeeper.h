@@ -10,12 +10,13 @@ class LOCAccountBook;
 class LOCDayChangeListener;
 class LOCNewDayBook;
 class LOCTradeCommandBase;
+class LOCUnitLedger;
 
 // The trading day of a unit's account, and every door by which a new one
 // comes: a return or an answer of a later day the adapter met (it rolls the
 // book, LOCAccountBook::rollTo, and tells the day before the record), a
-// login of a later day (the account's ledger), and two prompts to ask the
-// broker, whose funds answer brings its day: the market-data side's trading
+// login of a later day (the login intake tells it, loginDay), and two
+// prompts to ask the broker, whose funds answer brings its day: the market-data side's trading
 // day moving on (no fact of the broker's: it runs ahead in a night
 // session), after which the funds are asked at a growing pause (kFirstAskMs
 // doubling to kMaxAskMs) until the broker's day reaches it; and the unit's
@@ -24,8 +25,9 @@ class LOCTradeCommandBase;
 // reaches an account with nothing working even when the market-data side
 // says nothing. Both prompts ask only brokers whose records roll the books
 // (LOCAccountBook::rollsTradingDay); one ask serves both. The book rolls
-// once per day; the keeper hands what the roll left to the unit's one "day
-// changed" event (LOCDayChangeListener), in the unit's running state or not,
+// once per day; the keeper hands what the roll left (nothing at a login)
+// to the unit's one "day changed" event (LOCDayChangeListener), once per
+// day whichever door brought it, in the unit's running state or not,
 // as the unit's commands tell the change (dispatch): a roll whose command the
 // unit never reached (it stopped first) is told as it stops
 // (tellUntoldDay).
@@ -47,7 +49,7 @@ public:
     static constexpr int kMaxAskMs = 60000;
     static constexpr int kWatchMs = 50000;
 
-    LOCTradingDayKeeper(LOCAccountBook &book, LOCDayChangeListener &listener);
+    LOCTradingDayKeeper(LOCAccountBook &book, const LOCUnitLedger &ledger, LOCDayChangeListener &listener);
 
     // Applies the command when it tells a change of the day
     // (LOCTradeCommandOnTradingDay), and frees it: the adapter's roll is
@@ -59,6 +61,11 @@ public:
     // Tells the latest new day the book rolled to that the unit's commands
     // never told (its cycle ended first); the prompts end.
     void tellUntoldDay();
+    // A login of a later trading day (yyyyMMdd as a number) than the
+    // account's ledger held: told as every door tells a day, once, with
+    // nothing of the book (the login's lists are the new day's already and
+    // follow in the login's own signals).
+    void loginDay(int day);
 
     // The adapter met a record of that day (yyyyMMdd as a number) and will
     // tell the change before it.
@@ -108,6 +115,7 @@ private:
     bool watching() const;
 
     LOCAccountBook &book;
+    const LOCUnitLedger &ledger;
     LOCDayChangeListener &listener;
     // The latest day the adapter told of, and the latest whose change the
     // unit took (takeRoll).

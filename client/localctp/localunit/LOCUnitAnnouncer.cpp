@@ -25,6 +25,12 @@ void LOCUnitAnnouncer::traderLog(const QString &text) const
         emit manager->signalLOCTraderLog(texts.tradeID(), text);
 }
 
+void LOCUnitAnnouncer::newDayStatementToConfirm(const QString &tradingDay) const
+{
+    if (signalsAllowed())
+        emit manager->signalLOCTraderNewDayStatementToConfirm(texts.tradeID(), tradingDay);
+}
+
 void LOCUnitAnnouncer::loginErrorId(int errorId) const
 {
     if (signalsAllowed())

@@ -50,6 +50,7 @@ public:
     void statementInit(const QString &content) const;
     void confirmationState(const LOCSettlementInfoConfirm &confirm, bool required) const;
     void statementAnswered(const LOCSettlementInfo &info) const;
+    void newDayStatementToConfirm(const QString &tradingDay) const;
 
     void fundsChanged(const LOCTradingAccountModel &funds, bool init) const;
     void positionsChanged(const QList<LOCInvestorPositionModel> &positions, PositionModelChangeType type) const;

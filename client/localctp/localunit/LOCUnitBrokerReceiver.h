@@ -9,10 +9,12 @@ class LOCUnitLifecycle;
 class LOCUnitLoginIntake;
 
 // The broker's answers and returns as a trading unit receives them from its
-// adapter: each becomes a command on the unit's queue (an answer at the
-// front, unless it waits behind a change of the day; a return behind those
-// before it), which the unit's thread applies; only the login's answer is
-// taken on the calling thread (LOCUnitLoginIntake).
+// adapter, which is handed this part: each becomes a command on the unit's
+// queue (an answer at the front, behind the answers before it, unless it
+// waits behind a change of the day; the order list's answer and a return
+// at the back, behind the returns before them), which the unit's thread
+// applies; only the login's answer is taken on the calling thread
+// (LOCUnitLoginIntake).
 //
 // Threads: the broker API's threads (the login thread for onRspUserLogin);
 // marketDayMoved the GUI thread.

@@ -1,15 +1,14 @@
 #include "localctp/localunit/LOCUnitFollowUps.h"
 
-#include "localctp/localunit/LOCQuerySchedule.h"
 #include "localctp/localunit/LOCTradingDayKeeper.h"
 #include "localctp/localunit/LOCUnitAnnouncer.h"
 #include "localctp/localunit/LOCUnitLifecycle.h"
 #include "localctp/localunit/LOCUnitLoginTexts.h"
-#include "localctp/localunit/LOCUnitStatement.h"
-#include "localctp/localunit/LOCUnitValuation.h"
-#include "localctp/localunit/LOCWaitingQueries.h"
+#include "localctp/localunit/LOCUnitQueryLane.h"
+#include "localctp/localunit/LOCUnitStatementKeeper.h"
+#include "localctp/localunit/LOCValuationNews.h"
 #include "model/AccountLedger.h"
-#include "util/LogManager.h"
+#include "util/LogManagerData.h"
 
 #include <easylogging++.h>
 
@@ -34,40 +33,23 @@ LOCUnitFollowUps::LOCUnitFollowUps(const Parts &parts)
 void LOCUnitFollowUps::dayChanged(const QString &tradingDay, const QStringList &instruments,
                                   const LOCNewDayBook &rolled)
 {
-    parts.valuation.markPositionsChanged();
+    parts.valuation.dayRolled();
     const QString accountName = parts.texts.accountName();
     const QString text =
         QString("账号%1进入新的交易日%2：昨日的报单和成交移出当日列表，今仓转为昨仓").arg(accountName, tradingDay);
-    LogManager::instance()->addLog(LogLevelWarning, text);
+    parts.userLog(LogLevelWarning, text);
     LOG(WARNING) << text;
     parts.announcer.tradingDayChanged(tradingDay, rolled);
     // A unit that no longer runs, or is stopping, asks nothing: the next
     // login judges the statement and brings the figures of its day.
     if (!parts.lifecycle.running() || parts.lifecycle.exitRequested())
         return;
-    judgeStatementAgain(AccountLedger::dayNumber(tradingDay));
+    parts.statement.judgeDay(AccountLedger::dayNumber(tradingDay));
     // The broker's figures of the new day: funds, and each position's margin
     // and its own split of the lots.
     noteMoneyMoved();
     for (const QString &instrumentId : instruments)
         queryPositionOf(instrumentId);
-}
-
-void LOCUnitFollowUps::judgeStatementAgain(int tradingDay)
-{
-    // The confirmation held is of the day before: the new day's statement
-    // awaits its own, as at a login of the day, and orders wait for it. One
-    // the front recorded for the new day already (the day changed as it
-    // came) is that one: a day is confirmed once.
-    LOCUnitStatement &statement = parts.statement;
-    if (statement.confirmedFor(tradingDay) || !statement.requiredFor(parts.lifecycle.ctpObjectType(), tradingDay))
-        return;
-    statement.setSettlementConfirmRequired(true);
-    const QString accountName = parts.texts.accountName();
-    LOG(WARNING) << QString("账户%1进入新的交易日%2，核算单需要重新确认").arg(accountName).arg(tradingDay);
-    if (parts.waitingQueries.markStatement(LOCQuerySchedule::nowUs()))
-        LOG(DEBUG) << QString("开始添加新交易日的核算单查询命令");
-    parts.announcer.confirmationState(statement.confirmation(), true);
 }
 
 void LOCUnitFollowUps::followCancelRefusal(int errorId, const QString &errorMsg)
@@ -77,7 +59,7 @@ void LOCUnitFollowUps::followCancelRefusal(int errorId, const QString &errorMsg)
     // The broker no longer holds the order: its day may have ended it, or
     // its end never reached the book. Its order list tells.
     LOG(INFO) << QString("撤单被拒绝(%1)，查询账户%2的报单列表").arg(errorMsg, parts.texts.tradeID());
-    parts.waitingQueries.markOrders(LOCQuerySchedule::nowUs());
+    parts.queries.askOrders();
     noteMoneyMoved();
 }
 
@@ -107,7 +89,7 @@ void LOCUnitFollowUps::noteMoneyMoved()
         return;
     // A query still waiting answers after this change anyway; one in flight
     // may have been answered before it, so another waits behind it.
-    if (parts.waitingQueries.markFunds(LOCQuerySchedule::nowUs()))
+    if (parts.queries.askFunds())
         return;
     // Read before the log line, never inside it: the logger holds its lock
     // while the line is built.
@@ -137,7 +119,7 @@ void LOCUnitFollowUps::figuresTaken(LOCStaleFigures::Figure figure)
 
 void LOCUnitFollowUps::queryPositionOf(const QString &instrumentId)
 {
-    if (parts.waitingQueries.markPosition(instrumentId, LOCQuerySchedule::nowUs()))
+    if (parts.queries.askPosition(instrumentId))
         LOG(DEBUG) << QString("开始添加LOCTradeCommandReqQryInvestorPosition命令");
     else
         LOG(INFO) << QString("无需添加持仓%1的查询（保证金）命令").arg(instrumentId);

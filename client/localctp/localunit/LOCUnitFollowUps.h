@@ -1,5 +1,6 @@
 #pragma once
 
+#include "localctp/localunit/LOCUnitOutside.h"
 #include "localctp/localunit/LOCDayChangeListener.h"
 #include "localctp/localunit/LOCStaleFigures.h"
 #include "model/LOCOrderModel.h"
@@ -13,9 +14,9 @@ class LOCTradingDayKeeper;
 class LOCUnitAnnouncer;
 class LOCUnitLifecycle;
 class LOCUnitLoginTexts;
-class LOCUnitStatement;
-class LOCUnitValuation;
-class LOCWaitingQueries;
+class LOCUnitQueryLane;
+class LOCUnitStatementKeeper;
+class LOCValuationNews;
 
 // What follows an event of a trading unit's account, each in one place: a
 // new trading day (the one "day changed" event, the broker's figures of the
@@ -29,7 +30,7 @@ class LOCWaitingQueries;
 class LOCUnitFollowUps : public LOCDayChangeListener
 {
 public:
-    // What follows with: the queries it asks (waitingQueries), the
+    // What follows with: the queries it asks (queries), the
     // statement it judges again, the valuation it marks, who tells
     // (announcer, with the account's name for the log lines) and the
     // account's day (dayKeeper, which tells this the day's change).
@@ -37,10 +38,12 @@ public:
     {
         const LOCUnitLifecycle &lifecycle;
         const LOCUnitLoginTexts &texts;
-        LOCUnitStatement &statement;
-        LOCWaitingQueries &waitingQueries;
-        LOCUnitValuation &valuation;
+        LOCUnitStatementKeeper &statement;
+        LOCUnitQueryLane &queries;
+        LOCValuationNews &valuation;
         const LOCUnitAnnouncer &announcer;
+        // The user's log view.
+        const LOCUnitOutside::UserLog &userLog;
         const LOCTradingDayKeeper &dayKeeper;
     };
 
@@ -73,8 +76,6 @@ public:
     void queryPositionOf(const QString &instrumentId);
 
 private:
-    void judgeStatementAgain(int tradingDay);
-
     const Parts parts;
     // Whether the funds and the positions are the broker's figures of the
     // account's day.

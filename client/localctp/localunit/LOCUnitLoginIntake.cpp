@@ -1,16 +1,17 @@
 #include "localctp/localunit/LOCUnitLoginIntake.h"
 
 #include "localctp/localunit/LOCAccountBook.h"
+#include "localctp/localunit/LOCTradingDayKeeper.h"
 #include "localctp/localunit/LOCUnitAnnouncer.h"
 #include "localctp/localunit/LOCUnitFollowUps.h"
+#include "localctp/localunit/LOCUnitLedger.h"
 #include "localctp/localunit/LOCUnitLifecycle.h"
 #include "localctp/localunit/LOCUnitLoginTexts.h"
 #include "localctp/localunit/LOCUnitSession.h"
-#include "localctp/localunit/LOCUnitStatement.h"
-#include "localctp/localunit/LOCUnitValuation.h"
-#include "model/LOCNewDayBook.h"
+#include "localctp/localunit/LOCUnitStatementKeeper.h"
+#include "localctp/localunit/LOCValuationNews.h"
 #include "model/UnsharedCopy.h"
-#include "util/LogManager.h"
+#include "util/LogManagerData.h"
 
 #include <easylogging++.h>
 
@@ -29,7 +30,7 @@ void LOCUnitLoginIntake::take(int sessionId, int frontId, int maxOrderRef, LOCLo
     }
     const QString accountName = parts.texts.accountName();
     const QString text = QString(lifecycle.reconnecting() ? "账号%1重连登录失败" : "账号%1连接登录失败").arg(accountName);
-    LogManager::instance()->addLog(LogLevelError, text);
+    parts.userLog(LogLevelError, text);
     LOG(ERROR) << text;
     lifecycle.setUnitState(LOCUnitLifecycle::UnitState_Disconnected);
     parts.announcer.loginFailed(errorId);
@@ -49,20 +50,17 @@ void LOCUnitLoginIntake::takeSuccess(int sessionId, int frontId, int maxOrderRef
     takeLoginIntoLedger(info);
     loginPositions = std::move(info.positions);
     loginOrders = std::move(info.orders);
-    LOCUnitStatement &statement = parts.statement;
-    statement.take(std::move(info.settlementContent), std::move(info.settlementInfoConfirm),
-                   std::move(info.investors));
-    parts.valuation.takeLoginTerms(std::move(info.exchangeRates), info.brokerTradingParams);
     // Before the running state, which others watch: from then on the
     // manager queues orders, and an order must not slip past an
     // unconfirmed statement.
-    statement.setSettlementConfirmRequired(
-        statement.requiredFor(lifecycle.ctpObjectType(), parts.book.accountLedger().day()));
+    parts.statement.takeLogin(std::move(info.settlementContent), std::move(info.settlementInfoConfirm),
+                              std::move(info.investors), parts.ledger->day());
+    parts.valuation.takeLoginTerms(std::move(info.exchangeRates), info.brokerTradingParams);
     lifecycle.setThreadPhase(LOCUnitLifecycle::ThreadPhase_LoggedIn);
     lifecycle.setUnitState(LOCUnitLifecycle::UnitState_Running);
     parts.announcer.loginErrorId(0);
     const QString text = QString(lifecycle.reconnecting() ? "账号%1重连登录成功" : "账号%1连接登录成功").arg(accountName);
-    LogManager::instance()->addLog(LogLevelWarning, text);
+    parts.userLog(LogLevelWarning, text);
     LOG(INFO) << text;
     lifecycle.setReconnecting(true);
 }
@@ -73,7 +71,7 @@ void LOCUnitLoginIntake::tellLogin()
     const LOCUnitAnnouncer &announcer = parts.announcer;
     if (announcer.signalsAllowed()) {
         const LOCUnitSession &session = parts.session;
-        const LOCUnitStatement &statement = parts.statement;
+        const LOCUnitStatement &statement = parts.statement.statement();
         announcer.logined(session.sessionId(), session.frontId(), session.maxOrderRef());
         announcer.fundsChanged(parts.book.fundsCopy(), true);
         announcer.positionsInit(loginPositions);
@@ -93,7 +91,7 @@ void LOCUnitLoginIntake::tellLogin()
 
 void LOCUnitLoginIntake::takeLoginIntoLedger(const LOCLoginAccountInfo &info)
 {
-    const AccountLedger::LoginFills news = parts.book.accountLedger().takeLogin(info.tradingDay, info.trades);
+    const AccountLedger::LoginFills news = parts.ledger->takeLogin(info.tradingDay, info.trades);
     loginDayChanged = news.dayChanged;
     // Texts of their own: the login's lists came from the adapter's thread.
     knownLoginFills = UnsharedCopy::of(news.known);
@@ -107,11 +105,11 @@ void LOCUnitLoginIntake::tellLoginDay()
     if (!loginDayChanged)
         return;
     loginDayChanged = false;
-    const QString day = QString::number(parts.book.accountLedger().day());
-    LOG(INFO) << QString("账户%1登录的交易日为新的交易日:%2").arg(parts.texts.tradeID(), day);
+    const int day = parts.ledger->day();
+    LOG(INFO) << QString("账户%1登录的交易日为新的交易日:%2").arg(parts.texts.tradeID()).arg(day);
     // Nothing of the book with it: the login's lists follow in the login's
     // own signals, which the trader data adds to an empty record.
-    parts.announcer.tradingDayChanged(day, LOCNewDayBook());
+    parts.dayKeeper.loginDay(day);
 }
 
 QList<LOCTradeModel> LOCUnitLoginIntake::takeKnownLoginFills()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "localctp/localunit/LOCUnitOutside.h"
 #include "model/LOCInvestorPositionModel.h"
 #include "model/LOCLoginAccountInfo.h"
 #include "model/LOCOrderModel.h"
@@ -8,13 +9,15 @@
 #include <QList>
 
 class LOCAccountBook;
+class LOCTradingDayKeeper;
 class LOCUnitAnnouncer;
 class LOCUnitFollowUps;
+class LOCUnitLedger;
 class LOCUnitLifecycle;
 class LOCUnitLoginTexts;
 class LOCUnitSession;
-class LOCUnitStatement;
-class LOCUnitValuation;
+class LOCUnitStatementKeeper;
+class LOCValuationNews;
 
 // What a login brings a trading unit: its session, its lists (the book's as
 // the adapter handed the login over), the statement and whether it awaits
@@ -30,18 +33,23 @@ class LOCUnitLoginIntake
 {
 public:
     // Where the login goes: the cycle it moves on (lifecycle), the session
-    // and the statement it brings, the book and the valuation it fills, and
-    // who tells of it (announcer, followUps).
+    // and the statement it brings, the book and the valuation it fills, who
+    // tells of it (announcer, followUps) and the day keeper a login of a
+    // later day goes through as every door of a day does.
     struct Parts
     {
         LOCUnitLifecycle &lifecycle;
         const LOCUnitLoginTexts &texts;
         LOCUnitSession &session;
-        LOCUnitStatement &statement;
-        LOCAccountBook &book;
-        LOCUnitValuation &valuation;
+        LOCUnitStatementKeeper &statement;
+        const LOCAccountBook &book;
+        const LOCUnitLedger &ledger;
+        LOCValuationNews &valuation;
         const LOCUnitAnnouncer &announcer;
+        // The user's log view.
+        const LOCUnitOutside::UserLog &userLog;
         LOCUnitFollowUps &followUps;
+        LOCTradingDayKeeper &dayKeeper;
     };
 
     explicit LOCUnitLoginIntake(const Parts &parts);
@@ -55,7 +63,8 @@ public:
 
 private:
     void takeLoginIntoLedger(const LOCLoginAccountInfo &info);
-    // A login of a later trading day: the day changed, told once.
+    // A login of a later trading day: the day changed, told through the
+    // day keeper as every door tells it.
     void tellLoginDay();
     // The login's fills told with its lists, once: those counted before.
     QList<LOCTradeModel> takeKnownLoginFills();

@@ -1,6 +1,7 @@
 #include "localctp/localunit/LOCUnitQueryAnswers.h"
 
 #include "localctp/localunit/LOCAccountBook.h"
+#include "localctp/localunit/LOCQuerySchedule.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInstrumentCommissionRate.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInstrumentMarginRate.h"
 #include "localctp/localunit/LOCTradeCommandReqQryInvestorPosition.h"
@@ -18,10 +19,10 @@
 #include "localctp/localunit/LOCUnitAnnouncer.h"
 #include "localctp/localunit/LOCUnitFollowUps.h"
 #include "localctp/localunit/LOCUnitLifecycle.h"
-#include "localctp/localunit/LOCUnitRequestSender.h"
+#include "localctp/localunit/LOCUnitQueryLane.h"
 #include "localctp/localunit/LOCUnitRequestsInFlight.h"
-#include "localctp/localunit/LOCUnitStatement.h"
-#include "localctp/localunit/LOCUnitValuation.h"
+#include "localctp/localunit/LOCUnitStatementKeeper.h"
+#include "localctp/localunit/LOCValuationNews.h"
 
 #include <easylogging++.h>
 
@@ -90,9 +91,7 @@ bool LOCUnitQueryAnswers::processOnRspSettlementInfoConfirm(LOCTradeCommandBase 
         delete answer;
         return true;
     }
-    // The confirmation of this day, which a later day judges by.
-    parts.statement.confirmed(answer->settlementInfoConfirm);
-    parts.announcer.confirmationState(parts.statement.confirmation(), false);
+    parts.statement.confirmationAnswered(answer->settlementInfoConfirm);
     parts.inFlight.handOverAnswer<LOCTradeCommandReqSettlementInfoConfirm>(
         InFlight::Confirmation, answer, LOCTradeCommandType_ReqSettlementInfoConfirm, QString());
     return true;
@@ -102,14 +101,13 @@ bool LOCUnitQueryAnswers::processOnRspQryTradingAccount(LOCTradeCommandBase *com
 {
     auto *answer = static_cast<LOCTradeCommandRspQryTradingAccount *>(command);
     if (answer->errorId == LOCTraderCallbackBase::AnswerNotTaken) {
-        parts.waitingQueries.notTaken(
-            LOCTradeCommandType_ReqQryTradingAccount, answer->requestId, LOCQuerySchedule::nowUs());
+        parts.queries.queryNotTaken(LOCTradeCommandType_ReqQryTradingAccount, answer->requestId);
         parts.followUps.figuresNotTaken(LOCStaleFigures::Funds);
         parts.inFlight.handOverAnswer<LOCTradeCommandReqQryTradingAccount>(
             InFlight::Query, answer, LOCTradeCommandType_ReqQryTradingAccount, QString());
         return true;
     }
-    parts.sender.queryAnswered(LOCTradeCommandType_ReqQryTradingAccount, answer->requestId, answer->errorId != 0);
+    parts.queries.queryAnswered(LOCTradeCommandType_ReqQryTradingAccount, answer->requestId, answer->errorId != 0);
     if (answer->errorId != 0) {
         LOG(ERROR) << QString("接收到了错误的账户查询应答");
         parts.inFlight.handOverAnswer<LOCTradeCommandReqQryTradingAccount>(
@@ -122,10 +120,7 @@ bool LOCUnitQueryAnswers::processOnRspQryTradingAccount(LOCTradeCommandBase *com
         return true;
     }
     // The adapter took the funds into the book as they came.
-    parts.valuation.recalculateTradingAccount();
-    // The broker's money is reported as it comes, not on the next tick of
-    // the refresh timer: frozen and used money follow an order at once.
-    parts.valuation.markFundsReported();
+    parts.valuation.fundsAnswered();
     parts.announcer.fundsChanged(parts.book.fundsCopy(), false);
     // Current again only after the figures that are: the account's row never
     // reads the old funds as current.
@@ -142,7 +137,7 @@ bool LOCUnitQueryAnswers::processOnRspQrySettlementInfo(LOCTradeCommandBase *com
 {
     std::unique_ptr<LOCTradeCommandRspQrySettlementInfo> answer(
         static_cast<LOCTradeCommandRspQrySettlementInfo *>(command));
-    parts.sender.queryAnswered(
+    parts.queries.queryAnswered(
         LOCTradeCommandType_ReqQryDayOrMonthSettlementInfo, answer->requestId, answer->errorId != 0);
     if (answer->errorId != 0) {
         LOG(ERROR) << QString("接收到了错误的核算单确认应答");
@@ -152,12 +147,8 @@ bool LOCUnitQueryAnswers::processOnRspQrySettlementInfo(LOCTradeCommandBase *com
         LOG(DEBUG) << QString("在非登录状态接收到了核算单确认应答，不做处理");
         return true;
     }
-    if (parts.sender.takeOwnStatement(answer->requestId)) {
-        // The statement of a new trading day, as a login shows it.
-        LOCUnitStatement &statement = parts.statement;
-        statement.setContent(answer->settlementInfo.content);
-        parts.announcer.statementInit(statement.content());
-        parts.announcer.confirmationState(statement.confirmation(), statement.settlementConfirmRequired());
+    if (parts.queries.takeOwnStatement(answer->requestId)) {
+        parts.statement.takeDayStatement(answer->settlementInfo.content);
         return true;
     }
     parts.announcer.statementAnswered(answer->settlementInfo);
@@ -168,7 +159,7 @@ template <class Request, class Answer>
 bool LOCUnitQueryAnswers::processRateAnswer(Answer *answer, int requestType, const QString &instrumentId,
                                             const char *errorText, const char *idleText)
 {
-    parts.sender.queryAnswered(requestType, answer->requestId, answer->errorId != 0);
+    parts.queries.queryAnswered(requestType, answer->requestId, answer->errorId != 0);
     if (answer->errorId == 0 && !parts.lifecycle.running()) {
         LOG(DEBUG) << QString(idleText);
         delete answer;
@@ -201,14 +192,13 @@ bool LOCUnitQueryAnswers::processOnRspQryInvestorPosition(LOCTradeCommandBase *c
 {
     auto *answer = static_cast<LOCTradeCommandRspQryInvestorPosition *>(command);
     if (answer->errorId == LOCTraderCallbackBase::AnswerNotTaken) {
-        parts.waitingQueries.notTaken(
-            LOCTradeCommandType_ReqQryInvestorPosition, answer->requestId, LOCQuerySchedule::nowUs());
+        parts.queries.queryNotTaken(LOCTradeCommandType_ReqQryInvestorPosition, answer->requestId);
         parts.followUps.figuresNotTaken(LOCStaleFigures::Positions);
         parts.inFlight.handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(
             InFlight::Query, answer, LOCTradeCommandType_ReqQryInvestorPosition, QString());
         return true;
     }
-    parts.sender.queryAnswered(LOCTradeCommandType_ReqQryInvestorPosition, answer->requestId, answer->errorId != 0);
+    parts.queries.queryAnswered(LOCTradeCommandType_ReqQryInvestorPosition, answer->requestId, answer->errorId != 0);
     if (answer->errorId != 0) {
         LOG(ERROR) << QString("接收到了错误的持仓查询应答");
         parts.inFlight.handOverAnswer<LOCTradeCommandReqQryInvestorPosition>(
@@ -222,17 +212,7 @@ bool LOCUnitQueryAnswers::processOnRspQryInvestorPosition(LOCTradeCommandBase *c
     }
     // The adapter took the answer into the book as it came.
     const LOCAccountBook::MergedPositions &merged = answer->positions;
-    for (const QList<LOCInvestorPositionModel> *list : {&merged.added, &merged.updated}) {
-        for (const LOCInvestorPositionModel &position : *list) {
-            if (parts.valuation.revaluePosition(position.instrumentId, false))
-                parts.valuation.markPositionsChanged();
-        }
-    }
-    // The funds count the positions' profits: whichever of the two answers
-    // comes last, they agree afterwards.
-    if (!merged.added.isEmpty() || !merged.updated.isEmpty())
-        parts.valuation.recalculateTradingAccount();
-    parts.valuation.updateQuoteRegist();
+    parts.valuation.positionsAnswered(merged);
     for (const LOCInvestorPositionModel &position : merged.added)
         parts.announcer.positionsChanged({position}, POSITION_MODEL_CHANGE_TYPE_ADD);
     // An answer without a booked position (none held, or only new ones)
@@ -250,9 +230,9 @@ bool LOCUnitQueryAnswers::processOnRspQryOrder(LOCTradeCommandBase *command)
 {
     auto *answer = static_cast<LOCTradeCommandRspQryOrder *>(command);
     if (answer->errorId == LOCTraderCallbackBase::AnswerNotTaken)
-        parts.waitingQueries.notTaken(LOCTradeCommandType_ReqQryOrder, answer->requestId, LOCQuerySchedule::nowUs());
+        parts.queries.queryNotTaken(LOCTradeCommandType_ReqQryOrder, answer->requestId);
     else
-        parts.sender.queryAnswered(LOCTradeCommandType_ReqQryOrder, answer->requestId, answer->errorId != 0);
+        parts.queries.queryAnswered(LOCTradeCommandType_ReqQryOrder, answer->requestId, answer->errorId != 0);
     if (answer->errorId == 0 && parts.lifecycle.running()) {
         // The adapter took the list into the book as it came.
         for (const LOCOrderModel &order : answer->orders.added)

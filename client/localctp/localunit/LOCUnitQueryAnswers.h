@@ -8,11 +8,10 @@ class LOCTradingDayKeeper;
 class LOCUnitAnnouncer;
 class LOCUnitFollowUps;
 class LOCUnitLifecycle;
-class LOCUnitRequestSender;
+class LOCUnitQueryLane;
 class LOCUnitRequestsInFlight;
-class LOCUnitStatement;
-class LOCUnitValuation;
-class LOCWaitingQueries;
+class LOCUnitStatementKeeper;
+class LOCValuationNews;
 
 // The broker's answers to a trading unit's queries and requests, as the
 // unit's thread applies them: the settlement confirmation, the funds, the
@@ -25,18 +24,17 @@ class LOCUnitQueryAnswers
 {
 public:
     // Where an answer goes: the request waiting for it (inFlight), its
-    // query off the lane (sender, waitingQueries), the facts it brings
+    // query off the lane (queries), the facts it brings
     // (statement, the book the adapter filled, valued), what it tells
     // (announcer) and what follows it (followUps, dayKeeper).
     struct Parts
     {
         const LOCUnitLifecycle &lifecycle;
         LOCUnitRequestsInFlight &inFlight;
-        LOCUnitRequestSender &sender;
-        LOCWaitingQueries &waitingQueries;
-        LOCUnitStatement &statement;
+        LOCUnitQueryLane &queries;
+        LOCUnitStatementKeeper &statement;
         const LOCAccountBook &book;
-        LOCUnitValuation &valuation;
+        LOCValuationNews &valuation;
         const LOCUnitAnnouncer &announcer;
         LOCUnitFollowUps &followUps;
         LOCTradingDayKeeper &dayKeeper;

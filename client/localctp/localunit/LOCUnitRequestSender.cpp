@@ -107,7 +107,7 @@ bool LOCUnitRequestSender::takeRequest(LOCTradeCommandBase *command)
     if (isOrderLaneRequest(type))
         heldOrders.push_back(command);
     else if (isQueryRequest(type))
-        parts.waitingQueries.addRequest(command, steadyNowUs(),
+        waitingQueries.addRequest(command, steadyNowUs(),
                              type == LOCTradeCommandType_ReqQryInvestorPosition ? *instrumentOf(command) : QString());
     else
         return false;
@@ -169,12 +169,12 @@ void LOCUnitRequestSender::sendDueQuery()
 {
     // Orders pass here at their own pace: the schedule is asked only when a
     // query waits or flies.
-    if (parts.waitingQueries.idle())
+    if (waitingQueries.idle())
         return;
     parts.pacing.applyTo(parts.querySchedule, parts.lifecycle.ctpObjectType());
     expireQuery(steadyNowUs());
     LOCWaitingQueries::Entry entry;
-    if (!parts.waitingQueries.takeDue(steadyNowUs(), entry))
+    if (!waitingQueries.takeDue(steadyNowUs(), entry))
         return;
     LOCTradeCommandBase *command = entry.request ? entry.request : ownQueryOf(entry);
     if (!entry.request)
@@ -184,9 +184,9 @@ void LOCUnitRequestSender::sendDueQuery()
     // The command may be gone (completed) once this returns.
     const LOCRequestOutcome outcome = executeRequest(command);
     if (outcome.sent())
-        parts.waitingQueries.sent(entry, type, outcome.requestId, steadyNowUs());
+        waitingQueries.sent(entry, type, outcome.requestId, steadyNowUs());
     else
-        parts.waitingQueries.refused(entry, outcome.apiCode, steadyNowUs());
+        waitingQueries.refused(entry, outcome.apiCode, steadyNowUs());
 }
 
 void LOCUnitRequestSender::expireQuery(qint64 nowUs)
@@ -194,7 +194,7 @@ void LOCUnitRequestSender::expireQuery(qint64 nowUs)
     LOCWaitingQueries::Entry lost;
     int type = 0;
     int requestId = 0;
-    if (!parts.waitingQueries.expire(nowUs, lost, type, requestId))
+    if (!waitingQueries.expire(nowUs, lost, type, requestId))
         return;
     LOG(ERROR) << QString("查询未获应答，不再等待:%1，请求编号:%2").arg(type).arg(requestId);
     // A query of the unit's own waits in the lane again; the user's stays in
@@ -202,9 +202,34 @@ void LOCUnitRequestSender::expireQuery(qint64 nowUs)
     parts.inFlight.giveUpOwnQuery(type, requestId);
 }
 
+bool LOCUnitRequestSender::askFunds()
+{
+    return waitingQueries.markFunds(steadyNowUs());
+}
+
+bool LOCUnitRequestSender::askPosition(const QString &instrumentId)
+{
+    return waitingQueries.markPosition(instrumentId, steadyNowUs());
+}
+
+bool LOCUnitRequestSender::askOrders()
+{
+    return waitingQueries.markOrders(steadyNowUs());
+}
+
+bool LOCUnitRequestSender::askStatement()
+{
+    return waitingQueries.markStatement(steadyNowUs());
+}
+
+void LOCUnitRequestSender::queryNotTaken(int requestType, int requestId)
+{
+    waitingQueries.notTaken(requestType, requestId, steadyNowUs());
+}
+
 void LOCUnitRequestSender::queryAnswered(int requestType, int requestId, bool error)
 {
-    if (parts.waitingQueries.answered(requestType, requestId, error) && error)
+    if (waitingQueries.answered(requestType, requestId, error) && error)
         LOG(INFO) << QString("查询应答错误，稍后重新查询:%1").arg(requestType);
 }
 
@@ -218,7 +243,7 @@ bool LOCUnitRequestSender::takeOwnStatement(int requestId)
 
 QList<LOCTradeCommandBase *> LOCUnitRequestSender::takeWaiting()
 {
-    QList<LOCTradeCommandBase *> waiting = parts.waitingQueries.clear();
+    QList<LOCTradeCommandBase *> waiting = waitingQueries.clear();
     waiting.append(QList<LOCTradeCommandBase *>(heldOrders.begin(), heldOrders.end()));
     heldOrders.clear();
     return waiting;
@@ -419,7 +444,7 @@ LOCRequestOutcome LOCUnitRequestSender::sendQuery(LOCTradeCommandBase *command, 
 
 std::chrono::microseconds LOCUnitRequestSender::commandWait() const
 {
-    qint64 dueUs = parts.waitingQueries.nextEventUs();
+    qint64 dueUs = waitingQueries.nextEventUs();
     const qint64 askUs = parts.dayKeeper.nextAskUs();
     if (askUs >= 0)
         dueUs = dueUs < 0 ? askUs : std::min(dueUs, askUs);

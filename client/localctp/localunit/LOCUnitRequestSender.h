@@ -2,6 +2,7 @@
 
 #include "localctp/localunit/LOCQuerySchedule.h"
 #include "localctp/localunit/LOCRequestOutcome.h"
+#include "localctp/localunit/LOCUnitQueryLane.h"
 #include "localctp/localunit/LOCWaitingQueries.h"
 
 #include <QString>
@@ -24,24 +25,24 @@ class LOCUnitRequestsInFlight;
 
 // The way a trading unit's requests go to its adapter: orders, cancels and
 // the statement confirmation at the kind's order spacing (heldOrders), and
-// queries one at a time at the unit's query schedule (LOCWaitingQueries,
-// LOCQuerySchedule, the unit's, which its adapter's login keeps too), the requesters' and the unit's own (funds, a
-// position's figures, the order list, the statement). A sent query and a
-// sent settlement confirmation wait for their answer in the unit's pending
-// slots (LOCUnitRequestsInFlight).
+// queries one at a time at the unit's query schedule (LOCQuerySchedule, the
+// unit's, which its adapter's login keeps too), the requesters' and the
+// unit's own (funds, a position's figures, the order list, the statement).
+// The query lane (LOCWaitingQueries) is its own: the other parts ask it
+// through LOCUnitQueryLane. A sent query and a sent settlement confirmation
+// wait for their answer in the unit's pending slots (LOCUnitRequestsInFlight).
 //
 // Threads: everything but the schedule is the queue's turn holder's: the
 // unit's thread, or a requester's thread that borrowed the turn for an
 // order or a cancel it sends at once (executedAtOnce). The schedule is
 // shared with the adapter's login thread (own lock).
-class LOCUnitRequestSender
+class LOCUnitRequestSender : public LOCUnitQueryLane
 {
 public:
     // The facts and parts it sends with: what the turn is borrowed from
     // (queue), where the adapter is (link), where sent requests wait for
-    // their answer (inFlight), the lane of the queries and its schedule,
-    // and what a due ask of the broker's day follows with (dayKeeper,
-    // followUps).
+    // their answer (inFlight), the schedule of the queries, and what a due
+    // ask of the broker's day follows with (dayKeeper, followUps).
     struct Parts
     {
         const LOCUnitLifecycle &lifecycle;
@@ -50,7 +51,6 @@ public:
         LOCUnitAdapterLink &link;
         LOCUnitRequestsInFlight &inFlight;
         LOCQuerySchedule &querySchedule;
-        LOCWaitingQueries &waitingQueries;
         LOCTradingDayKeeper &dayKeeper;
         LOCUnitFollowUps &followUps;
         const LOCAccountBook &book;
@@ -70,12 +70,14 @@ public:
     // How long the main loop may wait for a command before a held order or
     // query may go, or the query in flight times out.
     std::chrono::microseconds commandWait() const;
-    // Takes the answer of a query off the lane; error when the broker
-    // refused it (a funds or position query of the unit's own is asked again).
-    void queryAnswered(int requestType, int requestId, bool error);
-    // Whether a statement answer is the one the unit asked for itself after
-    // a new trading day; it is then no longer awaited.
-    bool takeOwnStatement(int requestId);
+    // LOCUnitQueryLane.
+    bool askFunds() override;
+    bool askPosition(const QString &instrumentId) override;
+    bool askOrders() override;
+    bool askStatement() override;
+    void queryAnswered(int requestType, int requestId, bool error) override;
+    void queryNotTaken(int requestType, int requestId) override;
+    bool takeOwnStatement(int requestId) override;
     // Every request still waiting in the lanes, taken out, and the order
     // spacing started afresh (the next order goes at once).
     QList<LOCTradeCommandBase *> takeWaiting();
@@ -117,6 +119,8 @@ private:
                                 const std::function<LOCRequestOutcome(LOCCTPObjectBase &)> &send);
 
     const Parts parts;
+    // The queries waiting for their turn at the broker.
+    LOCWaitingQueries waitingQueries{parts.querySchedule};
     // Microseconds of the query schedule's clock (steady) of the last order,
     // cancel or confirmation sent; -1 before the first. A wall clock set
     // anew must not stall the account's orders.

@@ -9,11 +9,12 @@
 #include "localctp/localunit/LOCTradeCommandOnRtnTrade.h"
 #include "localctp/localunit/LOCUnitAnnouncer.h"
 #include "localctp/localunit/LOCUnitFollowUps.h"
+#include "localctp/localunit/LOCUnitLedger.h"
 #include "localctp/localunit/LOCUnitLifecycle.h"
 #include "localctp/localunit/LOCUnitLoginTexts.h"
-#include "localctp/localunit/LOCUnitValuation.h"
+#include "localctp/localunit/LOCValuationNews.h"
 #include "model/PriceText.h"
-#include "util/LogManager.h"
+#include "util/LogManagerData.h"
 
 #include <easylogging++.h>
 
@@ -71,14 +72,6 @@ bool LOCUnitReturns::dispatch(LOCTradeCommandBase *command)
     return false;
 }
 
-void LOCUnitReturns::revalueOptionPosition(const QString &instrumentId)
-{
-    if (parts.valuation.revaluePosition(instrumentId, true)) {
-        parts.valuation.markPositionsChanged();
-        parts.valuation.recalculateTradingAccount();
-    }
-}
-
 // The position as the book holds it now, with the figures the valuation
 // gave it since the fill moved it; the fill's own copy when a later fill
 // closed it meanwhile.
@@ -96,10 +89,7 @@ bool LOCUnitReturns::processOnRtnPosition(LOCTradeCommandBase *command)
     case LOCPositionModelChangeType_New:
     case LOCPositionModelChangeType_Update: {
         const bool added = rtn->changeType == LOCPositionModelChangeType_New;
-        if (added)
-            parts.valuation.recalculateTradingAccount();
-        revalueOptionPosition(position.instrumentId);
-        parts.valuation.updateQuoteRegist();
+        parts.valuation.positionReturned(position.instrumentId, added);
         // Reported at once: the query that brings the broker's margin waits
         // its turn among the account's queries, a second or more, and the
         // volumes a fill moved must not wait for it.
@@ -109,9 +99,7 @@ bool LOCUnitReturns::processOnRtnPosition(LOCTradeCommandBase *command)
         return true;
     }
     case LOCPositionModelChangeType_Remove:
-        parts.valuation.markPositionsChanged();
-        parts.valuation.recalculateTradingAccount();
-        parts.valuation.updateQuoteRegist();
+        parts.valuation.positionRemoved();
         parts.announcer.positionsChanged({position}, POSITION_MODEL_CHANGE_TYPE_DELETE);
         return true;
     default:
@@ -134,7 +122,7 @@ bool LOCUnitReturns::processOnRtnTrade(LOCTradeCommandBase *command)
     const LOCTradeModel &trade = static_cast<LOCTradeCommandOnRtnTrade *>(command)->trade;
     // The book holds the fill; whether it was told to the account before
     // (a login's list, a replay) is the ledger's.
-    if (!parts.book.accountLedger().takeFill(trade)) {
+    if (!parts.ledger->takeFill(trade)) {
         LOG(ERROR) << QString("在tradeMap中已经存在tradeID为%1的成交记录").arg(trade.tradeIdOfFill);
         return true;
     }
@@ -161,13 +149,13 @@ bool LOCUnitReturns::processOnRtnErrOrder(LOCTradeCommandBase *command)
     switch (rtn->errType) {
     case LOCRtnErrOrderType_RtnOrder:
         // Refused by the exchange, as the book took it.
-        LogManager::instance()->addLog(LogLevelError, record);
+        parts.userLog(LogLevelError, record);
         parts.followUps.noteMoneyMoved();
         parts.announcer.orderRefusedByExchange(rtn->errorId, rtn->errorMsg, order);
         break;
     case LOCRtnErrOrderType_RspOrderInsert:
     case LOCRtnErrOrderType_ErrRtnOrderInsert:
-        LogManager::instance()->addLog(LogLevelError, record);
+        parts.userLog(LogLevelError, record);
         parts.announcer.orderError(rtn->errType, rtn->errorId, rtn->errorMsg, order);
         break;
     default:
@@ -194,7 +182,7 @@ bool LOCUnitReturns::processOnRtnErrCancel(LOCTradeCommandBase *command)
         return false;
     }
     const QString accountName = parts.texts.accountName();
-    LogManager::instance()->addLog(
+    parts.userLog(
         LogLevelError,
         orderErrorRecord("账号%1的撤单发生错误(CTP报单)。%2 %3 %4 %5 %6。%7", accountName, rtn->order, rtn->errorMsg));
     parts.announcer.orderError(rtn->errType, rtn->errorId, rtn->errorMsg, rtn->order);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "localctp/localunit/LOCUnitOutside.h"
 #include "model/LOCInvestorPositionModel.h"
 
 #include <QString>
@@ -8,9 +9,10 @@ class LOCAccountBook;
 class LOCTradeCommandBase;
 class LOCUnitAnnouncer;
 class LOCUnitFollowUps;
+class LOCUnitLedger;
 class LOCUnitLifecycle;
 class LOCUnitLoginTexts;
-class LOCUnitValuation;
+class LOCValuationNews;
 
 // The broker's returns as a trading unit's thread announces them: an
 // order's report, its cancellation, a refused order or cancel, a fill, a
@@ -30,9 +32,12 @@ public:
     {
         const LOCUnitLifecycle &lifecycle;
         const LOCUnitLoginTexts &texts;
-        LOCAccountBook &book;
-        LOCUnitValuation &valuation;
+        const LOCAccountBook &book;
+        const LOCUnitLedger &ledger;
+        LOCValuationNews &valuation;
         const LOCUnitAnnouncer &announcer;
+        // The user's log view.
+        const LOCUnitOutside::UserLog &userLog;
         LOCUnitFollowUps &followUps;
     };
 
@@ -50,7 +55,6 @@ private:
     bool processOnRtnTrade(LOCTradeCommandBase *command);
     bool processOnRtnErrCancel(LOCTradeCommandBase *command);
     LOCInvestorPositionModel heldPosition(const LOCInvestorPositionModel &moved) const;
-    void revalueOptionPosition(const QString &instrumentId);
 
     const Parts parts;
 };

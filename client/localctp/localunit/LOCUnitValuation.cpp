@@ -1,9 +1,10 @@
 #include "localctp/localunit/LOCUnitValuation.h"
 
 #include "localctp/localunit/LOCAccountBook.h"
+#include "localctp/localunit/LOCUnitOutside.h"
 #include "localctp/localunit/LOCValuationReports.h"
-#include "manager/market/MarketManager.h"
 #include "message/market/HttpCommUtil.h"
+#include "message/market/MarketMessageBase.h"
 #include "message/market/MarketFetchBackupQuoteMessage.h"
 #include "message/market/MarketFetchOuterBackupQuoteMessage.h"
 #include "message/market/MarketFetchOuterQuoteMessage.h"
@@ -18,12 +19,14 @@
 
 namespace {
 
+using RegistCallback = std::function<void(MarketMessageBase *)>;
+
 constexpr int kMarketReady = 5;
 // Command code of the quote registration answer; 0 when nothing was sent.
 constexpr int kRegistAnswerCommand = 101;
 
 // Only logs: a failed registration is retried by nobody.
-MarketManager::RegistCallback registLogger(const char *missingText, int size)
+RegistCallback registLogger(const char *missingText, int size)
 {
     return [missingText, size](MarketMessageBase *reply) {
         if (!reply) {
@@ -41,9 +44,10 @@ MarketManager::RegistCallback registLogger(const char *missingText, int size)
 
 } // namespace
 
-LOCUnitValuation::LOCUnitValuation(LOCAccountBook &book, IQuoteDataListener &quoteListener,
-                                   LOCValuationReports &reports)
+LOCUnitValuation::LOCUnitValuation(LOCAccountBook &book, const LOCUnitOutside::Market &market,
+                                   IQuoteDataListener &quoteListener, LOCValuationReports &reports)
     : book(book)
+    , market(market)
     , quoteListener(quoteListener)
     , reports(reports)
 {
@@ -66,6 +70,54 @@ void LOCUnitValuation::takeLoginTerms(QList<LOCInstrumentExchangeRate> rates, co
     brokerTradingParams[1] = params.algorithm;
     brokerTradingParams[2] = params.availIncludeCloseProfit;
     brokerTradingParams[3] = params.optionRoyaltyPriceType;
+}
+
+void LOCUnitValuation::fundsAnswered()
+{
+    recalculateTradingAccount();
+    // The broker's money is reported as it comes, not on the next tick of
+    // the refresh timer: frozen and used money follow an order at once.
+    accountDirty = false;
+}
+
+void LOCUnitValuation::positionsAnswered(const LOCBookRecords::MergedPositions &merged)
+{
+    for (const QList<LOCInvestorPositionModel> *list : {&merged.added, &merged.updated}) {
+        for (const LOCInvestorPositionModel &position : *list) {
+            if (revaluePosition(position.instrumentId, false))
+                positionsDirty = true;
+        }
+    }
+    // The funds count the positions' profits: whichever of the two answers
+    // comes last, they agree afterwards.
+    if (!merged.added.isEmpty() || !merged.updated.isEmpty())
+        recalculateTradingAccount();
+    updateQuoteRegist();
+}
+
+void LOCUnitValuation::positionReturned(const QString &instrumentId, bool added)
+{
+    if (added)
+        recalculateTradingAccount();
+    // An option's position is valued at its cached price at once; a
+    // future's waits for its next quote.
+    if (revaluePosition(instrumentId, true)) {
+        positionsDirty = true;
+        recalculateTradingAccount();
+    }
+    updateQuoteRegist();
+}
+
+void LOCUnitValuation::positionRemoved()
+{
+    positionsDirty = true;
+    recalculateTradingAccount();
+    updateQuoteRegist();
+}
+
+void LOCUnitValuation::dayRolled()
+{
+    positionsDirty = true;
 }
 
 QList<LOCInstrumentExchangeRate> LOCUnitValuation::exchangeRatesCopy() const
@@ -167,10 +219,9 @@ bool LOCUnitValuation::updateQuoteRegist()
         if (toRemove.isEmpty())
             quoteRegistrations.append(toAdd);
     }
-    MarketManager *market = MarketManager::instance();
-    const auto registerAdded = [this, market, toAdd] {
-        market->registQuote(&quoteListener, QuoteRegistType_Simple, true, toAdd,
-                            registLogger("订阅simple行情操作失败.toBeAddedList size:%1", toAdd.size()));
+    const auto registerAdded = [this, toAdd] {
+        market.registQuote(&quoteListener, QuoteRegistType_Simple, true, toAdd,
+                           registLogger("订阅simple行情操作失败.toBeAddedList size:%1", toAdd.size()));
     };
     if (toRemove.isEmpty()) {
         if (!toAdd.isEmpty())
@@ -178,7 +229,7 @@ bool LOCUnitValuation::updateQuoteRegist()
         return true;
     }
     const auto removalLogger = registLogger("取消订阅simple行情操作失败.toBeAddedList size:%1", toRemove.size());
-    MarketManager::RegistCallback afterRemoval = removalLogger;
+    RegistCallback afterRemoval = removalLogger;
     if (!toAdd.isEmpty()) {
         afterRemoval = [this, removalLogger, registerAdded, toAdd](MarketMessageBase *reply) {
             removalLogger(reply);
@@ -189,7 +240,7 @@ bool LOCUnitValuation::updateQuoteRegist()
             registerAdded();
         };
     }
-    market->registQuote(&quoteListener, QuoteRegistType_DeregistSimple, false, toRemove, afterRemoval);
+    market.registQuote(&quoteListener, QuoteRegistType_DeregistSimple, false, toRemove, afterRemoval);
     return true;
 }
 
@@ -203,7 +254,7 @@ void LOCUnitValuation::releaseAllQuoteRegist()
     }
     if (ids.isEmpty())
         return;
-    MarketManager::instance()->registQuote(
+    market.registQuote(
         &quoteListener, QuoteRegistType_DeregistSimple, false, ids,
         registLogger("取消订阅simple行情操作失败.removeList size:%1", ids.size()));
 }
@@ -256,7 +307,6 @@ void LOCUnitValuation::forceRefreshPositionProfits()
                 side.append(position.instrumentId);
         }
     }
-    MarketManager *market = MarketManager::instance();
     const auto valueSide = [this](const QStringList &ids, auto fetch, auto fetchBackup) {
         if (ids.isEmpty())
             return;
@@ -275,11 +325,11 @@ void LOCUnitValuation::forceRefreshPositionProfits()
         if (backup->result == 0 && valueSnapshotQuotes(*backup, true))
             recalculateTradingAccount();
     };
-    const int outerSession = market->getOuterSessionId();
+    const int outerSession = market.sessionId(true);
     valueSide(
         outerIds, [outerSession](const QStringList &ids) { return HttpCommUtil::fetchOuterQuote(outerSession, ids); },
         [outerSession](const QStringList &ids) { return HttpCommUtil::fetchOuterBackupQuote(outerSession, ids); });
-    const int innerSession = market->getSessionId();
+    const int innerSession = market.sessionId(false);
     valueSide(
         innerIds, [innerSession](const QStringList &ids) { return HttpCommUtil::fetchQuote(innerSession, ids); },
         [innerSession](const QStringList &ids) { return HttpCommUtil::fetchBackupQuote(innerSession, ids); });

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "localctp/localunit/LOCPositionValuation.h"
+#include "localctp/localunit/LOCUnitOutside.h"
+#include "localctp/localunit/LOCValuationNews.h"
 #include "model/InstrumentQuoteModel.h"
 #include "model/LOCInstrumentExchangeRate.h"
 
@@ -19,7 +21,8 @@ class MarketSnapshotMessageBase;
 // The account's positions valued from quotes, and its funds from them: the
 // registrations of the held instruments with the market-data manager, the
 // quote cache, the snapshot valuation at the start, and the 3 s report of
-// what changed since (the unit's timer calls report).
+// what changed since (the unit's timer calls report). The parts tell it
+// what the book took (LOCValuationNews); it alone writes these facts.
 //
 // Threads: the quotes (takeQuote) and the report run on the thread owning
 // the unit object (the GUI thread), the registrations and the snapshot
@@ -27,25 +30,27 @@ class MarketSnapshotMessageBase;
 // books, the quote cache and the registrations only under the book's lock
 // (LOCAccountBook::Locked), and calls out (registrations, HTTP, signals)
 // without it.
-class LOCUnitValuation
+class LOCUnitValuation : public LOCValuationNews
 {
 public:
-    // Values the account's book; registers quotes for quoteListener.
-    LOCUnitValuation(LOCAccountBook &book, IQuoteDataListener &quoteListener, LOCValuationReports &reports);
+    // Values the account's book; registers quotes for quoteListener with
+    // the market-data side, whose snapshots value the positions at the start.
+    LOCUnitValuation(LOCAccountBook &book, const LOCUnitOutside::Market &market, IQuoteDataListener &quoteListener,
+                     LOCValuationReports &reports);
 
     // The main loop starts with the market-data connection in that status:
     // when it is ready, the registrations follow the position book and
     // every position is valued once from the quote snapshot.
     void start(int status);
-    // What the login brought to value the funds by: the exchange rates and
-    // the broker's trading parameters.
-    void takeLoginTerms(QList<LOCInstrumentExchangeRate> rates, const LOCBrokerTradingParams &params);
-    QList<LOCInstrumentExchangeRate> exchangeRatesCopy() const;
-    // The positions changed beside a quote (a return, an answer, a new
-    // day): reported on the next tick.
-    void markPositionsChanged() { positionsDirty = true; }
-    // The funds were reported as they came: the next tick has none to.
-    void markFundsReported() { accountDirty = false; }
+    // LOCValuationNews.
+    void takeLoginTerms(QList<LOCInstrumentExchangeRate> rates, const LOCBrokerTradingParams &params) override;
+    QList<LOCInstrumentExchangeRate> exchangeRatesCopy() const override;
+    void fundsAnswered() override;
+    void positionsAnswered(const LOCBookRecords::MergedPositions &merged) override;
+    void positionReturned(const QString &instrumentId, bool added) override;
+    void positionRemoved() override;
+    void dayRolled() override;
+
     bool positionsChangedSinceReport() const { return positionsDirty; }
     bool fundsChangedSinceReport() const { return accountDirty; }
     // The broker's algorithm of the available funds.
@@ -58,11 +63,6 @@ public:
     // A quote of a registered instrument: its positions valued at it, the
     // funds recalculated.
     void takeQuote(const InstrumentQuoteModel &quote);
-    // Funds from the positions; marks them for the next report.
-    void recalculateTradingAccount();
-    // Revalues the instrument's positions at its cached price (only an
-    // option with optionsOnly); false without a cached price or position.
-    bool revaluePosition(const QString &instrumentId, bool optionsOnly);
     // Values every position once from the quote snapshot, and the
     // instruments the snapshot leaves out from the backup snapshot.
     void forceRefreshPositionProfits();
@@ -75,10 +75,16 @@ public:
     void report();
 
 private:
+    // Funds from the positions; marks them for the next report.
+    void recalculateTradingAccount();
+    // Revalues the instrument's positions at its cached price (only an
+    // option with optionsOnly); false without a cached price or position.
+    bool revaluePosition(const QString &instrumentId, bool optionsOnly);
     // Values the quotes of one snapshot answer; true when a position was.
     bool valueSnapshotQuotes(const MarketSnapshotMessageBase &answer, bool backup);
 
     LOCAccountBook &book;
+    const LOCUnitOutside::Market &market;
     IQuoteDataListener &quoteListener;
     LOCValuationReports &reports;
     LOCPositionValuation prices;

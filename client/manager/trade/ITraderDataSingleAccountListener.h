@@ -48,6 +48,10 @@ public:
     // record no longer holds the orders and fills of the day before, and its
     // lots are all yesterday's.
     virtual void tradingDayChanged(TraderData *, const QString & /*tradingDay*/) {}
+    // The new trading day's (yyyyMMdd) statement awaits the trader's
+    // confirmation, its text in the record: the trader is asked as at a
+    // login. Once per account and day.
+    virtual void newDayStatementToConfirm(TraderData *, const QString & /*tradingDay*/) {}
     virtual void accountSelectedChanged(TraderData *, bool /*selected*/) {}
     virtual void currentAccountChanged(TraderData *, bool /*current*/) {}
 };

@@ -60,6 +60,7 @@ public:
     void settlementInfoQuery(const QString &tradeId, const LOCSettlementInfo &info);
     void tradingDayChanged(const QString &tradeId, const QString &tradingDay, LOCNewDayBook book);
     void figuresNotCurrent(const QString &tradeId, bool funds, const QDateTime &since);
+    void newDayStatementToConfirm(const QString &tradeId, const QString &tradingDay);
 
 signals:
     void tradeNumChanged();

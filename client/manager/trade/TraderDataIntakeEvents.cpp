@@ -196,6 +196,17 @@ void TraderDataIntake::tradingDayChanged(const QString &tradeId, const QString &
     emit tradingDayNotice(accountName, tradingDay);
 }
 
+void TraderDataIntake::newDayStatementToConfirm(const QString &tradeId, const QString &tradingDay)
+{
+    TraderData *data = nullptr;
+    {
+        const TraderDataRecords::Lock lock = m_records.lock();
+        data = m_records.findOrLog(lock, tradeId);
+    }
+    if (data)
+        m_listeners.notify([&](Listener *l) { l->newDayStatementToConfirm(data, tradingDay); });
+}
+
 void TraderDataIntake::figuresNotCurrent(const QString &tradeId, bool funds, const QDateTime &since)
 {
     TraderData *data = nullptr;

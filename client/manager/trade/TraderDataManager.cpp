@@ -92,6 +92,8 @@ void TraderDataManager::init()
             &TraderDataManager::slotLOCTraderTradingDayChanged);
     connect(engine, &LOCTradeProcessManager::signalLOCTraderFiguresNotCurrent, this,
             &TraderDataManager::slotLOCTraderFiguresNotCurrent);
+    connect(engine, &LOCTradeProcessManager::signalLOCTraderNewDayStatementToConfirm, this,
+            &TraderDataManager::slotLOCTraderNewDayStatementToConfirm);
     connect(engine, &LOCTradeProcessManager::signalLOCTraderLoginRefused, this,
             &TraderDataManager::slotLOCTraderLoginRefused);
 }
@@ -409,6 +411,11 @@ void TraderDataManager::slotLOCTraderTradingDayChanged(QString tradeId, QString 
 void TraderDataManager::slotLOCTraderFiguresNotCurrent(QString tradeId, bool funds, QDateTime since)
 {
     m_intake.figuresNotCurrent(tradeId, funds, since);
+}
+
+void TraderDataManager::slotLOCTraderNewDayStatementToConfirm(QString tradeId, QString tradingDay)
+{
+    m_intake.newDayStatementToConfirm(tradeId, tradingDay);
 }
 
 void TraderDataManager::slotLOCTraderLoginRefused(QString tradeId, QString refusal)

@@ -173,6 +173,9 @@ public slots:
     // The account's funds or positions are not current since then (invalid:
     // current again): the account's row says so.
     void slotLOCTraderFiguresNotCurrent(QString tradeId, bool funds, QDateTime since);
+    // A new day's statement awaits the trader's confirmation: the listeners
+    // ask the trader.
+    void slotLOCTraderNewDayStatementToConfirm(QString tradeId, QString tradingDay);
     // The broker refused the account's login in these words; its row says
     // them (statusText) until the account connects again.
     void slotLOCTraderLoginRefused(QString tradeId, QString refusal);

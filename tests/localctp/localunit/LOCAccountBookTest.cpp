@@ -167,16 +167,18 @@ TEST(LOCBookOrdersTest, AFillsReturnAfterTheFinalOneBringsOnlyItsAveragePrice)
 TEST(LOCAccountBookTest, ANewDayIsOneRollOfTheBookAndItsLedger)
 {
     LOCAccountBook book;
-    ASSERT_TRUE(book.accountLedger().takeLogin("20240102", {}).known.isEmpty());
+    const auto ledger = std::make_shared<AccountLedger>();
+    book.setLedger(ledger);
+    ASSERT_TRUE(ledger->takeLogin("20240102", {}).known.isEmpty());
     book.setDay(20240102);
     book.takeLoginPositions({held(3, 2)}, {}, 20240102);
     book.takeOrderList({order("k", LOCTradeOrderStatusType_NoTrade, 0)}, {}, true, 20240102);
     book.takeTradeList({fill("1", "20240102")}, true, 20240102);
-    ASSERT_TRUE(book.accountLedger().takeFill(fill("1", "20240102")));
+    ASSERT_TRUE(ledger->takeFill(fill("1", "20240102")));
 
     EXPECT_FALSE(book.takeRolled(20240103, nullptr, nullptr)) << "no roll yet";
     book.rollTo(20240103);
-    EXPECT_EQ(book.accountLedger().day(), 20240103);
+    EXPECT_EQ(ledger->day(), 20240103);
     EXPECT_EQ(book.day(), 20240103);
     QStringList instruments;
     LOCNewDayBook rolled;
@@ -194,8 +196,8 @@ TEST(LOCAccountBookTest, ANewDayIsOneRollOfTheBookAndItsLedger)
     EXPECT_EQ(book.fundsCopy().tradingDay, "20240103");
     book.rollTo(20240103);
     EXPECT_FALSE(book.takeRolled(20240103, nullptr, nullptr)) << "the book is on that day already";
-    EXPECT_FALSE(book.accountLedger().takeFill(fill("2", "20240102"))) << "a fill of books that are gone";
-    EXPECT_TRUE(book.accountLedger().takeFill(fill("1", "20240103"))) << "the new day numbers its fills afresh";
+    EXPECT_FALSE(ledger->takeFill(fill("2", "20240102"))) << "a fill of books that are gone";
+    EXPECT_TRUE(ledger->takeFill(fill("1", "20240103"))) << "the new day numbers its fills afresh";
 }
 
 TEST(LOCStaleFiguresTest, EachFigureSaysItsStartAndEndOnce)

@@ -168,7 +168,7 @@ public:
 
     bool hold(LOCTradeProcessUnit &unit)
     {
-        unit.onRtnTrade(nullptr, fill("hold"));
+        unit.receiver().onRtnTrade(nullptr, fill("hold"));
         return waitFor([&] { return inside.load(); });
     }
     void release()
@@ -227,16 +227,16 @@ protected:
             }, booked);
         switch (outcome) {
         case LOCAccountBook::OrderChanged:
-            unit->onRtnOrder(nullptr, booked, LOCOrderModelChangeType_Update);
+            unit->receiver().onRtnOrder(nullptr, booked, LOCOrderModelChangeType_Update);
             break;
         case LOCAccountBook::OrderCancelled:
-            unit->onRtnOrderCancel(nullptr, booked);
+            unit->receiver().onRtnOrderCancel(nullptr, booked);
             break;
         case LOCAccountBook::OrderRejected:
-            unit->onRtnErrOrder(nullptr, booked, LOCRtnErrOrderType_RtnOrder, -1, booked.statusMessage);
+            unit->receiver().onRtnErrOrder(nullptr, booked, LOCRtnErrOrderType_RtnOrder, -1, booked.statusMessage);
             break;
         case LOCAccountBook::OrderAdded:
-            unit->onRtnOrder(nullptr, booked, LOCOrderModelChangeType_New);
+            unit->receiver().onRtnOrder(nullptr, booked, LOCOrderModelChangeType_New);
             break;
         default:
             break;
@@ -250,16 +250,16 @@ protected:
         if (!unit->book().bookFill({trade, trade.instrumentId}, orderKey, LOCAccountBook::AllLists, booked))
             return false;
         if (booked.positionMoved)
-            unit->onRtnPosition(nullptr, booked.position, booked.change);
+            unit->receiver().onRtnPosition(nullptr, booked.position, booked.change);
         if (booked.orderMoved)
-            unit->onRtnOrder(nullptr, booked.order, LOCOrderModelChangeType_Update);
+            unit->receiver().onRtnOrder(nullptr, booked.order, LOCOrderModelChangeType_Update);
         if (booked.tradeBooked)
-            unit->onRtnTrade(nullptr, booked.trade);
+            unit->receiver().onRtnTrade(nullptr, booked.trade);
         return booked.tradeBooked || booked.orderMoved || booked.positionMoved;
     }
     void answerPositions(const QList<LOCInvestorPositionModel> &answered)
     {
-        unit->onRspQryInvestorPosition(nullptr, unit->book().mergePositions(answered), 0, QString());
+        unit->receiver().onRspQryInvestorPosition(nullptr, unit->book().mergePositions(answered), 0, QString());
     }
     // The day after the account's.
     int nextDay()
@@ -272,7 +272,7 @@ protected:
     void newDay(int day)
     {
         unit->book().rollTo(day);
-        unit->onTradingDayChanged(nullptr, QString::number(day));
+        unit->receiver().onTradingDayChanged(nullptr, QString::number(day));
     }
 
     std::unique_ptr<SignalLog> signalLog;
@@ -354,11 +354,11 @@ TEST_F(LOCTradeProcessUnitBooksTest, CancelReturnsAndCancelErrors)
     LogCapture log;
     // Order errors of the cancel kinds change nothing and raise nothing.
     returnOrder(order("9|1|78", 2, 0));
-    unit->onRtnErrOrder(nullptr, order("9|1|78", 2, 2), LOCRtnErrOrderType_RspOrderAction, 1, "x");
-    unit->onRtnErrOrder(nullptr, order("9|1|78", 2, 2), LOCRtnErrOrderType_ErrRtnOrderAction, 1, "x");
+    unit->receiver().onRtnErrOrder(nullptr, order("9|1|78", 2, 2), LOCRtnErrOrderType_RspOrderAction, 1, "x");
+    unit->receiver().onRtnErrOrder(nullptr, order("9|1|78", 2, 2), LOCRtnErrOrderType_ErrRtnOrderAction, 1, "x");
     LOCOrderModel cancelled = order("9|1|78", 2, 0);
     cancelled.status = LOCTradeOrderStatusType_Canceled;
-    unit->onRtnErrCancel(nullptr, order("9|1|79", 1, 0), LOCRtnErrOrderType_ErrRtnOrderAction, 2, "y");
+    unit->receiver().onRtnErrCancel(nullptr, order("9|1|79", 1, 0), LOCRtnErrOrderType_ErrRtnOrderAction, 2, "y");
     returnOrder(cancelled);
     EXPECT_TRUE(waitFor([&] { return log.count(QString::fromUtf8("无法找到取消操作失败的挂单数据:9|1|79")) == 1; }));
     EXPECT_TRUE(waitFor([&] {
@@ -529,10 +529,10 @@ TEST_P(LOCTradeProcessUnitDropDayTest, ARollIsToldWhateverTheUnitsState)
     ASSERT_TRUE(thread.hold(*unit));
     const int day = nextDay();
     if (dropFirst)
-        unit->onFrontDisconnected(nullptr, 0);
+        unit->receiver().onFrontDisconnected(nullptr, 0);
     newDay(day);
     if (!dropFirst)
-        unit->onFrontDisconnected(nullptr, 0);
+        unit->receiver().onFrontDisconnected(nullptr, 0);
     thread.release();
 
     ASSERT_TRUE(waitFor([&] { return unit->lifecycle().unitState() == LOCTradeProcessUnit::UnitState_Disconnected; }));
@@ -561,7 +561,7 @@ TEST_F(LOCTradeProcessUnitBooksTest, TradesAreBookedOnceAndAskForTheFunds)
         returnFill(trade, QString());
     }
     EXPECT_FALSE(returnFill(fill("T0"), QString())) << "the book holds it";
-    unit->onRtnTrade(nullptr, fill("T0"));
+    unit->receiver().onRtnTrade(nullptr, fill("T0"));
     // The repeat is dropped after the three were signalled.
     ASSERT_TRUE(waitFor([&] { return log.count(QString::fromUtf8("在tradeMap中已经存在tradeID为T0的成交记录")) == 1; }));
     EXPECT_EQ(signalLog->copy(signalLog->tradeSignals).size(), 3u) << "a repeated fill was signalled again";
@@ -572,7 +572,7 @@ TEST_F(LOCTradeProcessUnitBooksTest, TradesAreBookedOnceAndAskForTheFunds)
 TEST_F(LOCTradeProcessUnitBooksTest, AnswersWithoutAWaitingRequest)
 {
     LogCapture log;
-    unit->onRspQryTradingAccount(nullptr, LOCTradingAccountModel(), 7, "bad");
+    unit->receiver().onRspQryTradingAccount(nullptr, LOCTradingAccountModel(), 7, "bad");
     EXPECT_TRUE(waitFor([&] { return log.count(QString::fromUtf8("接收到了错误的账户查询应答")) == 1; }));
     EXPECT_TRUE(waitFor([&] { return log.count("LOCTradeCommandRspQryTradingAccount处理失败") == 1; }));
 
@@ -582,7 +582,7 @@ TEST_F(LOCTradeProcessUnitBooksTest, AnswersWithoutAWaitingRequest)
     funds.staticEquity = 123456.78;
     funds.currMargin = 456.78;
     unit->book().takeFunds(funds, false);
-    unit->onRspQryTradingAccount(nullptr, funds, 0, QString());
+    unit->receiver().onRspQryTradingAccount(nullptr, funds, 0, QString());
     // The funds are recalculated from the position book at once.
     LOCTradingAccountModel expected = funds;
     LOCPositionValuation::recalculateTradingAccount(expected, unit->positionsCopy(), {}, unit->valuation().fundsAlgorithm());
@@ -790,18 +790,17 @@ TEST_F(LOCTradeProcessUnitLoginListsTest, AFillBookedAtTheHandOverIsToldOnceBesi
 {
     useInstrument("zz907", "zz");
     std::atomic<bool> booked{false};
-    LoginInterposer::atHandOver() = [&](LOCTraderCallbackBase *target) {
-        auto *unit = static_cast<LOCTradeProcessUnit *>(static_cast<LOCUnitBrokerReceiver *>(target));
+    LoginInterposer::atHandOver() = [&](LOCTraderCallbackBase *receiver, LOCAccountBook &book) {
         LOCTradeModel trade = fill("H1");
         trade.instrumentId = "zz907";
         trade.offset = LOCTradeOffsetType_Open;
         trade.direction = LOCTradeDirectionType_Buy;
         trade.price = 101.5;
         LOCAccountBook::BookedFill taken;
-        if (!unit->book().bookFill({trade, trade.instrumentId}, QString(), LOCAccountBook::AllLists, taken))
+        if (!book.bookFill({trade, trade.instrumentId}, QString(), LOCAccountBook::AllLists, taken))
             return;
-        unit->onRtnPosition(nullptr, taken.position, taken.change);
-        unit->onRtnTrade(nullptr, taken.trade);
+        receiver->onRtnPosition(nullptr, taken.position, taken.change);
+        receiver->onRtnTrade(nullptr, taken.trade);
         booked = true;
     };
     std::mutex mutex;

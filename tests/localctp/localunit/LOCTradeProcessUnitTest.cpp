@@ -453,14 +453,14 @@ TEST_F(LOCTradeProcessUnitTest, ALateAnswerNeverCompletesANewerQuery)
         // The answer of an earlier query of the same instrument, late.
         const LOCRequestIds::Answer late(sent - 1);
         rate.longMarginRatioByMoney = 0.5;
-        unit->onRspQryInstrumentMarginRate(nullptr, rate, 0, QString());
+        unit->receiver().onRspQryInstrumentMarginRate(nullptr, rate, 0, QString());
     }
     // Answers jump the queue: the late one is taken first.
     ASSERT_TRUE(waitFor([&] { return unit->pendingCommands().isEmpty(); }));
     {
         const LOCRequestIds::Answer own(sent);
         rate.longMarginRatioByMoney = 0.07;
-        unit->onRspQryInstrumentMarginRate(nullptr, rate, 0, QString());
+        unit->receiver().onRspQryInstrumentMarginRate(nullptr, rate, 0, QString());
     }
     EXPECT_TRUE(waitFor([&] { return completions == 1; }));
     EXPECT_DOUBLE_EQ(ratio, 0.07);
@@ -601,7 +601,7 @@ TEST_F(LOCTradeProcessUnitTest, ExitBehindThreeRequestsLetsThemFailFirst)
     unit->pacing().setOrderInsertIntervalMs(3600000);
     for (int i = 1; i < 4; ++i)
         order(i);
-    unit->onFrontDisconnected(nullptr, 0);
+    unit->receiver().onFrontDisconnected(nullptr, 0);
     EXPECT_TRUE(waitFor([&] { return results.size() == 4; }));
     EXPECT_EQ(results, (QList<int>{0, -1, -1, -1}));
     EXPECT_TRUE(waitFor([&] { return unit->lifecycle().threadPhase() == Unit::ThreadPhase_RunFinished; }));
@@ -614,7 +614,7 @@ TEST_F(LOCTradeProcessUnitTest, ARequestAcceptedAsTheLoopEndsStillCompletes)
     auto unit = loggedIn(demoAccount(1, 1));
     ASSERT_TRUE(unit);
     confirmSettlement(unit);
-    unit->onFrontDisconnected(nullptr, 0);
+    unit->receiver().onFrontDisconnected(nullptr, 0);
     ASSERT_TRUE(waitFor([&] { return unit->lifecycle().threadPhase() == Unit::ThreadPhase_RunFinished; }));
     // The request read the running state just before the loop ended.
     unit->lifecycle().setUnitState(Unit::UnitState_Running);

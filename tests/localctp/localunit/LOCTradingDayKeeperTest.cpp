@@ -3,6 +3,7 @@
 #include "localctp/localunit/LOCAccountBook.h"
 #include "localctp/localunit/LOCDayChangeListener.h"
 #include "localctp/localunit/LOCTradeCommandOnTradingDay.h"
+#include "localctp/localunit/LOCUnitLedger.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ struct Keeper
         LOCAccountBook::Options options;
         options.rollsTradingDay = rollsTradingDay;
         book.setOptions(options);
-        book.setLedger(ledger);
+        book.setLedger(ledger.shared());
         ledger->takeLogin(QString::number(kDay), {});
         book.setDay(kDay);
     }
@@ -53,10 +54,10 @@ struct Keeper
         return asks;
     }
 
-    std::shared_ptr<AccountLedger> ledger = std::make_shared<AccountLedger>();
+    LOCUnitLedger ledger;
     LOCAccountBook book;
     DayTold told;
-    LOCTradingDayKeeper keeper{book, told};
+    LOCTradingDayKeeper keeper{book, ledger, told};
 };
 
 class LOCTradingDayKeeperTest : public ::testing::Test
@@ -69,10 +70,12 @@ protected:
 // while the account's day lags behind it, and no more once it follows.
 TEST_F(LOCTradingDayKeeperTest, TheMarketsDayIsAskedAfterAtAGrowingPause)
 {
+    LOCUnitLedger ledger;
     LOCAccountBook book;
-    book.accountLedger().takeLogin("20240102", {});
+    book.setLedger(ledger.shared());
+    ledger->takeLogin("20240102", {});
     DayTold told;
-    LOCTradingDayKeeper keeper(book, told);
+    LOCTradingDayKeeper keeper(book, ledger, told);
     const qint64 s = 1000000;
     EXPECT_FALSE(keeper.marketDay(20240102, 0)) << "the account's own day";
     ASSERT_TRUE(keeper.marketDay(20240103, 0));
@@ -94,10 +97,12 @@ TEST_F(LOCTradingDayKeeperTest, TheMarketsDayIsAskedAfterAtAGrowingPause)
 // that change until the unit took it.
 TEST_F(LOCTradingDayKeeperTest, AnAnswerWaitsBehindADayTheAdapterTold)
 {
+    LOCUnitLedger ledger;
     LOCAccountBook book;
-    book.accountLedger().takeLogin("20240102", {});
+    book.setLedger(ledger.shared());
+    ledger->takeLogin("20240102", {});
     DayTold told;
-    LOCTradingDayKeeper keeper(book, told);
+    LOCTradingDayKeeper keeper(book, ledger, told);
     EXPECT_FALSE(keeper.answerWaitsBehindDay());
     keeper.adapterDay(20240103);
     keeper.adapterDay(20240101);

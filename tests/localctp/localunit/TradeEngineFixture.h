@@ -78,18 +78,19 @@ public:
     }
 
     // Runs on the login thread as the adapter hands a login over, before
-    // the unit hears of it (the adapter takes returns by then).
-    static std::function<void(LOCTraderCallbackBase *unit)> &atHandOver()
+    // the unit hears of it (the adapter takes returns by then): the unit's
+    // receiver and the account's book the adapter was given.
+    static std::function<void(LOCTraderCallbackBase *receiver, LOCAccountBook &book)> &atHandOver()
     {
-        static std::function<void(LOCTraderCallbackBase *)> hook;
+        static std::function<void(LOCTraderCallbackBase *, LOCAccountBook &)> hook;
         return hook;
     }
 
     void onRspUserLogin(LOCCTPObjectBase *object, int sessionId, int frontId, int maxOrderRef,
                         LOCLoginAccountInfo info, int errorId) override
     {
-        if (info.result == 1 && atHandOver())
-            atHandOver()(target.load());
+        if (info.result == 1 && atHandOver() && book)
+            atHandOver()(target.load(), *book);
         forward(&LOCTraderCallbackBase::onRspUserLogin, object, sessionId, frontId, maxOrderRef, info, errorId);
     }
     void onFrontDisconnected(LOCCTPObjectBase *object, int reason) override
@@ -173,6 +174,8 @@ public:
     }
 
     std::atomic<LOCTraderCallbackBase *> target{nullptr};
+    // Set as the adapter is made, before it connects.
+    std::shared_ptr<LOCAccountBook> book;
 };
 
 // The maker's adapter, noting when the unit's requests reach it. Also
@@ -191,6 +194,12 @@ public:
     {
         interposer.target = callback;
         Base::setTraderCallback(callback ? &interposer : nullptr);
+    }
+
+    void setAccountBook(std::shared_ptr<LOCAccountBook> book) override
+    {
+        interposer.book = book;
+        Base::setAccountBook(std::move(book));
     }
 
     LOCRequestOutcome reqOrderInsert(QString instrumentId, QString orderRef, LOCTradeDirectionType direction,

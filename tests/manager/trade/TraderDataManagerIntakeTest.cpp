@@ -341,7 +341,9 @@ TEST_F(IntakeTest, ANewTradingDayRollsTheRecord)
     manager.slotLOCTraderTradeInit(id, trades);
     // The unit's book of the same account, rolled as the unit rolls it.
     LOCAccountBook book;
-    book.accountLedger().takeLogin(QStringLiteral("20261212"), trades);
+    const auto ledger = std::make_shared<AccountLedger>();
+    book.setLedger(ledger);
+    ledger->takeLogin(QStringLiteral("20261212"), trades);
     book.takeFunds(fundsOf(100), true);
     book.takeLoginPositions(positions, {}, 20261212);
     book.takeOrderList(orders, {}, true, 20261212);

@@ -574,7 +574,11 @@ void AccountDetailPanelWidget::stopAccount()
 
 void AccountDetailPanelWidget::confirmSettlement()
 {
-    TraderData *account = selectedAccount();
+    confirmSettlementOf(selectedAccount());
+}
+
+void AccountDetailPanelWidget::confirmSettlementOf(TraderData *account)
+{
     if (!account)
         return;
     if (!m_services.confirmSettlementDialog) {

@@ -73,6 +73,9 @@ public:
     void startAllAccounts();
     void stopAccount();
     void confirmSettlement();
+    // The account's statement shown for the trader to confirm, and the
+    // confirmation sent once accepted (the month remembered when asked).
+    void confirmSettlementOf(TraderData *account);
     void batchConfirmSettlement();
     void querySettlementHistory();
     void showAccountReport();

@@ -428,6 +428,11 @@ void InputOrderForm::tradingDayChanged(TraderData *account, const QString &tradi
     m_feed->tradingDayChanged(account, tradingDay);
 }
 
+void InputOrderForm::newDayStatementToConfirm(TraderData *account, const QString &tradingDay)
+{
+    m_feed->newDayStatementToConfirm(account, tradingDay);
+}
+
 void InputOrderForm::currentAccountChanged(TraderData *account, bool current)
 {
     m_feed->currentAccountChanged(account, current);

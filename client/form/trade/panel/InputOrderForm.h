@@ -117,6 +117,7 @@ public:
     void accountSelectedChanged(TraderData *account, bool selected) override;
     void currentAccountChanged(TraderData *account, bool current) override;
     void tradingDayChanged(TraderData *account, const QString &tradingDay) override;
+    void newDayStatementToConfirm(TraderData *account, const QString &tradingDay) override;
 
 signals:
     void needFloating();

@@ -10,8 +10,10 @@
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "manager/trade/TraderDataManager.h"
 #include "util/CodeText.h"
+#include "util/LogManagerData.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <easylogging++.h>
 
@@ -84,8 +86,7 @@ void TradingWindowAccountFeed::positionChanged(TraderData *account, const QList<
 void TradingWindowAccountFeed::settlementInfoConfirmChanged(TraderData *account, const LOCSettlementInfoConfirm &,
                                                             bool unconfirmed)
 {
-    const QString month = m_services.clock().toString("yyyyMM");
-    if (unconfirmed && account->account.memo == month) {
+    if (unconfirmed && confirmsItselfThisMonth(account)) {
         LOG(DEBUG) << "自动确认结算单" << account->tradeId;
         const QPointer<QWidget> window(m_window);
         const QString name = account->account.accountName;
@@ -98,6 +99,28 @@ void TradingWindowAccountFeed::settlementInfoConfirmChanged(TraderData *account,
                                                  });
     }
     m_panels.accounts->refreshAccountRow(account);
+}
+
+bool TradingWindowAccountFeed::confirmsItselfThisMonth(const TraderData *account) const
+{
+    return account->account.memo == m_services.clock().toString("yyyyMM");
+}
+
+void TradingWindowAccountFeed::newDayStatementToConfirm(TraderData *account, const QString &tradingDay)
+{
+    if (!account->settlementUnconfirmed || confirmsItselfThisMonth(account))
+        return;
+    m_services.addLog(LogLevelWarning, tr("账号%1进入新的交易日%2，核算单需要确认").arg(account->account.accountName, tradingDay));
+    // Not inside the trader data's notification: the dialog runs an event
+    // loop of its own. The account may be confirmed or gone by then.
+    AccountDetailPanelWidget *panel = m_panels.accounts;
+    TraderDataManager *traderData = m_services.traderData;
+    const QString tradeId = account->tradeId;
+    QTimer::singleShot(0, panel, [panel, traderData, tradeId] {
+        TraderData *pending = traderData->getAccount(tradeId);
+        if (pending && pending->settlementUnconfirmed && pending->status == TraderStatus_Normal)
+            panel->confirmSettlementOf(pending);
+    });
 }
 
 void TradingWindowAccountFeed::orderChanged(TraderData *account, const QList<LOCOrderModel> &orders,

@@ -60,9 +60,17 @@ public:
     void accountSelectedChanged(TraderData *account, bool selected) override;
     void currentAccountChanged(TraderData *account, bool current) override;
     void tradingDayChanged(TraderData *account, const QString &tradingDay) override;
+    // As at a login: a line in the log view naming the account, and its
+    // statement shown to confirm (after this notification, from the event
+    // loop). Not while the month confirms the account's statements by
+    // itself, nor once it is confirmed.
+    void newDayStatementToConfirm(TraderData *account, const QString &tradingDay) override;
 
 private:
     void removeAccountRows(TraderData *account);
+    // Whether the account's statements confirm by themselves this month
+    // (the trader ticked "当月无需确认").
+    bool confirmsItselfThisMonth(const TraderData *account) const;
     QList<LOCInvestorPositionModel> withExchangeRates(TraderData *account,
                                                       QList<LOCInvestorPositionModel> positions) const;
     static QString orderLine(const QString &prefix, const LOCOrderModel &order);

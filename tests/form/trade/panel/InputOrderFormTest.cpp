@@ -460,6 +460,60 @@ TEST_F(InputOrderFormTest, SettlementIsConfirmedAutomaticallyInTheExemptedMonth)
     }
 }
 
+// A new day whose statement awaits the confirmation asks the trader as a
+// login does: a line in the log view naming the account, and the statement
+// shown; accepted, the confirmation goes (refused here: no unit runs). An
+// account this month confirms by itself, or one confirmed by then, is not
+// asked.
+TEST_F(InputOrderFormTest, ANewDaysStatementIsShownToConfirmAsAtALogin)
+{
+    QStringList shown;
+    std::optional<bool> decision;
+    t.services.confirmSettlementDialog = [&](QWidget *, const QString &text) {
+        shown.append(text);
+        return decision;
+    };
+    auto form = makeForm();
+    TraderData *account = t.add(1, "acc1", TraderStatus_Normal, true);
+    account->settlementInfo = QStringLiteral("新交易日的核算单");
+    const QString asked = QStringLiteral("2 账号acc1进入新的交易日20261214，核算单需要确认");
+    struct Case {
+        const char *name;
+        QString memo;
+        bool unconfirmed;
+        std::optional<bool> decision;
+        bool ask;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {"declined", "202611", true, std::nullopt, true, {}},
+        {"accepted", "202611", true, false, true, {"错误|acc1确认核算单失败！"}},
+        {"this month confirms by itself", "202612", true, false, false, {}},
+        {"confirmed by then", "202611", false, false, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        t.logs.clear();
+        t.messages.clear();
+        account->account.memo = c.memo;
+        account->settlementUnconfirmed = c.unconfirmed;
+        decision = c.decision;
+        form->newDayStatementToConfirm(account, QStringLiteral("20261214"));
+        EXPECT_TRUE(shown.isEmpty()) << "shown inside the trader data's notification";
+        if (c.ask) {
+            ASSERT_TRUE(waitFor([&] { return !shown.isEmpty(); }));
+        }
+        if (!c.messages.isEmpty()) {
+            ASSERT_TRUE(waitFor([&] { return !t.messages.isEmpty(); }));
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shown, c.ask ? QStringList{account->settlementInfo} : QStringList{});
+        EXPECT_EQ(t.logs.filter(QStringLiteral("进入新的交易日")), c.ask ? QStringList{asked} : QStringList{});
+        EXPECT_EQ(t.messages, c.messages);
+    }
+}
+
 TEST_F(InputOrderFormTest, ADestroyedWindowIsNoLongerCalled)
 {
     auto form = makeForm();

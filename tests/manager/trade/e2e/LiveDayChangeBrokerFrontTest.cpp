@@ -24,9 +24,15 @@ public:
         if (pending)
             ++confirmationsAsked;
     }
+    // With the statement the record holds as the trader is asked.
+    void newDayStatementToConfirm(TraderData *account, const QString &tradingDay) override
+    {
+        statementsToConfirm.append(tradingDay + ":" + account->settlementInfo);
+    }
 
     QStringList days;
     int confirmationsAsked = 0;
+    QStringList statementsToConfirm;
 };
 
 // The front stays connected into the next trading day while the account has
@@ -202,13 +208,17 @@ TEST_F(LiveDayChangeBrokerFrontTest, TheMarketsNewDayEndsTheRestingOrderOfTheDay
 
 // The front requires the statement of its day confirmed: the new day's
 // statement awaits it as at a login of the day. The account says so, orders
-// wait with the reason, and once confirmed they go.
+// wait with the reason, the trader is asked once the day's statement is in
+// (once: not at the login, which asks itself, nor again), and once
+// confirmed they go.
 TEST_F(LiveDayChangeBrokerFrontTest, ANewDayAsksForTheStatementsConfirmationAgain)
 {
     control("require-confirm on");
+    QSignalSpy toConfirm(manager.get(), &LOCTradeProcessManager::signalLOCTraderNewDayStatementToConfirm);
     std::shared_ptr<LOCTradeProcessUnit> unit = readyToOrder();
     ASSERT_TRUE(unit);
     ASSERT_FALSE(unit->statement().settlementConfirmRequired());
+    EXPECT_EQ(toConfirm.count(), 0) << "the login asks the trader itself";
     const int asked = days.confirmationsAsked;
     const int statements = front.received("ReqQrySettlementInfo").size();
     const QString loginStatement = view().settlementInfo;
@@ -226,10 +236,15 @@ TEST_F(LiveDayChangeBrokerFrontTest, ANewDayAsksForTheStatementsConfirmationAgai
     // The new day's statement, for the trader to read before confirming.
     EXPECT_TRUE(waitFor([&] { return front.received("ReqQrySettlementInfo").size() > statements; }));
     EXPECT_TRUE(waitFor([&] { return !view().settlementInfo.isEmpty() && view().settlementInfo != loginStatement; }));
+    // The trader is asked with the new day's statement, as at a login.
+    ASSERT_TRUE(waitFor([&] { return toConfirm.count() == 1; }));
+    EXPECT_EQ(toConfirm.at(0), (QVariantList{QStringLiteral("1"), nextDay}));
+    EXPECT_EQ(days.statementsToConfirm, QStringList{nextDay + ":" + view().settlementInfo});
 
     confirmSettlement(unit);
     EXPECT_TRUE(waitFor([&] { return !view().settlementUnconfirmed; }));
     expectAnOrderGoes();
+    EXPECT_EQ(toConfirm.count(), 1);
 }
 
 // A cancel the front answers "order not found" is followed by the engine's
@@ -325,6 +340,7 @@ TEST_F(LiveDayChangeBrokerFrontTest, AConfirmationTheFrontRecordedForTheNewDayCo
     const QString secondNewDay = frontDay();
     ASSERT_NE(secondNewDay, firstNewDay);
     const int asked = days.confirmationsAsked;
+    const int statementsAsked = days.statementsToConfirm.size();
     marketDay(secondNewDay);
     ASSERT_TRUE(waitFor([&] { return manager->tradingDayOf(QStringLiteral("1")) == secondNewDay.toInt(); }));
     EXPECT_TRUE(waitFor([&] { return days.days == (QStringList{firstNewDay, secondNewDay}); }));
@@ -332,6 +348,7 @@ TEST_F(LiveDayChangeBrokerFrontTest, AConfirmationTheFrontRecordedForTheNewDayCo
     EXPECT_FALSE(view().settlementUnconfirmed);
     EXPECT_EQ(days.confirmationsAsked, asked) << "the confirmation was asked for again";
     expectAnOrderGoes();
+    EXPECT_EQ(days.statementsToConfirm.size(), statementsAsked) << "the trader was asked for a confirmed day";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <iterator>
+#include <mutex>
 
 namespace {
 
@@ -88,6 +89,24 @@ protected:
             return figuresApart.isEmpty();
         })) << qPrintable(figuresApart);
         return working;
+    }
+
+    // The lines of the user's log view that hold the text, as the units
+    // made after the call write them.
+    std::function<int(const QString &)> userLogCounter()
+    {
+        auto lines = std::make_shared<std::pair<std::mutex, QStringList>>();
+        manager->unitOutside.userLog = [lines](int, const QString &text) {
+            std::lock_guard<std::mutex> lock(lines->first);
+            lines->second.append(text);
+        };
+        return [lines](const QString &text) {
+            std::lock_guard<std::mutex> lock(lines->first);
+            int count = 0;
+            for (const QString &line : lines->second)
+                count += line.contains(text) ? 1 : 0;
+            return count;
+        };
     }
 
     void dropped(const std::shared_ptr<LOCTradeProcessUnit> &unit)
@@ -249,6 +268,7 @@ TEST_P(TradingDayDoorTest, EveryDoorOfANewDayLeavesTheBooksOfThatDay)
     };
     ASSERT_EQ(std::size(doors), std::size(kDoors));
     SCOPED_TRACE(kDoors[GetParam()]);
+    const std::function<int(const QString &)> userLogHolds = userLogCounter();
     std::shared_ptr<LOCTradeProcessUnit> unit = readyToOrder();
     ASSERT_TRUE(unit);
     const LOCOrderModel working = aDayOfTrading(unit);
@@ -272,6 +292,12 @@ TEST_P(TradingDayDoorTest, EveryDoorOfANewDayLeavesTheBooksOfThatDay)
     // Not even for a moment, as an engine would take it.
     EXPECT_FALSE(days.workingListed.contains(working.orderKey)) << "the day before's working order was listed";
     EXPECT_EQ(days.days, QStringList{nextDay});
+    // Every door runs the day's own steps, once: the trader reads the new
+    // day in the log view whichever door brought it.
+    const QString newDayLine = QString("账号%1进入新的交易日%2").arg(account.accountName, nextDay);
+    EXPECT_TRUE(waitFor([&] { return userLogHolds(newDayLine) > 0; }));
+    EXPECT_EQ(userLogHolds(newDayLine), 1);
+    EXPECT_EQ(userLogHolds(QString("进入新的交易日%1").arg(firstDay)), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Doors, TradingDayDoorTest, ::testing::Range(0, int(std::size(kDoors))),
