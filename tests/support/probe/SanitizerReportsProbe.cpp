@@ -6,12 +6,25 @@
 // AddressSanitizer, by a leak that the check at the skip finds.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 extern "C" void __sanitizer_report_error_summary(const char *summary);
 
 namespace {
 
 // Keeps the leaked block from being optimised away; cleared, it points nowhere.
 char *volatile leaked = nullptr;
+
+// On a thread of its own, which is gone before the check: a copy of the
+// pointer left in a register or on the stack of a running thread could keep
+// the block reachable.
+void leak()
+{
+    std::thread([] {
+        leaked = new char[96];
+        leaked = nullptr;
+    }).join();
+}
 
 TEST(SanitizerReportsProbe, Skips)
 {
@@ -26,8 +39,7 @@ TEST(SanitizerReportsProbe, SkipsAfterAReport)
 
 TEST(SanitizerReportsProbe, SkipsAfterALeak)
 {
-    leaked = new char[96];
-    leaked = nullptr;
+    leak();
     GTEST_SKIP() << "skipped after a leak";
 }
 
