@@ -256,9 +256,9 @@ bool LocalDBManager::insertInTransaction(T row, int *assignedId, ErrorDetail det
 }
 
 template <class T>
-bool LocalDBManager::updateEntity(const T &entity)
+bool LocalDBManager::updateEntity(const T &entity, const QStringList &kept)
 {
-    return succeeded(SqlDao::update(entity, SqlDatabase::getDatabase()), tr("在更新过程中出现了错误"));
+    return succeeded(SqlDao::update(entity, SqlDatabase::getDatabase(), kept), tr("在更新过程中出现了错误"));
 }
 
 template <class Model>
@@ -394,26 +394,27 @@ void LocalDBManager::readAuthCode(CustomAccount &row, bool *clear, bool *outdate
 bool LocalDBManager::updateCustomAccount(const CustomAccount &account)
 {
     CustomAccount row = account;
-    const bool keepPassword = account.password_unreadable && account.account_password.isEmpty();
-    // An empty code over a stored one that no key deciphers (or whose prefix
-    // was damaged) keeps the stored one, like a password, so a later key or
-    // prefix repair can still recover it.
-    if (keepPassword || account.auth_code.isEmpty()) {
+    // A stored secret that no key reads now stays through a save that brings
+    // none, so that a later key or a repaired prefix still recovers it: its
+    // column is left out of the statement. Written back as it was read, a
+    // damaged byte of no UTF-8 character would come back as U+FFFD.
+    QStringList kept;
+    if (account.password_unreadable && account.account_password.isEmpty())
+        kept << QStringLiteral("account_password");
+    if (account.auth_code.isEmpty()) {
         bool found = false;
         const QList<CustomAccount> stored = select<CustomAccount>(
             QStringLiteral("select * from CustomAccount where id = ?"), {account.id}, &found);
         if (!found)
             return false;
-        const CustomAccount before = stored.isEmpty() ? CustomAccount() : stored.first();
-        if (keepPassword)
-            row.account_password = before.account_password;
+        const QString before = stored.isEmpty() ? QString() : stored.first().auth_code;
         QString unused;
-        if (SecretCipher::looksDamaged(before.auth_code)
-            || (SecretCipher::isEnciphered(before.auth_code) && !passwordCipher()->decipher(before.auth_code, &unused)))
-            row.auth_code = before.auth_code;
+        if (SecretCipher::looksDamaged(before)
+            || (SecretCipher::isEnciphered(before) && !passwordCipher()->decipher(before, &unused)))
+            kept << QStringLiteral("auth_code");
     }
     bool ok = true;
-    if (!keepPassword)
+    if (!kept.contains(QStringLiteral("account_password")))
         row.account_password = encryptPassword(account.account_password, &ok);
     bool authOk = true;
     if (!account.auth_code.isEmpty())
@@ -422,7 +423,7 @@ bool LocalDBManager::updateCustomAccount(const CustomAccount &account)
         LOG(ERROR) << QStringLiteral("账户密码无法加密，账户未更新");
         return false;
     }
-    return updateEntity(row);
+    return updateEntity(row, kept);
 }
 
 bool LocalDBManager::deleteCustomAccount(const CustomAccount &account)

@@ -14,6 +14,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -139,8 +140,9 @@ private:
     // the database gave it to *assignedId (when given).
     template <class T>
     bool insertInTransaction(T row, int *assignedId, ErrorDetail detail = ErrorDetail::Omitted);
+    // Every column but the key and the `kept` ones (SqlDao::update).
     template <class T>
-    bool updateEntity(const T &entity);
+    bool updateEntity(const T &entity, const QStringList &kept = {});
     // Writes the rows of every model in one transaction: all or, on a
     // failure (logged), none.
     template <class Model>

@@ -67,12 +67,14 @@ public:
         return QSqlError();
     }
 
-    // Writes every column but the key into the row chosen by the key.
+    // Writes every column but the key, and but the columns named `kept`,
+    // into the row chosen by the key; the kept ones stay as the file holds
+    // them (a text read back is no copy of its bytes where they are no UTF-8).
     template <class T>
-    static QSqlError update(const T &entity, QSqlDatabase db)
+    static QSqlError update(const T &entity, QSqlDatabase db, const QStringList &kept = {})
     {
         QSqlQuery query(db);
-        return exec(query, updateSql<T>(db), updateValues(entity));
+        return exec(query, updateSql<T>(db, kept), updateValues(entity, kept));
     }
 
     // Writes each entity as update does, the statement prepared once; stops
@@ -130,12 +132,12 @@ public:
 
 private:
     template <class T>
-    static QString updateSql(const QSqlDatabase &db)
+    static QString updateSql(const QSqlDatabase &db, const QStringList &kept = {})
     {
         const SqlEntityMapping<T> &mapping = T::mapping();
         QStringList assignments;
         for (const auto &c : mapping.columns()) {
-            if (!c.primaryKey)
+            if (!c.primaryKey && !kept.contains(c.name))
                 assignments << quoted(db, c.name) + QStringLiteral(" = ?");
         }
         return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
@@ -143,14 +145,15 @@ private:
                  quoted(db, mapping.primaryKey().name));
     }
 
-    // The values of updateSql's placeholders: every column but the key, then the key.
+    // The values of updateSql's placeholders: every column but the key and
+    // the kept ones, then the key.
     template <class T>
-    static QVariantList updateValues(const T &entity)
+    static QVariantList updateValues(const T &entity, const QStringList &kept = {})
     {
         const SqlEntityMapping<T> &mapping = T::mapping();
         QVariantList values;
         for (const auto &c : mapping.columns()) {
-            if (!c.primaryKey)
+            if (!c.primaryKey && !kept.contains(c.name))
                 values << c.get(entity);
         }
         values << mapping.primaryKey().get(entity);

@@ -1,7 +1,9 @@
 #include "manager/UserSettingManager.h"
 
+#include "manager/UserSettingsFormat.h"
 #include "util/ExitOrder.h"
 #include "util/GuiThreadAffinity.h"
+#include "util/IniValueText.h"
 #include "util/SecretCipher.h"
 
 #include <QFile>
@@ -47,11 +49,10 @@ void UserSettingManager::releaseInstance()
 UserSettingManager::UserSettingManager(const QString &settingsFile, QObject *parent)
     : QObject(parent)
     , settings(settingsFile.isEmpty()
-                       ? new QSettings(QSettings::IniFormat, QSettings::UserScope,
+                       ? new QSettings(UserSettingsFormat::format(), QSettings::UserScope,
                                        QLatin1String(kOrganisation))
-                       : new QSettings(settingsFile, QSettings::IniFormat))
+                       : new QSettings(settingsFile, UserSettingsFormat::format()))
 {
-    settings->setIniCodec("UTF-8");
     m_cipher = std::make_unique<SecretCipher>(keyFileName());
 }
 
@@ -88,34 +89,35 @@ bool UserSettingManager::isSecretValue(const QString &name)
 
 QVariant UserSettingManager::loginValue(const QString &name, const QVariant &defaultValue)
 {
-    const QVariant stored = settings->value(name, defaultValue);
-    if (!isSecretValue(name) || !settings->contains(name))
-        return stored;
-
-    const QString text = stored.toString();
-    if (SecretCipher::looksDamaged(text)) {
+    if (!isSecretValue(name))
+        return settings->value(name, defaultValue);
+    if (!settings->contains(name))
+        return defaultValue;
+    QString plain;
+    switch (readSecret(storedSecret(name), &plain)) {
+    case StoredSecret::Current:
+        return plain;
+    case StoredSecret::Older:
+        if (setLoginValue(name, plain))
+            LOG(INFO) << QStringLiteral("用户设置%1已改为新的加密方式保存").arg(name);
+        return plain;
+    case StoredSecret::Clear:
+        // Written in clear by hand or by an older client: kept out of the file from now on.
+        if (!plain.isEmpty()) {
+            LOG(INFO) << QStringLiteral("用户设置%1以明文保存，已改为加密保存").arg(name);
+            setLoginValue(name, plain);
+        }
+        return plain;
+    case StoredSecret::DamagedPrefix:
         // Enciphered over as if it were clear text, the real secret would be
         // gone for good; kept, a repaired prefix still reads it.
         LOG(ERROR) << QStringLiteral("用户设置%1像是前缀已损坏的加密值，不当作明文，按未保存处理并保留原值").arg(name);
         return defaultValue;
-    }
-    if (!SecretCipher::isEnciphered(text)) {
-        // Written in clear by someone else: keep it out of the file from now on.
-        if (!text.isEmpty()) {
-            LOG(INFO) << QStringLiteral("用户设置%1以明文保存，已改为加密保存").arg(name);
-            setLoginValue(name, text);
-        }
-        return text;
-    }
-    QString plain;
-    if (!m_cipher->decipher(text, &plain)) {
+    case StoredSecret::Undecipherable:
         LOG(ERROR) << QStringLiteral("用户设置%1无法解密，按未保存处理").arg(name);
         return defaultValue;
     }
-    // An older client's form: written again in the current one.
-    if (!SecretCipher::isCurrentForm(text) && setLoginValue(name, plain))
-        LOG(INFO) << QStringLiteral("用户设置%1已改为新的加密方式保存").arg(name);
-    return plain;
+    return defaultValue;
 }
 
 bool UserSettingManager::setLoginValue(const QString &name, const QVariant &value)
@@ -127,7 +129,17 @@ bool UserSettingManager::setLoginValue(const QString &name, const QVariant &valu
     }
     const QString plain = value.toString();
     if (plain.isEmpty()) {
-        settings->setValue(name, QString());
+        // No secret entered stands for none remembered, not for forgetting
+        // one no key reads now: that one may read again (a key put back, a
+        // prefix repaired).
+        QString unused;
+        const StoredSecret stored = settings->contains(name) ? readSecret(storedSecret(name), &unused)
+                                                             : StoredSecret::Clear;
+        if (stored == StoredSecret::DamagedPrefix || stored == StoredSecret::Undecipherable) {
+            LOG(INFO) << QStringLiteral("用户设置%1保存的值无法读取，不以空值覆盖，原值保留").arg(name);
+            return true;
+        }
+        settings->setValue(name, QByteArray());
         syncSettings();
         return true;
     }
@@ -138,9 +150,31 @@ bool UserSettingManager::setLoginValue(const QString &name, const QVariant &valu
         syncSettings();
         return false;
     }
-    settings->setValue(name, enciphered);
+    // As bytes: UserSettingsFormat writes them as they are, where any other
+    // value takes quotes and escapes.
+    settings->setValue(name, enciphered.toLatin1());
     syncSettings();
     return true;
+}
+
+QByteArray UserSettingManager::storedSecret(const QString &name) const
+{
+    const QVariant value = settings->value(name);
+    return value.userType() == QMetaType::QByteArray ? value.toByteArray() : IniValueText::written(value);
+}
+
+UserSettingManager::StoredSecret UserSettingManager::readSecret(const QByteArray &stored, QString *plain)
+{
+    const QString text = UserSettingsFormat::secretText(stored);
+    if (SecretCipher::isEnciphered(text)) {
+        if (!m_cipher->decipher(text, plain))
+            return StoredSecret::Undecipherable;
+        return SecretCipher::isCurrentForm(text) ? StoredSecret::Current : StoredSecret::Older;
+    }
+    if (SecretCipher::looksDamaged(text))
+        return StoredSecret::DamagedPrefix;
+    *plain = IniValueText::read(stored).toString();
+    return StoredSecret::Clear;
 }
 
 void UserSettingManager::syncSettings()

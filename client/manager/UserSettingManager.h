@@ -12,15 +12,17 @@ class SecretCipher;
 
 // The user's own settings: the login dialogs' remembered entries, kept in a
 // per-user INI file (organisation "FuturesVorbek" in the user's configuration
-// folder), and the per-account order-insert options the order confirmation
-// dialog remembers until the client ends (never stored).
+// folder, in UserSettingsFormat), and the per-account order-insert options
+// the order confirmation dialog remembers until the client ends (never
+// stored).
 //
 // The remembered login password and authentication code never reach the file
 // in clear: loginValue/setLoginValue encipher them (SecretCipher) under a
 // random per-user key kept beside the settings file, readable by the owner
-// only. Dialogs therefore read and write the
-// remembered login entries through loginValue/setLoginValue, not through
-// `settings` directly.
+// only. They are judged by the bytes the file holds (UserSettingsFormat hands
+// them out as such), never by what Qt's reading of an INI value would make of
+// them. Dialogs therefore read and write the remembered login entries through
+// loginValue/setLoginValue, not through `settings` directly.
 //
 // Threads: GUI thread only; no lock.
 class UserSettingManager : public QObject
@@ -71,10 +73,11 @@ public:
     // returned and stored again in the current form. An entry that cannot be
     // deciphered, or that has the shape of an enciphered one with a damaged
     // prefix (SecretCipher::looksDamaged), gives the default and stays in
-    // the file as it is (logged).
+    // the file byte for byte (logged).
     QVariant loginValue(const QString &name, const QVariant &defaultValue = QVariant());
     // Stores at once; the secret entries enciphered. A secret that cannot be
     // enciphered (no usable key) is not stored at all and false is returned.
+    // An empty secret leaves a stored one that cannot be read as it is.
     bool setLoginValue(const QString &name, const QVariant &value);
     static bool isSecretValue(const QString &name);
 
@@ -85,6 +88,12 @@ public:
     QSettings *settings;
 
 private:
+    enum class StoredSecret { Current, Older, Clear, DamagedPrefix, Undecipherable };
+
+    // The bytes of a secret as the file holds them, or as it would hold a
+    // value set through `settings` and not yet read back.
+    QByteArray storedSecret(const QString &name) const;
+    StoredSecret readSecret(const QByteArray &stored, QString *plain);
     void syncSettings();
 
     std::unique_ptr<SecretCipher> m_cipher;

@@ -2,6 +2,7 @@
 
 #include "support/LogCapture.h"
 #include "support/OlderSecretForm.h"
+#include "support/QtIniFormat.h"
 #include "util/SecretCipher.h"
 
 #include <QFile>
@@ -214,10 +215,12 @@ TEST_F(UserSettingPersistenceTest, ASecretWithADamagedPrefixIsKeptAsItIs)
                                    QStringLiteral("aes2") + genuine.mid(5)}) {
         SCOPED_TRACE(damaged.left(5).toStdString());
         {
-            QSettings file(configHome.filePath(QStringLiteral("FuturesVorbek.ini")), QSettings::IniFormat);
-            file.setValue(UserSettingManager::kLoginPassword, damaged);
+            // As the bytes of the file, which the format hands out as they are.
+            UserSettingManager writer;
+            writer.settings->setValue(UserSettingManager::kLoginPassword, damaged.toLatin1());
         }
         const QByteArray before = settingsFileContent();
+        ASSERT_TRUE(before.contains("\nlogin_password_1=" + damaged.toLatin1() + "\n"));
         UserSettingManager manager;
         LogCapture log;
         for (int read = 0; read < 2; ++read) {
@@ -226,11 +229,11 @@ TEST_F(UserSettingPersistenceTest, ASecretWithADamagedPrefixIsKeptAsItIs)
         }
         EXPECT_EQ(log.countAt(QStringLiteral("像是前缀已损坏的加密值"), LogCapture::Error), 2);
         EXPECT_EQ(settingsFileContent(), before);
-        EXPECT_EQ(manager.settings->value(UserSettingManager::kLoginPassword).toString(), damaged);
+        EXPECT_EQ(manager.settings->value(UserSettingManager::kLoginPassword).toByteArray(), damaged.toLatin1());
     }
     {
-        QSettings file(configHome.filePath(QStringLiteral("FuturesVorbek.ini")), QSettings::IniFormat);
-        file.setValue(UserSettingManager::kLoginPassword, genuine);
+        UserSettingManager writer;
+        writer.settings->setValue(UserSettingManager::kLoginPassword, genuine.toLatin1());
     }
     UserSettingManager repaired;
     EXPECT_EQ(repaired.loginValue(UserSettingManager::kLoginPassword).toString(), password);
@@ -238,6 +241,87 @@ TEST_F(UserSettingPersistenceTest, ASecretWithADamagedPrefixIsKeptAsItIs)
     EXPECT_EQ(repaired.loginValue(UserSettingManager::kLoginPassword).toString(), QStringLiteral("aes2024!"));
     EXPECT_FALSE(settingsFileContent().contains("aes2024!"));
     EXPECT_TRUE(SecretCipher::isCurrentForm(repaired.settings->value(UserSettingManager::kLoginPassword).toString()));
+}
+
+// A file an older client wrote through Qt's own format loads: its settings
+// as Qt read them, its secrets in the older cipher, in the current one
+// (quoted by Qt when its base64 ends in '=') and in clear, quotes and
+// escapes and all; the older and the clear ones are stored again enciphered.
+TEST_F(UserSettingPersistenceTest, AFileAnOlderClientWroteLoads)
+{
+    const QByteArray oldKey = OlderSecretForm::key();
+    const QString file = configHome.filePath(QStringLiteral("FuturesVorbek.ini"));
+    ASSERT_TRUE(OlderSecretForm::writeKeyFile(file + QStringLiteral(".key"), oldKey));
+    const QString clearCode = QStringLiteral(" code;\"1\",\\x ");
+    QtIniFormat qt(configHome.path());
+    {
+        QFile stored(file);
+        ASSERT_TRUE(stored.open(QIODevice::WriteOnly));
+        stored.write(qt.written({
+            {QLatin1String(UserSettingManager::kSaveLoginSingleAccountPassword), 1},
+            {QLatin1String(UserSettingManager::kLoginAccount), QStringLiteral("880001")},
+            {QLatin1String(UserSettingManager::kLoginPassword), OlderSecretForm::encipher(QStringLiteral("旧口令;1"), oldKey)},
+            {QLatin1String(UserSettingManager::kLoginAuthCode), clearCode},
+            {QStringLiteral("login_phone"), QStringLiteral("880001;202612")},
+        }));
+    }
+    {
+        UserSettingManager manager;
+        EXPECT_EQ(manager.loginValue(UserSettingManager::kSaveLoginSingleAccountPassword).toInt(), 1);
+        EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginAccount).toString(), QStringLiteral("880001"));
+        EXPECT_EQ(manager.loginValue(QStringLiteral("login_phone")).toString(), QStringLiteral("880001;202612"));
+        EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginPassword).toString(), QStringLiteral("旧口令;1"));
+        EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginAuthCode).toString(), clearCode);
+    }
+    const QByteArray stored = settingsFileContent();
+    EXPECT_FALSE(stored.contains("aes1:"));
+    EXPECT_FALSE(stored.contains("code;"));
+    UserSettingManager restarted;
+    EXPECT_EQ(restarted.loginValue(UserSettingManager::kLoginPassword).toString(), QStringLiteral("旧口令;1"));
+    EXPECT_EQ(restarted.loginValue(UserSettingManager::kLoginAuthCode).toString(), clearCode);
+    EXPECT_EQ(restarted.loginValue(QStringLiteral("login_phone")).toString(), QStringLiteral("880001;202612"));
+}
+
+// A login that remembers no secret (an empty field) does not write over one
+// stored that no key reads now, damaged or under a lost key: it may read
+// again. Over one that reads, it stores none.
+TEST_F(UserSettingPersistenceTest, AnEmptySecretLeavesOneThatCannotBeReadAsItIs)
+{
+    QByteArray genuine;
+    {
+        UserSettingManager manager;
+        ASSERT_TRUE(manager.setLoginValue(UserSettingManager::kLoginAuthCode, QStringLiteral("AUTH0001")));
+        genuine = manager.settings->value(UserSettingManager::kLoginAuthCode).toByteArray();
+        EXPECT_TRUE(manager.setLoginValue(UserSettingManager::kLoginAuthCode, QString()));
+        EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginAuthCode, QStringLiteral("none")).toString(), QString());
+    }
+    EXPECT_TRUE(settingsFileContent().contains("\nlogin_authcode=\n"));
+    const QByteArray damaged = "aes2\n" + genuine.mid(5);
+    QString keyFile;
+    for (const QByteArray &unreadable : {damaged, genuine}) {
+        SCOPED_TRACE(unreadable.left(5).toPercentEncoding().constData());
+        {
+            UserSettingManager writer;
+            writer.settings->setValue(UserSettingManager::kLoginAuthCode, unreadable);
+            keyFile = writer.keyFileName();
+        }
+        // The genuine one goes under a key file lost.
+        if (unreadable == genuine) {
+            ASSERT_TRUE(QFile::rename(keyFile, keyFile + QStringLiteral(".aside")));
+        }
+        const QByteArray before = settingsFileContent();
+        {
+            UserSettingManager manager;
+            LogCapture log;
+            EXPECT_TRUE(manager.setLoginValue(UserSettingManager::kLoginAuthCode, QString()));
+            EXPECT_EQ(log.countAt(QStringLiteral("不以空值覆盖"), LogCapture::Info), 1);
+        }
+        EXPECT_EQ(settingsFileContent(), before);
+    }
+    ASSERT_TRUE(QFile::remove(keyFile));
+    ASSERT_TRUE(QFile::rename(keyFile + QStringLiteral(".aside"), keyFile));
+    UserSettingManager recovered;
+    EXPECT_EQ(recovered.loginValue(UserSettingManager::kLoginAuthCode).toString(), QStringLiteral("AUTH0001"));
 }
 
 TEST_F(UserSettingPersistenceTest, SecretWithLostKeyReadsAsDefault)

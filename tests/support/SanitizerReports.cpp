@@ -8,15 +8,16 @@ namespace {
 std::atomic<int> reports{0};
 } // namespace
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // Each sanitizer ends every report it prints with this call; its own version
-// prints the summary line, and so does this one.
+// prints the summary line, and so does this one. Defined in every build: one
+// without a sanitizer never calls it (SanitizerReportsTest does, through its
+// probe), and one with UndefinedBehaviorSanitizer alone, which no macro
+// names, has its reports counted too.
 extern "C" void __sanitizer_report_error_summary(const char *summary)
 {
     reports.fetch_add(1);
     std::fprintf(stderr, "%s\n", summary);
 }
-#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" int __lsan_do_recoverable_leak_check();

@@ -16,8 +16,8 @@
 //
 // Every report is counted where each sanitizer hands on its summary line
 // (`__sanitizer_report_error_summary`, defined beside this class): suppressed
-// reports print none and are not counted. A build without a sanitizer counts
-// nothing.
+// reports print none and are not counted. In a build without a sanitizer
+// nothing reports but a test's own call.
 class SanitizerReports : public ::testing::EmptyTestEventListener
 {
 public:

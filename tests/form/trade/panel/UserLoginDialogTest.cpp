@@ -5,6 +5,9 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -207,4 +210,52 @@ TEST_F(UserLoginDialogTest, MultiAccountLoginUnderAUserName)
     // It opens on the page of the last login.
     auto *tabsAgain = child<QTabWidget>(again, "tabWidget");
     EXPECT_EQ(tabsAgain->tabText(tabsAgain->currentIndex()), QStringLiteral("多账户登录"));
+}
+
+// A remembered password whose "aes2:" prefix was damaged in the settings file
+// fills no field: a ';' or ',' in its place, a line break, a quote or a byte
+// of no UTF-8 character once made it read as "aes2", "ae" or nothing, and
+// that was filled in as the password. With the byte put back it fills the
+// field again.
+TEST_F(UserLoginDialogTest, APasswordDamagedInTheFileFillsNoField)
+{
+    UserSettingManager &settings = environment->userSettings;
+    settings.setLoginValue(UserSettingManager::kSaveLoginSingleAccountPassword, 1);
+    settings.setLoginValue(UserSettingManager::kLoginAccount, QStringLiteral("880001"));
+    settings.setLoginValue(UserSettingManager::kLoginPassword, QStringLiteral("sim12"));
+    const QString path = settings.settings->fileName();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray genuine = file.readAll();
+    file.close();
+    const int prefix = genuine.indexOf("login_password_1=aes2:") + 17;
+    ASSERT_GT(prefix, 16);
+    QDateTime written = QFileInfo(path).lastModified();
+    // The file as it stands from now on; a time of its own makes the settings
+    // read it again (Qt takes a file of the same size and time as unchanged).
+    const auto store = [&](const QByteArray &text) {
+        QFile stored(path);
+        ASSERT_TRUE(stored.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(stored.write(text), text.size());
+        written = written.addSecs(10);
+        ASSERT_TRUE(stored.setFileTime(written, QFileDevice::FileModificationTime));
+        stored.close();
+        settings.settings->sync();
+    };
+    const struct {
+        int place;
+        char byte;
+    } damages[] = {{4, ';'}, {4, ','}, {4, '\n'}, {2, '\r'}, {0, ';'}, {0, '"'}, {1, '\xe9'}, {3, '\\'}};
+    for (const auto &damage : damages) {
+        SCOPED_TRACE(QByteArray(1, damage.byte).toPercentEncoding().constData());
+        QByteArray damaged = genuine;
+        damaged[prefix + damage.place] = damage.byte;
+        store(damaged);
+        UserLoginDialog dialog;
+        EXPECT_EQ(child<QLineEdit>(dialog, "userName")->text(), QStringLiteral("880001"));
+        EXPECT_EQ(child<QLineEdit>(dialog, "Password")->text(), QString());
+    }
+    store(genuine);
+    UserLoginDialog dialog;
+    EXPECT_EQ(child<QLineEdit>(dialog, "Password")->text(), QStringLiteral("sim12"));
 }
