@@ -132,13 +132,15 @@ void BaseStrategy::doStop(QString reason)
         killTimer(timerId);
         timerId = -1;
     }
+    // In the log file before the stopped state is published: whoever sees
+    // the strategy stopped finds its reason there already.
+    logStop(reason);
     editModel([&reason](StrategyModel &m) {
         m.status = StrategyStatus_Stopped;
         m.stopTime = QTime::currentTime();
         m.stopReason = reason;
     });
     addLog(QStringLiteral("策略已经停止"));
-    logStop(reason);
     followAfterStop();
     emit signalStatusChanged(strategyId());
     quitWhenIdle();
