@@ -209,9 +209,17 @@ void LocalTimeCondOrderManager::initSetTimeCondOrderList(const QList<LocalTimeCo
 {
     orders.clear();
     const int tradingDay = m_services.tradingDay().toInt();
+    // Without any reference data nothing can be judged: an empty table must
+    // not expire every stored order. The checks expire a day order of an
+    // earlier day all the same, and leave one of an unknown instrument unsent.
+    const bool referenceData = !instruments().instruments().isEmpty();
     for (LocalTimeCondOrderModel order : stored) {
         bool known = false;
         const InstrumentModel instrument = instruments().getInstrument(order.instrumentId, &known);
+        if (!known && !referenceData) {
+            orders.append(order);
+            continue;
+        }
         if (!known) {
             order.condOrderState = LocalCondOrderState_Expired;
             write(order);

@@ -18,14 +18,14 @@ class InstrumentQuoteModel;
 // plain frame allocates nothing; a compressed one allocates for its
 // inflation.
 //
-// It reads what MarketFrameCodec::decodeFrame and
-// MarketPushInstrumentQuoteMessage (or, for the overseas connection,
-// MarketPushOuterInstrumentQuoteMessage) read from the same frame, under the
-// same rules: the frame's budget, then the compressed payload's, the
-// reader's grammar, a byte order mark skipped, repeated keys refused, numbers
-// as the reader gives them, a price beyond what a float holds refused. A
-// frame the connection would drop is refused; one it would merge is merged
-// the same way.
+// It reads what a tree of the frame (PushFrameDecoder's, for a message class
+// without a payload sink) and MarketPushInstrumentQuoteMessage (or, for the
+// overseas connection, MarketPushOuterInstrumentQuoteMessage) read from the
+// same frame, under the same rules: the frame's budget, then the compressed
+// payload's, the reader's grammar, a byte order mark skipped, repeated keys
+// refused, numbers as the reader gives them, a price beyond what a float
+// holds refused. A frame the connection would drop is refused; one it would
+// merge is merged the same way.
 //
 // One decoder per connection, used on the thread that reads it.
 class QuotePushDecoder : private JsonReader::Sink

@@ -305,6 +305,26 @@ TEST_F(LocalTimeCondOrderManagerTest, LoadingExpiresStaleOrders)
     EXPECT_EQ(log.count(QStringLiteral("初始化从数据库获取价格条件单model时，获取到过期合约：xx9999")), 1);
 }
 
+// Reference data not loaded yet judges nothing: every stored order stays as
+// it was stored, and a day order of an earlier day ends at the first check.
+TEST_F(LocalTimeCondOrderManagerTest, LoadingWithoutReferenceDataExpiresNothing)
+{
+    manager.reset();
+    referenceData = &noInstruments;
+    LocalTimeCondOrderModel yesterday = dayOrder("rb2405", "10:00:00");
+    yesterday.tradingDay = 20240102;
+    LocalTimeCondOrderModel unknown = order("xx9999", "10:00:00");
+    for (LocalTimeCondOrderModel model : {yesterday, unknown})
+        ASSERT_TRUE(LocalDBManager::instance()->insertLocalTimeCond(&model));
+    startManager();
+    EXPECT_EQ(rows(), (QStringList{"1|0|1", "2|0|1"}));
+    EXPECT_EQ(reports->shown().size(), 2);
+    EXPECT_EQ(log.count(QStringLiteral("获取到过期合约")), 0);
+    tick("2024-01-03T10:00:00");
+    EXPECT_EQ(rows(), (QStringList{"1|2|1", "2|0|1"}));
+    EXPECT_EQ(sentCount(), 0);
+}
+
 TEST_F(LocalTimeCondOrderManagerTest, ChangesAndDeletionsOfFiredOrdersOnlyLog)
 {
     add(order("rb2405", "09:05:00"));

@@ -98,6 +98,7 @@ protected:
     {
         LocalTimeCondOrderManager::Services services;
         static_cast<CondOrderManagers &>(services) = managers();
+        services.instruments = referenceData;
         services.clock = [this] { return QDateTime::fromMSecsSinceEpoch(nowMs.load()); };
         services.loggedIn = [this] { return loggedIn.load(); };
         services.tradingDay = [this] { return marketDay.load() > 0 ? QString::number(marketDay.load()) : QString(); };
@@ -370,6 +371,10 @@ protected:
     std::vector<SnapshotCall> snapshotCalls;
     LocalTimeCondOrderManager::SnapshotReply primaryReply;
     LocalTimeCondOrderManager::SnapshotReply backupReply;
+    // The reference data the next manager started reads: the fixture's, or
+    // a table that holds nothing yet.
+    MarketInstrumentManager noInstruments;
+    MarketInstrumentManager *referenceData = &instruments;
     std::unique_ptr<LocalTimeCondOrderManager> manager;
     // Lives on the manager's thread; one per manager.
     std::unique_ptr<EngineReports> reports;
