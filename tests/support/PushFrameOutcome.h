@@ -23,7 +23,7 @@
 // A frame of the market-data long connection read both ways a frame can be
 // read into its message: in one pass by the frame decoder, and as a tree of
 // Qt's types handed to MarketMessageBase::fromJson, which the message
-// classes read as their Parts describe. For the tests and the fuzz target
+// classes read field by field. For the tests and the fuzz target
 // that hold the two to one outcome.
 namespace PushFrameOutcome {
 
