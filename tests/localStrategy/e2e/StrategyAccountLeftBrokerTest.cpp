@@ -1,7 +1,7 @@
 #include "StrategyBrokerFixture.h"
 #include "StrategyKind.h"
 
-#include <QMetaObject>
+#include "support/ThreadCall.h"
 
 namespace {
 
@@ -41,10 +41,17 @@ protected:
             << strategy().logs.join('\n').toStdString();
     }
 
+    // On the manager's thread, which owns the strategies and frees them.
     void tableTurn()
     {
-        QMetaObject::invokeMethod(strategies.get(), [this] { strategies->tableTurn(); },
-                                  Qt::BlockingQueuedConnection);
+        ThreadCall::run(strategies.get(), [this] { strategies->tableTurn(); });
+    }
+
+    bool releasable(BaseStrategy *strategy)
+    {
+        bool releasable = false;
+        ThreadCall::run(strategies.get(), [&] { releasable = strategy->isReleasable(); });
+        return releasable;
     }
 
     // Once its thread has ended, the next turn of the table timer takes it
@@ -53,7 +60,7 @@ protected:
     {
         BaseStrategy *stopped = strategies->strategyById(0);
         ASSERT_TRUE(stopped);
-        ASSERT_TRUE(waitFor([&] { return stopped->isReleasable(); })) << strategy().logs.join('\n').toStdString();
+        ASSERT_TRUE(waitFor([&] { return releasable(stopped); })) << strategy().logs.join('\n').toStdString();
         tableTurn();
         EXPECT_TRUE(strategies->strategyModels().isEmpty());
         EXPECT_TRUE(waitFor([&] { return !row.logs.isEmpty() && row.logs.last().endsWith(lastWords); }))
