@@ -233,13 +233,18 @@ TEST_F(UserLoginDialogTest, APasswordDamagedInTheFileFillsNoField)
     QDateTime written = QFileInfo(path).lastModified();
     // The file as it stands from now on; a time of its own makes the settings
     // read it again (Qt takes a file of the same size and time as unchanged).
+    // The bytes are flushed before the time is set: written at close, they
+    // would stamp the file with the clock's coarse tick, which two stores a
+    // few milliseconds apart can share.
     const auto store = [&](const QByteArray &text) {
         QFile stored(path);
         ASSERT_TRUE(stored.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ASSERT_EQ(stored.write(text), text.size());
+        ASSERT_TRUE(stored.flush());
         written = written.addSecs(10);
         ASSERT_TRUE(stored.setFileTime(written, QFileDevice::FileModificationTime));
         stored.close();
+        ASSERT_EQ(QFileInfo(path).lastModified(), written);
         settings.settings->sync();
     };
     const struct {
