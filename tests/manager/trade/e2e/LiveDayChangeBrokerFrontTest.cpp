@@ -239,6 +239,8 @@ TEST_F(LiveDayChangeBrokerFrontTest, ANewDayAsksForTheStatementsConfirmationAgai
     // The trader is asked with the new day's statement, as at a login.
     ASSERT_TRUE(waitFor([&] { return toConfirm.count() == 1; }));
     EXPECT_EQ(toConfirm.at(0), (QVariantList{QStringLiteral("1"), nextDay}));
+    // The trader data hears the manager's signal queued, after the spy.
+    ASSERT_TRUE(waitFor([&] { return !days.statementsToConfirm.isEmpty(); }));
     EXPECT_EQ(days.statementsToConfirm, QStringList{nextDay + ":" + view().settlementInfo});
 
     confirmSettlement(unit);
