@@ -7,13 +7,13 @@
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/RiskSettingManager.h"
 #include "manager/trade/TraderDataManager.h"
+#include "support/SqliteTool.h"
 #include "support/WaitFor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -253,9 +253,7 @@ TEST_F(LocalAutoStopLossDialogTest, CancelLeavesTheEngineAlone)
 
 TEST_F(LocalAutoStopLossDialogTest, FailedSaveIsReportedAndTheDialogStaysOpen)
 {
-    QProcess sqlite;
-    sqlite.start("sqlite3", {databasePath(), "drop table LocalAutoStopLoss"});
-    ASSERT_TRUE(sqlite.waitForFinished(60000));
+    SqliteTool::output(databasePath(), QStringLiteral("drop table LocalAutoStopLoss"));
     auto dialog = open();
     edit(*dialog, "rb", 0, 0, 5, 0, 0, 0, 0, false);
     press(*dialog, "pushButton");

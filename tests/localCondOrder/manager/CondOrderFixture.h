@@ -11,11 +11,11 @@
 #include "model/InstrumentQuoteModel.h"
 #include "model/LocalTimeCondOrderModel.h"
 #include "support/LogCapture.h"
+#include "support/SqliteTool.h"
 #include "util/DataDirectory.h"
 
 #include <QDir>
 #include <QMetaType>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -112,11 +112,8 @@ protected:
     // Rows of the database file as the sqlite3 program reads them.
     QStringList sqlite(const QString &sql) const
     {
-        QProcess process;
-        process.start(QStringLiteral("sqlite3"), {QDir(dir.path()).filePath(QStringLiteral("client.sqlite")), sql});
-        if (!process.waitForFinished(60000))
-            return {QStringLiteral("sqlite3 did not finish")};
-        return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return SqliteTool::output(QDir(dir.path()).filePath(QStringLiteral("client.sqlite")), sql)
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     QTemporaryDir dir;

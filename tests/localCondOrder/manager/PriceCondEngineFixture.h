@@ -8,10 +8,9 @@
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/RiskSettingManager.h"
 #include "manager/trade/TraderDataManager.h"
+#include "support/SqliteTool.h"
 #include "support/ThreadCall.h"
 #include "support/WaitFor.h"
-
-#include <QProcess>
 
 #include <atomic>
 #include <functional>
@@ -419,13 +418,7 @@ public:
     }
 
     // The sqlite3 tool's answer, rows on lines, columns split by "|".
-    QString sqlite(const QString &sql)
-    {
-        QProcess process;
-        process.start("sqlite3", {databasePath(), sql});
-        process.waitForFinished(60000);
-        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    }
+    QString sqlite(const QString &sql) { return SqliteTool::output(databasePath(), sql).trimmed(); }
 
     std::vector<int> snapshot(const std::vector<int> &list)
     {

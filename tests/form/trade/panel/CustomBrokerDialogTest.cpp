@@ -2,6 +2,7 @@
 
 #include "form/trade/panel/TradeDialogFixture.h"
 #include "support/PythonSimulatorProcess.h"
+#include "support/SqliteTool.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -50,13 +51,10 @@ protected:
     // One row of the CustomBroker table as the sqlite3 program prints it.
     QString sqliteRows() const
     {
-        QProcess sqlite;
-        sqlite.start(QStringLiteral("sqlite3"),
-                     {databasePath(), QStringLiteral("SELECT broker_cd, broker_name, server_type, trade_address, "
-                                                     "custom_flag, broker_tab FROM CustomBroker ORDER BY id;")});
-        if (!sqlite.waitForFinished(60000))
-            return QStringLiteral("sqlite3 did not finish");
-        return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
+        return SqliteTool::output(databasePath(), QStringLiteral("SELECT broker_cd, broker_name, server_type, "
+                                                                 "trade_address, custom_flag, broker_tab "
+                                                                 "FROM CustomBroker ORDER BY id;"))
+            .trimmed();
     }
 };
 

@@ -11,11 +11,11 @@
 #include "manager/trade/TraderDataManager.h"
 #include "support/LocalHttpServer.h"
 #include "support/SavedMarketServers.h"
+#include "support/SqliteTool.h"
 #include "util/DataDirectory.h"
 #include "util/MarketServerAddress.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -202,12 +202,7 @@ protected:
     // rather than reading nothing.
     QString sqlite(const QString &sql) const
     {
-        QProcess process;
-        process.start(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".timeout 10000"),
-                                                  QDir(dataDir.path()).filePath(QStringLiteral("client.sqlite")), sql});
-        if (!process.waitForFinished(60000))
-            return QStringLiteral("sqlite3 did not finish");
-        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+        return SqliteTool::output(QDir(dataDir.path()).filePath(QStringLiteral("client.sqlite")), sql).trimmed();
     }
 
     // Set before SetUp: the market as the demo runs it, the simulator's own
