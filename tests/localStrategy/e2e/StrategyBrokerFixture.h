@@ -38,9 +38,14 @@ protected:
 
     void TearDown() override
     {
-        strategies.reset();
+        // The account stops first: each request a strategy still has in
+        // flight completes then, on that strategy's thread while it still
+        // runs, and its wrapper is freed there. Strategies ended first left
+        // the answers to their last sends for threads that had gone, and
+        // those wrappers and commands were never freed.
         if (unit)
             manager->stopTrading({demoAccount(1, 1)}, {});
+        strategies.reset();
         traderData.reset();
         TradeEngineFixture::TearDown();
     }
