@@ -154,6 +154,17 @@ public:
     // Stores the engine's order after the rows kept so far, so that an
     // order's later state wins.
     bool write(const Order &row) { return m_store.write(row); }
+    // The engine's own change that holds whatever the database says (the
+    // other half of a pair that went): stored now, or kept and written again
+    // at the retry pace and noted meanwhile, so that a start holds the
+    // order for the trader rather than arming it.
+    void writeOwn(const Order &row)
+    {
+        if (m_store.write(row))
+            return;
+        m_store.note(row.id);
+        m_store.keep(row);
+    }
     // The engine's thread ends: what is kept is written once more.
     void threadEnding() { m_store.threadEnding(); }
 

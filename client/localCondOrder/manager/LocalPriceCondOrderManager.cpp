@@ -382,6 +382,11 @@ void LocalPriceCondOrderManager::updateLocalPriceCondOrderModelSlot(LocalPriceCo
 
 void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelSlot(int id)
 {
+    remove(id, false);
+}
+
+void LocalPriceCondOrderManager::remove(int id, bool own)
+{
     const int index = inFlight(id) ? -1 : working.indexOf(id);
     if (index < 0) {
         LOG(ERROR) << QStringLiteral("删除价格条件单时，未能找到id：%1的Model,有可能是已经触发了引起的...").arg(id);
@@ -389,7 +394,9 @@ void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelSlot(int id)
     }
     LocalPriceCondOrderModel deleted = working.at(index);
     deleted.isValid = 0;
-    if (!write(deleted)) {
+    if (own) {
+        firing.writeOwn(deleted);
+    } else if (!write(deleted)) {
         LOG(ERROR) << "删除价格条件单时，更新数据库数据时失败...";
         return;
     }

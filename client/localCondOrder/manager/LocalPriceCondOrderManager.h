@@ -255,6 +255,10 @@ private:
     bool pairInFlight(const LocalPriceCondOrderModel &order) const;
     // Removes the working entry at index and releases its instrument.
     void takeOut(int index);
+    // Deletes the working order: the trader's delete leaves it working when
+    // the database refuses; the engine's own (the other half of a pair that
+    // went) takes it out all the same, its row kept and written again.
+    void remove(int id, bool own);
     // The trading day the account's orders are judged by (CondOrderDays).
     int dayOf(const QString &tradeId, int marketDay) const;
     // Whether the order has expired: its instrument by the market's day, a

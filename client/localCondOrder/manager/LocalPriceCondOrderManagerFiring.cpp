@@ -97,8 +97,10 @@ void LocalPriceCondOrderManager::firingTaken(const LocalPriceCondOrderModel &ord
         if (other.stopLossProfitOrderId == order.stopLossProfitOrderId && other.id != order.id
             && other.compareCond != order.compareCond) {
             qDebug() << "删除关联的其他条件单:" << other.id;
-            // At once, before a quote may find the other half free.
-            deleteLocalPriceCondOrderModelSlot(other.id);
+            // At once, before a quote may find the other half free, and
+            // whether or not the database takes the write: the position it
+            // guarded is being closed.
+            remove(other.id, true);
             break;
         }
     }

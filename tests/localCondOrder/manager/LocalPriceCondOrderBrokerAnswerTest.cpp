@@ -223,6 +223,53 @@ TEST_F(BrokerAnswerTest, QuotesDuringARegistrationFindNoChangeHalfDone)
                             {id, LocalCondOrderState_Triggered}}));
 }
 
+// The broker took the stop-loss while the database refused every write: its
+// take-profit goes all the same and never fires for the lots being closed,
+// its deletion written once the database takes writes again. A start before
+// that holds it for the trader rather than arming it.
+TEST_F(BrokerAnswerTest, APairsOtherHalfGoesWhenItsDeleteCannotBeStored)
+{
+    for (const bool writableBeforeExit : {true, false}) {
+        SCOPED_TRACE(writableBeforeExit ? "writable before the exit" : "refusing until the exit");
+        clockMs += 3600 * 1000;
+        storeRetry = {20, 100};
+        sqlite("delete from LocalPriceCond");
+        startEngine();
+        const auto [sl, tp] = addPair();
+        sqlite("create trigger refuseAll before update on LocalPriceCond begin select raise(abort, 'disk full'); end;");
+        port.clear();
+        push(quote(3300));
+        ASSERT_EQ(port.inserts().size(), 1u);
+        brokerTakes(port.inserts().front());
+        EXPECT_EQ(snapshot(deleted), std::vector<int>{tp});
+        push(quote(3700));
+        EXPECT_EQ(port.inserts().size(), 1u) << "the take-profit fired for lots the stop-loss closes";
+        EXPECT_EQ(rows(sl, tp), QStringLiteral("%1|0|1|0\n%2|0|1|0").arg(sl).arg(tp));
+        if (writableBeforeExit) {
+            sqlite("drop trigger refuseAll");
+            EXPECT_TRUE(waitFor([&] { return rows(sl, tp) == QStringLiteral("%1|1|1|0\n%2|0|0|0").arg(sl).arg(tp); }))
+                << qPrintable(rows(sl, tp));
+        }
+        engine.reset();
+        sqlite("drop trigger if exists refuseAll");
+
+        port.clear();
+        startEngine();
+        engine->startPriceCondOrderThread();
+        drain();
+        push(quote(3700));
+        EXPECT_TRUE(port.inserts().empty());
+        const QString held = writableBeforeExit ? QStringLiteral("%1|0|0|0") : QStringLiteral("%1|3|1|0");
+        const QString row =
+            QStringLiteral("select id, CONDORDERSTATE, ISVALID, firingRef from LocalPriceCond where id = %1").arg(tp);
+        EXPECT_TRUE(waitFor([&] { return sqlite(row) == held.arg(tp); })) << qPrintable(sqlite(row));
+        engine.reset();
+        std::lock_guard<std::mutex> lock(signalMutex);
+        deleted.clear();
+        states.clear();
+    }
+}
+
 // An order the broker refuses for want of funds is paused at once, with the
 // reason on its row: sent on the next quote it would be refused again. One
 // refused for another reason again and again is paused at the third refusal
