@@ -22,6 +22,7 @@
 
 #include <easylogging++.h>
 
+#include <QHash>
 #include <QTimerEvent>
 
 
@@ -84,14 +85,7 @@ LocalStrategyManager::Services withDefaults(LocalStrategyManager::Services servi
     if (!services.loggedOut) {
         LOCTradeProcessManager *engine = services.engine;
         services.loggedOut = [engine](const QString &tradeId) {
-            const std::shared_ptr<LOCTradeProcessUnit> unit =
-                (engine ? engine : LOCTradeProcessManager::instance())->findUnit(tradeId);
-            // The trader's stop leaves the unit stopped and not reconnecting;
-            // one that lost its broker is marked reconnecting, and the unit
-            // check starts it again. Without a unit (a restart that failed, or
-            // one paused for the servers' maintenance) it is to come back.
-            return unit && unit->lifecycle().unitState() == LOCTradeProcessUnit::UnitState_Disconnected
-                   && !unit->lifecycle().reconnecting();
+            return LocalStrategyManager::loggedOutAt(engine ? *engine : *LOCTradeProcessManager::instance(), tradeId);
         };
     }
     if (!services.cancelOrder) {
@@ -105,6 +99,21 @@ LocalStrategyManager::Services withDefaults(LocalStrategyManager::Services servi
     return services;
 }
 } // namespace
+
+bool LocalStrategyManager::loggedOutAt(LOCTradeProcessManager &engine, const QString &tradeId)
+{
+    // The trader's stop leaves the unit stopped and not reconnecting; one
+    // that lost its broker is marked reconnecting, and the unit check starts
+    // it again. A unit stopped for the servers' maintenance, or one whose
+    // restart failed, is to come back. Any other account without a unit has
+    // gone: the unit check drops a stopped unit outside the trading hours.
+    if (engine.comesBack(tradeId))
+        return false;
+    const std::shared_ptr<LOCTradeProcessUnit> unit = engine.findUnit(tradeId);
+    return !unit
+           || (unit->lifecycle().unitState() == LOCTradeProcessUnit::UnitState_Disconnected
+               && !unit->lifecycle().reconnecting());
+}
 
 LocalStrategyManager *LocalStrategyManager::instance()
 {
@@ -564,6 +573,9 @@ void LocalStrategyManager::timerEvent(QTimerEvent *event)
 
 void LocalStrategyManager::tableTurn()
 {
+    // Whether each account has left, asked once a turn however many of its
+    // strategies run.
+    QHash<QString, QString> leftAccounts;
     for (BaseStrategy *strategy : registrySnapshot()) {
         // Asked first: once its thread has ended, the strategy's last change
         // is seen below and reaches the table before the strategy goes.
@@ -573,7 +585,11 @@ void LocalStrategyManager::tableTurn()
         if (!releasable) {
             const StrategyModel model = strategy->modelCopy();
             if (counting(*strategy, model)) {
-                const QString why = accountLeft(model.order.accountKey);
+                const QString &tradeId = model.order.accountKey;
+                auto known = leftAccounts.constFind(tradeId);
+                if (known == leftAccounts.constEnd())
+                    known = leftAccounts.insert(tradeId, accountLeft(tradeId));
+                const QString &why = known.value();
                 if (!why.isEmpty())
                     emit strategy->signalAccountLeft(why);
             }
@@ -590,7 +606,7 @@ void LocalStrategyManager::tableTurn()
 
 QString LocalStrategyManager::accountLeft(const QString &tradeId)
 {
-    if (!findAccount(tradeId))
+    if (!traderData()->hasTraderData(tradeId))
         return QStringLiteral("交易账户已删除");
     if (services.loggedOut(tradeId))
         return QStringLiteral("交易账户已退出登录");

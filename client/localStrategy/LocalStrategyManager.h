@@ -94,6 +94,10 @@ public:
     };
 
     static LocalStrategyManager *instance();
+    // Whether the trade engine has the account logged out, by its unit: one
+    // the trader stopped (not reconnecting), or none at all unless the
+    // account is to come back (comesBack). Any thread.
+    static bool loggedOutAt(LOCTradeProcessManager &engine, const QString &tradeId);
 
     LocalStrategyManager();
     explicit LocalStrategyManager(Services services);

@@ -416,6 +416,17 @@ TEST_F(LocalStrategyManagerTest, AStrategyLetsGoWithinTwoTableTurnsOfItsAccounts
     }
 }
 
+// The trade engine's word on an account's login: an account whose unit is
+// gone (the unit check drops a stopped unit outside the trading hours, or
+// its restart was never asked again) has logged out, as has one the trader
+// stopped; its strategies let go rather than wait for it for good.
+TEST_F(LocalStrategyManagerTest, AnAccountWithoutAUnitThatIsNotToComeBackHasLoggedOut)
+{
+    EXPECT_EQ(engine.findUnit(QStringLiteral("7")), nullptr);
+    EXPECT_FALSE(engine.comesBack(QStringLiteral("7")));
+    EXPECT_TRUE(LocalStrategyManager::loggedOutAt(engine, QStringLiteral("7")));
+}
+
 TEST_F(LocalStrategyManagerTest, PauseAndResumeChangeTheQuoteRegistration)
 {
     manager->addStrategy(iceberg());

@@ -314,6 +314,7 @@ void LOCTradeProcessManager::stopTrading(const QList<AccountModel> &accounts, LO
                 failedRestarts.removeAt(i);
         }
     }
+    publishComingBack();
     reportOutcome<LOCTradeCommandStopUnit>(accounts, failed, callback);
 }
 
@@ -553,18 +554,22 @@ void LOCTradeProcessManager::checkOutsideTrading()
     LOG(INFO) << QString("开始恢复账号:%1").arg(names.join(","));
     const QList<AccountModel> resumed = pausedAccounts;
     pausedAccounts.clear();
+    // Coming back until their units are made again.
     startTrading(resumed, {});
+    publishComingBack();
 }
 
 void LOCTradeProcessManager::pauseForMaintenance()
 {
     maintenancePaused = 1;
     pausedAccounts.clear();
+    publishComingBack();
     for (const auto &unit : unitsSnapshot()) {
         if (unit->lifecycle().unitState() != LOCTradeProcessUnit::UnitState_Running || unit->lifecycle().ctpObjectType() != LOCCTPObjectType_Kiv)
             continue;
         LOG(INFO) << QString("开始中断账号%1的登录").arg(unit->accountName());
         pausedAccounts.append(unit->loginTexts().account());
+        publishComingBack();
         stopUnit(*unit);
     }
 }
@@ -595,11 +600,18 @@ void LOCTradeProcessManager::checkDuringTrading()
         LOG(ERROR) << QString("运行期间账号%1发生了断线，需要重启").arg(unit->accountName());
         const AccountModel account = unit->loginTexts().account();
         const bool wasReconnecting = unit->lifecycle().reconnecting();
-        removeUnit(unit);
-        if (!restartAccount(account, wasReconnecting)) {
-            failedRestarts.append({account, wasReconnecting});
-            emit signalLOCTraderRestartFailed(QString::number(account.id), account.accountName);
+        {
+            // Coming back while its unit is made again.
+            std::lock_guard<std::mutex> lock(comingBackMutex);
+            comingBack.insert(QString::number(account.id));
         }
+        removeUnit(unit);
+        const bool restarted = restartAccount(account, wasReconnecting);
+        if (!restarted)
+            failedRestarts.append({account, wasReconnecting});
+        publishComingBack();
+        if (!restarted)
+            emit signalLOCTraderRestartFailed(QString::number(account.id), account.accountName);
     }
 }
 
@@ -614,4 +626,22 @@ void LOCTradeProcessManager::retryFailedRestarts()
         if (!restartAccount(entry.first, entry.second))
             failedRestarts.append(entry);
     }
+    publishComingBack();
+}
+
+void LOCTradeProcessManager::publishComingBack()
+{
+    QSet<QString> ids;
+    for (const AccountModel &account : qAsConst(pausedAccounts))
+        ids.insert(QString::number(account.id));
+    for (const auto &entry : qAsConst(failedRestarts))
+        ids.insert(QString::number(entry.first.id));
+    std::lock_guard<std::mutex> lock(comingBackMutex);
+    comingBack = std::move(ids);
+}
+
+bool LOCTradeProcessManager::comesBack(const QString &tradeID) const
+{
+    std::lock_guard<std::mutex> lock(comingBackMutex);
+    return comingBack.contains(tradeID);
 }

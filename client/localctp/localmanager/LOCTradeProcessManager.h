@@ -31,6 +31,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -66,6 +67,10 @@ public:
     ~LOCTradeProcessManager() override;
 
     std::shared_ptr<LOCTradeProcessUnit> findUnit(const QString &tradeID);
+    // Whether the account is to come back without the trader: paused for
+    // the servers' maintenance, or its restart failed and is tried again at
+    // the unit check. Any thread.
+    bool comesBack(const QString &tradeID) const;
     // Copies of the unit pointers, in list order.
     QList<std::shared_ptr<LOCTradeProcessUnit>> unitsSnapshot();
     // The account's ledger, made at its first use and kept as long as the
@@ -258,4 +263,9 @@ private:
     QList<AccountModel> pausedAccounts;
     // Accounts whose restart during trading failed, with their login history.
     QList<QPair<AccountModel, bool>> failedRestarts;
+    // The ids of the two lists above, for other threads (comesBack); set
+    // after every change of either (publishComingBack).
+    mutable std::mutex comingBackMutex;
+    QSet<QString> comingBack;
+    void publishComingBack();
 };

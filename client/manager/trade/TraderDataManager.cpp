@@ -281,6 +281,12 @@ std::optional<TraderDataManager::TraderData> TraderDataManager::findTraderDataBy
     return std::nullopt;
 }
 
+bool TraderDataManager::hasTraderData(const QString &tradeId) const
+{
+    const TraderDataRecords::Lock lock = m_records.lock();
+    return m_records.find(lock, tradeId) != nullptr;
+}
+
 QString TraderDataManager::statusText(const QString &tradeId) const
 {
     const TraderDataRecords::Lock lock = m_records.lock();

@@ -108,6 +108,8 @@ public:
     // A copy of the record that shares nothing with it (O(size of the
     // lists)); empty (logged) when the account is not added.
     std::optional<TraderData> findTraderDataByID(const QString &tradeId) const;
+    // Whether the account is added, without a copy and without a log line.
+    bool hasTraderData(const QString &tradeId) const;
 
     OrderTestProcessingResult orderTest(const QString &tradeId);
     bool checkOrderDuplication(const QString &tradeId, const QString &instrumentId,
