@@ -12,6 +12,12 @@ ItemDelegate::~ItemDelegate() = default;
 
 void ItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    // The highlight's colours serve a selected cell only: the quote list's
+    // cells repaint at every quote, and most of them are not selected.
+    if (!(option.state & QStyle::State_Selected)) {
+        QItemDelegate::paint(painter, option, index);
+        return;
+    }
     QStyleOptionViewItem copy(option);
     const QColor own = index.data(Qt::ForegroundRole).value<QColor>();
     if (selectionKeepsBackground) {
