@@ -27,8 +27,9 @@ public:
     virtual std::optional<TraderData> findAccount(const QString &tradeId) = 0;
     // Checks and places one order of the strategy; the key its returns will
     // carry, by which the strategy owns it, or empty when it was not placed
-    // (the strategy is told why and stops). A replacement is never taken
-    // for a repeat of the order it replaces: that order has left the market.
+    // (the strategy is told why and stops). A replacement (its order's
+    // cancel confirmed, so that order has left the market) is neither judged
+    // nor recorded by the duplicate-order guard; the other checks hold.
     virtual QString placeOrder(int strategyId, const strategyOrder &order, Send send) = 0;
     // Cancels one of the account's orders; the callback runs on the calling
     // thread, which runs an event loop.

@@ -142,7 +142,8 @@ public:
     // Whether the order is held back and its mark may not be tried yet (the
     // database refused the last write and its pause has not passed): the
     // engine neither checks nor fires it meanwhile, so the account's count
-    // limits and duplicate guard never count a try that cannot go out.
+    // limits and duplicate guard count no try made before the pause passed
+    // (a try after it is counted, even when the database refuses it again).
     bool waitsForStore(int orderId) const { return heldBack(orderId) && !m_store.mayTry(); }
     // The trader changed or started the order, or it left the working list
     // (deleted, expired): its refusals count afresh, and a hold-back ends.

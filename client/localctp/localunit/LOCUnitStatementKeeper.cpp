@@ -49,8 +49,8 @@ void LOCUnitStatementKeeper::takeDayStatement(const QString &content)
     m_statement.setContent(content);
     parts.announcer.statementInit(m_statement.content());
     parts.announcer.confirmationState(m_statement.confirmation(), m_statement.settlementConfirmRequired());
-    // A confirmation already in (this month's confirms by itself) asks
-    // nothing.
+    // A confirmation already answered (the window's automatic one, say)
+    // asks nothing.
     if (!m_statement.settlementConfirmRequired() || askedDay >= judgedDay)
         return;
     askedDay = judgedDay;
