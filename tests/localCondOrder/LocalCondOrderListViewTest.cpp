@@ -96,6 +96,9 @@ protected:
         given.registerQuotes = [](IQuoteDataListener *, const QStringList &, const QStringList &,
                                   const QStringList &) {};
         given.placeOrder = [](const strategyOrder &, LOCTradeCommandCallback) { return QString(); };
+        // The account stays logged in, though the trade engine here has no
+        // unit of it.
+        given.loggedOut = [](const QString &) { return false; };
         given.ownThreads = false;
         strategyEngine = std::make_unique<LocalStrategyManager>(given);
         strategyEngine->init();
