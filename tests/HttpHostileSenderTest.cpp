@@ -103,7 +103,8 @@ QString logged(const Case &c, qint64 cap, bool updater, bool slowLimited)
     case Shape::TricklingWithoutLength:
     case Shape::Chunked:
     case Shape::UntilClose:
-    case Shape::AnswersOnceThenDrops: break;
+    case Shape::AnswersOnceThenDrops:
+    case Shape::DropsEveryRequest: break;
     }
     return QString();
 }

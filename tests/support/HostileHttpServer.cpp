@@ -139,6 +139,17 @@ HostileHttpServer::Answer HostileHttpServer::shaped(Shape shape)
     return answer;
 }
 
+QList<HostileHttpServer::Ending> HostileHttpServer::keptConnectionEndings(const QByteArray &body)
+{
+    Answer dropped = shaped(Shape::AnswersOnceThenDrops);
+    dropped.body = body;
+    Answer briefly = plain(body);
+    briefly.keepOpen = true;
+    briefly.closeKeptAfterMs = 300;
+    return {{"a request read on a kept connection, then a close", dropped, true},
+            {"each kept connection closed 0.3 s after its answer", briefly, false}};
+}
+
 QList<HostileHttpServer::Request> HostileHttpServer::requests() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -190,6 +201,7 @@ const char *HostileHttpServer::shapeName(Shape shape)
     case Shape::Chunked: return "chunked body";
     case Shape::UntilClose: return "body ended by a close";
     case Shape::AnswersOnceThenDrops: return "server that drops the second request of a connection";
+    case Shape::DropsEveryRequest: return "server that drops every request";
     case Shape::SwitchingProtocols: return "101 Switching Protocols unasked";
     case Shape::Processing: return "102 Processing stream";
     }
@@ -219,10 +231,13 @@ void HostileHttpServer::acceptLoop()
 
 void HostileHttpServer::serve(int socket)
 {
-    ++m_connectionCount;
+    const int connection = ++m_connectionCount;
     Request request;
     QElapsedTimer sinceAnswer;
-    for (bool first = true; readRequest(socket, request); first = false) {
+    for (int place = 0; readRequest(socket, request); ++place) {
+        const bool first = place == 0;
+        request.connection = connection;
+        request.placeOnConnection = place;
         Answer chosen;
         chosen.status = 404;
         chosen.body = "not found";
@@ -518,6 +533,9 @@ void HostileHttpServer::answer(int socket, const Answer &answer)
         waitForClose(socket);
         return;
     }
+    case Shape::DropsEveryRequest:
+        // Nothing: the connection ends here, the request unanswered.
+        return;
     case Shape::Silent:
         waitForClose(socket);
         return;

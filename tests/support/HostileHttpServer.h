@@ -81,6 +81,10 @@ public:
         // answer, as a server that took a request and went away. A new
         // connection is answered again.
         AnswersOnceThenDrops,
+        // Every request read and its connection closed without an answer,
+        // a new connection's first one as well: a server that took it and
+        // went away.
+        DropsEveryRequest,
         // "101 Switching Protocols" to a request that asked no upgrade, then
         // silence until the client closes.
         SwitchingProtocols,
@@ -129,7 +133,23 @@ public:
         // Names in lower case.
         QMap<QByteArray, QByteArray> headers;
         QByteArray body;
+        // The connection it came on, numbered from 1 as accepted, and its
+        // place there: 0 for the first request of a connection.
+        int connection = 0;
+        int placeOnConnection = 0;
     };
+
+    // The two ways a server ends a kept connection under the next request,
+    // each a plain answer with this body that keeps its connection open.
+    struct Ending
+    {
+        const char *name;
+        Answer answer;
+        // The request that went out on the kept connection reached the
+        // server (and was dropped), or was left unread.
+        bool readsIt;
+    };
+    static QList<Ending> keptConnectionEndings(const QByteArray &body);
 
     HostileHttpServer();
     ~HostileHttpServer();
