@@ -17,16 +17,16 @@ class HttpResponse;
 // carries live quotes) does not send: it hands the send to a pool task and
 // takes the answer as an event. Clients on different threads share nothing
 // but the HTTP thread's connections. No redirect is followed, and nothing
-// that changes anything is sent again behind the caller's back: a request
-// the server took on a kept connection and closed without an answer (or
-// closed as it went out) is a failed exchange, unless it is a GET or the
-// caller marked it repeatable (HttpRequest::repeatable, a read that asks and
-// changes nothing): that one is sent once more, on a new connection
-// (HttpTransfer). Every request asks for
-// its answer unencoded, and an answer that is encoded all the same, larger
-// than the cap or beyond the header limits is refused while it arrives
-// (HttpTransfer); beyond "Accept-Encoding" no header is added but the
-// transport's own.
+// that changes anything is sent again behind the caller's back: a GET, or a
+// request the caller marked repeatable (HttpRequest::repeatable, a read that
+// asks and changes nothing), may go on a kept connection and is sent once
+// more, on a new connection, when the server closed the kept one before any
+// answer; any other request goes on a new connection of its own, once, so
+// the end of a kept connection is never under it (HttpTransfer). Every
+// request asks for its answer unencoded, and an answer that is encoded all
+// the same, larger than the cap or beyond the header limits is refused
+// while it arrives (HttpTransfer); beyond "Accept-Encoding" no header is
+// added but the transport's own.
 //
 // Every exchange that does not complete is logged once, with its address and
 // why: refused, timed out, cut short or failed; so is an answer that is a

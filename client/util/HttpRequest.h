@@ -33,9 +33,10 @@ public:
     QString method;
     QUrl url;
     // Asking it twice changes nothing on the server (a read, whatever its
-    // method), so the client may send it once more on a new connection when
-    // the server closed its kept one before any answer. A GET always may;
-    // a login, an order or a registration never.
+    // method), so the client may send it on a kept connection, and once more
+    // on a new connection when the server closed the kept one before any
+    // answer. A GET always may. A login, an order or a registration never:
+    // it goes on a new connection of its own, once.
     bool repeatable = false;
 
 private:

@@ -146,6 +146,12 @@ bool HttpTransfer::configure()
     set(CURLOPT_TIMEOUT_MS, long(m_limits.deadlineMs));
     set(CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs(m_limits));
     set(CURLOPT_MAXAGE_CONN, long(m_limits.keptIdleSeconds));
+    // A server may end a kept connection at any moment (its keep-alive time
+    // runs out just as the request goes out), and a request that may not go
+    // twice could then only fail: on a connection of its own, no such end is
+    // under it. The connection is kept afterwards for the reads that follow.
+    if (!repeatable())
+        set(CURLOPT_FRESH_CONNECT, 1L);
 
     for (const auto &header : m_request.headers) {
         if (header.first.compare("Accept-Encoding", Qt::CaseInsensitive) == 0)
@@ -271,6 +277,8 @@ int HttpTransfer::progressCallback(void *self, curl_off_t, curl_off_t, curl_off_
 
 // Curl's own second send is never let out: a request that may go again
 // goes on a new connection (sendOnFreshConnection), any other ends there.
+// Curl sends again only on a kept connection, which a request sent once
+// never takes: for it this is the bound should curl ever send again.
 int HttpTransfer::requestCallback(void *self, char *, char *, int, int)
 {
     auto *transfer = static_cast<HttpTransfer *>(self);

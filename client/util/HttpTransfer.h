@@ -27,21 +27,26 @@ class HttpTransferRunner;
 // - Only http and https, never a proxy from the environment, HTTP/1.1, no
 //   redirect followed (a redirect is an answer like any other; whoever sends
 //   judges where it points). A connection the server keeps open serves the
-//   next exchange of the same loop to that server while it has been idle
-//   less than Limits::keptIdleSeconds, a second or more below the keep-alive
-//   time of common servers: a server closes an idle connection at its
-//   keep-alive time, and a request that goes out on it just then is lost.
-// - Nothing that may change anything is sent twice. A server may take a
-//   request on a kept connection and close it without an answer (or close
-//   it as the request goes out: the usual end of an idle connection);
-//   libcurl would then send the request again and hand over the second
-//   answer as if there had been one exchange. Only a repeatable request
-//   (Request::repeatable, and every GET) is sent once more, and always on a
-//   new connection of its own: libcurl's own second send may pick another
-//   kept connection the server closed as well. Any other request's exchange
-//   ends as failed there, for its sender to judge: a login, an order, a
-//   registration the server took never reaches it twice behind the
-//   sender's back.
+//   next repeatable exchange of the same loop to that server while it has
+//   been idle less than Limits::keptIdleSeconds, a second or more below the
+//   keep-alive time of common servers: a server closes an idle connection
+//   at its keep-alive time, and a request that goes out on it just then is
+//   lost.
+// - Nothing that may change anything is sent twice, and nothing is lost to
+//   a server ending a kept connection. A server may take a request on a
+//   kept connection and close it without an answer, or close it as the
+//   request goes out (the usual end of an idle connection, a short
+//   keep-alive time that runs out just then); libcurl would then send the
+//   request again and hand over the second answer as if there had been one
+//   exchange. A repeatable request (Request::repeatable, and every GET)
+//   takes a kept connection and is sent once more there, always on a new
+//   connection of its own: libcurl's own second send may pick another kept
+//   connection the server closed as well. Any other request (a login, an
+//   order, a registration) goes on a new connection of its own from the
+//   start, where no such end can be under it, and is sent once: a server
+//   that takes it and closes without an answer has it once, and the
+//   exchange ends as failed, for its sender to judge. The connection is
+//   kept afterwards like any other.
 // - Every request asks for its body unencoded ("Accept-Encoding: identity"
 //   whatever the caller set) and nothing is ever decoded: the answer is held
 //   to HttpAnswerRules (caps on the body counted as it arrives, on header
@@ -128,8 +133,9 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
         // Asking it twice changes nothing on the server (a read), so it may
-        // be sent once more when its connection closed before any answer.
-        // A GET always may.
+        // take a kept connection and be sent once more when that closed
+        // before any answer. A GET always may; any other request goes on a
+        // new connection and once only.
         bool repeatable = false;
     };
 

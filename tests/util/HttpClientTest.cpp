@@ -409,21 +409,30 @@ TEST(HttpClientThreadTest, AQuickAnswerIsNotHeldBehindASlowOne)
     waiting.join();
 }
 
-// A server that keeps its connections open serves the next request on the
-// same connection; one that closes them gets a new one each time.
+// A server that keeps its connections open serves the next read on the same
+// connection; a request sent once (a POST not marked repeatable) goes on a
+// new one each time, and so does every request to a server that closes its
+// connections.
 TEST(HttpClientThreadTest, AConnectionKeptOpenIsUsedAgain)
 {
-    for (const bool keepOpen : {true, false}) {
-        SCOPED_TRACE(keepOpen ? "kept open" : "closed");
+    struct Case
+    {
+        const char *method;
+        bool keepOpen;
+        int connections;
+    };
+    const Case cases[] = {{"GET", true, 1}, {"POST", true, 3}, {"GET", false, 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.method) + (c.keepOpen ? ", kept open" : ", closed"));
         HostileHttpServer server;
         ASSERT_TRUE(server.start());
         HostileHttpServer::Answer answer = HostileHttpServer::plain("{}");
-        answer.keepOpen = keepOpen;
+        answer.keepOpen = c.keepOpen;
         server.route(QStringLiteral("/small"), answer);
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(exchange(server, "POST", "/small")->status, 200);
+            EXPECT_EQ(exchange(server, c.method, "/small")->status, 200);
         EXPECT_EQ(server.requestCount(QStringLiteral("/small")), 3);
-        EXPECT_EQ(server.connectionCount(), keepOpen ? 1 : 3);
+        EXPECT_EQ(server.connectionCount(), c.connections);
     }
 }
 

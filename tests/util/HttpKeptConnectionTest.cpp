@@ -65,51 +65,98 @@ int mostReceived(const HostileHttpServer &server)
 
 } // namespace
 
-// A server that takes a request on a kept connection and closes it without
-// an answer: a request that may change something (a POST, PUT or DELETE not
-// marked repeatable) is never sent again behind the sender's back, the
-// exchange is a failed one and the log says why; a GET, or any request
-// marked repeatable, is sent once more on a new connection and answered
-// there.
-TEST(HttpKeptConnectionTest, ARequestTheServerTookIsSentAgainOnlyWhenRepeatable)
+// A request sent once (a POST, PUT or DELETE not marked repeatable) goes on a
+// new connection of its own, so a server ending a kept connection is never
+// under it: a read, then such a request at once, five times over, against a
+// server that ends each kept connection either way, and each is answered
+// and reached the server once, as a new connection's first request (the
+// server reads nothing on a kept connection after its answer, or drops
+// what it reads: a request at once meets the end a request 50 ms later
+// meets). A GET, or any request marked repeatable, takes the read's kept
+// connection and is sent once more, on a new one, when the server ended it.
+TEST(HttpKeptConnectionTest, ARequestSentOnceGoesOnANewConnection)
 {
     struct Case
     {
         const char *method;
         bool repeatable;
-        bool sentAgain;
     };
-    const Case cases[] = {{"POST", false, false}, {"PUT", false, false}, {"DELETE", false, false},
-                          {"GET", false, true},   {"POST", true, true},   {"PUT", true, true}};
+    const Case cases[] = {{"POST", false}, {"PUT", false}, {"DELETE", false},
+                          {"GET", false},  {"POST", true},  {"PUT", true}};
+    const QByteArray body = "{\"token\":\"once\"}";
+    for (const HostileHttpServer::Ending &ending : HostileHttpServer::keptConnectionEndings(body)) {
+        for (const Case &c : cases) {
+            const bool sentOnce = !c.repeatable && qstrcmp(c.method, "GET") != 0;
+            const int rounds = sentOnce ? 5 : 1;
+            SCOPED_TRACE(std::string(ending.name) + ", " + c.method + (c.repeatable ? ", repeatable" : ""));
+            HostileHttpServer server;
+            ASSERT_TRUE(server.start());
+            server.route(QStringLiteral("/list"), ending.answer);
+            server.route(QStringLiteral("/login"), ending.answer);
+            const QUrl url = server.url(QStringLiteral("/login"));
+            HttpClient client;
+            const LogCapture log;
+            int answered = 0;
+            for (int round = 0; round < rounds; ++round) {
+                ASSERT_EQ(send(client, QStringLiteral("GET"), server.url(QStringLiteral("/list")))->status, 200);
+                const auto response = send(client, c.method, url, c.repeatable);
+                answered += response->status == 200 && response->body()->data == body ? 1 : 0;
+            }
+            EXPECT_EQ(answered, rounds);
+            EXPECT_EQ(log.countAt(QStringLiteral("的"), LogCapture::Error), 0) << log.messages().join('\n').toStdString();
+            int received = 0;
+            for (const HostileHttpServer::Request &request : server.requests()) {
+                if (request.target != "/login")
+                    continue;
+                ++received;
+                EXPECT_EQ(request.method, QByteArray(c.method));
+                if (sentOnce) {
+                    EXPECT_EQ(request.placeOnConnection, 0) << "connection " << request.connection;
+                }
+            }
+            if (sentOnce)
+                EXPECT_EQ(received, rounds);
+            else
+                EXPECT_EQ(received, ending.readsIt ? 2 * rounds : rounds);
+        }
+    }
+}
+
+// The bound beside it: a server that reads a request sent once and closes
+// its connection without an answer got it once, and the sender is told of
+// a failure, never of an answer; a repeatable one is sent once more on a new
+// connection and fails as well when that one is dropped too.
+TEST(HttpKeptConnectionTest, ARequestSentOnceThatTheServerDropsFails)
+{
+    struct Case
+    {
+        const char *method;
+        bool repeatable;
+        int received;
+    };
+    const Case cases[] = {{"POST", false, 1}, {"PUT", false, 1}, {"DELETE", false, 1},
+                          {"GET", false, 2},  {"POST", true, 2}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.method) + (c.repeatable ? ", repeatable" : ""));
         HostileHttpServer server;
         ASSERT_TRUE(server.start());
-        HostileHttpServer::Answer answer = HostileHttpServer::shaped(Shape::AnswersOnceThenDrops);
-        answer.body = "{\"token\":\"once\"}";
-        server.route(QStringLiteral("/login"), answer);
+        HostileHttpServer::Answer kept = HostileHttpServer::plain("{}");
+        kept.keepOpen = true;
+        server.route(QStringLiteral("/list"), kept);
+        server.route(QStringLiteral("/login"), HostileHttpServer::shaped(Shape::DropsEveryRequest));
         const QUrl url = server.url(QStringLiteral("/login"));
         HttpClient client;
-        ASSERT_EQ(send(client, c.method, url, c.repeatable)->status, 200);
+        // A kept connection the request could take.
+        ASSERT_EQ(send(client, QStringLiteral("GET"), server.url(QStringLiteral("/list")))->status, 200);
         const LogCapture log;
-        const auto second = send(client, c.method, url, c.repeatable);
-        EXPECT_EQ(server.requestCount(QStringLiteral("/login")), c.sentAgain ? 3 : 2);
-        if (c.sentAgain) {
-            EXPECT_EQ(second->status, 200);
-            EXPECT_EQ(second->body()->data, answer.body);
-            EXPECT_EQ(log.count(QStringLiteral("不再重发")), 0) << log.messages().join('\n').toStdString();
-        } else {
-            EXPECT_EQ(second->status, 0);
-            EXPECT_FALSE(second->timedOut);
-            EXPECT_TRUE(second->body()->data.isEmpty());
-            EXPECT_EQ(log.countAt(QStringLiteral("%1的连接在应答之前断开；%2请求可能已被服务器收到，不再重发")
-                                      .arg(url.toString(), QString::fromLatin1(c.method)),
-                                  LogCapture::Error),
-                      1)
-                << log.messages().join('\n').toStdString();
-        }
-        for (const HostileHttpServer::Request &request : server.requests())
-            EXPECT_EQ(request.method, QByteArray(c.method));
+        const auto response = send(client, c.method, url, c.repeatable);
+        EXPECT_EQ(response->status, 0);
+        EXPECT_FALSE(response->timedOut);
+        EXPECT_TRUE(response->body()->data.isEmpty());
+        EXPECT_EQ(server.requestCount(QStringLiteral("/login")), c.received);
+        EXPECT_EQ(log.countAt(url.toString() + QStringLiteral("的传输失败（"), LogCapture::Error), 1)
+            << log.messages().join('\n').toStdString();
+        EXPECT_EQ(log.countAt(QStringLiteral("的"), LogCapture::Error), 1);
     }
 }
 
@@ -149,9 +196,9 @@ TEST(HttpKeptConnectionTest, ASecondSendNeverMeetsAnotherDeadConnection)
 }
 
 // A kept connection idle past the client's limit is never used again: a
-// server that closes an idle connection as a request arrives on it loses no
-// request then, not even one that is sent once only. One used sooner is
-// kept. Libcurl counts whole seconds: a limit of 1 keeps a connection idle
+// server that closes an idle connection as a request arrives on it gets a
+// read once, not once on that connection and once more on a new one. One
+// used sooner is kept. Libcurl counts whole seconds: a limit of 1 keeps a connection idle
 // up to 2 s.
 TEST(HttpKeptConnectionTest, AConnectionIdleBeyondItsLimitIsNotUsedAgain)
 {
@@ -173,14 +220,12 @@ TEST(HttpKeptConnectionTest, AConnectionIdleBeyondItsLimitIsNotUsedAgain)
         HostileHttpServer::Answer answer = HostileHttpServer::plain("{}");
         answer.keepOpen = true;
         answer.keptIdleLimitMs = 2000;
-        server.route(QStringLiteral("/order"), answer);
+        server.route(QStringLiteral("/list"), answer);
         HttpTransfer::Limits limits;
         limits.deadlineMs = 5000;
         limits.keptIdleSeconds = 1;
         HttpTransfer::Request request;
-        request.method = "POST";
-        request.url = server.url(QStringLiteral("/order"));
-        request.body = "{}";
+        request.url = server.url(QStringLiteral("/list"));
         ASSERT_EQ(HttpService::instance().exchange(request, limits).status, 200);
         // The idle time is what is tested: nothing else to wait for.
         std::this_thread::sleep_for(std::chrono::milliseconds(c.idleMs));
@@ -188,7 +233,7 @@ TEST(HttpKeptConnectionTest, AConnectionIdleBeyondItsLimitIsNotUsedAgain)
         EXPECT_EQ(second.end, HttpTransfer::End::Completed) << second.reason.toStdString();
         EXPECT_EQ(second.status, 200);
         EXPECT_EQ(server.connectionCount(), c.connections);
-        EXPECT_EQ(server.requestCount(QStringLiteral("/order")), 2);
+        EXPECT_EQ(server.requestCount(QStringLiteral("/list")), 2);
     }
 }
 
@@ -231,10 +276,10 @@ TEST(HttpKeptConnectionTest, ATimeOutOnAKeptConnectionNamesTheAnswer)
     server.route(QStringLiteral("/silent"), HostileHttpServer::shaped(Shape::Silent));
     HttpClient client;
     client.setTimeoutMs(300);
-    ASSERT_EQ(send(client, QStringLiteral("POST"), server.url(QStringLiteral("/kept")))->status, 200);
+    ASSERT_EQ(send(client, QStringLiteral("GET"), server.url(QStringLiteral("/kept")))->status, 200);
     const LogCapture log;
     const QUrl silent = server.url(QStringLiteral("/silent"));
-    const auto response = send(client, QStringLiteral("POST"), silent);
+    const auto response = send(client, QStringLiteral("GET"), silent);
     EXPECT_EQ(server.connectionCount(), 1);
     EXPECT_EQ(response->status, HttpClient::timeoutStatus);
     EXPECT_TRUE(response->timedOut);

@@ -229,11 +229,12 @@ private:
     };
 
     // Whether a request may reach the server twice. A read (a list, a
-    // snapshot, bars) asks and changes nothing, whatever its method: when
-    // the server closed its kept connection before answering (the usual end
-    // of an idle connection) it is sent once more, on a new connection. A
-    // login token or a quote registration does something each time it
-    // arrives: it is sent once, and a connection lost under it is a failure.
+    // snapshot, bars) asks and changes nothing, whatever its method: it takes
+    // a kept connection, and when the server closed that before answering
+    // (the usual end of an idle connection) it is sent once more, on a new
+    // connection. A login token or a quote registration does something each
+    // time it arrives: it is sent once, on a new connection of its own, and
+    // a connection lost under it is a failure.
     enum Sending { SentOnce, Repeatable };
     // One request on a client of its own; POSTs carry the JSON content type.
     static Reply send(const QString &method, const QUrl &url, qint64 maxBodyBytes, Sending sending,
