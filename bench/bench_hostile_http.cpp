@@ -23,14 +23,17 @@
 // or a quote table asks for snapshots and bars one after another: kBurst
 // snapshot requests from one thread, against a server that keeps its
 // connections open, on the loopback and with a new connection costing
-// kRoundTripMs first (the round trip of a connection on a real line). The
-// time is the whole burst's; answers_per_s and the connections the server
-// saw (connections) are its counters.
+// kRoundTripMs first (the round trip of a connection on a real line); and
+// the same with a quote registration after each snapshot, each on a new
+// connection of its own, as every request that is sent once goes. The time
+// is the whole burst's; answers_per_s and the connections the server saw
+// (connections) are its counters.
 #include "UpdateSession.h"
 
 #include "message/market/HttpCommUtil.h"
 #include "message/market/MarketFetchQuoteMessage.h"
 #include "message/market/MarketGetProductMessage.h"
+#include "message/market/MarketRegistMessage.h"
 
 #include "support/GzipSamples.h"
 #include "support/HostileHttpServer.h"
@@ -66,6 +69,7 @@ const QString kSignature = QStringLiteral("/deduroradize/download/programsig/vor
 const QString kPackage = QStringLiteral("/deduroradize/download/program/vorbek");
 constexpr qint64 kUpdaterPackageCap = 512LL * 1024 * 1024;
 const QString kSnapshot = QStringLiteral("/vktquote2/instrument/snapshot");
+const QString kRegist = QStringLiteral("/vktquote2/quote/regist");
 constexpr int kBurst = 200;
 constexpr int kRoundTripMs = 2;
 
@@ -151,6 +155,19 @@ bool burstExchange(quint16 port)
     for (int i = 0; i < kBurst; ++i)
         answered += HttpCommUtil::fetchQuote(1, {QStringLiteral("rb2410")})->result == 0 ? 1 : 0;
     return answered == kBurst;
+}
+
+// The same with a quote registration after each snapshot, as a scrolled
+// quote table asks: every answer came whole.
+bool burstWithRegistrations(quint16 port)
+{
+    const MarketServerRedirect market(port, QStringLiteral("/vktquote2/"));
+    int answered = 0;
+    for (int i = 0; i < kBurst; ++i) {
+        answered += HttpCommUtil::fetchQuote(1, {QStringLiteral("rb2410")})->result == 0 ? 1 : 0;
+        answered += HttpCommUtil::registQuote(1, 10, true, {QStringLiteral("rb2410")})->result == 0 ? 1 : 0;
+    }
+    return answered == 2 * kBurst;
 }
 
 // An Updater run to its end, or to the bound.
@@ -239,15 +256,18 @@ void registerCases()
                      updaterRun);
     }
     for (const int roundTripMs : {0, kRoundTripMs}) {
-        registerCase("Burst/" + std::to_string(kBurst) + "_snapshots/new_connection_costs_" + std::to_string(roundTripMs)
-                         + "ms",
-                     [roundTripMs](HostileHttpServer &server) {
-                         HostileHttpServer::Answer answer = HostileHttpServer::plain(snapshotAnswer());
-                         answer.keepOpen = true;
-                         answer.newConnectionDelayMs = roundTripMs;
-                         server.route(kSnapshot, answer);
-                     },
-                     burstExchange, kBurst);
+        const auto routes = [roundTripMs](HostileHttpServer &server) {
+            HostileHttpServer::Answer answer = HostileHttpServer::plain(snapshotAnswer());
+            answer.keepOpen = true;
+            answer.newConnectionDelayMs = roundTripMs;
+            server.route(kSnapshot, answer);
+            answer.body = R"({"result":0,"message":"","c":0})";
+            server.route(kRegist, answer);
+        };
+        const std::string cost = "/new_connection_costs_" + std::to_string(roundTripMs) + "ms";
+        registerCase("Burst/" + std::to_string(kBurst) + "_snapshots" + cost, routes, burstExchange, kBurst);
+        registerCase("Burst/" + std::to_string(kBurst) + "_snapshots_each_with_a_registration" + cost, routes,
+                     burstWithRegistrations, 2 * kBurst);
     }
     registerCase("UpdaterPackage/four_byte_signature_before_an_endless_package",
                  [](HostileHttpServer &server) {
