@@ -712,10 +712,10 @@ TEST_F(LocalCondOrderListViewTest, AlgorithmicOrderRowsWithoutLog)
     EXPECT_EQ(shown, QString());
 }
 
-// The algorithmic orders and the roll-overs read on a selected row in every
-// state: each text stands out from the selection, a state in its own
-// colour, and the selection from the rows around it.
-TEST_F(LocalCondOrderListViewTest, EveryTextOfASelectedStrategyRowReads)
+// Every kind of order reads on a selected row in every state: each text
+// stands out from the selection, a state in its own colour where that
+// reads, and the selection from the rows around it.
+TEST_F(LocalCondOrderListViewTest, EveryTextOfASelectedRowReads)
 {
     view->resize(1600, 500);
     view->show();
@@ -725,12 +725,7 @@ TEST_F(LocalCondOrderListViewTest, EveryTextOfASelectedStrategyRowReads)
     const auto selectEachRow = [&](QTableWidget *rows) {
         tabs->setCurrentWidget(rows->parentWidget());
         ASSERT_TRUE(waitFor([&] { return rows->isVisible(); }));
-        for (int row = 0; row < rows->rowCount(); ++row) {
-            const QRect cell = rows->visualRect(rows->model()->index(row, 0));
-            QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, cell.center());
-            ASSERT_EQ(Rows::selectedRow(rows), row);
-            expectSelectedRowReads(rows, row, (row + 1) % rows->rowCount(), colours);
-        }
+        expectEverySelectedRowReads(rows, 0, colours);
     };
 
     const StrategyStatus statuses[] = {StrategyStatus_NotStarted, StrategyStatus_Running, StrategyStatus_Paused,
@@ -770,6 +765,24 @@ TEST_F(LocalCondOrderListViewTest, EveryTextOfASelectedStrategyRowReads)
     ASSERT_EQ(rolls->rowCount(), 5);
     selectEachRow(rolls);
     EXPECT_EQ(colours.size(), 5);
+
+    // The price and time orders, the last of each in the state the engine
+    // reported.
+    colours.clear();
+    emit price->signalInitTableWidget(
+        {priceOrder(1, LocalCondOrderState_Normal), priceOrder(2, LocalCondOrderState_Paused),
+         priceOrder(3, LocalCondOrderState_Triggered), priceOrder(4, LocalCondOrderState_Expired),
+         priceOrder(5, LocalCondOrderState_Normal)});
+    emit price->signalStatePriceCondOrder(5, LocalCondOrderState_Triggered, QStringLiteral("报单被拒绝：资金不足"));
+    selectEachRow(table("tableWidget"));
+    emit time->signalInitTableWidget({timeOrder(1, LocalCondOrderState_Normal), timeOrder(2, LocalCondOrderState_Paused),
+                                      timeOrder(3, LocalCondOrderState_Triggered),
+                                      timeOrder(4, LocalCondOrderState_Normal)});
+    emit time->signalStateTimeCondOrder(4, LocalCondOrderState_Expired, QString());
+    selectEachRow(table("timeCondOrderTable"));
+    EXPECT_EQ(colours, (QSet<QRgb>{RowText::runningColour().rgb(), RowText::pausedColour().rgb(),
+                                   RowText::triggeredColour().rgb(), RowText::stoppedColour().rgb(),
+                                   RowText::reportedStateColour().rgb()}));
 }
 
 TEST_F(LocalCondOrderListViewTest, RollOverProgressAndRequests)

@@ -244,11 +244,7 @@ TEST_F(AccountDetailPanelWidgetTest, EveryTextOfASelectedRowReads)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
     QTableWidget *table = panel->dataTable();
     QSet<QRgb> colours;
-    for (int row = 0; row < 3; ++row) {
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cellCentre(row, 1));
-        ASSERT_EQ(table->selectedItems().first()->row(), row);
-        expectSelectedRowReads(table, row, (row + 1) % 3, colours);
-    }
+    expectEverySelectedRowReads(table, 1, colours);
     // Every colour the rows use came on a selected row.
     EXPECT_EQ(colours, (QSet<QRgb>{QColor(200, 0, 0).rgb(), QColor(0, 200, 0).rgb(), QColor(160, 160, 160).rgb(),
                                    QColor(255, 60, 60).rgb(), QColor(0, 220, 0).rgb()}));
