@@ -293,6 +293,17 @@ QList<T> LocalDBManager::select(const QString &sql, const QVariantList &values, 
     return rows;
 }
 
+template <class Row, class Model>
+bool LocalDBManager::selectById(const QString &sql, int id, Model *model, bool *found)
+{
+    bool ok = false;
+    const QList<Row> rows = select<Row>(sql, {id}, &ok);
+    *found = !rows.isEmpty();
+    if (*found)
+        *model = toModel(rows.first());
+    return ok;
+}
+
 bool LocalDBManager::insertCustomBroker(CustomBroker *broker)
 {
     return insertInTransaction(*broker, &broker->id);
@@ -486,6 +497,11 @@ QList<LocalPriceCondOrderModel> LocalDBManager::getFiringLocalPriceCond()
         select<LocalPriceCond>(QStringLiteral("select * from LocalPriceCond where firingRef <> 0 and ISVALID = 1")));
 }
 
+bool LocalDBManager::getLocalPriceCondById(int id, LocalPriceCondOrderModel *order, bool *found)
+{
+    return selectById<LocalPriceCond>(QStringLiteral("select * from LocalPriceCond where id = ?"), id, order, found);
+}
+
 bool LocalDBManager::updateLocalPriceCond(const LocalPriceCondOrderModel &order)
 {
     return updateEntity(toEntity(order));
@@ -511,6 +527,11 @@ QList<LocalTimeCondOrderModel> LocalDBManager::getFiringLocalTimeCond()
 {
     return toModels<LocalTimeCondOrderModel>(
         select<LocalTimeCond>(QStringLiteral("select * from LocalTimeCond where firingRef <> 0 and ISVALID = 1")));
+}
+
+bool LocalDBManager::getLocalTimeCondById(int id, LocalTimeCondOrderModel *order, bool *found)
+{
+    return selectById<LocalTimeCond>(QStringLiteral("select * from LocalTimeCond where id = ?"), id, order, found);
 }
 
 bool LocalDBManager::updateLocalTimeCond(const LocalTimeCondOrderModel &order)

@@ -83,6 +83,9 @@ public:
     // Orders whose firing request was on its way when last written (a firing
     // reference set), whatever their state; not deleted ones.
     QList<LocalPriceCondOrderModel> getFiringLocalPriceCond();
+    // The order of that id as stored, whatever its state; false when the
+    // table could not be read, *found whether it holds the order.
+    bool getLocalPriceCondById(int id, LocalPriceCondOrderModel *order, bool *found);
     bool updateLocalPriceCond(const LocalPriceCondOrderModel &order);
     // Writes every order in one transaction, in list order (a later row of
     // an id wins): all of them or, on a failure (logged), none.
@@ -93,6 +96,8 @@ public:
     QList<LocalTimeCondOrderModel> getLocalTimeCond();
     // As getFiringLocalPriceCond.
     QList<LocalTimeCondOrderModel> getFiringLocalTimeCond();
+    // As getLocalPriceCondById.
+    bool getLocalTimeCondById(int id, LocalTimeCondOrderModel *order, bool *found);
     bool updateLocalTimeCond(const LocalTimeCondOrderModel &order);
     // As updateLocalPriceConds.
     bool updateLocalTimeConds(const QList<LocalTimeCondOrderModel> &orders);
@@ -153,6 +158,9 @@ private:
     // given) tells apart from an empty result.
     template <class T>
     QList<T> select(const QString &sql, const QVariantList &values = {}, bool *ok = nullptr);
+    // The model of the row sql selects by the id; false when the select failed.
+    template <class Row, class Model>
+    bool selectById(const QString &sql, int id, Model *model, bool *found);
 
     // The password of a stored value; false when it is in no form that
     // deciphers. *legacy tells a form older than the current one.

@@ -2,6 +2,7 @@
 
 #include "coreWidgets/FlowLayout.h"
 #include "form/market/ItemDelegate.h"
+#include "form/market/SelectionColours.h"
 #include "util/LogManager.h"
 #include "util/UiScale.h"
 
@@ -30,8 +31,10 @@ LogTraceWidget::LogTraceWidget(QWidget *parent)
     FlowLayout::replaceRow(ui->verticalLayout, ui->horizontalLayout);
     ui->horizontalLayout = nullptr;
     QTableWidget *table = ui->tableLogs;
-    // A selected row keeps its level colour.
+    // A selected row keeps its level colour where it reads on the
+    // selection, as in the trading window's other tables.
     table->setItemDelegate(new ItemDelegate(table, false));
+    SelectionColours::install(table);
     table->setColumnCount(ColumnCount);
     table->setHorizontalHeaderLabels(
         {QStringLiteral("序号"), QStringLiteral("时刻"), QStringLiteral("日志等级"), QStringLiteral("日志内容")});

@@ -160,6 +160,8 @@ void LocalCondOrderListView::connectPriceAndTimeEngines()
             &LocalCondOrderListView::slotStatePriceCondOrder);
     connect(price, &LocalPriceCondOrderManager::signalDeletePriceCondOrder, this,
             &LocalCondOrderListView::slotDeletePriceCondOrder);
+    connect(price, &LocalPriceCondOrderManager::signalDeletePriceCondOrderRefused, this,
+            [this](int, QString why) { boxes.refuse(QStringLiteral("删除"), why); });
     LocalTimeCondOrderManager *time = &timeEngine();
     connect(time, &LocalTimeCondOrderManager::signalInitTableWidget, this,
             &LocalCondOrderListView::slotInitTimeCondOrderTableWidget);
@@ -171,6 +173,8 @@ void LocalCondOrderListView::connectPriceAndTimeEngines()
             &LocalCondOrderListView::slotStateTimeCondOrder);
     connect(time, &LocalTimeCondOrderManager::signalDeleteTimeCondOrder, this,
             &LocalCondOrderListView::timeCondOrderDeleted);
+    connect(time, &LocalTimeCondOrderManager::signalDeleteTimeCondOrderRefused, this,
+            &LocalCondOrderListView::timeCondOrderNotDeleted);
 }
 
 void LocalCondOrderListView::setPriceCondOrderRow(const LocalPriceCondOrderModel &order, int row)
@@ -395,17 +399,21 @@ void LocalCondOrderListView::deleteTimeCondOrderActionTriggeredSlot()
     emit timeEngine().signalDeleteLocalTimeCondOrderModel(timeCondOrderList.at(row).id);
 }
 
-void LocalCondOrderListView::timeCondOrderDeleted(int id, bool deleted)
+void LocalCondOrderListView::timeCondOrderDeleted(int id)
 {
     const int index = Rows::indexById(timeCondOrderList, id);
     if (index < 0)
         return;
-    if (deleted) {
-        ui->timeCondOrderTable->removeRow(index);
-        timeCondOrderList.removeAt(index);
-    } else {
+    ui->timeCondOrderTable->removeRow(index);
+    timeCondOrderList.removeAt(index);
+}
+
+void LocalCondOrderListView::timeCondOrderNotDeleted(int id, const QString &why)
+{
+    const int index = Rows::indexById(timeCondOrderList, id);
+    if (index >= 0)
         ui->timeCondOrderTable->setRowHidden(index, false);
-    }
+    boxes.refuse(QStringLiteral("删除"), why);
 }
 
 void LocalCondOrderListView::timeCondOrderTableMenuRequestedSlot(QPoint)

@@ -93,7 +93,9 @@ private:
     void updateTimeCondOrderRow(const LocalTimeCondOrderModel &order, int row);
     // Sends the selected rows' orders that are in state from with state to.
     void changePriceCondOrderState(LocalCondOrderState from, LocalCondOrderState to);
-    void timeCondOrderDeleted(int id, bool deleted);
+    void timeCondOrderDeleted(int id);
+    // The engine could not delete the order: its row shows again, and why.
+    void timeCondOrderNotDeleted(int id, const QString &why);
     // Starts the selected time order that the engine paused.
     void startTimeCondOrder();
 

@@ -314,6 +314,41 @@ TEST_F(StartedDbTest, ConditionalOrderGetsLoadOnlyLiveOrders)
     EXPECT_EQ(file.value("select count(*) from LocalPriceCond").toInt(), 6);
 }
 
+// An order is read by its id whatever its state, deleted ones too; an id
+// the table lacks is told from a table that cannot be read.
+TEST_F(StartedDbTest, ConditionalOrderIsReadByItsId)
+{
+    LocalPriceCondOrderModel fired = priceOrder(LocalCondOrderState_Triggered, 0);
+    ASSERT_TRUE(db()->insertLocalPriceCond(&fired));
+    LocalTimeCondOrderModel timed;
+    timed.orderId = "T-7";
+    timed.condOrderState = LocalCondOrderState_Expired;
+    timed.time = "21:00:05";
+    ASSERT_TRUE(db()->insertLocalTimeCond(&timed));
+
+    LocalPriceCondOrderModel price;
+    LocalTimeCondOrderModel time;
+    bool found = false;
+    EXPECT_TRUE(db()->getLocalPriceCondById(fired.id, &price, &found));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(price.orderId, fired.orderId);
+    EXPECT_EQ(price.condOrderState, LocalCondOrderState_Triggered);
+    EXPECT_TRUE(db()->getLocalTimeCondById(timed.id, &time, &found));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(time.orderId, "T-7");
+    EXPECT_TRUE(db()->getLocalPriceCondById(fired.id + 1, &price, &found));
+    EXPECT_FALSE(found);
+
+    SqliteFile file(databasePath());
+    ASSERT_EQ(file.exec("alter table LocalPriceCond rename to PriceCondAway"), QString());
+    ASSERT_EQ(file.exec("alter table LocalTimeCond rename to TimeCondAway"), QString());
+    LogCapture log;
+    EXPECT_FALSE(db()->getLocalPriceCondById(fired.id, &price, &found));
+    EXPECT_FALSE(found);
+    EXPECT_FALSE(db()->getLocalTimeCondById(timed.id, &time, &found));
+    EXPECT_EQ(log.count("在查询过程中出现了错误"), 2);
+}
+
 TEST_F(StartedDbTest, TimeConditionalOrderRoundTripsAndUpdates)
 {
     LocalTimeCondOrderModel order;

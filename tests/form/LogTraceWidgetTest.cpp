@@ -1,5 +1,6 @@
 #include "form/LogTraceWidget.h"
 
+#include "support/SelectedRowPaint.h"
 #include "support/WaitFor.h"
 #include "util/LogManager.h"
 
@@ -10,6 +11,7 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +92,19 @@ TEST_F(LogTraceWidgetTest, LevelsTextsAndColours)
         else
             EXPECT_FALSE(foreground.isValid());
     }
+}
+
+// A selected line reads at every level: each text stands out from the
+// selection, the level in its own colour where that reads.
+TEST_F(LogTraceWidgetTest, EveryTextOfASelectedLineReads)
+{
+    feed({1, 2, 3});
+    view.resize(900, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QSet<QRgb> colours;
+    expectEverySelectedRowReads(table(), 2, colours);
+    EXPECT_EQ(colours, (QSet<QRgb>{QColor(22, 7, 201).rgb(), QColor(255, 0, 0).rgb()}));
 }
 
 TEST_F(LogTraceWidgetTest, ErrorFilterRenumbersAndKeepsRecordsThatArriveMeanwhile)

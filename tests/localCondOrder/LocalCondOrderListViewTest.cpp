@@ -1,13 +1,16 @@
 #include "CondOrderDialogFixture.h"
 
 #include "localCondOrder/LocalCondOrderListView.h"
+#include "localCondOrder/manager/DeletionRefusalCases.h"
 #include "localCondOrder/manager/LocalPositionStrategyManager.h"
 #include "localStrategy/LocalStrategyManager.h"
 #include "coreWidgets/ShowStringDialog.h"
 #include "localCondOrder/CondOrderRowText.h"
 #include "localCondOrder/CondOrderTableRows.h"
+#include "support/ContextMenuClick.h"
 #include "support/LogCapture.h"
 #include "support/SelectedRowPaint.h"
+#include "support/SqliteTool.h"
 #include "support/WaitFor.h"
 #include "util/UiScale.h"
 
@@ -118,6 +121,26 @@ protected:
         }
         ADD_FAILURE() << text.toStdString();
         return nullptr;
+    }
+
+    // The view shown with the table's tab in front.
+    void showTab(QTableWidget *tableWidget)
+    {
+        view->resize(1200, 400);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        child<QTabWidget>(*view, "tabWidget")->setCurrentWidget(tableWidget->parentWidget());
+        ASSERT_TRUE(waitFor([&] { return tableWidget->isVisible(); }));
+    }
+
+    // Clicks the row's first cell, right-clicks it and chooses the entry of
+    // the menu that opens.
+    void chooseFromMenu(QTableWidget *tableWidget, int row, const QString &entry)
+    {
+        const QPoint cell = tableWidget->visualRect(tableWidget->model()->index(row, 0)).center();
+        QTest::mouseClick(tableWidget->viewport(), Qt::LeftButton, {}, cell);
+        ASSERT_EQ(Rows::selectedRow(tableWidget), row);
+        EXPECT_TRUE(rightClickMenu(tableWidget, cell, entry).contains(entry)) << entry.toStdString();
     }
 
     // The visible entries of the menu the table opens (closed at once).
@@ -435,31 +458,43 @@ TEST_F(LocalCondOrderListViewTest, TimeRowsAndStates)
     EXPECT_EQ(messages, (QStringList{"条件单修改|条件单已触发，禁止修改", "条件单修改|条件单已过期，禁止修改"}));
 }
 
-// The time engine answers a deletion: the row goes for good when the stored
-// order was deleted and comes back when the engine could not delete it.
-TEST_F(LocalCondOrderListViewTest, TimeDeletionWaitsForTheEngine)
+// The trader deletes time orders from the menu the right click on a row
+// opens. The engine answers: a working order and one it let go (fired and
+// settled) leave the list and are marked deleted in the table, and an order
+// the database will not mark deleted comes back with a box that says why.
+TEST_F(LocalCondOrderListViewTest, TimeDeletionFollowsTheEngine)
 {
     QObject::connect(time.get(), &LocalTimeCondOrderManager::signalDeleteLocalTimeCondOrderModel, time.get(),
                      &LocalTimeCondOrderManager::deleteLocalTimeCondOrderModelSlot);
     QTableWidget *times = table("timeCondOrderTable");
+    showTab(times);
     time->addLocalTimeCondOrderModelSlot(timeOrder(0, LocalCondOrderState_Normal));
-    ASSERT_EQ(times->rowCount(), 1);
-    // An order the engine does not hold (fired meanwhile).
-    emit time->signalAddTimeCondOrder(timeOrder(99, LocalCondOrderState_Normal));
+    LocalTimeCondOrderModel fired = timeOrder(0, LocalCondOrderState_Triggered);
+    ASSERT_TRUE(db()->insertLocalTimeCond(&fired));
+    emit time->signalAddTimeCondOrder(fired);
     ASSERT_EQ(times->rowCount(), 2);
+    EXPECT_EQ(text(times, 1, 0), QStringLiteral("已触发"));
+    const auto stored = [this] {
+        return SqliteTool::output(databasePath(), QStringLiteral("select id, CONDORDERSTATE, ISVALID from LocalTimeCond"))
+            .trimmed();
+    };
 
-    times->selectRow(1);
-    view->deleteTimeCondOrderActionTriggeredSlot();
-    EXPECT_EQ(times->rowCount(), 2);
+    const DeletionRefusal refused = deletionRefusals(QStringLiteral("LocalTimeCond")).front();
+    SqliteTool::output(databasePath(), refused.breaks);
+    chooseFromMenu(times, 1, QStringLiteral("删除"));
+    EXPECT_EQ(messages, QStringList{"删除|" + refused.why});
+    ASSERT_EQ(times->rowCount(), 2);
     EXPECT_FALSE(times->isRowHidden(1));
+    EXPECT_EQ(stored(), "1|0|1\n2|1|1");
 
-    times->selectRow(0);
-    view->deleteTimeCondOrderActionTriggeredSlot();
+    SqliteTool::output(databasePath(), refused.mends);
+    chooseFromMenu(times, 1, QStringLiteral("删除"));
     ASSERT_EQ(times->rowCount(), 1);
-    EXPECT_EQ(text(times, 0, 1), QStringLiteral("rb2405 时间到达 14:30:00"));
-    times->selectRow(0);
-    view->deleteTimeCondOrderActionTriggeredSlot();
-    EXPECT_EQ(times->rowCount(), 1);
+    EXPECT_EQ(text(times, 0, 0), QStringLiteral("正常"));
+    chooseFromMenu(times, 0, QStringLiteral("删除"));
+    EXPECT_EQ(times->rowCount(), 0);
+    EXPECT_EQ(stored(), "1|0|0\n2|1|0");
+    EXPECT_EQ(messages.size(), 1);
 }
 
 } // namespace
@@ -677,10 +712,10 @@ TEST_F(LocalCondOrderListViewTest, AlgorithmicOrderRowsWithoutLog)
     EXPECT_EQ(shown, QString());
 }
 
-// The algorithmic orders and the roll-overs read on a selected row in every
-// state: each text stands out from the selection, a state in its own
-// colour, and the selection from the rows around it.
-TEST_F(LocalCondOrderListViewTest, EveryTextOfASelectedStrategyRowReads)
+// Every kind of order reads on a selected row in every state: each text
+// stands out from the selection, a state in its own colour where that
+// reads, and the selection from the rows around it.
+TEST_F(LocalCondOrderListViewTest, EveryTextOfASelectedRowReads)
 {
     view->resize(1600, 500);
     view->show();
@@ -690,12 +725,7 @@ TEST_F(LocalCondOrderListViewTest, EveryTextOfASelectedStrategyRowReads)
     const auto selectEachRow = [&](QTableWidget *rows) {
         tabs->setCurrentWidget(rows->parentWidget());
         ASSERT_TRUE(waitFor([&] { return rows->isVisible(); }));
-        for (int row = 0; row < rows->rowCount(); ++row) {
-            const QRect cell = rows->visualRect(rows->model()->index(row, 0));
-            QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, cell.center());
-            ASSERT_EQ(Rows::selectedRow(rows), row);
-            expectSelectedRowReads(rows, row, (row + 1) % rows->rowCount(), colours);
-        }
+        expectEverySelectedRowReads(rows, 0, colours);
     };
 
     const StrategyStatus statuses[] = {StrategyStatus_NotStarted, StrategyStatus_Running, StrategyStatus_Paused,
@@ -735,6 +765,24 @@ TEST_F(LocalCondOrderListViewTest, EveryTextOfASelectedStrategyRowReads)
     ASSERT_EQ(rolls->rowCount(), 5);
     selectEachRow(rolls);
     EXPECT_EQ(colours.size(), 5);
+
+    // The price and time orders, the last of each in the state the engine
+    // reported.
+    colours.clear();
+    emit price->signalInitTableWidget(
+        {priceOrder(1, LocalCondOrderState_Normal), priceOrder(2, LocalCondOrderState_Paused),
+         priceOrder(3, LocalCondOrderState_Triggered), priceOrder(4, LocalCondOrderState_Expired),
+         priceOrder(5, LocalCondOrderState_Normal)});
+    emit price->signalStatePriceCondOrder(5, LocalCondOrderState_Triggered, QStringLiteral("报单被拒绝：资金不足"));
+    selectEachRow(table("tableWidget"));
+    emit time->signalInitTableWidget({timeOrder(1, LocalCondOrderState_Normal), timeOrder(2, LocalCondOrderState_Paused),
+                                      timeOrder(3, LocalCondOrderState_Triggered),
+                                      timeOrder(4, LocalCondOrderState_Normal)});
+    emit time->signalStateTimeCondOrder(4, LocalCondOrderState_Expired, QString());
+    selectEachRow(table("timeCondOrderTable"));
+    EXPECT_EQ(colours, (QSet<QRgb>{RowText::runningColour().rgb(), RowText::pausedColour().rgb(),
+                                   RowText::triggeredColour().rgb(), RowText::stoppedColour().rgb(),
+                                   RowText::reportedStateColour().rgb()}));
 }
 
 TEST_F(LocalCondOrderListViewTest, RollOverProgressAndRequests)

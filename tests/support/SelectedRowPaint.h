@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QSet>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -54,9 +55,11 @@ struct CellPaint
 };
 
 // Checks the table's selected row as it is painted: the selection stands
-// out from the unselected row `other`, and every text shown in the row
-// stands out from the selection (a contrast of 3 at least), a text with a
-// colour of its own in that colour. Adds the colours of the row's own to
+// out from the unselected row `other` (a contrast of 3, the least the web
+// accessibility guidelines ask of what is not text), and every text shown in
+// the row reads on the selection (a contrast of 4.5 at least, their least
+// for text of an ordinary size), a text with a colour of its own in that
+// colour where the colour reads there. Adds the row's own colours to
 // `colours`.
 inline void expectSelectedRowReads(QTableWidget *table, int row, int other, QSet<QRgb> &colours)
 {
@@ -77,15 +80,32 @@ inline void expectSelectedRowReads(QTableWidget *table, int row, int other, QSet
                 << "row " << row << ": " << paint.background.name().toStdString() << " beside "
                 << around.name().toStdString();
         }
-        EXPECT_GE(contrastRatio(paint.ink, paint.background), 3.0)
-            << "row " << row << " column " << column << ": " << paint.ink.name().toStdString() << " on "
-            << paint.background.name().toStdString();
+        EXPECT_GE(contrastRatio(paint.ink, paint.background), 4.5)
+            << "row " << row << " column " << column << " \"" << item->text().toStdString()
+            << "\": " << paint.ink.name().toStdString() << " on " << paint.background.name().toStdString();
         const QVariant own = item->data(Qt::ForegroundRole);
         if (own.isValid()) {
-            colours.insert(own.value<QColor>().rgb());
-            EXPECT_TRUE(CellPaint::holds(image, cell, own.value<QColor>()))
-                << "row " << row << " column " << column << ": " << own.value<QColor>().name().toStdString();
+            const QColor colour = own.value<QColor>();
+            colours.insert(colour.rgb());
+            if (contrastRatio(colour, paint.background) >= 4.5) {
+                EXPECT_TRUE(CellPaint::holds(image, cell, colour))
+                    << "row " << row << " column " << column << ": " << colour.name().toStdString();
+            }
         }
     }
     EXPECT_GT(shown, 0) << "row " << row;
+}
+
+// Clicks each row of the table in turn, at its cell of that column, and
+// checks it selected as expectSelectedRowReads does, beside the next row.
+inline void expectEverySelectedRowReads(QTableWidget *table, int column, QSet<QRgb> &colours)
+{
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(table->model()->index(row, column)).center());
+        const QList<QTableWidgetItem *> selected = table->selectedItems();
+        ASSERT_FALSE(selected.isEmpty()) << "row " << row;
+        ASSERT_EQ(selected.first()->row(), row);
+        expectSelectedRowReads(table, row, (row + 1) % table->rowCount(), colours);
+    }
 }

@@ -8,20 +8,22 @@ class QAbstractItemView;
 // ItemDelegate. A selected cell keeps its own text colour where that colour
 // reads on the highlight, at a contrast of at least readableContrast (the
 // ratio the web accessibility guidelines define: 1 for the same colour, 21
-// for black on white); a colour that would not read there, and the text of
-// a cell without a colour of its own, take the highlight's text colour.
+// for black on white; 4.5 is their least for text of an ordinary size); a
+// colour that would not read there, and the text of a cell without a colour
+// of its own, take the highlight's text colour.
 //
-// The trading window's tables and the conditional-order list are white,
-// and their texts are the red, green, yellow, orange and grey of states,
-// sides and profits: on the platform's mid-blue highlight none of them
-// read. Those tables take the deep navy highlight below, on which each of
-// those colours reads, white for plain text. GUI thread.
+// The trading window's tables, its log view and the conditional-order list
+// are white, and their texts are the red, green, yellow, orange and grey of
+// states, sides and profits: on the platform's mid-blue highlight none of
+// them read. Those tables take the deep navy highlight below, on which the
+// brighter of those colours read, white for plain text and for the deep red
+// (200, 0, 0) of "待确认核算", "未连接" and buying, at 3.1 on it. GUI thread.
 class SelectionColours
 {
 public:
     static const QColor highlight;
     static const QColor highlightedText;
-    static constexpr double readableContrast = 3.0;
+    static constexpr double readableContrast = 4.5;
 
     static double contrast(const QColor &a, const QColor &b);
     // The colour a selected cell's text is painted in: its own colour

@@ -6,6 +6,7 @@
 #include "db/LocalDBManager.h"
 #include "localCondOrder/manager/AutoStopOrderPlanner.h"
 #include "localCondOrder/manager/CondOrderDays.h"
+#include "localCondOrder/manager/CondOrderDeletion.h"
 #include "localCondOrder/manager/EngineOrderReports.h"
 #include "manager/trade/TradingLoginState.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
@@ -382,15 +383,27 @@ void LocalPriceCondOrderManager::updateLocalPriceCondOrderModelSlot(LocalPriceCo
 
 void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelSlot(int id)
 {
-    remove(id, false);
+    using Deletion = CondOrderDeletion<LocalPriceCondOrderModel>;
+    if (!inFlight(id) && working.indexOf(id) >= 0) {
+        if (!remove(id, false))
+            emit signalDeletePriceCondOrderRefused(id, Deletion::unstoredText());
+        return;
+    }
+    const QString refusal = Deletion::deleteNotWorking(id, inFlight(id), [this](const LocalPriceCondOrderModel &row) {
+        return write(row);
+    });
+    if (refusal.isEmpty())
+        emit signalDeletePriceCondOrder(id);
+    else
+        emit signalDeletePriceCondOrderRefused(id, refusal);
 }
 
-void LocalPriceCondOrderManager::remove(int id, bool own)
+bool LocalPriceCondOrderManager::remove(int id, bool own)
 {
     const int index = inFlight(id) ? -1 : working.indexOf(id);
     if (index < 0) {
         LOG(ERROR) << QStringLiteral("删除价格条件单时，未能找到id：%1的Model,有可能是已经触发了引起的...").arg(id);
-        return;
+        return false;
     }
     LocalPriceCondOrderModel deleted = working.at(index);
     deleted.isValid = 0;
@@ -398,11 +411,12 @@ void LocalPriceCondOrderManager::remove(int id, bool own)
         firing.writeOwn(deleted);
     } else if (!write(deleted)) {
         LOG(ERROR) << "删除价格条件单时，更新数据库数据时失败...";
-        return;
+        return false;
     }
     firing.forget(id);
     takeOut(index);
     emit signalDeletePriceCondOrder(id);
+    return true;
 }
 
 void LocalPriceCondOrderManager::clearOutofdateLocalPriceCondOrderModelSlot(QuoteServerStatusModel status)
@@ -474,7 +488,7 @@ void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelbyInsSlot(QString
             order.orderCount = it.value();
             updateLocalPriceCondOrderModelSlot(order);
         } else {
-            deleteLocalPriceCondOrderModelSlot(it.key());
+            remove(it.key(), false);
         }
     }
 }
@@ -486,7 +500,7 @@ void LocalPriceCondOrderManager::replaceAutoStopOrdersNow(const QString &account
     const AutoStopOrderPlanner::Replacement plan =
         AutoStopOrderPlanner::replace(working.entries(), accountId, instrumentId, direction, wanted);
     for (int id : plan.deletions)
-        deleteLocalPriceCondOrderModelSlot(id);
+        remove(id, false);
     for (const LocalPriceCondOrderModel &order : plan.rewrites) {
         const int before = working.indexOf(order.id);
         const bool wasPaused = before >= 0 && working.at(before).condOrderState == LocalCondOrderState_Paused;

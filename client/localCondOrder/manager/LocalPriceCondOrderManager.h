@@ -178,6 +178,8 @@ signals:
     void signalUpdatePriceCondOrder(LocalPriceCondOrderModel order);
     void signalUpdateLocalPriceCondOrderModel(LocalPriceCondOrderModel order);
     void signalDeletePriceCondOrder(int id);
+    // The trader's deletion of the order could not be done; why says so.
+    void signalDeletePriceCondOrderRefused(int id, QString why);
     void signalDeleteLocalPriceCondOrderModel(int id);
     // Has no receiver: the day change expires the orders.
     void signalClearOutofDataLocalPriceCondOrderModel();
@@ -189,6 +191,8 @@ public slots:
     void slotStartPriceCondOrder();
     void addLocalPriceCondOrderModelSlot(LocalPriceCondOrderModel order);
     void updateLocalPriceCondOrderModelSlot(LocalPriceCondOrderModel order);
+    // The trader's deletion, answered either way: signalDeletePriceCondOrder
+    // or signalDeletePriceCondOrderRefused.
     void deleteLocalPriceCondOrderModelSlot(int id);
     void clearOutofdateLocalPriceCondOrderModelSlot(QuoteServerStatusModel status);
     void deleteLocalPriceCondOrderModelbyInsSlot(QString accountId, QString instrumentId, int volume,
@@ -256,9 +260,10 @@ private:
     // Removes the working entry at index and releases its instrument.
     void takeOut(int index);
     // Deletes the working order: the trader's delete leaves it working when
-    // the database refuses; the engine's own (the other half of a pair that
-    // went) takes it out all the same, its row kept and written again.
-    void remove(int id, bool own);
+    // the database refuses (false); the engine's own (the other half of a
+    // pair that went) takes it out all the same, its row kept and written
+    // again.
+    bool remove(int id, bool own);
     // The trading day the account's orders are judged by (CondOrderDays).
     int dayOf(const QString &tradeId, int marketDay) const;
     // Whether the order has expired: its instrument by the market's day, a

@@ -2,6 +2,7 @@
 
 #include "db/LocalDBManager.h"
 #include "localCondOrder/manager/CondOrderDays.h"
+#include "localCondOrder/manager/CondOrderDeletion.h"
 #include "localCondOrder/manager/CondOrderFireCheck.h"
 #include "localCondOrder/manager/CondOrderPriceRule.h"
 #include "localCondOrder/manager/EngineOrderReports.h"
@@ -616,20 +617,27 @@ void LocalTimeCondOrderManager::updateLocalTimeCondOrderModelSlot(LocalTimeCondO
 
 void LocalTimeCondOrderManager::deleteLocalTimeCondOrderModelSlot(int id)
 {
-    const int index = m_firing.inFlight(id) ? -1 : indexOfOrder(id);
+    using Deletion = CondOrderDeletion<LocalTimeCondOrderModel>;
+    const bool inFlight = m_firing.inFlight(id);
+    const int index = inFlight ? -1 : indexOfOrder(id);
     if (index < 0) {
-        LOG(ERROR) << QStringLiteral("删除时间条件单时，未能找到id：%1的Model,有可能是已经触发了引起的...").arg(id);
-        emit signalDeleteTimeCondOrder(id, false);
+        const QString refusal = Deletion::deleteNotWorking(id, inFlight, [this](const LocalTimeCondOrderModel &row) {
+            return write(row);
+        });
+        if (refusal.isEmpty())
+            emit signalDeleteTimeCondOrder(id);
+        else
+            emit signalDeleteTimeCondOrderRefused(id, refusal);
         return;
     }
     LocalTimeCondOrderModel deleted = orders.at(index);
     deleted.isValid = 0;
     if (!write(deleted)) {
         LOG(ERROR) << "删除时间条件单时，更新数据库数据时失败...";
-        emit signalDeleteTimeCondOrder(id, false);
+        emit signalDeleteTimeCondOrderRefused(id, Deletion::unstoredText());
         return;
     }
     m_firing.forget(id);
     takeOut(index);
-    emit signalDeleteTimeCondOrder(id, true);
+    emit signalDeleteTimeCondOrder(id);
 }

@@ -135,8 +135,10 @@ signals:
     void signalUpdateTimeCondOrder(LocalTimeCondOrderModel order);
     void signalUpdateLocalTimeCondOrderModel(LocalTimeCondOrderModel order);
     void signalDeleteLocalTimeCondOrderModel(int id);
-    // The answer to a deletion request: whether the order is gone.
-    void signalDeleteTimeCondOrder(int id, bool deleted);
+    // The answers to the trader's deletion: the order is gone, or it could
+    // not be deleted and why says so.
+    void signalDeleteTimeCondOrder(int id);
+    void signalDeleteTimeCondOrderRefused(int id, QString why);
     // The order is now triggered (1), expired (2), working again (0) or
     // paused (3); text: why it was held back, when it was.
     void signalStateTimeCondOrder(int id, LocalCondOrderState state, QString text);
@@ -147,6 +149,8 @@ public slots:
     void slotStartTimeCondOrder();
     void addLocalTimeCondOrderModelSlot(LocalTimeCondOrderModel order);
     void updateLocalTimeCondOrderModelSlot(LocalTimeCondOrderModel order);
+    // The trader's deletion, answered either way: signalDeleteTimeCondOrder
+    // or signalDeleteTimeCondOrderRefused.
     void deleteLocalTimeCondOrderModelSlot(int id);
     // One check: fires the due orders and expires day orders at 16:30; does
     // nothing while nobody is logged in. The timer runs it every 15 s.

@@ -17,9 +17,9 @@ namespace {
 const QColor foreground(255, 0, 0);
 const QColor background(0, 0, 200);
 const QColor base(20, 20, 20);
-// A highlight the red text reads on (a contrast of 3.2), and one it does
+// A highlight the red text reads on (a contrast of 4.8), and one it does
 // not read on (1.6).
-const QColor highlight(0, 60, 0);
+const QColor highlight(0, 20, 0);
 const QColor paleHighlight(0, 200, 0);
 const QColor highlightedText(255, 255, 255);
 

@@ -30,12 +30,13 @@ TEST(SelectionColoursTest, TextKeepsItsColourWhereItReads)
 {
     const QColor text = SelectionColours::highlightedText;
     const QColor navy = SelectionColours::highlight;
-    EXPECT_EQ(SelectionColours::textOn(QColor(200, 0, 0), navy, text), QColor(200, 0, 0));
+    EXPECT_EQ(SelectionColours::textOn(QColor(255, 60, 60), navy, text), QColor(255, 60, 60));
+    EXPECT_EQ(SelectionColours::textOn(QColor(200, 0, 0), navy, text), text);
     EXPECT_EQ(SelectionColours::textOn(QColor(0, 220, 0), navy, text), QColor(0, 220, 0));
     EXPECT_EQ(SelectionColours::textOn(QColor(), navy, text), text);
     EXPECT_EQ(SelectionColours::textOn(Qt::black, navy, text), text);
-    // The bound: a grey at a contrast of 3 on black stays, the next darker
-    // one does not.
+    // The bound: a grey at a contrast of 4.5 on black stays, the next
+    // darker one does not.
     int least = 0;
     while (SelectionColours::contrast(QColor(least, least, least), Qt::black) < SelectionColours::readableContrast)
         ++least;
@@ -47,6 +48,37 @@ TEST(SelectionColoursTest, TextKeepsItsColourWhereItReads)
     EXPECT_EQ(table.palette().color(QPalette::Active, QPalette::Highlight), navy);
     EXPECT_EQ(table.palette().color(QPalette::Inactive, QPalette::Highlight), navy);
     EXPECT_EQ(table.palette().color(QPalette::Active, QPalette::HighlightedText), text);
+}
+
+// Every text colour of the tables that take the navy selection, as a
+// selected row paints it: the colours that read there at 4.5 stay, the
+// deep red and black turn white, and each reads at 4.5 at least.
+TEST(SelectionColoursTest, EveryTextOfTheTablesReadsOnTheNavy)
+{
+    const QColor white = SelectionColours::highlightedText;
+    const struct
+    {
+        const char *texts;
+        QColor own;
+        QColor painted;
+    } cases[] = {
+        {"待确认核算, 资金非最新, 未连接, 买, 已撤单, 错误 (orders)", QColor(200, 0, 0), white},
+        {"正常 (account), 卖, 已成交", QColor(0, 200, 0), QColor(0, 200, 0)},
+        {"正常, 运行中, profit < 0", QColor(0, 220, 0), QColor(0, 220, 0)},
+        {"暂停", QColor(220, 220, 10), QColor(220, 220, 10)},
+        {"已触发, 已完成", QColor(245, 134, 45), QColor(245, 134, 45)},
+        {"已过期, 已停止, profit > 0", QColor(255, 60, 60), QColor(255, 60, 60)},
+        {"未开始, no profit", QColor(160, 160, 160), QColor(160, 160, 160)},
+        {"已触发 / 已过期 as reported, 错误 (log)", QColor(255, 0, 0), QColor(255, 0, 0)},
+        {"警告 (log)", QColor(22, 7, 201), white},
+        {"order texts, a position's price spread of 0", QColor(0, 0, 0), white},
+        {"plain text", QColor(), white},
+    };
+    for (const auto &c : cases) {
+        const QColor painted = SelectionColours::textOn(c.own, SelectionColours::highlight, white);
+        EXPECT_EQ(painted, c.painted) << c.texts;
+        EXPECT_GE(SelectionColours::contrast(painted, SelectionColours::highlight), 4.5) << c.texts;
+    }
 }
 
 } // namespace

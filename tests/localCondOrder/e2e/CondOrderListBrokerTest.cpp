@@ -2,8 +2,14 @@
 
 #include "localCondOrder/LocalCondOrderListView.h"
 #include "model/QuoteServerStatusModel.h"
+#include "support/ContextMenuClick.h"
+#include "support/ModalDialog.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 
 #include <memory>
 
@@ -20,14 +26,17 @@ protected:
         CondOrderBrokerFixture::TearDown();
     }
 
-    // The list over the fixture's price engine; boxes it shows are kept.
+    // The list over the fixture's price engine; boxes it shows are kept,
+    // unless realBoxes.
     std::unique_ptr<LocalCondOrderListView> makeList()
     {
         LocalCondOrderListView::Services services;
         services.priceEngine = engine.get();
-        services.showMessage = [this](QWidget *, QMessageBox::Icon, const QString &title, const QString &text) {
-            boxes << title + QLatin1Char('|') + text;
-        };
+        if (!realBoxes) {
+            services.showMessage = [this](QWidget *, QMessageBox::Icon, const QString &title, const QString &text) {
+                boxes << title + QLatin1Char('|') + text;
+            };
+        }
         services.confirm = [](QWidget *, const QString &, const QString &) { return false; };
         return std::make_unique<LocalCondOrderListView>(services);
     }
@@ -53,6 +62,40 @@ protected:
         return item ? item->text() : QString();
     }
 
+    // The account, the engine and the list started, then the stop of the
+    // long lots added, fired on the walk and filled at the front, its row in
+    // the list: false when any of it failed.
+    bool stopClosedTheLots(LocalPriceCondOrderModel *stop)
+    {
+        if (!startWithList())
+            return false;
+        const InstrumentQuoteModel now = market->getInstrumentQuoteSnapshot("rb2405");
+        EXPECT_LT(now.upperLimitPrice, InstrumentQuoteModel::absentPriceBound);
+        *stop = stopOfTheLongLots(now);
+        emit engine->signalAddLocalPriceCondOrderModel(*stop);
+        const bool listed = waitFor([&] { return prices->rowCount() == 1; }, kLimitMs);
+        const bool closed = listed && waitFor([&] { return heldLots("rb2405") == 0; }, kLimitMs);
+        EXPECT_TRUE(listed);
+        EXPECT_TRUE(closed);
+        return now.upperLimitPrice < InstrumentQuoteModel::absentPriceBound && closed;
+    }
+
+    // The list shown with its price tab in front; the row's state cell
+    // clicked and right-clicked, and the entry of the menu that opens
+    // chosen. False when the menu did not offer it.
+    bool chooseFromMenu(int row, const QString &entry)
+    {
+        list->resize(1200, 400);
+        list->show();
+        if (!QTest::qWaitForWindowExposed(list.get()))
+            return false;
+        list->findChild<QTabWidget *>(QStringLiteral("tabWidget"))->setCurrentWidget(prices->parentWidget());
+        const QPoint cell = prices->visualRect(prices->model()->index(row, 0)).center();
+        QTest::mouseClick(prices->viewport(), Qt::LeftButton, {}, cell);
+        return rightClickMenu(prices, cell, entry).contains(entry);
+    }
+
+    bool realBoxes = false;
     QStringList boxes;
     std::unique_ptr<LocalCondOrderListView> list;
     QTableWidget *prices = nullptr;
@@ -60,16 +103,9 @@ protected:
 
 TEST_F(CondOrderListBrokerTest, StopRowFollowsTheEngineUntilItFillsAtTheBroker)
 {
-    if (!startWithList())
+    LocalPriceCondOrderModel stop;
+    if (!stopClosedTheLots(&stop))
         return;
-
-    const InstrumentQuoteModel now = market->getInstrumentQuoteSnapshot("rb2405");
-    ASSERT_LT(now.upperLimitPrice, InstrumentQuoteModel::absentPriceBound);
-    const LocalPriceCondOrderModel stop = stopOfTheLongLots(now);
-    emit engine->signalAddLocalPriceCondOrderModel(stop);
-
-    ASSERT_TRUE(waitFor([&] { return prices->rowCount() == 1; }, kLimitMs));
-    ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 0; }, kLimitMs));
     EXPECT_TRUE(filled(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3));
     // The engine's report marks the row "已触发" in red.
     EXPECT_TRUE(waitFor([&] { return prices->item(0, 0) && prices->item(0, 0)->text() == QStringLiteral("已触发"); },
@@ -131,5 +167,66 @@ TEST_F(CondOrderListBrokerTest, StopFiredBeforeTheNewDaysStatementIsConfirmedWai
     EXPECT_TRUE(filled(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3));
     EXPECT_TRUE(waitFor([&] { return cell(0) == QStringLiteral("已触发"); }, kLimitMs)) << cell(0).toStdString();
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join('\n'));
+    stopAccount();
+}
+
+// A stop that fired and closed the position at the broker is the trader's
+// to delete: its row leaves the list, its stored row is marked deleted, and
+// the next start shows only the order still working.
+TEST_F(CondOrderListBrokerTest, DeletedTriggeredRowIsGoneForGood)
+{
+    LocalPriceCondOrderModel stop;
+    if (!stopClosedTheLots(&stop))
+        return;
+    // Settled: stored triggered, its request no longer on its way.
+    ASSERT_TRUE(waitFor([&] { return sqlite("select CONDORDERSTATE, firingRef from LocalPriceCond") == "1|0"; },
+                        kLimitMs));
+    ASSERT_TRUE(waitFor([&] { return cell(0) == QStringLiteral("已触发"); }, kLimitMs));
+    emit engine->signalAddLocalPriceCondOrderModel(takeProfitOf(stop));
+    ASSERT_TRUE(waitFor([&] { return prices->rowCount() == 2; }, kLimitMs));
+
+    ASSERT_TRUE(chooseFromMenu(0, QStringLiteral("删除")));
+    ASSERT_TRUE(waitFor([&] { return prices->rowCount() == 1; }, kLimitMs));
+    EXPECT_EQ(prices->item(0, 0)->text(), QStringLiteral("正常"));
+    EXPECT_EQ(sqlite("select CONDORDERSTATE, ISVALID from LocalPriceCond order by id"), "1|0\n0|1");
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join('\n'));
+
+    list.reset();
+    engine.reset();
+    startEngine();
+    list = makeList();
+    prices = list->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+    engine->startPriceCondOrderThread();
+    ASSERT_TRUE(waitFor([&] { return prices->rowCount() == 1; }, kLimitMs));
+    EXPECT_EQ(cell(0), QStringLiteral("正常"));
+    stopAccount();
+}
+
+// A stop whose order is on its way (the front answers nothing) cannot be
+// deleted: its fate decides whether it works again. The box says so and the
+// row stays.
+TEST_F(CondOrderListBrokerTest, RowOfAStopOnItsWayStaysAndTheBoxSaysWhy)
+{
+    realBoxes = true;
+    if (!startWithList())
+        return;
+    ASSERT_TRUE(sim.brokerControl(QStringLiteral("silence ReqOrderInsert on")).startsWith(QLatin1String("OK")));
+    const InstrumentQuoteModel now = market->getInstrumentQuoteSnapshot("rb2405");
+    ASSERT_LT(now.upperLimitPrice, InstrumentQuoteModel::absentPriceBound);
+    emit engine->signalAddLocalPriceCondOrderModel(stopOfTheLongLots(now));
+    ASSERT_TRUE(waitFor([&] { return sim.received(QStringLiteral("ReqOrderInsert")).size() == 1; }, kLimitMs));
+    ASSERT_TRUE(waitFor([&] { return cell(0) == QStringLiteral("已触发"); }, kLimitMs)) << cell(0).toStdString();
+
+    QString shown;
+    onModal<QMessageBox>([&](QMessageBox *box) {
+        shown = box->windowTitle() + QLatin1Char('|') + box->text();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    ASSERT_TRUE(chooseFromMenu(0, QStringLiteral("删除")));
+    ASSERT_TRUE(waitFor([&] { return !shown.isEmpty(); }, kLimitMs));
+    EXPECT_EQ(shown, QStringLiteral("删除|条件单已触发，正在等待报单结果，暂不能删除"));
+    EXPECT_EQ(prices->rowCount(), 1);
+    EXPECT_EQ(sqlite("select CONDORDERSTATE, ISVALID from LocalPriceCond"), "1|1");
+    ASSERT_TRUE(sim.brokerControl(QStringLiteral("silence ReqOrderInsert off")).startsWith(QLatin1String("OK")));
     stopAccount();
 }

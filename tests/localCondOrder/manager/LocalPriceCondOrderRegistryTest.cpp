@@ -1,3 +1,4 @@
+#include "DeletionRefusalCases.h"
 #include "PriceCondEngineFixture.h"
 
 #include "support/LogCapture.h"
@@ -128,7 +129,9 @@ TEST_F(RegistryTest, TradingDayReportWithoutADayExpiresNothing)
     EXPECT_TRUE(snapshot(expired).empty());
 }
 
-TEST_F(RegistryTest, UpdatesAndDeletesOfUnknownIdsOnlyLog)
+// An unknown id changes nothing; its deletion has nothing to delete, and the
+// trader's row of it goes.
+TEST_F(RegistryTest, UpdatesOfUnknownIdsOnlyLog)
 {
     LogCapture log;
     startEngine();
@@ -139,7 +142,87 @@ TEST_F(RegistryTest, UpdatesAndDeletesOfUnknownIdsOnlyLog)
     drain();
     EXPECT_EQ(log.count("修改价格条件单时，未能找到id：4242的Model,有可能是已经触发了引起的..."), 1);
     EXPECT_EQ(log.count("删除价格条件单时，未能找到id：4242的Model,有可能是已经触发了引起的..."), 1);
-    EXPECT_TRUE(snapshot(deleted).empty());
+    EXPECT_EQ(snapshot(deleted), std::vector<int>{4242});
+    std::lock_guard<std::mutex> lock(signalMutex);
+    EXPECT_TRUE(updates.empty());
+}
+
+// The trader's deletion is answered whatever the order's state. A fired
+// order whose request is on its way is refused (its fate decides whether it
+// works again); once the broker took it, or once it expired, its row is
+// marked deleted and no start shows it again. A database that refuses the
+// write, or cannot be read, deletes nothing and says so.
+TEST_F(RegistryTest, DeletionsOfOrdersTheEngineLetGoAreAnswered)
+{
+    LogCapture log;
+    startEngine();
+    engine->startPriceCondOrderThread();
+    std::vector<QString> refused;
+    QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalDeletePriceCondOrderRefused, engine.get(),
+                     [&](int id, QString why) {
+                         std::lock_guard<std::mutex> lock(signalMutex);
+                         refused.push_back(QStringLiteral("%1 %2").arg(id).arg(why));
+                     },
+                     Qt::DirectConnection);
+    LocalPriceCondOrderModel waiting = baseOrder();
+    waiting.basePriceCond = 3000;
+    const int working = add(waiting);
+    const int fired = add(baseOrder());
+    waiting.validType = 0;
+    const int dayOrder = add(waiting);
+    const auto rowOf = [&](int id) {
+        return sqlite(QStringLiteral("select CONDORDERSTATE, ISVALID from LocalPriceCond where id = %1").arg(id));
+    };
+    const auto deleteOrders = [&](std::initializer_list<int> ids) {
+        {
+            std::lock_guard<std::mutex> lock(signalMutex);
+            refused.clear();
+            deleted.clear();
+        }
+        for (int id : ids)
+            emit engine->signalDeleteLocalPriceCondOrderModel(id);
+        drain();
+        std::lock_guard<std::mutex> lock(signalMutex);
+        return refused;
+    };
+
+    push(quote(3390));
+    ASSERT_EQ(port.inserts().size(), 1u);
+    ASSERT_EQ(snapshot(triggered), std::vector<int>{fired});
+    EXPECT_EQ(deleteOrders({fired}),
+              std::vector<QString>{QStringLiteral("%1 条件单已触发，正在等待报单结果，暂不能删除").arg(fired)});
+    EXPECT_EQ(log.count(QStringLiteral("删除价格条件单时，ID:%1的报单尚无结果，未删除").arg(fired)), 1);
+    EXPECT_EQ(rowOf(fired), "1|1");
+
+    brokerTakes(port.inserts().at(0));
+    moveTradingDay("20261215");
+    emit tradeEngine.signalLOCTraderTradingDayChanged("1", "20261215", LOCNewDayBook());
+    drain();
+    ASSERT_EQ(snapshot(expired), std::vector<int>{dayOrder});
+
+    for (const DeletionRefusal &refusal : deletionRefusals(QStringLiteral("LocalPriceCond"))) {
+        sqlite(refusal.breaks);
+        EXPECT_EQ(deleteOrders({fired, dayOrder, working}),
+                  (std::vector<QString>{QStringLiteral("%1 ").arg(fired) + refusal.why,
+                                        QStringLiteral("%1 ").arg(dayOrder) + refusal.why,
+                                        QStringLiteral("%1 未能写入本地数据库，条件单未删除").arg(working)}))
+            << refusal.name;
+        sqlite(refusal.mends);
+        EXPECT_TRUE(snapshot(deleted).empty()) << refusal.name;
+        EXPECT_EQ(rowOf(fired) + " " + rowOf(dayOrder) + " " + rowOf(working), "1|1 2|1 0|1") << refusal.name;
+    }
+
+    EXPECT_TRUE(deleteOrders({fired, dayOrder}).empty());
+    EXPECT_EQ(snapshot(deleted), (std::vector<int>{fired, dayOrder}));
+    EXPECT_EQ(rowOf(fired) + " " + rowOf(dayOrder) + " " + rowOf(working), "1|0 2|0 0|1");
+    EXPECT_EQ(log.count(QStringLiteral("已不在运行中，已删除其记录")), 2);
+
+    engine.reset();
+    initialLists.clear();
+    startEngine();
+    engine->startPriceCondOrderThread();
+    drain();
+    EXPECT_EQ(initialLists, std::vector<std::vector<int>>{{working}});
 }
 
 // An order moved to another instrument is evaluated on that instrument's

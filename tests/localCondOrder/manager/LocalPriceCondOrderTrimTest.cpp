@@ -90,3 +90,26 @@ TEST_F(TrimTest, StopOrdersFollowThePosition)
         engine.reset();
     }
 }
+
+// A trim is the engine's own deletion: when the database refuses it, the
+// order keeps working and the trader, who asked for nothing, is told
+// nothing.
+TEST_F(TrimTest, ARefusedTrimAnswersNobody)
+{
+    startEngine();
+    LocalPriceCondOrderModel stop = baseOrder();
+    stop.isStopLossProfit = 1;
+    stop.orderCount = 2;
+    const int id = add(stop);
+    std::vector<int> refused;
+    QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalDeletePriceCondOrderRefused, engine.get(),
+                     [&](int refusedId, QString) { record(refused, refusedId); }, Qt::DirectConnection);
+    sqlite("create trigger refuseDeletion before update on LocalPriceCond when new.ISVALID = 0 "
+           "begin select raise(abort, 'refused'); end;");
+    engine->deleteLocalPriceCondOrderModelbyIns("1", "rb2405", 0, LOCTradeHedgeType_Speculation,
+                                                LOCTradeDirectionType_Sell);
+    drain();
+    EXPECT_EQ(sqlite(QStringLiteral("select ORDERCOUNT, ISVALID from LocalPriceCond where id = %1").arg(id)), "2|1");
+    EXPECT_TRUE(snapshot(deleted).empty());
+    EXPECT_TRUE(snapshot(refused).empty());
+}

@@ -1,5 +1,6 @@
 #include "localCondOrder/manager/LocalTimeCondOrderManager.h"
 
+#include "DeletionRefusalCases.h"
 #include "FiringDayCases.h"
 #include "TimeCondEngineFixture.h"
 
@@ -325,28 +326,58 @@ TEST_F(LocalTimeCondOrderManagerTest, LoadingWithoutReferenceDataExpiresNothing)
     EXPECT_EQ(sentCount(), 0);
 }
 
-TEST_F(LocalTimeCondOrderManagerTest, ChangesAndDeletionsOfFiredOrdersOnlyLog)
+// The trader's deletion is answered whatever the order's state. A fired
+// order whose request is on its way is refused (its fate decides whether it
+// works again); once the broker took it, its row is marked deleted and no
+// start shows it again. A database that refuses the write, or cannot be
+// read, deletes nothing and says so.
+TEST_F(LocalTimeCondOrderManagerTest, DeletionsOfFiredOrdersAreAnswered)
 {
     add(order("rb2405", "09:05:00"));
     add(order("rb2405", "12:00:00"));
+    add(order("rb2405", "13:00:00"));
     tick("2024-01-03T09:05:00");
     LocalTimeCondOrderModel fired = order("rb2405", "11:00:00");
     fired.id = 1;
-    QList<QPair<int, bool>> answers;
+    QStringList answers;
     QObject receiver;
     QObject::connect(manager.get(), &LocalTimeCondOrderManager::signalDeleteTimeCondOrder, &receiver,
-                     [&answers](int id, bool deleted) { answers.append({id, deleted}); });
+                     [&answers](int id) { answers << QStringLiteral("%1 deleted").arg(id); });
+    QObject::connect(manager.get(), &LocalTimeCondOrderManager::signalDeleteTimeCondOrderRefused, &receiver,
+                     [&answers](int id, const QString &why) { answers << QStringLiteral("%1 %2").arg(id).arg(why); });
+    const auto deleteOrders = [&](std::initializer_list<int> ids) {
+        answers.clear();
+        for (int id : ids)
+            emit manager->signalDeleteLocalTimeCondOrderModel(id);
+        sync();
+        QCoreApplication::processEvents();
+        return answers;
+    };
     emit manager->signalUpdateLocalTimeCondOrderModel(fired);
-    emit manager->signalDeleteLocalTimeCondOrderModel(1);
-    emit manager->signalDeleteLocalTimeCondOrderModel(2);
-    sync();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(answers, (QList<QPair<int, bool>>{{1, false}, {2, true}}));
+    EXPECT_EQ(deleteOrders({1, 2}), (QStringList{"1 条件单已触发，正在等待报单结果，暂不能删除", "2 deleted"}));
     EXPECT_EQ(log.count(QStringLiteral("修改价格条件单时，未能找到id：1的Model")), 1);
-    EXPECT_EQ(log.count(QStringLiteral("删除时间条件单时，未能找到id：1的Model")), 1);
-    EXPECT_EQ(rows(), (QStringList{"1|1|1", "2|0|0"}));
+    EXPECT_EQ(log.count(QStringLiteral("删除时间条件单时，ID:1的报单尚无结果，未删除")), 1);
+    EXPECT_EQ(rows(), (QStringList{"1|1|1", "2|0|0", "3|0|1"}));
+
+    brokerTakes(sent().at(0));
+    for (const DeletionRefusal &refusal : deletionRefusals(QStringLiteral("LocalTimeCond"))) {
+        sqlite(refusal.breaks);
+        EXPECT_EQ(deleteOrders({1, 3}), (QStringList{"1 " + refusal.why, "3 未能写入本地数据库，条件单未删除"}))
+            << refusal.name;
+        sqlite(refusal.mends);
+        EXPECT_EQ(rows(), (QStringList{"1|1|1", "2|0|0", "3|0|1"})) << refusal.name;
+    }
+
+    EXPECT_EQ(deleteOrders({1}), QStringList{"1 deleted"});
+    EXPECT_EQ(log.count(QStringLiteral("删除时间条件单时，ID:1已不在运行中，已删除其记录")), 1);
+    EXPECT_EQ(rows(), (QStringList{"1|1|0", "2|0|0", "3|0|1"}));
     tick("2024-01-03T12:00:00");
     EXPECT_EQ(sentCount(), 1);
+
+    manager.reset();
+    startManager();
+    ASSERT_EQ(reports->shown().size(), 1);
+    EXPECT_EQ(reports->shown().first().id, 3);
 }
 
 // A request the trade engine refuses (a unit reconnecting) leaves the order

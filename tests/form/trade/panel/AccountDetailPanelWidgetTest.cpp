@@ -2,6 +2,7 @@
 
 #include "TradePanelTestServices.h"
 #include "form/trade/CheckBoxTableHeaderView.h"
+#include "support/ContextMenuClick.h"
 #include "support/SelectedRowPaint.h"
 #include "support/ModalDialog.h"
 #include "support/WaitFor.h"
@@ -20,9 +21,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTableWidget>
-#include <QApplication>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -46,42 +45,10 @@ protected:
 
     QTableWidgetItem *item(int row, int column) { return panel->dataTable()->item(row, column); }
 
-    QStringList visibleActions(QMenu *menu)
-    {
-        QStringList out;
-        if (!menu)
-            return out;
-        for (QAction *action : menu->actions())
-            if (!action->isSeparator() && action->isVisible())
-                out.append(action->text());
-        return out;
-    }
-
-    // A right click at that point of the table, through the window system
-    // as the trader's mouse makes it: the entries of the menu that opens,
-    // which is then closed, or in which the entry `choose` is clicked.
+    // A right click at that point of the table (rightClickMenu).
     QStringList rightClick(const QPoint &inViewport, const QString &choose = QString())
     {
-        QTableWidget *table = panel->dataTable();
-        QStringList shown;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            poll.stop();
-            shown = visibleActions(menu);
-            for (QAction *action : menu->actions()) {
-                if (!choose.isEmpty() && action->isVisible() && action->text() == choose) {
-                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                    return;
-                }
-            }
-            menu->close();
-        });
-        poll.start(10);
-        QTest::mouseClick(panel->windowHandle(), Qt::RightButton, {}, table->viewport()->mapTo(panel.get(), inViewport));
-        return shown;
+        return rightClickMenu(panel->dataTable(), inViewport, choose);
     }
 
     QPoint cellCentre(int row, int column)
@@ -134,20 +101,20 @@ TEST_F(AccountDetailPanelWidgetTest, ContextMenuByLoginModeAndState)
     auto *stopped = t.add(2, "880002", TraderStatus_ConnectError);
     running->settlementUnconfirmed = true;
     load({running, stopped});
-    EXPECT_EQ(visibleActions(panel->menuForSelection()), QStringList{"新增账户"});
+    EXPECT_EQ(visibleMenuEntries(panel->menuForSelection()), QStringList{"新增账户"});
     panel->dataTable()->selectRow(0);
-    EXPECT_EQ(visibleActions(panel->menuForSelection()),
+    EXPECT_EQ(visibleMenuEntries(panel->menuForSelection()),
               (QStringList{"确认核算单", "启动所有账户", "批量确认核算", "查询历史结算", "停止账户", "账户分析报告",
                            "新增账户", "修改倍率", "修改账户", "删除账户"}));
     panel->dataTable()->selectRow(1);
-    EXPECT_EQ(visibleActions(panel->menuForSelection()),
+    EXPECT_EQ(visibleMenuEntries(panel->menuForSelection()),
               (QStringList{"启动所有账户", "批量确认核算", "启动账户", "新增账户", "修改倍率", "修改账户", "删除账户"}));
     load({stopped}, 1);
     panel->dataTable()->selectRow(0);
     EXPECT_EQ(panel->menuForSelection(), nullptr);
     load({running}, 1);
     panel->dataTable()->selectRow(0);
-    EXPECT_EQ(visibleActions(panel->menuForSelection()), (QStringList{"账户分析报告", "查询历史结算"}));
+    EXPECT_EQ(visibleMenuEntries(panel->menuForSelection()), (QStringList{"账户分析报告", "查询历史结算"}));
 }
 
 // A right click, through the window system as the trader's mouse makes it,
@@ -277,11 +244,7 @@ TEST_F(AccountDetailPanelWidgetTest, EveryTextOfASelectedRowReads)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
     QTableWidget *table = panel->dataTable();
     QSet<QRgb> colours;
-    for (int row = 0; row < 3; ++row) {
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cellCentre(row, 1));
-        ASSERT_EQ(table->selectedItems().first()->row(), row);
-        expectSelectedRowReads(table, row, (row + 1) % 3, colours);
-    }
+    expectEverySelectedRowReads(table, 1, colours);
     // Every colour the rows use came on a selected row.
     EXPECT_EQ(colours, (QSet<QRgb>{QColor(200, 0, 0).rgb(), QColor(0, 200, 0).rgb(), QColor(160, 160, 160).rgb(),
                                    QColor(255, 60, 60).rgb(), QColor(0, 220, 0).rgb()}));

@@ -6,6 +6,7 @@
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/RiskSettingManager.h"
+#include "support/SelectedRowPaint.h"
 #include "support/WaitFor.h"
 #include "support/WholeText.h"
 
@@ -182,6 +183,24 @@ TEST_F(InputOrderPanelWidgetTest, RowTexts)
     }
     EXPECT_EQ(table->item(1, 3)->foreground().color(), QColor(200, 0, 0));
     EXPECT_EQ(table->item(0, 4)->foreground().color(), QColor(0, 200, 0));
+}
+
+// A selected order reads in every state: each text stands out from the
+// selection, a coloured one in its own colour where that reads.
+TEST_F(InputOrderPanelWidgetTest, EveryTextOfASelectedRowReads)
+{
+    LOCOrderModel sold = order("f", "1", "20261213", "09:00:03", '2');
+    sold.direction = LOCTradeDirectionType_Sell;
+    const QList<LOCOrderModel> orders = {order("w", "1", "20261213", "09:00:01", '3'),
+                                         order("c", "1", "20261213", "09:00:02", '5'), sold};
+    panel->resize(1200, 400);
+    panel->show();
+    panel->updateOrders(orders, TraderDataManager::OrderChangeType_Init);
+    ASSERT_TRUE(waitFor([&] { return table->rowCount() == 3 && table->item(2, 14); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    QSet<QRgb> colours;
+    expectEverySelectedRowReads(table, 2, colours);
+    EXPECT_EQ(colours, (QSet<QRgb>{QColor(200, 0, 0).rgb(), QColor(0, 200, 0).rgb(), QColor(0, 0, 0).rgb()}));
 }
 
 // The row of an order follows its fills: the traded volume and the average

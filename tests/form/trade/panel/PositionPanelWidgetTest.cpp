@@ -3,6 +3,7 @@
 #include "TradePanelTestServices.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/trade/CancelRecord.h"
+#include "support/SelectedRowPaint.h"
 #include "support/WaitFor.h"
 #include "support/WholeText.h"
 
@@ -125,6 +126,24 @@ TEST_F(PositionPanelWidgetTest, RowTextsDecimalsAndAbsentRatios)
     panel->dataTable()->horizontalHeader()->setSortIndicator(11, Qt::AscendingOrder);
     EXPECT_EQ(text(1, 1), "xx");
     EXPECT_EQ(panel->sortColumn(), 11);
+}
+
+// A selected row reads whatever its side and profit: each text stands out
+// from the selection, a coloured one in its own colour where that reads.
+TEST_F(PositionPanelWidgetTest, EveryTextOfASelectedRowReads)
+{
+    t.add(1, "acc1", TraderStatus_Normal);
+    LOCInvestorPositionModel sold = held("1", "rb2405", 1, 3970, 3960);
+    sold.direction = LOCTradeDirectionType_Sell;
+    sold.positionProfitByTrade = 10;
+    panel->updatePositions({held("1", "rb2405", 2, 3950, 3960), sold, held("1", "xx", 0, 0, 0)},
+                           TraderDataManagerTypes::PositionChangeType_Init);
+    QTableWidget *table = panel->dataTable();
+    ASSERT_TRUE(waitFor([&] { return panel->rows().size() == 3 && table->item(2, 20); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    QSet<QRgb> colours;
+    expectEverySelectedRowReads(table, 3, colours);
+    EXPECT_EQ(colours, (QSet<QRgb>{QColor(200, 0, 0).rgb(), QColor(0, 200, 0).rgb(), QColor(0, 0, 0).rgb()}));
 }
 
 // A bond future bought at 102.205 (tick 0.005) reads so in 开仓均价 and

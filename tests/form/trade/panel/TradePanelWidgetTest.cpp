@@ -2,6 +2,7 @@
 
 #include "TradePanelTestServices.h"
 #include "support/LogCapture.h"
+#include "support/SelectedRowPaint.h"
 #include "support/WholeText.h"
 #include "support/WaitFor.h"
 #include "util/CodeText.h"
@@ -13,6 +14,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTest>
 
 #include <cmath>
 
@@ -166,6 +168,20 @@ TEST_F(TradePanelWidgetTest, RowTextsColoursAndMissingReferenceData)
         EXPECT_EQ(table()->item(0, c)->background().color(), QColor(0, 0, 0, 0)) << c;
         EXPECT_EQ(table()->item(0, c)->textAlignment(), int(Qt::AlignCenter)) << c;
     }
+}
+
+// A selected fill reads whatever its side: each text stands out from the
+// selection, a coloured one in its own colour where that reads.
+TEST_F(TradePanelWidgetTest, EveryTextOfASelectedRowReads)
+{
+    panel->updateTrades({fill("rb2405", "20261213", "11:00:00", '0', "1", 3900.5),
+                         fill("au2406", "20261213", "10:00:00", '1', "2", 456.789)},
+                        TraderDataManagerTypes::TradeChangeType_Init);
+    ASSERT_TRUE(waitFor([&] { return text(1, 7) == "acc2"; }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    QSet<QRgb> colours;
+    expectEverySelectedRowReads(table(), 3, colours);
+    EXPECT_EQ(colours, (QSet<QRgb>{QColor(200, 0, 0).rgb(), QColor(0, 200, 0).rgb()}));
 }
 
 TEST_F(TradePanelWidgetTest, DirectionFilterCountsOnlyItsFills)
