@@ -6,9 +6,11 @@
 #include "util/GuiThreadAffinity.h"
 #include "util/SecretCipher.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTimeZone>
 
 #include <easylogging++.h>
 
@@ -47,6 +49,29 @@ QByteArray withLinesOf(QByteArray text, const QByteArray &other, const QVector<S
     }
     endLine(&text);
     return text;
+}
+
+// Qt's writer fails (it crashes) on a time whose zone its reading could not
+// make out, from a damaged "@DateTime(…)".
+bool writableByQt(const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::QDateTime: {
+        const QDateTime time = value.toDateTime();
+        return time.timeSpec() != Qt::TimeZone || time.timeZone().isValid();
+    }
+    case QMetaType::QVariantList: {
+        const QVariantList items = value.toList();
+        return std::all_of(items.cbegin(), items.cend(), writableByQt);
+    }
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+        const QVariantMap items = value.toMap();
+        return std::all_of(items.cbegin(), items.cend(), writableByQt);
+    }
+    default:
+        return true;
+    }
 }
 
 } // namespace
@@ -220,6 +245,14 @@ bool UserSettingManager::setLoginValue(const QString &name, const QVariant &valu
     if (!moveSecretsOut())
         return refused(name);
     if (!isSecretValue(name)) {
+        if (!writableByQt(value))
+            return unwritable(name, name);
+        // Qt writes the whole file again, each value as it read it.
+        const QStringList keys = m_settings->allKeys();
+        for (const QString &key : keys) {
+            if (!writableByQt(m_settings->value(key)))
+                return unwritable(name, key);
+        }
         m_settings->setValue(name, value);
         return syncSettings();
     }
@@ -253,6 +286,13 @@ bool UserSettingManager::setLoginValue(const QString &name, const QVariant &valu
 bool UserSettingManager::refused(const QString &name) const
 {
     LOG(ERROR) << QStringLiteral("用户设置%1未保存：用户设置文件%2中记住的密码和认证码尚未移出").arg(name, fileName());
+    return false;
+}
+
+bool UserSettingManager::unwritable(const QString &name, const QString &key) const
+{
+    LOG(ERROR) << QStringLiteral("用户设置%1未保存：%2的值是时区无法识别的时间，无法写入用户设置文件%3")
+                          .arg(name, key, fileName());
     return false;
 }
 

@@ -37,7 +37,10 @@ class SecretCipher;
 // settings file as before and finds no secret in it. This is done when the
 // manager is made and before each write; while they cannot be moved, they
 // are read where they are and nothing is written, because Qt's writing of
-// the settings file would write back what its reading of them made.
+// the settings file would write back what its reading of them made. Nor is
+// anything written while the settings file holds a time whose zone Qt's
+// reading could not make out (a damaged "@DateTime(…)"): Qt's writer
+// crashes on it.
 //
 // Threads: GUI thread only; no lock.
 class UserSettingManager : public QObject
@@ -122,6 +125,7 @@ private:
     // Writes the name's line anew with the value, or takes it out (null).
     bool writeSecret(const QString &name, const QByteArray *value);
     bool refused(const QString &name) const;
+    bool unwritable(const QString &name, const QString &key) const;
     bool syncSettings();
     PrivateFile secretsFile() const;
     PrivateFile settingsFile() const;

@@ -1,6 +1,7 @@
 #include "manager/UserSettingManager.h"
 
 #include "support/DescribedVariant.h"
+#include "support/LogCapture.h"
 #include "support/UserSettingFiles.h"
 
 #include <QDate>
@@ -10,6 +11,7 @@
 #include <QSize>
 #include <QStringList>
 #include <QTime>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +124,40 @@ TEST_F(UserSettingQtFormatTest, HandWrittenFormsReadAsQtReadsThem)
         ASSERT_FALSE(byQt.isEmpty());
         expectReadAndWrittenBackAsQt(byQt);
     }
+}
+
+// A damaged "@DateTime(…)" of a named zone can read as a time whose zone
+// Qt's reading could not make out, and Qt's writer crashes on such a time:
+// while the file holds one, nothing is written (logged), and the rest still
+// reads. Nor is such a time taken to be written.
+TEST_F(UserSettingQtFormatTest, ATimeQtCannotWriteBackIsNeverHandedToIt)
+{
+    const QDateTime zoned(QDate(2026, 3, 4), QTime(9, 30), QTimeZone("Asia/Shanghai"));
+    ASSERT_TRUE(files.writeSettingsByQt({{QStringLiteral("time"), zoned}, {QStringLiteral("login_account"), 880001}}));
+    const QByteArray genuine = files.settingsText();
+    const int begin = genuine.indexOf("@DateTime(") + 10;
+    QByteArray damaged;
+    for (int at = begin; at < genuine.indexOf(')', begin) && damaged.isEmpty(); ++at) {
+        QByteArray changed = genuine;
+        changed[at] = '0';
+        ASSERT_TRUE(files.writeSettings(changed));
+        const QDateTime read = files.settingsReadByQt().value(QStringLiteral("time")).toDateTime();
+        if (read.timeSpec() == Qt::TimeZone && !read.timeZone().isValid())
+            damaged = changed;
+    }
+    ASSERT_FALSE(damaged.isEmpty()) << "no byte of the time makes its zone unreadable";
+    ASSERT_TRUE(files.writeSettings(damaged));
+    UserSettingManager manager;
+    LogCapture log;
+    EXPECT_FALSE(manager.setLoginValue(QStringLiteral("login_account"), 880002));
+    EXPECT_EQ(log.countAt(QStringLiteral("的值是时区无法识别的时间"), LogCapture::Error), 1);
+    EXPECT_EQ(files.settingsText(), damaged);
+    EXPECT_EQ(manager.loginValue(QStringLiteral("login_account")).toInt(), 880001);
+    ASSERT_TRUE(files.writeSettings(genuine));
+    UserSettingManager repaired;
+    EXPECT_FALSE(repaired.setLoginValue(QStringLiteral("time"), QDateTime(QDate(2026, 3, 4), QTime(9, 30), QTimeZone())));
+    EXPECT_TRUE(repaired.setLoginValue(QStringLiteral("login_account"), 880002));
+    EXPECT_EQ(exactly(files.settingsReadByQt().value(QStringLiteral("time"))), exactly(zoned));
 }
 
 } // namespace
