@@ -1,24 +1,89 @@
 #include "manager/UserSettingManager.h"
 
-#include "manager/UserSettingsFormat.h"
+#include "manager/UserSettingSecret.h"
+#include "manager/UserSettingSecretLines.h"
 #include "util/ExitOrder.h"
 #include "util/GuiThreadAffinity.h"
-#include "util/IniValueText.h"
 #include "util/SecretCipher.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QTimeZone>
 
 #include <easylogging++.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 UserSettingManager *g_userSettingManager = nullptr;
 
 const char *const kOrganisation = "FuturesVorbek";
+// A secrets file is a few lines; anything larger is not one.
+constexpr qint64 kMaxSecretsBytes = 64 * 1024;
+// Far beyond any settings file of the login dialogs.
+constexpr qint64 kMaxSettingsBytes = 16 * 1024 * 1024;
+
+using SecretLine = UserSettingSecretLines::Line;
+
+void endLine(QByteArray *text)
+{
+    if (!text->isEmpty() && !text->endsWith('\n') && !text->endsWith('\r'))
+        *text += '\n';
+}
+
+// The text with the lines of another text after it. A line that is the last
+// of its name in the text already is not added again: it was moved before,
+// and the settings file could not be written without it then.
+QByteArray withLinesOf(QByteArray text, const QByteArray &other, const QVector<SecretLine> &lines)
+{
+    for (const SecretLine &line : lines) {
+        const auto last = UserSettingSecretLines::last(text, line.name);
+        if (last && last->value == line.value)
+            continue;
+        endLine(&text);
+        text += other.mid(line.begin, line.end - line.begin);
+    }
+    endLine(&text);
+    return text;
+}
+
+// Qt's writer fails (it crashes) on a time whose zone its reading could not
+// make out, from a damaged "@DateTime(…)".
+bool writableByQt(const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::QDateTime: {
+        const QDateTime time = value.toDateTime();
+        return time.timeSpec() != Qt::TimeZone || time.timeZone().isValid();
+    }
+    case QMetaType::QVariantList: {
+        const QVariantList items = value.toList();
+        return std::all_of(items.cbegin(), items.cend(), writableByQt);
+    }
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+        const QVariantMap items = value.toMap();
+        return std::all_of(items.cbegin(), items.cend(), writableByQt);
+    }
+    default:
+        return true;
+    }
+}
+
 } // namespace
+
+struct UserSettingManager::Secrets
+{
+    QByteArray text;
+    // Why the secrets file cannot be read; empty when it can (or is missing).
+    QString fileError;
+    QByteArray settingsText;
+    QVector<SecretLine> inSettings;
+};
 
 const char *const UserSettingManager::kLoginBrokerId = "login_Brokerid";
 const char *const UserSettingManager::kLoginSingleAccountBrokerId = "login_SingleAccount_Brokerid";
@@ -47,19 +112,23 @@ void UserSettingManager::releaseInstance()
 }
 
 UserSettingManager::UserSettingManager(const QString &settingsFile, QObject *parent)
-    : QObject(parent)
-    , settings(settingsFile.isEmpty()
-                       ? new QSettings(UserSettingsFormat::format(), QSettings::UserScope,
-                                       QLatin1String(kOrganisation))
-                       : new QSettings(settingsFile, UserSettingsFormat::format()))
+    : UserSettingManager(settingsFile, PrivateFile::Faults(), parent)
 {
-    m_cipher = std::make_unique<SecretCipher>(keyFileName());
 }
 
-UserSettingManager::~UserSettingManager()
+UserSettingManager::UserSettingManager(const QString &settingsFile, PrivateFile::Faults faults, QObject *parent)
+    : QObject(parent)
+    , m_settings(settingsFile.isEmpty() ? std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                                                      QLatin1String(kOrganisation))
+                                        : std::make_unique<QSettings>(settingsFile, QSettings::IniFormat))
+    , m_faults(std::move(faults))
 {
-    delete settings;
+    m_settings->setIniCodec("UTF-8");
+    m_cipher = std::make_unique<SecretCipher>(keyFileName());
+    moveSecretsOut();
 }
+
+UserSettingManager::~UserSettingManager() = default;
 
 void UserSettingManager::setUserOrderInsertOption(const QList<OrderInsertOption> &options)
 {
@@ -87,33 +156,84 @@ bool UserSettingManager::isSecretValue(const QString &name)
     return name == QLatin1String(kLoginPassword) || name == QLatin1String(kLoginAuthCode);
 }
 
+QString UserSettingManager::fileName() const
+{
+    return m_settings->fileName();
+}
+
+QString UserSettingManager::secretsFileName() const
+{
+    return fileName() + QStringLiteral(".secrets");
+}
+
+QString UserSettingManager::keyFileName() const
+{
+    return fileName() + QStringLiteral(".key");
+}
+
+PrivateFile UserSettingManager::secretsFile() const
+{
+    return PrivateFile(secretsFileName(), kMaxSecretsBytes, m_faults);
+}
+
+PrivateFile UserSettingManager::settingsFile() const
+{
+    // Qt writes the file a link names, and so is it read and written here.
+    const QFileInfo info(fileName());
+    const QString target = info.isSymLink() ? info.canonicalFilePath() : QString();
+    return PrivateFile(target.isEmpty() ? fileName() : target, kMaxSettingsBytes, m_faults);
+}
+
+UserSettingManager::Secrets UserSettingManager::storedSecrets() const
+{
+    Secrets secrets;
+    QByteArray fileText;
+    if (secretsFile().read(&fileText, &secrets.fileError) != PrivateFile::Read::Unreadable)
+        secrets.fileError.clear();
+    QString unused;
+    if (settingsFile().read(&secrets.settingsText, &unused) == PrivateFile::Read::Found)
+        secrets.inSettings = UserSettingSecretLines::find(secrets.settingsText);
+    secrets.text = withLinesOf(fileText, secrets.settingsText, secrets.inSettings);
+    return secrets;
+}
+
+bool UserSettingManager::contains(const QString &name) const
+{
+    if (!isSecretValue(name))
+        return m_settings->contains(name);
+    return UserSettingSecretLines::last(storedSecrets().text, name).has_value();
+}
+
 QVariant UserSettingManager::loginValue(const QString &name, const QVariant &defaultValue)
 {
     if (!isSecretValue(name))
-        return settings->value(name, defaultValue);
-    if (!settings->contains(name))
+        return m_settings->value(name, defaultValue);
+    const Secrets secrets = storedSecrets();
+    if (!secrets.fileError.isEmpty())
+        LOG(ERROR) << QStringLiteral("保存密码的文件%1无法读取:%2，其中的密码和认证码按未保存处理")
+                              .arg(secretsFileName(), secrets.fileError);
+    const auto stored = UserSettingSecretLines::last(secrets.text, name);
+    if (!stored)
         return defaultValue;
     QString plain;
-    switch (readSecret(storedSecret(name), &plain)) {
-    case StoredSecret::Current:
+    switch (UserSettingSecret::read(stored->value, *m_cipher, &plain)) {
+    case UserSettingSecret::Stored::Current:
         return plain;
-    case StoredSecret::Older:
+    case UserSettingSecret::Stored::Older:
         if (setLoginValue(name, plain))
             LOG(INFO) << QStringLiteral("用户设置%1已改为新的加密方式保存").arg(name);
         return plain;
-    case StoredSecret::Clear:
+    case UserSettingSecret::Stored::Clear:
         // Written in clear by hand or by an older client: kept out of the file from now on.
-        if (!plain.isEmpty()) {
+        if (!plain.isEmpty() && setLoginValue(name, plain))
             LOG(INFO) << QStringLiteral("用户设置%1以明文保存，已改为加密保存").arg(name);
-            setLoginValue(name, plain);
-        }
         return plain;
-    case StoredSecret::DamagedPrefix:
+    case UserSettingSecret::Stored::Damaged:
         // Enciphered over as if it were clear text, the real secret would be
-        // gone for good; kept, a repaired prefix still reads it.
-        LOG(ERROR) << QStringLiteral("用户设置%1像是前缀已损坏的加密值，不当作明文，按未保存处理并保留原值").arg(name);
+        // gone for good; kept, a repaired value still reads.
+        LOG(ERROR) << QStringLiteral("用户设置%1像是已损坏的加密值，不当作明文，按未保存处理并保留原值").arg(name);
         return defaultValue;
-    case StoredSecret::Undecipherable:
+    case UserSettingSecret::Stored::Undecipherable:
         LOG(ERROR) << QStringLiteral("用户设置%1无法解密，按未保存处理").arg(name);
         return defaultValue;
     }
@@ -122,70 +242,133 @@ QVariant UserSettingManager::loginValue(const QString &name, const QVariant &def
 
 bool UserSettingManager::setLoginValue(const QString &name, const QVariant &value)
 {
+    if (!moveSecretsOut())
+        return refused(name);
     if (!isSecretValue(name)) {
-        settings->setValue(name, value);
-        syncSettings();
-        return true;
+        if (!writableByQt(value))
+            return unwritable(name, name);
+        // Qt writes the whole file again, each value as it read it.
+        const QStringList keys = m_settings->allKeys();
+        for (const QString &key : keys) {
+            if (!writableByQt(m_settings->value(key)))
+                return unwritable(name, key);
+        }
+        m_settings->setValue(name, value);
+        return syncSettings();
     }
     const QString plain = value.toString();
     if (plain.isEmpty()) {
         // No secret entered stands for none remembered, not for forgetting
         // one no key reads now: that one may read again (a key put back, a
-        // prefix repaired).
+        // byte repaired).
+        const Secrets secrets = storedSecrets();
+        const auto stored = UserSettingSecretLines::last(secrets.text, name);
         QString unused;
-        const StoredSecret stored = settings->contains(name) ? readSecret(storedSecret(name), &unused)
-                                                             : StoredSecret::Clear;
-        if (stored == StoredSecret::DamagedPrefix || stored == StoredSecret::Undecipherable) {
+        const UserSettingSecret::Stored kind =
+            stored ? UserSettingSecret::read(stored->value, *m_cipher, &unused) : UserSettingSecret::Stored::Clear;
+        if (!secrets.fileError.isEmpty() || kind == UserSettingSecret::Stored::Damaged
+            || kind == UserSettingSecret::Stored::Undecipherable) {
             LOG(INFO) << QStringLiteral("用户设置%1保存的值无法读取，不以空值覆盖，原值保留").arg(name);
             return true;
         }
-        settings->setValue(name, QByteArray());
-        syncSettings();
-        return true;
+        const QByteArray none;
+        return writeSecret(name, &none);
     }
-    const QString enciphered = m_cipher->encipher(plain);
+    const QByteArray enciphered = m_cipher->encipher(plain).toLatin1();
     if (enciphered.isEmpty()) {
         LOG(ERROR) << QStringLiteral("用户设置%1无法加密，未保存").arg(name);
-        settings->remove(name);
-        syncSettings();
+        writeSecret(name, nullptr);
         return false;
     }
-    // As bytes: UserSettingsFormat writes them as they are, where any other
-    // value takes quotes and escapes.
-    settings->setValue(name, enciphered.toLatin1());
-    syncSettings();
+    return writeSecret(name, &enciphered);
+}
+
+bool UserSettingManager::refused(const QString &name) const
+{
+    LOG(ERROR) << QStringLiteral("用户设置%1未保存：用户设置文件%2中记住的密码和认证码尚未移出").arg(name, fileName());
+    return false;
+}
+
+bool UserSettingManager::unwritable(const QString &name, const QString &key) const
+{
+    LOG(ERROR) << QStringLiteral("用户设置%1未保存：%2的值是时区无法识别的时间，无法写入用户设置文件%3")
+                          .arg(name, key, fileName());
+    return false;
+}
+
+bool UserSettingManager::replaceSecrets(const Secrets &secrets, const QByteArray &text, QString *error)
+{
+    PrivateFile file = secretsFile();
+    // Its values may read again once repaired by hand: never written over.
+    if (!secrets.fileError.isEmpty()) {
+        QString aside;
+        if (!file.moveAside(&aside, error))
+            return false;
+        LOG(ERROR) << QStringLiteral("保存密码的文件%1无法读取:%2，已移至%3").arg(file.path(), secrets.fileError, aside);
+    }
+    return file.replace(text, error);
+}
+
+bool UserSettingManager::writeSecret(const QString &name, const QByteArray *value)
+{
+    const Secrets secrets = storedSecrets();
+    QVector<SecretLine> named = UserSettingSecretLines::find(secrets.text);
+    named.erase(std::remove_if(named.begin(), named.end(), [&name](const SecretLine &line) { return line.name != name; }),
+                named.end());
+    if (named.isEmpty() && !value)
+        return true;
+    QByteArray text = UserSettingSecretLines::without(secrets.text, named);
+    if (value) {
+        endLine(&text);
+        text += name.toLatin1() + '=' + *value + '\n';
+    }
+    QString error;
+    if (!replaceSecrets(secrets, text, &error)) {
+        LOG(ERROR) << QStringLiteral("用户设置%1无法写入%2:%3，未保存").arg(name, secretsFileName(), error);
+        return false;
+    }
     return true;
 }
 
-QByteArray UserSettingManager::storedSecret(const QString &name) const
+bool UserSettingManager::moveSecretsOut()
 {
-    const QVariant value = settings->value(name);
-    return value.userType() == QMetaType::QByteArray ? value.toByteArray() : IniValueText::written(value);
-}
-
-UserSettingManager::StoredSecret UserSettingManager::readSecret(const QByteArray &stored, QString *plain)
-{
-    const QString text = UserSettingsFormat::secretText(stored);
-    if (SecretCipher::isEnciphered(text)) {
-        if (!m_cipher->decipher(text, plain))
-            return StoredSecret::Undecipherable;
-        return SecretCipher::isCurrentForm(text) ? StoredSecret::Current : StoredSecret::Older;
+    const Secrets secrets = storedSecrets();
+    if (secrets.inSettings.isEmpty())
+        return true;
+    QString error;
+    PrivateFile settings = settingsFile();
+    if (!replaceSecrets(secrets, secrets.text, &error))
+        error = QStringLiteral("%1无法写入:%2").arg(secretsFileName(), error);
+    else if (!settings.replace(UserSettingSecretLines::without(secrets.settingsText, secrets.inSettings), &error))
+        error = QStringLiteral("%1无法写入:%2").arg(settings.path(), error);
+    else
+        error.clear();
+    if (!error.isEmpty()) {
+        LOG(ERROR) << QStringLiteral("用户设置文件%1中记住的密码和认证码未能移出（%2），移出之前不保存任何设置")
+                              .arg(fileName(), error);
+        return false;
     }
-    if (SecretCipher::looksDamaged(text))
-        return StoredSecret::DamagedPrefix;
-    *plain = IniValueText::read(stored).toString();
-    return StoredSecret::Clear;
+    // Qt reads the file again: its reading of the lines taken out is gone.
+    m_settings->sync();
+    LOG(INFO) << QStringLiteral("用户设置文件%1中记住的密码和认证码已移至%2").arg(fileName(), secretsFileName());
+    return true;
 }
 
-void UserSettingManager::syncSettings()
+bool UserSettingManager::syncSettings()
 {
-    // The file names the user's broker account: owner only, like the key.
-    settings->sync();
-    if (QFile::exists(settings->fileName()))
-        QFile::setPermissions(settings->fileName(), QFile::ReadOwner | QFile::WriteOwner);
-}
-
-QString UserSettingManager::keyFileName() const
-{
-    return settings->fileName() + QStringLiteral(".key");
+    // The file names the user's broker account: owner only from its first
+    // byte, like the key. Qt keeps the permissions of a file it writes again.
+    QString error;
+    if (!QFileInfo::exists(fileName()) && !settingsFile().replace(QByteArray(), &error)) {
+        LOG(ERROR) << QStringLiteral("用户设置文件%1无法创建:%2").arg(fileName(), error);
+        return false;
+    }
+    m_settings->sync();
+    QFile::setPermissions(fileName(), QFile::ReadOwner | QFile::WriteOwner);
+    // A format error is the reading's (a line of no setting), not the write's.
+    if (m_settings->status() == QSettings::AccessError) {
+        LOG(ERROR) << QStringLiteral("用户设置文件%1无法写入").arg(fileName());
+        return false;
+    }
+    return true;
 }

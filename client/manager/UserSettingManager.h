@@ -1,5 +1,8 @@
 #pragma once
 
+#include "util/PrivateFile.h"
+
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -10,19 +13,34 @@
 class QSettings;
 class SecretCipher;
 
-// The user's own settings: the login dialogs' remembered entries, kept in a
-// per-user INI file (organisation "FuturesVorbek" in the user's configuration
-// folder, in UserSettingsFormat), and the per-account order-insert options
-// the order confirmation dialog remembers until the client ends (never
-// stored).
+// The user's own settings: the login dialogs' remembered entries, and the
+// per-account order-insert options the order confirmation dialog remembers
+// until the client ends (never stored).
 //
-// The remembered login password and authentication code never reach the file
-// in clear: loginValue/setLoginValue encipher them (SecretCipher) under a
-// random per-user key kept beside the settings file, readable by the owner
-// only. They are judged by the bytes the file holds (UserSettingsFormat hands
-// them out as such), never by what Qt's reading of an INI value would make of
-// them. Dialogs therefore read and write the remembered login entries through
-// loginValue/setLoginValue, not through `settings` directly.
+// The entries are kept in a per-user INI file (organisation "FuturesVorbek"
+// in the user's configuration folder) that Qt's own INI format (UTF-8) reads
+// and writes, every type as Qt gives it. The remembered login password and
+// authentication code are not: they are kept in the secrets file beside it
+// (the settings file's name with ".secrets"), enciphered (SecretCipher)
+// under a random per-user key in the key file beside it (".key"), both
+// readable by the owner only from their first byte. The secrets file holds
+// them in lines as an INI file would ("login_password_1=aes2:…",
+// UserSettingSecretLines) and is read and written as its bytes stand, never
+// through Qt's reading of a value, which would cut a damaged one or change
+// it; a line of it that is not written anew is kept byte for byte.
+//
+// Older clients kept the secrets in the settings file. Lines of them found
+// there (an older client may still write them) are newer than the secrets
+// file's: they are moved, as their bytes stand, to its end, where they are
+// the ones read, and then taken out of the settings file, which is written
+// whole again, every other byte as it was. So an older client reads the
+// settings file as before and finds no secret in it. This is done when the
+// manager is made and before each write; while they cannot be moved, they
+// are read where they are and nothing is written, because Qt's writing of
+// the settings file would write back what its reading of them made. Nor is
+// anything written while the settings file holds a time whose zone Qt's
+// reading could not make out (a damaged "@DateTime(…)"): Qt's writer
+// crashes on it.
 //
 // Threads: GUI thread only; no lock.
 class UserSettingManager : public QObject
@@ -57,8 +75,11 @@ public:
     static void releaseInstance();
 
     // Settings in the user's configuration folder, or in the given INI file
-    // (the key file lies beside it either way).
+    // (the secrets file and the key file lie beside it either way).
     explicit UserSettingManager(const QString &settingsFile = QString(), QObject *parent = nullptr);
+    // Tests only: with the faults for every call on the secrets file and on
+    // the settings file when its secrets are taken out.
+    UserSettingManager(const QString &settingsFile, PrivateFile::Faults faults, QObject *parent = nullptr);
     ~UserSettingManager() override;
 
     UserSettingManager(const UserSettingManager &) = delete;
@@ -68,33 +89,48 @@ public:
     // the given name (logged when it differs), delay type and delay.
     void setUserOrderInsertOption(const QList<OrderInsertOption> &options);
 
-    // A remembered login entry. The secret ones are deciphered; one found in
-    // clear (written around this class) or in an older client's form is
-    // returned and stored again in the current form. An entry that cannot be
-    // deciphered, or that has the shape of an enciphered one with a damaged
-    // prefix (SecretCipher::looksDamaged), gives the default and stays in
-    // the file byte for byte (logged).
+    // A remembered login entry (any setting of the file, of any type). The
+    // secret ones are deciphered; one found in clear (written by hand or by
+    // an older client) or in an older client's cipher is returned and
+    // stored again in the current form. One that does not decipher, or that
+    // may be an enciphered value damaged (UserSettingSecret), gives the
+    // default and stays as its bytes stand (logged).
     QVariant loginValue(const QString &name, const QVariant &defaultValue = QVariant());
-    // Stores at once; the secret entries enciphered. A secret that cannot be
-    // enciphered (no usable key) is not stored at all and false is returned.
-    // An empty secret leaves a stored one that cannot be read as it is.
+    // Stores at once, the secret entries enciphered; false (logged) when
+    // nothing was stored: a secret that cannot be enciphered (no usable key,
+    // the one stored is then taken out), a file that cannot be written, or
+    // secrets that cannot be moved out of the settings file. An empty
+    // secret leaves a stored one that cannot be read as it is.
     bool setLoginValue(const QString &name, const QVariant &value);
+    // Whether a value of the name is stored.
+    bool contains(const QString &name) const;
     static bool isSecretValue(const QString &name);
 
-    // The key file of the cipher: the settings file's name with ".key".
+    // The settings file, the secrets file and the key file of the cipher.
+    QString fileName() const;
+    QString secretsFileName() const;
     QString keyFileName() const;
 
     QList<OrderInsertOption> orderInsertOptions;
-    QSettings *settings;
 
 private:
-    enum class StoredSecret { Current, Older, Clear, DamagedPrefix, Undecipherable };
+    // The secrets as they stand: the secrets file's text with the secrets'
+    // lines the settings file still holds after it (`settingsText` and
+    // `inSettings` for taking them out).
+    struct Secrets;
 
-    // The bytes of a secret as the file holds them, or as it would hold a
-    // value set through `settings` and not yet read back.
-    QByteArray storedSecret(const QString &name) const;
-    StoredSecret readSecret(const QByteArray &stored, QString *plain);
-    void syncSettings();
+    Secrets storedSecrets() const;
+    bool moveSecretsOut();
+    bool replaceSecrets(const Secrets &secrets, const QByteArray &text, QString *error);
+    // Writes the name's line anew with the value, or takes it out (null).
+    bool writeSecret(const QString &name, const QByteArray *value);
+    bool refused(const QString &name) const;
+    bool unwritable(const QString &name, const QString &key) const;
+    bool syncSettings();
+    PrivateFile secretsFile() const;
+    PrivateFile settingsFile() const;
 
+    std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<SecretCipher> m_cipher;
+    PrivateFile::Faults m_faults;
 };

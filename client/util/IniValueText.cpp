@@ -2,12 +2,13 @@
 
 #include <QDataStream>
 #include <QIODevice>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QStringList>
 #include <QVariantList>
 
 namespace {
-
-const char kHexDigits[] = "0123456789ABCDEF";
 
 // The escapes of one character, both ways.
 const char kEscapes[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'}, {'r', '\r'}, {'t', '\t'},
@@ -31,9 +32,56 @@ int digitValue(char c, int base)
     return value < base ? value : -1;
 }
 
-bool isHexDigit(ushort c)
+// The numbers of "@Rect(1 2 3 4)" and its kin, as Qt splits them: at each
+// space and at each ')', which does not end the item it ends.
+QStringList numbersOf(const QString &text, int open)
 {
-    return c < 0x80 && digitValue(char(c), 16) >= 0;
+    QStringList numbers;
+    QString item;
+    for (int i = open + 1; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char(')')) {
+            numbers.append(item);
+        } else if (c == QLatin1Char(' ')) {
+            numbers.append(item);
+            item.clear();
+        } else {
+            item.append(c);
+        }
+    }
+    return numbers;
+}
+
+// "@Variant(…)" (QDataStream of Qt 4.0) and "@DateTime(…)" (of Qt 5.6,
+// which keeps a time's offset from UTC).
+QVariant streamedValue(const QString &text)
+{
+    const bool dateTime = text.startsWith(QLatin1String("@DateTime("));
+    QByteArray bytes = text.midRef(dateTime ? 10 : 9).toLatin1();
+    QDataStream stream(&bytes, QIODevice::ReadOnly);
+    stream.setVersion(dateTime ? QDataStream::Qt_5_6 : QDataStream::Qt_4_0);
+    QVariant value;
+    stream >> value;
+    return value;
+}
+
+// A geometry form of the given numbers, or none when it has other counts.
+QVariant geometryValue(const QString &text)
+{
+    if (text.startsWith(QLatin1String("@Rect("))) {
+        const QStringList n = numbersOf(text, 5);
+        if (n.size() == 4)
+            return QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt());
+    } else if (text.startsWith(QLatin1String("@Size("))) {
+        const QStringList n = numbersOf(text, 5);
+        if (n.size() == 2)
+            return QSize(n[0].toInt(), n[1].toInt());
+    } else if (text.startsWith(QLatin1String("@Point("))) {
+        const QStringList n = numbersOf(text, 6);
+        if (n.size() == 2)
+            return QPoint(n[0].toInt(), n[1].toInt());
+    }
+    return QVariant();
 }
 
 QVariant textToVariant(const QString &text)
@@ -44,14 +92,11 @@ QVariant textToVariant(const QString &text)
                 return QVariant(text.midRef(11, text.size() - 12).toLatin1());
             if (text.startsWith(QLatin1String("@String(")))
                 return QVariant(text.mid(8, text.size() - 9));
-            if (text.startsWith(QLatin1String("@Variant("))) {
-                QByteArray bytes = text.midRef(9, text.size() - 10).toLatin1();
-                QDataStream stream(&bytes, QIODevice::ReadOnly);
-                stream.setVersion(QDataStream::Qt_4_0);
-                QVariant value;
-                stream >> value;
-                return value;
-            }
+            if (text.startsWith(QLatin1String("@Variant(")) || text.startsWith(QLatin1String("@DateTime(")))
+                return streamedValue(text);
+            const QVariant geometry = geometryValue(text);
+            if (geometry.isValid())
+                return geometry;
             if (text == QLatin1String("@Invalid()"))
                 return QVariant();
         }
@@ -78,98 +123,6 @@ QVariant listToVariant(QStringList items)
         return values;
     }
     return items;
-}
-
-QString variantToText(const QVariant &value)
-{
-    switch (value.userType()) {
-    case QMetaType::UnknownType:
-        return QStringLiteral("@Invalid()");
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        return QLatin1String("@ByteArray(") + QLatin1String(bytes.constData(), bytes.size()) + QLatin1Char(')');
-    }
-    case QMetaType::QString:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Bool:
-    case QMetaType::Double: {
-        QString text = value.toString();
-        if (text.contains(QChar::Null))
-            return QLatin1String("@String(") + text + QLatin1Char(')');
-        if (text.startsWith(QLatin1Char('@')))
-            text.prepend(QLatin1Char('@'));
-        return text;
-    }
-    default: {
-        QByteArray bytes;
-        {
-            QDataStream stream(&bytes, QIODevice::WriteOnly);
-            stream.setVersion(QDataStream::Qt_4_0);
-            stream << value;
-        }
-        return QLatin1String("@Variant(") + QLatin1String(bytes.constData(), bytes.size()) + QLatin1Char(')');
-    }
-    }
-}
-
-QByteArray hexEscape(ushort c)
-{
-    return QByteArrayLiteral("\\x") + QByteArray::number(c, 16);
-}
-
-// One character that needs no quotes' help, escaped as Qt's writer does.
-// `hexEscaped` says whether the one before it ended in a "\x" escape.
-void appendEscaped(const QString &text, int *at, bool bytes, bool *hexEscaped, QByteArray *out)
-{
-    const ushort c = text.at(*at).unicode();
-    if (*hexEscaped && isHexDigit(c)) {
-        *out += hexEscape(c);
-        return;
-    }
-    *hexEscaped = false;
-    if (c == 0) {
-        *out += "\\0";
-        *hexEscaped = true;
-        return;
-    }
-    for (const auto &escape : kEscapes) {
-        if (c == uchar(escape[1]) && escape[0] != '?' && escape[0] != '\'') {
-            *out += '\\';
-            *out += escape[0];
-            return;
-        }
-    }
-    if (c <= 0x1f || (c >= 0x7f && bytes)) {
-        *out += hexEscape(c);
-        *hexEscaped = true;
-    } else if (c < 0x7f) {
-        *out += char(c);
-    } else {
-        // A character beyond the first plane is two units, written as one.
-        const int units = QChar::isHighSurrogate(c) && *at + 1 < text.size() && text.at(*at + 1).isLowSurrogate() ? 2 : 1;
-        *out += text.mid(*at, units).toUtf8();
-        *at += units - 1;
-    }
-}
-
-QByteArray escapedText(const QString &text)
-{
-    const bool bytes = text.startsWith(QLatin1String("@ByteArray(")) || text.startsWith(QLatin1String("@Variant("));
-    QByteArray out;
-    bool quoted = false;
-    bool hexEscaped = false;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char(';') || c == QLatin1Char(',') || c == QLatin1Char('='))
-            quoted = true;
-        appendEscaped(text, &i, bytes, &hexEscaped, &out);
-    }
-    if (quoted || (!out.isEmpty() && (out.front() == ' ' || out.back() == ' ')))
-        return '"' + out + '"';
-    return out;
 }
 
 // Qt's reading of one value: quotes, escapes, and the commas that make a
@@ -312,22 +265,6 @@ QVariant IniValueText::read(const QByteArray &text)
     return ValueReader(text).read();
 }
 
-QByteArray IniValueText::written(const QVariant &value)
-{
-    const bool list = value.userType() == QMetaType::QStringList
-                      || (value.userType() == QMetaType::QVariantList && value.toList().size() != 1);
-    if (!list)
-        return escapedText(variantToText(value));
-    const QVariantList items = value.toList();
-    // An empty list reads back as none, which gives an empty list.
-    if (items.isEmpty())
-        return QByteArrayLiteral("@Invalid()");
-    QByteArray out = escapedText(variantToText(items.first()));
-    for (int i = 1; i < items.size(); ++i)
-        out += ", " + escapedText(variantToText(items.at(i)));
-    return out;
-}
-
 QString IniValueText::readKey(const QByteArray &text)
 {
     QString key;
@@ -352,27 +289,4 @@ QString IniValueText::readKey(const QByteArray &text)
         i = first + digits;
     }
     return key;
-}
-
-QByteArray IniValueText::writtenKey(const QString &key)
-{
-    QByteArray out;
-    for (const QChar c : key) {
-        const ushort code = c.unicode();
-        if (c == QLatin1Char('/')) {
-            out += '\\';
-        } else if ((code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9')
-                   || code == '_' || code == '-' || code == '.') {
-            out += char(code);
-        } else if (code <= 0xff) {
-            out += '%';
-            out += kHexDigits[code / 16];
-            out += kHexDigits[code % 16];
-        } else {
-            out += "%U";
-            for (int shift = 12; shift >= 0; shift -= 4)
-                out += kHexDigits[(code >> shift) & 0xf];
-        }
-    }
-    return out;
 }

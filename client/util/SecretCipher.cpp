@@ -25,6 +25,8 @@ constexpr int kBlockLength = 16;
 constexpr int kShortestBase64 = 40;
 // A head this many edits from a prefix still reads as that prefix damaged.
 constexpr int kPrefixEdits = 2;
+// The longest secret a login takes in clear: a broker's password field.
+constexpr int kLongestClearSecret = 40;
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
@@ -81,6 +83,34 @@ bool isBase64Text(const QString &text)
     return base64.match(text).hasMatch();
 }
 
+bool isBase64Digit(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+' || u == '/';
+}
+
+// For each place of the text, the length of the base64 from there: digits,
+// then at most two '='.
+QVector<int> base64Runs(const QString &text)
+{
+    QVector<int> digits(text.size() + 1, 0);
+    QVector<int> padding(text.size() + 1, 0);
+    for (int i = text.size() - 1; i >= 0; --i) {
+        digits[i] = isBase64Digit(text.at(i)) ? digits[i + 1] + 1 : 0;
+        padding[i] = text.at(i) == QLatin1Char('=') ? padding[i + 1] + 1 : 0;
+    }
+    QVector<int> runs(text.size() + 1, 0);
+    for (int i = 0; i < text.size(); ++i)
+        runs[i] = digits[i] == 0 ? 0 : digits[i] + std::min(2, padding[i + digits[i]]);
+    return runs;
+}
+
+bool isPrefixHead(const QString &head)
+{
+    const QString lower = head.toLower();
+    return editDistance(lower, kCurrentPrefix) <= kPrefixEdits || editDistance(lower, kLegacyPrefix) <= kPrefixEdits;
+}
+
 bool strictUtf8(const QByteArray &bytes, QString *text)
 {
     QTextCodec::ConverterState state;
@@ -111,10 +141,23 @@ bool SecretCipher::looksDamaged(const QString &stored)
         return false;
     const int longestHead = kCurrentPrefix.size() + kPrefixEdits;
     for (int head = 1; head <= longestHead && stored.size() - head >= kShortestBase64; ++head) {
-        const QString prefix = stored.left(head).toLower();
-        if ((editDistance(prefix, kCurrentPrefix) <= kPrefixEdits || editDistance(prefix, kLegacyPrefix) <= kPrefixEdits)
-            && isBase64Text(stored.mid(head)))
+        if (isPrefixHead(stored.left(head)) && isBase64Text(stored.mid(head)))
             return true;
+    }
+    return false;
+}
+
+bool SecretCipher::couldHoldValue(const QString &text)
+{
+    const QVector<int> runs = base64Runs(text);
+    const int longestHead = kCurrentPrefix.size() + kPrefixEdits;
+    for (int at = 0; at < text.size(); ++at) {
+        if (runs[at] > kLongestClearSecret)
+            return true;
+        for (int head = 1; head <= longestHead && at + head < text.size(); ++head) {
+            if (runs[at + head] >= kShortestBase64 && isPrefixHead(text.mid(at, head)))
+                return true;
+        }
     }
     return false;
 }

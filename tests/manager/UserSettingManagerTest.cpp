@@ -2,11 +2,10 @@
 
 #include "support/LogCapture.h"
 #include "support/OlderSecretForm.h"
-#include "support/QtIniFormat.h"
+#include "support/UserSettingFiles.h"
 #include "util/SecretCipher.h"
 
 #include <QFile>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -80,34 +79,26 @@ TEST(UserSettingManagerTest, NameMismatchIsLoggedOnceAndNewNameWins)
 
 TEST(UserSettingManagerTest, InstanceIsOneManager)
 {
-    QTemporaryDir dir;
-    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+    UserSettingFiles files;
+    ASSERT_TRUE(files.isValid());
     UserSettingManager *manager = UserSettingManager::instance();
     EXPECT_EQ(UserSettingManager::instance(), manager);
     EXPECT_TRUE(manager->orderInsertOptions.isEmpty());
-    EXPECT_EQ(manager->settings->fileName(), dir.filePath(QStringLiteral("FuturesVorbek.ini")));
+    EXPECT_EQ(manager->fileName(), files.settingsPath());
+    EXPECT_EQ(manager->secretsFileName(), files.secretsPath());
+    EXPECT_EQ(manager->keyFileName(), files.keyPath());
     UserSettingManager::releaseInstance();
 }
+
+const QString kPassword = QLatin1String(UserSettingManager::kLoginPassword);
+const QString kAuthCode = QLatin1String(UserSettingManager::kLoginAuthCode);
 
 class UserSettingPersistenceTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(configHome.isValid());
-        // Before the manager's first QSettings: user-scope files go here.
-        qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configHome.path());
-    }
+    void SetUp() override { ASSERT_TRUE(files.isValid()); }
 
-    QByteArray settingsFileContent() const
-    {
-        QFile file(configHome.filePath(QStringLiteral("FuturesVorbek.ini")));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    QTemporaryDir configHome;
+    UserSettingFiles files;
 };
 
 TEST_F(UserSettingPersistenceTest, LoginEntriesSurviveRestartAndSecretsAreNotInClear)
@@ -127,12 +118,19 @@ TEST_F(UserSettingPersistenceTest, LoginEntriesSurviveRestartAndSecretsAreNotInC
         EXPECT_TRUE(manager.setLoginValue(UserSettingManager::kLoginBrokerId, QStringLiteral("9002")));
     }
 
-    const QByteArray stored = settingsFileContent();
-    ASSERT_FALSE(stored.isEmpty());
-    EXPECT_FALSE(stored.contains(password.toUtf8()));
-    EXPECT_FALSE(stored.contains("S3cret"));
-    EXPECT_FALSE(stored.contains(authCode.toUtf8()));
-    EXPECT_TRUE(stored.contains("880001"));
+    for (const QByteArray &stored : {files.settingsText(), files.secretsText()}) {
+        ASSERT_FALSE(stored.isEmpty());
+        EXPECT_FALSE(stored.contains(password.toUtf8()));
+        EXPECT_FALSE(stored.contains("S3cret"));
+        EXPECT_FALSE(stored.contains(authCode.toUtf8()));
+    }
+    EXPECT_TRUE(files.settingsText().contains("880001"));
+    // The secrets only in their own file.
+    const QVariantMap byQt = files.settingsReadByQt();
+    EXPECT_FALSE(byQt.contains(kPassword));
+    EXPECT_FALSE(byQt.contains(kAuthCode));
+    EXPECT_TRUE(SecretCipher::isCurrentForm(QString::fromLatin1(files.storedSecret(kPassword))));
+    EXPECT_TRUE(SecretCipher::isCurrentForm(QString::fromLatin1(files.storedSecret(kAuthCode))));
 
     UserSettingManager restarted;
     EXPECT_TRUE(restarted.orderInsertOptions.isEmpty());
@@ -146,30 +144,43 @@ TEST_F(UserSettingPersistenceTest, LoginEntriesSurviveRestartAndSecretsAreNotInC
               QStringLiteral("9001"));
     EXPECT_EQ(restarted.loginValue(UserSettingManager::kLoginBrokerId).toString(), QStringLiteral("9002"));
 
-    // Only the owner may read the key and the settings.
+    // Only the owner may read the key, the secrets and the settings.
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
-    EXPECT_EQ(QFile::permissions(restarted.keyFileName()) & others, QFile::Permissions());
-    EXPECT_EQ(QFile::permissions(restarted.settings->fileName()) & others, QFile::Permissions());
+    for (const QString &path : {restarted.keyFileName(), restarted.secretsFileName(), restarted.fileName()}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(QFile::permissions(path) & others, QFile::Permissions());
+    }
 }
 
 TEST_F(UserSettingPersistenceTest, SameSecretIsStoredDifferentlyEachTime)
 {
     UserSettingManager manager;
     manager.setLoginValue(UserSettingManager::kLoginPassword, QStringLiteral("abc"));
-    const QString first = manager.settings->value(UserSettingManager::kLoginPassword).toString();
+    const QByteArray first = files.storedSecret(kPassword);
     manager.setLoginValue(UserSettingManager::kLoginPassword, QStringLiteral("abc"));
-    const QString second = manager.settings->value(UserSettingManager::kLoginPassword).toString();
+    const QByteArray second = files.storedSecret(kPassword);
     EXPECT_NE(first, second);
+    // The new line in place of the old one.
+    EXPECT_EQ(files.secretsText(), "login_password_1=" + second + "\n");
     EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginPassword).toString(), QStringLiteral("abc"));
 }
 
+// A secret in clear, written by hand into the secrets file or by an older
+// client into the settings file, is returned and enciphered in its place.
 TEST_F(UserSettingPersistenceTest, SecretWrittenInClearIsReturnedAndEnciphered)
 {
-    UserSettingManager manager;
-    manager.settings->setValue(UserSettingManager::kLoginAuthCode, QStringLiteral("plain-auth"));
-    EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginAuthCode).toString(), QStringLiteral("plain-auth"));
-    EXPECT_FALSE(settingsFileContent().contains("plain-auth"));
-    EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginAuthCode).toString(), QStringLiteral("plain-auth"));
+    for (const bool bySettings : {false, true}) {
+        SCOPED_TRACE(bySettings ? "in the settings file" : "in the secrets file");
+        ASSERT_TRUE(bySettings ? files.writeSettingsByQt({{kAuthCode, QStringLiteral("plain-auth")}})
+                               : files.writeSecrets("login_authcode=plain-auth\n"));
+        UserSettingManager manager;
+        LogCapture log;
+        EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginAuthCode).toString(), QStringLiteral("plain-auth"));
+        EXPECT_EQ(log.countAt(QStringLiteral("以明文保存，已改为加密保存"), LogCapture::Info), 1);
+        EXPECT_FALSE(files.settingsText().contains("plain-auth"));
+        EXPECT_FALSE(files.secretsText().contains("plain-auth"));
+        EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginAuthCode).toString(), QStringLiteral("plain-auth"));
+    }
 }
 
 // A secret an older client enciphered is read and stored again in the
@@ -177,70 +188,63 @@ TEST_F(UserSettingPersistenceTest, SecretWrittenInClearIsReturnedAndEnciphered)
 TEST_F(UserSettingPersistenceTest, SecretInAnOlderClientsFormIsReadAndStoredAgain)
 {
     const QByteArray oldKey = OlderSecretForm::key();
-    {
-        UserSettingManager manager;
-        ASSERT_TRUE(OlderSecretForm::writeKeyFile(manager.keyFileName(), oldKey));
-        manager.settings->setValue(UserSettingManager::kLoginPassword,
-                                   OlderSecretForm::encipher(QStringLiteral("旧口令"), oldKey));
-        manager.settings->sync();
-    }
+    ASSERT_TRUE(OlderSecretForm::writeKeyFile(files.keyPath(), oldKey));
+    ASSERT_TRUE(files.writeSettingsByQt({{kPassword, OlderSecretForm::encipher(QStringLiteral("旧口令"), oldKey)}}));
     UserSettingManager manager;
     auto log = std::make_unique<LogCapture>();
     EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginPassword).toString(), QStringLiteral("旧口令"));
     EXPECT_EQ(log->messages().filter(QStringLiteral("已改为新的加密方式保存")).size(), 1);
     log.reset();
-    const QString stored = manager.settings->value(UserSettingManager::kLoginPassword).toString();
-    EXPECT_TRUE(stored.startsWith(QLatin1String("aes2:"))) << stored.toStdString();
-    EXPECT_TRUE(settingsFileContent().contains("aes2:"));
+    EXPECT_TRUE(SecretCipher::isCurrentForm(QString::fromLatin1(files.storedSecret(kPassword))));
+    EXPECT_FALSE(files.secretsText().contains("aes1:"));
     UserSettingManager restarted;
     EXPECT_EQ(restarted.loginValue(UserSettingManager::kLoginPassword).toString(), QStringLiteral("旧口令"));
 }
 
-// A remembered secret whose prefix was damaged in the file is neither
-// returned as a password nor enciphered over as one: it reads as not
-// remembered, with one ERROR line, and stays in the file as it was, so that
-// with its prefix repaired it still reads as the secret. A secret written in
-// clear is still returned and enciphered.
-TEST_F(UserSettingPersistenceTest, ASecretWithADamagedPrefixIsKeptAsItIs)
+// A remembered secret damaged in the secrets file is neither returned as a
+// password nor enciphered over as one: it reads as not remembered, with one
+// ERROR line a read, and stays as its bytes stand through the writes of
+// other settings and of the other secret, so that repaired it still reads
+// as the secret. Only a new secret of its own takes its place.
+TEST_F(UserSettingPersistenceTest, ADamagedSecretIsKeptUntilANewOneIsSaved)
 {
     const QString password = QStringLiteral("S3cret-密码-123");
-    QString genuine;
+    QByteArray genuine;
     {
         UserSettingManager manager;
         ASSERT_TRUE(manager.setLoginValue(UserSettingManager::kLoginPassword, password));
-        genuine = manager.settings->value(UserSettingManager::kLoginPassword).toString();
+        genuine = files.storedSecret(kPassword);
     }
-    ASSERT_TRUE(genuine.startsWith(QLatin1String("aes2:")));
-    for (const QString &damaged : {QStringLiteral("aes2;") + genuine.mid(5), QStringLiteral("AES2:") + genuine.mid(5),
-                                   QStringLiteral("aes2") + genuine.mid(5)}) {
-        SCOPED_TRACE(damaged.left(5).toStdString());
-        {
-            // As the bytes of the file, which the format hands out as they are.
-            UserSettingManager writer;
-            writer.settings->setValue(UserSettingManager::kLoginPassword, damaged.toLatin1());
-        }
-        const QByteArray before = settingsFileContent();
-        ASSERT_TRUE(before.contains("\nlogin_password_1=" + damaged.toLatin1() + "\n"));
+    ASSERT_TRUE(genuine.startsWith("aes2:"));
+    const QByteArray body = genuine.mid(5);
+    for (const QByteArray &damaged : {"aes2;" + body, "AES2:" + body, "aes2" + body, "x\"aes2:" + body + "\"",
+                                      "aes2:" + body.left(9) + "\n" + body.mid(9), "aes2:" + body + "\"; note"}) {
+        SCOPED_TRACE(damaged.toPercentEncoding().constData());
+        const QByteArray before = "login_password_1=" + damaged + "\n";
+        ASSERT_TRUE(files.writeSecrets(before));
         UserSettingManager manager;
         LogCapture log;
         for (int read = 0; read < 2; ++read) {
             EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginPassword, QStringLiteral("none")).toString(),
                       QStringLiteral("none"));
         }
-        EXPECT_EQ(log.countAt(QStringLiteral("像是前缀已损坏的加密值"), LogCapture::Error), 2);
-        EXPECT_EQ(settingsFileContent(), before);
-        EXPECT_EQ(manager.settings->value(UserSettingManager::kLoginPassword).toByteArray(), damaged.toLatin1());
+        EXPECT_EQ(log.countAt(QStringLiteral("用户设置login_password_1"), LogCapture::Error), 2);
+        EXPECT_EQ(log.count(QStringLiteral("明文保存")), 0);
+        EXPECT_TRUE(manager.setLoginValue(UserSettingManager::kLoginAccount, QStringLiteral("880002")));
+        EXPECT_TRUE(manager.setLoginValue(UserSettingManager::kLoginAuthCode, QStringLiteral("AUTH1")));
+        EXPECT_TRUE(manager.setLoginValue(UserSettingManager::kLoginPassword, QString()));
+        EXPECT_TRUE(files.secretsText().startsWith(before)) << files.secretsText().toPercentEncoding().constData();
+        EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginAuthCode).toString(), QStringLiteral("AUTH1"));
     }
-    {
-        UserSettingManager writer;
-        writer.settings->setValue(UserSettingManager::kLoginPassword, genuine.toLatin1());
-    }
+    ASSERT_TRUE(files.writeSecrets("login_password_1=" + genuine + "\n"));
     UserSettingManager repaired;
     EXPECT_EQ(repaired.loginValue(UserSettingManager::kLoginPassword).toString(), password);
-    repaired.settings->setValue(UserSettingManager::kLoginPassword, QStringLiteral("aes2024!"));
+    ASSERT_TRUE(files.writeSecrets("login_password_1=aes2;" + body + "\n"));
+    EXPECT_TRUE(repaired.setLoginValue(UserSettingManager::kLoginPassword, QStringLiteral("aes2024!")));
     EXPECT_EQ(repaired.loginValue(UserSettingManager::kLoginPassword).toString(), QStringLiteral("aes2024!"));
-    EXPECT_FALSE(settingsFileContent().contains("aes2024!"));
-    EXPECT_TRUE(SecretCipher::isCurrentForm(repaired.settings->value(UserSettingManager::kLoginPassword).toString()));
+    EXPECT_FALSE(files.secretsText().contains("aes2024!"));
+    EXPECT_FALSE(files.secretsText().contains("aes2;"));
+    EXPECT_TRUE(SecretCipher::isCurrentForm(QString::fromLatin1(files.storedSecret(kPassword))));
 }
 
 // A file an older client wrote through Qt's own format loads: its settings
@@ -250,21 +254,15 @@ TEST_F(UserSettingPersistenceTest, ASecretWithADamagedPrefixIsKeptAsItIs)
 TEST_F(UserSettingPersistenceTest, AFileAnOlderClientWroteLoads)
 {
     const QByteArray oldKey = OlderSecretForm::key();
-    const QString file = configHome.filePath(QStringLiteral("FuturesVorbek.ini"));
-    ASSERT_TRUE(OlderSecretForm::writeKeyFile(file + QStringLiteral(".key"), oldKey));
+    ASSERT_TRUE(OlderSecretForm::writeKeyFile(files.keyPath(), oldKey));
     const QString clearCode = QStringLiteral(" code;\"1\",\\x ");
-    QtIniFormat qt(configHome.path());
-    {
-        QFile stored(file);
-        ASSERT_TRUE(stored.open(QIODevice::WriteOnly));
-        stored.write(qt.written({
-            {QLatin1String(UserSettingManager::kSaveLoginSingleAccountPassword), 1},
-            {QLatin1String(UserSettingManager::kLoginAccount), QStringLiteral("880001")},
-            {QLatin1String(UserSettingManager::kLoginPassword), OlderSecretForm::encipher(QStringLiteral("旧口令;1"), oldKey)},
-            {QLatin1String(UserSettingManager::kLoginAuthCode), clearCode},
-            {QStringLiteral("login_phone"), QStringLiteral("880001;202612")},
-        }));
-    }
+    ASSERT_TRUE(files.writeSettingsByQt({
+        {QLatin1String(UserSettingManager::kSaveLoginSingleAccountPassword), 1},
+        {QLatin1String(UserSettingManager::kLoginAccount), QStringLiteral("880001")},
+        {kPassword, OlderSecretForm::encipher(QStringLiteral("旧口令;1"), oldKey)},
+        {kAuthCode, clearCode},
+        {QStringLiteral("login_phone"), QStringLiteral("880001;202612")},
+    }));
     {
         UserSettingManager manager;
         EXPECT_EQ(manager.loginValue(UserSettingManager::kSaveLoginSingleAccountPassword).toInt(), 1);
@@ -273,9 +271,10 @@ TEST_F(UserSettingPersistenceTest, AFileAnOlderClientWroteLoads)
         EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginPassword).toString(), QStringLiteral("旧口令;1"));
         EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginAuthCode).toString(), clearCode);
     }
-    const QByteArray stored = settingsFileContent();
-    EXPECT_FALSE(stored.contains("aes1:"));
-    EXPECT_FALSE(stored.contains("code;"));
+    for (const QByteArray &stored : {files.settingsText(), files.secretsText()}) {
+        EXPECT_FALSE(stored.contains("aes1:"));
+        EXPECT_FALSE(stored.contains("code;"));
+    }
     UserSettingManager restarted;
     EXPECT_EQ(restarted.loginValue(UserSettingManager::kLoginPassword).toString(), QStringLiteral("旧口令;1"));
     EXPECT_EQ(restarted.loginValue(UserSettingManager::kLoginAuthCode).toString(), clearCode);
@@ -291,59 +290,57 @@ TEST_F(UserSettingPersistenceTest, AnEmptySecretLeavesOneThatCannotBeReadAsItIs)
     {
         UserSettingManager manager;
         ASSERT_TRUE(manager.setLoginValue(UserSettingManager::kLoginAuthCode, QStringLiteral("AUTH0001")));
-        genuine = manager.settings->value(UserSettingManager::kLoginAuthCode).toByteArray();
+        genuine = files.storedSecret(kAuthCode);
         EXPECT_TRUE(manager.setLoginValue(UserSettingManager::kLoginAuthCode, QString()));
         EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginAuthCode, QStringLiteral("none")).toString(), QString());
+        EXPECT_TRUE(manager.contains(kAuthCode));
     }
-    EXPECT_TRUE(settingsFileContent().contains("\nlogin_authcode=\n"));
+    EXPECT_EQ(files.secretsText(), "login_authcode=\n");
     const QByteArray damaged = "aes2\n" + genuine.mid(5);
-    QString keyFile;
     for (const QByteArray &unreadable : {damaged, genuine}) {
         SCOPED_TRACE(unreadable.left(5).toPercentEncoding().constData());
-        {
-            UserSettingManager writer;
-            writer.settings->setValue(UserSettingManager::kLoginAuthCode, unreadable);
-            keyFile = writer.keyFileName();
-        }
+        ASSERT_TRUE(files.writeSecrets("login_authcode=" + unreadable + "\n"));
         // The genuine one goes under a key file lost.
         if (unreadable == genuine) {
-            ASSERT_TRUE(QFile::rename(keyFile, keyFile + QStringLiteral(".aside")));
+            ASSERT_TRUE(QFile::rename(files.keyPath(), files.keyPath() + QStringLiteral(".aside")));
         }
-        const QByteArray before = settingsFileContent();
+        const QByteArray before = files.secretsText();
         {
             UserSettingManager manager;
             LogCapture log;
             EXPECT_TRUE(manager.setLoginValue(UserSettingManager::kLoginAuthCode, QString()));
             EXPECT_EQ(log.countAt(QStringLiteral("不以空值覆盖"), LogCapture::Info), 1);
         }
-        EXPECT_EQ(settingsFileContent(), before);
+        EXPECT_EQ(files.secretsText(), before);
     }
-    ASSERT_TRUE(QFile::remove(keyFile));
-    ASSERT_TRUE(QFile::rename(keyFile + QStringLiteral(".aside"), keyFile));
+    ASSERT_TRUE(QFile::remove(files.keyPath()));
+    ASSERT_TRUE(QFile::rename(files.keyPath() + QStringLiteral(".aside"), files.keyPath()));
     UserSettingManager recovered;
     EXPECT_EQ(recovered.loginValue(UserSettingManager::kLoginAuthCode).toString(), QStringLiteral("AUTH0001"));
 }
 
 TEST_F(UserSettingPersistenceTest, SecretWithLostKeyReadsAsDefault)
 {
-    QString keyFile;
     {
         UserSettingManager manager;
         manager.setLoginValue(UserSettingManager::kLoginPassword, QStringLiteral("abc"));
-        keyFile = manager.keyFileName();
     }
-    ASSERT_TRUE(QFile::remove(keyFile));
+    const QByteArray stored = files.secretsText();
+    ASSERT_TRUE(QFile::remove(files.keyPath()));
     UserSettingManager restarted;
     EXPECT_EQ(restarted.loginValue(UserSettingManager::kLoginPassword, QStringLiteral("none")).toString(),
               QStringLiteral("none"));
     EXPECT_EQ(restarted.loginValue(UserSettingManager::kLoginAccount, QStringLiteral("none")).toString(),
               QStringLiteral("none"));
+    EXPECT_EQ(files.secretsText(), stored);
 }
 
 TEST_F(UserSettingPersistenceTest, EmptySecretStaysEmpty)
 {
     UserSettingManager manager;
+    EXPECT_FALSE(manager.contains(kPassword));
     EXPECT_TRUE(manager.setLoginValue(UserSettingManager::kLoginPassword, QString()));
+    EXPECT_TRUE(manager.contains(kPassword));
     EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginPassword, QStringLiteral("d")).toString(), QString());
 }
 

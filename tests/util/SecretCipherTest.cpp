@@ -229,7 +229,10 @@ TEST(SecretCipherTest, AnOlderKeyFileKeepsItsKeyAndGainsACurrentOne)
 // A value of either form whose prefix was damaged (one or two characters
 // changed, lost, added, or its case) still reads as enciphered, never as a
 // secret written in clear; clear secrets a trader types, some beginning like
-// a prefix, and values of either form are not taken for damaged ones.
+// a prefix, and values of either form are not taken for damaged ones. A
+// text holds such a value (or a whole one) when some part of it can be one,
+// whatever stands around it, or when it is longer base64 than a broker's
+// password field holds (40 characters); a clear secret never does.
 TEST(SecretCipherTest, AValueWithADamagedPrefixIsToldFromClearText)
 {
     QTemporaryDir folder;
@@ -245,32 +248,41 @@ TEST(SecretCipherTest, AValueWithADamagedPrefixIsToldFromClearText)
         const char *name;
         QString stored;
         bool damaged;
+        bool couldHold;
     };
     const Case cases[] = {
-        {"its colon changed", QStringLiteral("aes2;") + body, true},
-        {"its colon lost", QStringLiteral("aes2") + body, true},
-        {"its number lost", QStringLiteral("aes:") + body, true},
-        {"two characters lost", QStringLiteral("es2") + body, true},
-        {"a letter changed", QStringLiteral("aez2:") + body, true},
-        {"another number", QStringLiteral("aes3:") + body, true},
-        {"in capitals", QStringLiteral("AES2:") + body, true},
-        {"a space before it", QStringLiteral(" aes2:") + body, true},
-        {"two characters before it", QStringLiteral("\"'aes2:") + body, true},
-        {"the older form's colon changed", QStringLiteral("aes1;") + older.mid(5), true},
-        {"the current form", current, false},
-        {"the older form", older, false},
-        {"three characters lost", QStringLiteral("s2") + body, false},
-        {"the prefix gone", body, false},
-        {"a short body", QStringLiteral("aes2;") + body.left(39), false},
-        {"a body that is no base64", QStringLiteral("aes2;") + body.left(20) + QStringLiteral("-") + body.mid(20), false},
-        {"a password", QStringLiteral("S3cret-密码-123"), false},
-        {"a password beginning like the prefix", QStringLiteral("aes2024!"), false},
-        {"the longest password beginning like it", QStringLiteral("aes2") + QString(36, QLatin1Char('x')), false},
-        {"an authentication code", QStringLiteral("AUTHCODE0123456789"), false},
-        {"nothing", QString(), false},
+        {"its colon changed", QStringLiteral("aes2;") + body, true, true},
+        {"its colon lost", QStringLiteral("aes2") + body, true, true},
+        {"its number lost", QStringLiteral("aes:") + body, true, true},
+        {"two characters lost", QStringLiteral("es2") + body, true, true},
+        {"a letter changed", QStringLiteral("aez2:") + body, true, true},
+        {"another number", QStringLiteral("aes3:") + body, true, true},
+        {"in capitals", QStringLiteral("AES2:") + body, true, true},
+        {"a space before it", QStringLiteral(" aes2:") + body, true, true},
+        {"two characters before it", QStringLiteral("\"'aes2:") + body, true, true},
+        {"the older form's colon changed", QStringLiteral("aes1;") + older.mid(5), true, true},
+        {"the current form", current, false, true},
+        {"the older form", older, false, true},
+        {"the current form in quotes", QLatin1Char('"') + current + QLatin1Char('"'), false, true},
+        {"its opening quote damaged", QStringLiteral("x") + current + QLatin1Char('"'), false, true},
+        {"a comment after it", QLatin1Char('"') + current + QStringLiteral("\" ; note"), false, true},
+        {"two characters lost in quotes", QStringLiteral("\"es2") + body + QLatin1Char('"'), false, true},
+        {"three characters lost, longer than a password", QStringLiteral("s2") + body, false, true},
+        {"the prefix gone", body, false, false},
+        {"the prefix gone, longer than a password", QLatin1Char('A') + body, false, true},
+        {"a short body", QStringLiteral("aes2;") + body.left(39), false, false},
+        {"a body that is no base64", QStringLiteral("aes2;") + body.left(20) + QStringLiteral("-") + body.mid(20), false,
+         false},
+        {"a password", QStringLiteral("S3cret-密码-123"), false, false},
+        {"a password beginning like the prefix", QStringLiteral("aes2024!"), false, false},
+        {"the longest password of base64 digits", QString(40, QLatin1Char('x')), false, false},
+        {"the longest password beginning like it", QStringLiteral("aes2") + QString(36, QLatin1Char('x')), false, false},
+        {"an authentication code", QStringLiteral("AUTHCODE0123456789"), false, false},
+        {"nothing", QString(), false, false},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(SecretCipher::looksDamaged(c.stored), c.damaged) << c.name;
+        EXPECT_EQ(SecretCipher::couldHoldValue(c.stored), c.couldHold) << c.name;
         QString read;
         EXPECT_FALSE(c.damaged && cipher.decipher(c.stored, &read)) << c.name;
     }

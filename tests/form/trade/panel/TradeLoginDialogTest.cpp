@@ -238,7 +238,7 @@ TEST_F(TradeLoginDialogTest, ModifyRefusedLeavesEverythingUnchanged)
     save(dialog);
     EXPECT_EQ(message(dialog), QStringLiteral("修改账号失败777"));
     EXPECT_EQ(environment->traderData.findTraderDataByID(QStringLiteral("4242"))->account.brokerId, 99);
-    EXPECT_FALSE(environment->userSettings.settings->contains(QLatin1String(UserSettingManager::kLoginBrokerId)));
+    EXPECT_FALSE(environment->userSettings.contains(QLatin1String(UserSettingManager::kLoginBrokerId)));
 }
 
 // The broker button keeps its place whether the authentication rows show or

@@ -5,13 +5,10 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -129,7 +126,7 @@ TEST_F(UserLoginDialogTest, RefusalsBeforeTheEngine)
     EXPECT_EQ(message(again), QStringLiteral("该账号已经登录"));
     EXPECT_TRUE(again.isEnabled());
     EXPECT_FALSE(TradingLoginState::isLoggedIn());
-    EXPECT_FALSE(environment->userSettings.settings->contains(
+    EXPECT_FALSE(environment->userSettings.contains(
         QLatin1String(UserSettingManager::kSaveLoginSingleAccountPassword)));
 }
 
@@ -201,7 +198,7 @@ TEST_F(UserLoginDialogTest, MultiAccountLoginUnderAUserName)
     // Nothing was started and the single-account page's entries stay unwritten.
     EXPECT_TRUE(engine.unitsSnapshot().isEmpty());
     EXPECT_TRUE(environment->traderData.getAllTraderData().isEmpty());
-    EXPECT_FALSE(environment->userSettings.settings->contains(
+    EXPECT_FALSE(environment->userSettings.contains(
         QLatin1String(UserSettingManager::kSaveLoginSingleAccountPassword)));
 
     TradingLoginState::clearLogin();
@@ -212,55 +209,65 @@ TEST_F(UserLoginDialogTest, MultiAccountLoginUnderAUserName)
     EXPECT_EQ(tabsAgain->tabText(tabsAgain->currentIndex()), QStringLiteral("多账户登录"));
 }
 
-// A remembered password whose "aes2:" prefix was damaged in the settings file
-// fills no field: a ';' or ',' in its place, a line break, a quote or a byte
-// of no UTF-8 character once made it read as "aes2", "ae" or nothing, and
-// that was filled in as the password. With the byte put back it fills the
-// field again.
-TEST_F(UserLoginDialogTest, APasswordDamagedInTheFileFillsNoField)
+// A remembered password damaged in its file fills no field, in the secrets
+// file as this client writes it or in the settings file as an older client
+// left it (in quotes, its base64 ending in '='): a ';' or ',' in its prefix,
+// a line break in its prefix or its base64, a quote, a byte of no UTF-8
+// character, a quote damaged or text after it once made it read as clear
+// text, which was filled in as the password. With the bytes put back it
+// fills the field again.
+TEST_F(UserLoginDialogTest, APasswordDamagedInItsFileFillsNoField)
 {
     UserSettingManager &settings = environment->userSettings;
     settings.setLoginValue(UserSettingManager::kSaveLoginSingleAccountPassword, 1);
     settings.setLoginValue(UserSettingManager::kLoginAccount, QStringLiteral("880001"));
-    settings.setLoginValue(UserSettingManager::kLoginPassword, QStringLiteral("sim12"));
-    const QString path = settings.settings->fileName();
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray genuine = file.readAll();
-    file.close();
-    const int prefix = genuine.indexOf("login_password_1=aes2:") + 17;
-    ASSERT_GT(prefix, 16);
-    QDateTime written = QFileInfo(path).lastModified();
-    // The file as it stands from now on; a time of its own makes the settings
-    // read it again (Qt takes a file of the same size and time as unchanged).
-    // The bytes are flushed before the time is set: written at close, they
-    // would stamp the file with the clock's coarse tick, which two stores a
-    // few milliseconds apart can share.
-    const auto store = [&](const QByteArray &text) {
-        QFile stored(path);
-        ASSERT_TRUE(stored.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(stored.write(text), text.size());
-        ASSERT_TRUE(stored.flush());
-        written = written.addSecs(10);
-        ASSERT_TRUE(stored.setFileTime(written, QFileDevice::FileModificationTime));
-        stored.close();
-        ASSERT_EQ(QFileInfo(path).lastModified(), written);
-        settings.settings->sync();
+    settings.setLoginValue(UserSettingManager::kLoginPassword, QStringLiteral("sim123"));
+    const auto text = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto store = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+    const QByteArray secrets = text(settings.secretsFileName());
+    const QByteArray stored = secrets.mid(secrets.indexOf("login_password_1=aes2:") + 17).trimmed();
+    ASSERT_TRUE(stored.startsWith("aes2:") && stored.endsWith('=')) << secrets.constData();
+    const QByteArray quoted = '"' + stored + '"';
+    const QByteArray settingsText = text(settings.fileName());
+    const auto changed = [](QByteArray value, int place, const char *bytes) {
+        return value.replace(place < 0 ? value.size() + place : place, 1, bytes);
     };
     const struct {
-        int place;
-        char byte;
-    } damages[] = {{4, ';'}, {4, ','}, {4, '\n'}, {2, '\r'}, {0, ';'}, {0, '"'}, {1, '\xe9'}, {3, '\\'}};
+        const char *name;
+        bool olderClient;
+        QByteArray value;
+    } damages[] = {
+        {"';' for the colon", false, changed(stored, 4, ";")},
+        {"',' for the colon", false, changed(stored, 4, ",")},
+        {"a line break for the colon", false, changed(stored, 4, "\n")},
+        {"a carriage return in the prefix", false, changed(stored, 2, "\r")},
+        {"a quote for the first letter", false, changed(stored, 0, "\"")},
+        {"a byte of no UTF-8 character", false, changed(stored, 1, "\xe9")},
+        {"a line break in the base64", false, changed(stored, 20, "\n")},
+        {"the opening quote damaged", true, changed(quoted, 0, "x")},
+        {"the closing quote a high byte", true, changed(quoted, -1, "\xe9")},
+        {"text after the closing quote", true, quoted + " x"},
+        {"a line break in the quoted base64", true, changed(quoted, 30, "\r\n")},
+    };
     for (const auto &damage : damages) {
-        SCOPED_TRACE(QByteArray(1, damage.byte).toPercentEncoding().constData());
-        QByteArray damaged = genuine;
-        damaged[prefix + damage.place] = damage.byte;
-        store(damaged);
+        SCOPED_TRACE(damage.name);
+        if (damage.olderClient)
+            store(settings.fileName(), settingsText + "login_password_1=" + damage.value + "\n");
+        else
+            store(settings.secretsFileName(), "login_password_1=" + damage.value + "\n");
         UserLoginDialog dialog;
         EXPECT_EQ(child<QLineEdit>(dialog, "userName")->text(), QStringLiteral("880001"));
         EXPECT_EQ(child<QLineEdit>(dialog, "Password")->text(), QString());
+        store(settings.fileName(), settingsText);
+        store(settings.secretsFileName(), secrets);
     }
-    store(genuine);
     UserLoginDialog dialog;
-    EXPECT_EQ(child<QLineEdit>(dialog, "Password")->text(), QStringLiteral("sim12"));
+    EXPECT_EQ(child<QLineEdit>(dialog, "Password")->text(), QStringLiteral("sim123"));
 }

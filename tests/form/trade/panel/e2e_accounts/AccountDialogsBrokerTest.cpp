@@ -86,10 +86,15 @@ protected:
 
     bool accountHeld() { return environment->traderData.getAccount(UserLoginDialog::accountKey()) != nullptr; }
 
-    QByteArray settingsFile() const
+    // The settings file and the secrets file beside it.
+    QByteArray settingsFiles() const
     {
-        QFile file(environment->userSettings.settings->fileName());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        QByteArray text;
+        for (const QString &path : {environment->userSettings.fileName(), environment->userSettings.secretsFileName()}) {
+            QFile file(path);
+            text += file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }
+        return text;
     }
 
     QTemporaryDir dataDir;
@@ -127,7 +132,7 @@ TEST_F(AccountDialogsBrokerTest, LoginConfirmsPendingStatementAndRemembersEnciph
     EXPECT_EQ(settings.loginValue(UserSettingManager::kLoginAuthCode).toString(), kAuthCode);
     EXPECT_EQ(settings.loginValue(QStringLiteral("login_phone")).toString(),
               QStringLiteral("880001;") + QDate::currentDate().toString(QStringLiteral("yyyyMM")));
-    const QByteArray file = settingsFile();
+    const QByteArray file = settingsFiles();
     EXPECT_TRUE(file.contains("login_account"));
     EXPECT_FALSE(file.contains(kPassword.toUtf8()));
     EXPECT_FALSE(file.contains(kAuthCode.toUtf8()));
@@ -189,7 +194,7 @@ TEST_F(AccountDialogsBrokerTest, BrokerRefusalsLeaveDialogOpenWithUnitText)
         EXPECT_TRUE(waitFor([&] { return environment->boxTexts() == c.boxes; }, c.boxes.isEmpty() ? 0 : 5000));
         EXPECT_FALSE(accountHeld());
         EXPECT_FALSE(TradingLoginState::isLoggedIn());
-        EXPECT_FALSE(environment->userSettings.settings->contains(
+        EXPECT_FALSE(environment->userSettings.contains(
             QLatin1String(UserSettingManager::kSaveLoginSingleAccountPassword)));
     }
 }
@@ -241,7 +246,7 @@ TEST_F(AccountDialogsBrokerTest, DeclinedOrRefusedConfirmationStopsTheAccount)
     EXPECT_EQ(message(dialog), QStringLiteral("请求登录失败,确认结算信息失败"));
     EXPECT_FALSE(accountHeld());
     EXPECT_FALSE(TradingLoginState::isLoggedIn());
-    EXPECT_FALSE(environment->userSettings.settings->contains(QStringLiteral("login_phone")));
+    EXPECT_FALSE(environment->userSettings.contains(QStringLiteral("login_phone")));
 }
 
 TEST_F(AccountDialogsBrokerTest, BatchConfirmationOfTwoAccounts)

@@ -1,0 +1,84 @@
+#include "util/PrivateFile.h"
+
+#include "platform/DurableFiles.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <utility>
+
+namespace {
+
+constexpr unsigned kOwnerOnly = 0600;
+// Names tried beside a file moved aside within the same second.
+constexpr int kAsideNames = 100;
+
+} // namespace
+
+PrivateFile::PrivateFile(const QString &path, qint64 maxSize, Faults faults)
+    : m_path(path)
+    , m_folder(QFileInfo(path).absolutePath())
+    , m_name(QFileInfo(path).fileName())
+    , m_maxSize(maxSize)
+    , m_faults(std::move(faults))
+{
+}
+
+PrivateFile::Read PrivateFile::read(QByteArray *data, QString *error) const
+{
+    data->clear();
+    DurableFiles files(m_folder);
+    files.faultForTests = m_faults;
+    DurableFiles::Entry entry;
+    if (!files.stat(m_name, &entry, error))
+        return Read::Unreadable;
+    if (entry.kind == DurableFiles::Kind::Missing)
+        return Read::Missing;
+    if (entry.kind != DurableFiles::Kind::File) {
+        *error = QStringLiteral("不是普通文件");
+        return Read::Unreadable;
+    }
+    return files.read(m_name, m_maxSize, data, error) ? Read::Found : Read::Unreadable;
+}
+
+bool PrivateFile::replace(const QByteArray &data, QString *error)
+{
+    if (!QDir().mkpath(m_folder)) {
+        *error = QStringLiteral("无法创建文件夹%1").arg(m_folder);
+        return false;
+    }
+    DurableFiles files(m_folder);
+    files.faultForTests = m_faults;
+    const QString temporary = m_name + QStringLiteral(".new");
+    // One left by a crash, or by a failure below.
+    QString ignored;
+    files.remove(temporary, &ignored);
+    if (files.writeNew(temporary, data, kOwnerOnly, error) && files.rename(temporary, m_name, error))
+        return files.sync(QString(), error);
+    files.remove(temporary, &ignored);
+    return false;
+}
+
+bool PrivateFile::moveAside(QString *aside, QString *error)
+{
+    DurableFiles files(m_folder);
+    files.faultForTests = m_faults;
+    const QString stamp = m_name + QStringLiteral(".damaged-")
+                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    for (int n = 1; n <= kAsideNames; ++n) {
+        const QString name = n == 1 ? stamp : stamp + QStringLiteral("-%1").arg(n);
+        DurableFiles::Entry entry;
+        if (!files.stat(name, &entry, error))
+            return false;
+        if (entry.kind != DurableFiles::Kind::Missing)
+            continue;
+        if (!files.rename(m_name, name, error) || !files.sync(QString(), error))
+            return false;
+        *aside = files.pathOf(name);
+        return true;
+    }
+    *error = QStringLiteral("旁边已有%1个同名的移开文件").arg(kAsideNames);
+    return false;
+}

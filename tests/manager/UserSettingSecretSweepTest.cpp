@@ -1,0 +1,277 @@
+#include "manager/UserSettingManager.h"
+#include "manager/UserSettingSecret.h"
+#include "manager/UserSettingSecretLines.h"
+
+#include "support/CaseName.h"
+#include "support/LogCapture.h"
+#include "support/QtIniFormat.h"
+#include "util/SecretCipher.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+namespace {
+
+// A settings file as an older client left it with one remembered secret:
+// through Qt's own format, which quotes a value whose base64 ends in '='
+// padding, or bare, as the client before this one wrote every secret. 2, 5,
+// 8, 11 and 14 ASCII characters give base64 without '='.
+struct StoredForm
+{
+    const char *name;
+    const char *secretName;
+    int length;
+    bool writtenByQt;
+};
+
+const StoredForm kForms[] = {
+    {"password of 16 characters in Qt's format", UserSettingManager::kLoginPassword, 16, true},
+    {"password of 16 characters written bare", UserSettingManager::kLoginPassword, 16, false},
+    {"password of 1 character", UserSettingManager::kLoginPassword, 1, false},
+    {"password of 2 characters", UserSettingManager::kLoginPassword, 2, false},
+    {"password of 5 characters", UserSettingManager::kLoginPassword, 5, false},
+    {"password of 8 characters", UserSettingManager::kLoginPassword, 8, false},
+    {"password of 11 characters", UserSettingManager::kLoginPassword, 11, false},
+    {"password of 14 characters", UserSettingManager::kLoginPassword, 14, false},
+    {"password of 2 characters in Qt's format", UserSettingManager::kLoginPassword, 2, true},
+    {"authentication code of 3 characters in Qt's format", UserSettingManager::kLoginAuthCode, 3, true},
+};
+
+void PrintTo(const StoredForm &form, std::ostream *out)
+{
+    *out << form.name;
+}
+
+std::string shown(const QByteArray &bytes)
+{
+    return bytes.toPercentEncoding().toStdString();
+}
+
+QByteArray fileText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+QByteArray withoutEndingBreaks(QByteArray bytes)
+{
+    while (bytes.endsWith('\n') || bytes.endsWith('\r'))
+        bytes.chop(1);
+    return bytes;
+}
+
+// The stored value damaged once: each other byte at each place (its quotes
+// included), a CR, an LF and a CRLF put in at each place, and what people
+// write after a value.
+QList<QByteArray> damagedValues(const QByteArray &value)
+{
+    QList<QByteArray> damaged;
+    for (int at = 0; at < value.size(); ++at) {
+        for (int byte = 0; byte < 256; ++byte) {
+            if (char(byte) == value.at(at))
+                continue;
+            QByteArray changed = value;
+            changed[at] = char(byte);
+            damaged << changed;
+        }
+    }
+    for (int at = 0; at <= value.size(); ++at) {
+        for (const char *lineBreak : {"\r", "\n", "\r\n"})
+            damaged << QByteArray(value).insert(at, lineBreak);
+    }
+    for (const char *comment : {";", " ;", " ; note", "\t;;x", " x"})
+        damaged << value + comment;
+    return damaged;
+}
+
+class StoredSecretSweep : public ::testing::TestWithParam<StoredForm>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        secretName = QLatin1String(GetParam().secretName);
+        secret = QStringLiteral("Pw9-xK3!qZ7_mR2#aT5&").repeated(2).left(GetParam().length);
+        keyFile = dir.filePath(QStringLiteral("genuine.key"));
+        stored = cipher.encipher(secret);
+        ASSERT_TRUE(SecretCipher::isCurrentForm(stored));
+        const QString account = QLatin1String(UserSettingManager::kLoginAccount);
+        const QString product = QLatin1String(UserSettingManager::kLoginProductInfo);
+        const QByteArray text =
+            GetParam().writtenByQt
+                ? qt.written({{account, QStringLiteral("880001")}, {secretName, stored}, {product, QStringLiteral("vk")}})
+                : "[General]\nlogin_account=880001\n" + secretName.toLatin1() + '=' + stored.toLatin1()
+                      + "\nlogin_productInfo=vk\n";
+        const int lineBegin = text.indexOf('\n' + secretName.toLatin1() + '=') + 1;
+        const int valueBegin = lineBegin + secretName.size() + 1;
+        const int valueEnd = text.indexOf('\n', valueBegin);
+        before = text.left(lineBegin);
+        key = text.mid(lineBegin, valueBegin - lineBegin);
+        genuine = text.mid(valueBegin, valueEnd - valueBegin);
+        after = text.mid(valueEnd);
+        const bool quoted = GetParam().writtenByQt && stored.endsWith(QLatin1Char('='));
+        ASSERT_EQ(genuine, quoted ? '"' + stored.toLatin1() + '"' : stored.toLatin1());
+    }
+
+    // What goes wrong when the settings file holds the damaged value and its
+    // secrets are moved out, "" when nothing: every byte of the value but
+    // line breaks at its end goes with it, the rest of the file stays, and
+    // the value never reads as clear text nor as another secret.
+    std::string moved(const QByteArray &damaged, int *read)
+    {
+        const QByteArray text = before + key + damaged + after;
+        const QVector<UserSettingSecretLines::Line> lines = UserSettingSecretLines::find(text);
+        if (lines.size() != 1 || lines.first().name != secretName)
+            return "found " + std::to_string(lines.size()) + " lines";
+        const QByteArray value = withoutEndingBreaks(damaged);
+        if (lines.first().value != value)
+            return "value " + shown(lines.first().value);
+        const QByteArray rest = UserSettingSecretLines::without(text, lines);
+        if (rest != before + after.mid(1) && !(value != damaged && rest == before + after))
+            return "left " + shown(rest);
+        const QByteArray secretsFile = text.mid(lines.first().begin, lines.first().end - lines.first().begin);
+        const QVector<UserSettingSecretLines::Line> moved = UserSettingSecretLines::find(secretsFile);
+        if (moved.size() != 1 || moved.first().value != value)
+            return "in the secrets file " + shown(secretsFile);
+        QString plain;
+        switch (UserSettingSecret::read(value, cipher, &plain)) {
+        case UserSettingSecret::Stored::Current:
+            ++*read;
+            return plain == secret ? std::string() : "read as " + plain.toStdString();
+        case UserSettingSecret::Stored::Older:
+            return "read as older: " + plain.toStdString();
+        case UserSettingSecret::Stored::Clear:
+            return "read as clear: " + plain.toStdString();
+        case UserSettingSecret::Stored::Damaged:
+        case UserSettingSecret::Stored::Undecipherable:
+            return std::string();
+        }
+        return "no outcome";
+    }
+
+    // The same through the manager and its files: it reads the secret (where
+    // Qt's own reading, an older client's, reads it) or none (nothing in
+    // clear, nothing enciphered over it), a write of another
+    // setting keeps the value's bytes in the secrets file and the settings
+    // as Qt reads them, and with the value put right there it reads again.
+    std::string managed(const QByteArray &damaged)
+    {
+        const QString path = dir.filePath(QStringLiteral("user-%1.ini").arg(++files));
+        const QByteArray text = before + key + damaged + after;
+        if (!writeFile(path, text) || !QFile::copy(keyFile, path + QStringLiteral(".key")))
+            return "no file";
+        // What an older client read as the secret still reads.
+        const bool readByQt = qt.read(text).value(secretName).toString() == stored;
+        {
+            UserSettingManager manager(path);
+            LogCapture log;
+            const QString read = manager.loginValue(secretName, QStringLiteral("none")).toString();
+            if (read != secret && (readByQt || read != QStringLiteral("none")))
+                return "read as " + read.toStdString();
+            if (log.count(QStringLiteral("以明文保存")) != 0)
+                return "logged " + log.messages().join(QLatin1Char('|')).toStdString();
+            if (!manager.setLoginValue(UserSettingManager::kLoginAccount, QStringLiteral("880002")))
+                return "account not stored";
+        }
+        // The line as it stood, its line break too.
+        const QByteArray secrets = fileText(path + QStringLiteral(".secrets"));
+        if (withoutEndingBreaks(secrets) != key + withoutEndingBreaks(damaged))
+            return "secrets file " + shown(secrets);
+        const QVariantMap byQt = qt.read(fileText(path));
+        const QVariantMap expected = {{QStringLiteral("login_account"), QStringLiteral("880002")},
+                                      {QStringLiteral("login_productInfo"), QStringLiteral("vk")}};
+        if (byQt != expected)
+            return "settings " + shown(fileText(path));
+        if (!writeFile(path + QStringLiteral(".secrets"), key + genuine + '\n'))
+            return "not repaired";
+        UserSettingManager repaired(path);
+        return repaired.loginValue(secretName) == secret ? std::string() : "not read once repaired";
+    }
+
+    QTemporaryDir dir;
+    QtIniFormat qt{dir.path()};
+    QString keyFile;
+    SecretCipher cipher{dir.filePath(QStringLiteral("genuine.key"))};
+    QString secretName;
+    QString secret;
+    QString stored;
+    QByteArray before;
+    QByteArray key;
+    QByteArray genuine;
+    QByteArray after;
+    int files = 0;
+};
+
+std::string failures(const QList<QByteArray> &cases, const std::function<std::string(const QByteArray &)> &check)
+{
+    int failed = 0;
+    std::string first;
+    for (const QByteArray &damaged : cases) {
+        const std::string failure = check(damaged);
+        if (failure.empty())
+            continue;
+        if (++failed <= 5)
+            first += "\n" + shown(damaged) + ": " + failure;
+    }
+    return failed == 0 ? std::string() : std::to_string(failed) + " of " + std::to_string(cases.size()) + first;
+}
+
+// Every damage of the stored value: the value's bytes all move to the
+// secrets file, the settings file keeps the rest, and the value reads as the
+// secret (a comment after it) or as none, never as clear text.
+TEST_P(StoredSecretSweep, EveryDamageIsMovedWholeAndNeverReadAsClear)
+{
+    int read = 0;
+    EXPECT_EQ(moved(genuine, &read), std::string());
+    EXPECT_EQ(read, 1);
+    const QList<QByteArray> cases = damagedValues(genuine);
+    EXPECT_EQ(failures(cases, [&](const QByteArray &damaged) { return moved(damaged, &read); }), std::string());
+}
+
+// The files, on the forms of 16 characters.
+class StoredSecretFiles : public StoredSecretSweep
+{
+};
+
+// Through the manager: the damages of one byte of each kind, at every place,
+// every line break and every comment.
+TEST_P(StoredSecretFiles, TheManagerKeepsEveryDamagedValueUntilRepaired)
+{
+    EXPECT_EQ(managed(genuine), std::string());
+    QList<QByteArray> cases;
+    for (const QByteArray &damaged : damagedValues(genuine)) {
+        const int at = [&] {
+            for (int i = 0; i < std::min(damaged.size(), genuine.size()); ++i) {
+                if (damaged.at(i) != genuine.at(i))
+                    return i;
+            }
+            return int(genuine.size());
+        }();
+        const bool kind = damaged.size() != genuine.size() || QByteArray(";\",\\ \x00\xff\n", 9).contains(damaged.at(at));
+        if (kind)
+            cases << damaged;
+    }
+    EXPECT_EQ(failures(cases, [&](const QByteArray &damaged) { return managed(damaged); }), std::string());
+}
+
+std::string formName(const ::testing::TestParamInfo<StoredForm> &info)
+{
+    return caseName(info.param.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStoredForm, StoredSecretSweep, ::testing::ValuesIn(kForms), formName);
+INSTANTIATE_TEST_SUITE_P(LongestForms, StoredSecretFiles, ::testing::ValuesIn(kForms, kForms + 2), formName);
+
+} // namespace
