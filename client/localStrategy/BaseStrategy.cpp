@@ -174,7 +174,7 @@ void BaseStrategy::followAfterStop()
     // or not delivered yet, are taken from its list now. A gone account
     // reports nothing more.
     if (const std::optional<TraderData> account = context->findAccount(model.order.accountKey)) {
-        settleResends(orders.newlyEnded(account->orders));
+        takeEndsAfterStop(account->orders);
     } else {
         for (const QString &key : orders.followedOrders())
             orders.stopAwaiting(key);
@@ -223,9 +223,18 @@ void BaseStrategy::doOrderUpdate(QString, QList<LOCOrderModel> reported)
     if (model.status == StrategyStatus_Running) {
         takeOrderEnds(reported);
     } else if (isOver()) {
-        settleResends(orders.newlyEnded(reported));
+        takeEndsAfterStop(reported);
         endFollowingWhenDone();
     }
+}
+
+void BaseStrategy::takeEndsAfterStop(const QList<LOCOrderModel> &reported)
+{
+    const QList<LOCOrderModel> ended = orders.newlyEnded(reported);
+    settleResends(ended);
+    const QString inferred = inferredEnds(ended);
+    if (!inferred.isEmpty())
+        addLog(QStringLiteral("委托%1已不在柜台的报单列表中，未见柜台撤单，可能仍在市场中，不再等待其回报").arg(inferred));
 }
 
 // Stopped too: the fills of its orders that still work count.
@@ -481,6 +490,13 @@ bool BaseStrategy::takeOrderEnds(const QList<LOCOrderModel> &reported)
 {
     const QList<LOCOrderModel> ended = orders.newlyEnded(reported);
     settleResends(ended);
+    const QString inferred = inferredEnds(ended);
+    if (!inferred.isEmpty()) {
+        stopWithWarning(QStringLiteral("策略委托%1已不在柜台的报单列表中，未见柜台撤单，可能仍在市场中，不再重新报单，"
+                                       "停止策略，请核对账户的委托和持仓")
+                            .arg(inferred));
+        return true;
+    }
     // An own order cancelled that the strategy is not replacing was
     // cancelled by hand.
     for (const LOCOrderModel &order : ended) {
@@ -499,16 +515,35 @@ void BaseStrategy::settleResends(const QList<LOCOrderModel> &ended)
         if (!pending)
             continue;
         orders.markReplaced(order.orderKey);
-        if (order.status == LOCTradeOrderStatusType_AllTraded || model.status != StrategyStatus_Running)
+        // Only an end the broker told has taken the lots out of the market:
+        // one the client inferred from a list that lacked the order may be a
+        // list that was behind, and a re-send would double the lots.
+        if (order.status == LOCTradeOrderStatusType_AllTraded || order.endInferred
+            || model.status != StrategyStatus_Running)
             continue;
-        int untraded = order.volumeRemaining;
-        if (order.volume > 0)
-            untraded = std::min(untraded, order.volume - order.volumeTraded);
         const std::optional<strategyOrder> request =
-            sender.send(pending->price, untraded, pending->priceType, IStrategyContext::Send::Replacement);
+            sender.send(pending->price, untradedLots(order), pending->priceType, IStrategyContext::Send::Replacement);
         if (request)
             pending->sent(*request);
     }
+}
+
+int BaseStrategy::untradedLots(const LOCOrderModel &order)
+{
+    int untraded = order.volumeRemaining;
+    if (order.volume > 0)
+        untraded = std::min(untraded, order.volume - order.volumeTraded);
+    return std::max(0, untraded);
+}
+
+QString BaseStrategy::inferredEnds(const QList<LOCOrderModel> &ended)
+{
+    QStringList named;
+    for (const LOCOrderModel &order : ended) {
+        if (order.endInferred)
+            named.append(QStringLiteral("%1（未成交%2手）").arg(order.orderRef).arg(untradedLots(order)));
+    }
+    return named.join(QStringLiteral("、"));
 }
 
 void BaseStrategy::quitWhenIdle()

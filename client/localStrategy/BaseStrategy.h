@@ -46,7 +46,10 @@
 //
 // Re-sends never over-trade: the order being replaced stays counted (its
 // fills still count) until its cancel is confirmed or it is found finished;
-// only then is its untraded remainder sent again.
+// only then is its untraded remainder sent again. An end the broker never
+// told (the client ended the order because a list of the broker's lacked it)
+// proves nothing left the market: nothing is sent again then, and a running
+// strategy stops, naming the order and its untraded lots.
 //
 // Across a trading day (doTradingDayChanged): the broker ends the day's
 // working orders with the day, without a return. When the account stayed
@@ -207,7 +210,8 @@ protected:
                      std::function<void(const strategyOrder &)> sent);
     // What the ends of own orders among these mean, whichever of the step
     // and the order signal sees them first: the re-sends they complete, and
-    // a stop when one was cancelled by hand. True when the strategy stopped.
+    // a stop when the client inferred one or one was cancelled by hand. True
+    // when the strategy stopped.
     bool takeOrderEnds(const QList<LOCOrderModel> &orders);
 
     StrategyModel model;
@@ -218,8 +222,17 @@ protected:
     int submittedVolume = 0;
 
 private:
-    // Completes the re-sends of the orders that ended.
+    // Completes the re-sends of the orders that ended; an end the client
+    // inferred (LOCOrderModel::endInferred) is never sent again.
     void settleResends(const QList<LOCOrderModel> &ended);
+    // The lots of the ended order its report says untraded.
+    static int untradedLots(const LOCOrderModel &order);
+    // The ended orders whose end the client inferred, each with its untraded
+    // lots, for the log; empty for none.
+    static QString inferredEnds(const QList<LOCOrderModel> &ended);
+    // Stopped: the ends among these settle the re-sends waiting on them, and
+    // an inferred one is said.
+    void takeEndsAfterStop(const QList<LOCOrderModel> &reported);
     // An own order of the day before ended with that day: no longer own, its
     // untraded lots unsent again.
     void endWithTheDay(const QString &orderKey, const QString &tradingDay);

@@ -86,6 +86,16 @@ TEST(StrategyStoppedFollowTest, FollowsItsWorkingChildUntilNothingMoreCanCome)
          "在上一交易日的成交无法确认，不再计入进度"},
         {"never placed", [](Harness &h, int ref) { h.strategy.orderNotPlaced(h.find(ref)->orderKey); }, 1,
          "策略的委托均已结束，最终进度：1/6"},
+        // The client ended it, as a list of the broker's lacked it: nothing
+        // says it left the market.
+        {"ended by the client",
+         [](Harness &h, int ref) {
+             LOCOrderModel *order = h.find(ref);
+             order->status = LOCTradeOrderStatusType_Canceled;
+             order->endInferred = true;
+             h.strategy.doOrderUpdate(QStringLiteral("7"), {*order});
+         },
+         1, "委托%1（未成交2手）已不在柜台的报单列表中，未见柜台撤单，可能仍在市场中，不再等待其回报"},
         // A login's list of its day lacks it (an order of another key does
         // not end it).
         {"unlisted at a login",

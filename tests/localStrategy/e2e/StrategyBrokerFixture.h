@@ -80,11 +80,13 @@ protected:
         return front.control(QStringLiteral("fill %1 %2").arg(order.orderSysId.trimmed()).arg(volume)).startsWith("OK");
     }
 
-    // A buy of 6 by the strategy, paused once its first child rests at the
-    // front; the child is given back as the account listed it.
-    void pausedWithItsFirstChildResting(const QString &type, const QString &param, LOCOrderModel *child)
+    // A buy of the total (6 unless given) by the strategy, paused once its
+    // first child rests at the front; the child is given back as the account
+    // listed it.
+    void pausedWithItsFirstChildResting(const QString &type, const QString &param, LOCOrderModel *child,
+                                        int total = 6)
     {
-        startBuy(type, param, 6);
+        startBuy(type, param, total);
         ASSERT_TRUE(waitFor([&] {
             trade();
             return oneOrderResting();
