@@ -172,13 +172,12 @@ void BaseStrategy::followAfterStop()
         return;
     // No step reads the account's orders any more: ends missed while paused,
     // or not delivered yet, are taken from its list now. A gone account
-    // reports nothing more.
-    if (const std::optional<TraderData> account = context->findAccount(model.order.accountKey)) {
+    // reports nothing more: its orders are left to the market, and said to
+    // be, as at the account's removal.
+    if (const std::optional<TraderData> account = context->findAccount(model.order.accountKey))
         takeEndsAfterStop(account->orders);
-    } else {
-        for (const QString &key : orders.followedOrders())
-            orders.stopAwaiting(key);
-    }
+    else
+        leaveToTheMarket(QStringLiteral("交易账户已删除"));
     const int open = orders.followedOrders().size();
     if (open == 0)
         return;
@@ -327,25 +326,30 @@ void BaseStrategy::doAccountLeft(QString why)
 {
     if (model.status == StrategyStatus_NotStarted || (isOver() && !following))
         return;
+    leaveToTheMarket(why);
+    following = false;
+    if (isOver())
+        quitWhenIdle();
+    else
+        doStop(why + QStringLiteral("，停止策略"));
+}
+
+void BaseStrategy::leaveToTheMarket(const QString &why)
+{
     // No report of the account comes any more: what is still open is left
     // to the market, and said to be.
     const QStringList left = orders.followedOrders();
     for (const QString &key : left)
         orders.stopAwaiting(key);
-    following = false;
-    if (!left.isEmpty()) {
-        const QString text = QStringLiteral("%1：策略的%2笔委托仍未结束，留在市场中，其成交不再计入进度，最终进度：%3/%4")
-                                 .arg(why)
-                                 .arg(left.size())
-                                 .arg(model.tradedVolume)
-                                 .arg(model.order.volume);
-        addLog(text);
-        LOG(WARNING) << nameForLog() + QStringLiteral("：") + text;
-    }
-    if (isOver())
-        quitWhenIdle();
-    else
-        doStop(why + QStringLiteral("，停止策略"));
+    if (left.isEmpty())
+        return;
+    const QString text = QStringLiteral("%1：策略的%2笔委托仍未结束，留在市场中，其成交不再计入进度，最终进度：%3/%4")
+                             .arg(why)
+                             .arg(left.size())
+                             .arg(model.tradedVolume)
+                             .arg(model.order.volume);
+    addLog(text);
+    LOG(WARNING) << nameForLog() + QStringLiteral("：") + text;
 }
 
 QString BaseStrategy::orderRefs(const QStringList &orderKeys) const

@@ -246,6 +246,10 @@ private:
     // The last followed order of a stopped strategy ended: said, and the
     // thread may end.
     void endFollowingWhenDone();
+    // The account logged out or is gone (why says which): no report of it
+    // comes any more, so the orders still followed are left to the market,
+    // and the log says how many.
+    void leaveToTheMarket(const QString &why);
     // The references of the orders under the keys, for the log.
     QString orderRefs(const QStringList &orderKeys) const;
     // Stops with the reason, also in the log file and the log view.

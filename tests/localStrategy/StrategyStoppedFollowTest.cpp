@@ -137,9 +137,9 @@ TEST(StrategyStoppedFollowTest, FollowsItsWorkingChildUntilNothingMoreCanCome)
     }
 }
 
-// A running or paused strategy whose account logs out or is removed stops
-// and follows nothing: its working child stays in the market, said on its
-// row; one whose child a login's list of its day lacks stops too, as it
+// A running or paused strategy whose account logs out or is removed (told
+// by the manager, or found by its own step) stops and follows nothing: its
+// working child stays in the market, said on its row; one whose child a login's list of its day lacks stops too, as it
 // cannot know what that child traded, and says which. The stop comes once.
 TEST(StrategyStoppedFollowTest, ARunningOrPausedStrategyStopsWhenItsAccountOrChildIsGone)
 {
@@ -157,6 +157,14 @@ TEST(StrategyStoppedFollowTest, ARunningOrPausedStrategyStopsWhenItsAccountOrChi
         {"removed while paused", true,
          [](Harness &h, const QString &) { h.strategy.doAccountLeft(QStringLiteral("交易账户已删除")); },
          "交易账户已删除，停止策略", "交易账户已删除：策略的1笔委托仍未结束，留在市场中"},
+        // The step finds the account gone before the manager tells of it.
+        {"removed, found by the step", false,
+         [](Harness &h, const QString &) {
+             h.context.account.reset();
+             h.strategy.step();
+             h.strategy.doAccountLeft(QStringLiteral("交易账户已删除"));
+         },
+         "策略交易账户不存在，停止运行", "交易账户已删除：策略的1笔委托仍未结束，留在市场中"},
         {"unlisted while running", false,
          [](Harness &h, const QString &key) { h.strategy.doOrdersUnlisted({key}); },
          "策略委托%1不在账户登录后柜台的报单列表中，其成交无法确认，停止策略，请核对账户的委托和持仓", nullptr},
@@ -168,8 +176,9 @@ TEST(StrategyStoppedFollowTest, ARunningOrPausedStrategyStopsWhenItsAccountOrChi
         const int orderRef = first.child()->orderRef;
         if (c.paused)
             h.strategy.doPause();
-        c.gone(h, first.child()->orderKey);
-        c.gone(h, first.child()->orderKey);
+        const QString key = first.child()->orderKey;
+        c.gone(h, key);
+        c.gone(h, key);
         const QString reason = withRef(c.reason, orderRef);
         EXPECT_EQ(h.strategy.modelCopy().stopReason, reason) << c.name;
         EXPECT_EQ(h.strategy.modelCopy().logs.filter(reason).size(), 1) << c.name;

@@ -1,8 +1,6 @@
 #include "StrategyBrokerFixture.h"
 #include "StrategyKind.h"
 
-#include "support/ThreadCall.h"
-
 namespace {
 
 // Buys of 6 whose first child order is of 3 lots.
@@ -41,19 +39,6 @@ protected:
             << strategy().logs.join('\n').toStdString();
     }
 
-    // On the manager's thread, which owns the strategies and frees them.
-    void tableTurn()
-    {
-        ThreadCall::run(strategies.get(), [this] { strategies->tableTurn(); });
-    }
-
-    bool releasable(BaseStrategy *strategy)
-    {
-        bool releasable = false;
-        ThreadCall::run(strategies.get(), [&] { releasable = strategy->isReleasable(); });
-        return releasable;
-    }
-
     // Once its thread has ended, the next turn of the table timer takes it
     // off the list; the row's last update ends with its last words.
     void goneAtTheNextTurn(const QString &lastWords)
@@ -65,13 +50,6 @@ protected:
         EXPECT_TRUE(strategies->strategyModels().isEmpty());
         EXPECT_TRUE(waitFor([&] { return !row.logs.isEmpty() && row.logs.last().endsWith(lastWords); }))
             << row.logs.join('\n').toStdString();
-    }
-
-    bool logout()
-    {
-        int result = -1;
-        manager->stopTrading({demoAccount(1, 1)}, [&](LOCTradeCommandBase *command) { result = command->result; });
-        return waitFor([&] { return result == 0; });
     }
 
     QObject rowContext;
