@@ -92,8 +92,10 @@ bool BaseStrategy::isReleasable() const
     return finished.load() && thread.ended();
 }
 
-void BaseStrategy::orderNotPlaced(const QString &orderKey)
+void BaseStrategy::orderNotPlaced(const QString &orderKey, const QString &refusal)
 {
+    if (!refusal.isEmpty())
+        addLog(QStringLiteral("策略报单%1未发出，%2").arg(orders.sent(orderKey).orderRef).arg(refusal));
     orders.stopAwaiting(orderKey);
     endFollowingWhenDone();
 }

@@ -113,8 +113,9 @@ public:
     // Stopped and its thread ended: the manager may delete it.
     bool isReleasable() const;
     // On the strategy's thread: the trade engine refused an order after it
-    // handed out its key; no report of it will come.
-    void orderNotPlaced(const QString &orderKey);
+    // handed out its key; no report of it will come. The refusal, when
+    // given, goes to the log with the order's reference.
+    void orderNotPlaced(const QString &orderKey, const QString &refusal);
     // Exit: stops the strategy and ends its thread, whatever is in flight.
     void shutdown();
 

@@ -196,9 +196,10 @@ private:
     QString accountLeft(const QString &tradeId);
     // Why a strategy stops when the order check refuses one of its orders.
     static QString stopReason(EngineOrderCheck::Refusal refusal);
-    // Reports an order of the strategy the trade engine refused, and stops
-    // the strategy: a refusal of the client's own says so.
-    static void refused(BaseStrategy *strategy, int result);
+    // Reports an order of the strategy the trade engine refused after
+    // handing out its key (empty: before), and stops the strategy: a refusal
+    // of the client's own says so, in the strategy's log too.
+    static void refused(BaseStrategy *strategy, const QString &orderKey, int result);
     // Stopped, with orders that still work.
     static bool stillFollowing(const BaseStrategy &strategy, const StrategyModel &model);
     // Whether the strategy counts the fills of its orders: running, paused,

@@ -84,8 +84,11 @@ TEST(StrategyStoppedFollowTest, FollowsItsWorkingChildUntilNothingMoreCanCome)
         {"of a day the account was not watched through",
          [](Harness &h, int) { h.strategy.doTradingDayChanged(QStringLiteral("20261215"), {}, false); }, 1,
          "在上一交易日的成交无法确认，不再计入进度"},
-        {"never placed", [](Harness &h, int ref) { h.strategy.orderNotPlaced(h.find(ref)->orderKey); }, 1,
-         "策略的委托均已结束，最终进度：1/6"},
+        {"never placed",
+         [](Harness &h, int ref) {
+             h.strategy.orderNotPlaced(h.find(ref)->orderKey, QStringLiteral("客户端拒绝：发生了未知错误"));
+         },
+         1, "策略报单%1未发出，客户端拒绝：发生了未知错误"},
         // The client ended it, as a list of the broker's lacked it: nothing
         // says it left the market.
         {"ended by the client",
