@@ -104,9 +104,11 @@ bool LocalStrategyManager::loggedOutAt(LOCTradeProcessManager &engine, const QSt
 {
     // The trader's stop leaves the unit stopped and not reconnecting; one
     // that lost its broker is marked reconnecting, and the unit check starts
-    // it again. A unit stopped for the servers' maintenance, or one whose
-    // restart failed, is to come back. Any other account without a unit has
-    // gone: the unit check drops a stopped unit outside the trading hours.
+    // it again during the trading hours. A unit stopped for the servers'
+    // maintenance, one whose restart failed, or one the unit check is making
+    // again is to come back. Any other account without a unit has gone:
+    // outside the trading hours the unit check drops every disconnected
+    // unit, reconnecting or not.
     if (engine.comesBack(tradeId))
         return false;
     const std::shared_ptr<LOCTradeProcessUnit> unit = engine.findUnit(tradeId);

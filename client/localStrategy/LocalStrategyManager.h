@@ -52,8 +52,9 @@ class TraderDataManager;
 // check starts again) or is removed takes its strategies with it: the table
 // timer's first turn after that tells each of them (running, paused or still
 // following its orders), and the turn after lets go of those whose threads
-// ended, so a strategy leaves the list within two turns (4 seconds) of its
-// account's logout; a link the broker dropped keeps them.
+// ended, so the manager holds a strategy no more than two turns (4 seconds)
+// after its account's logout; a link the broker dropped keeps them. The
+// list keeps the row of every strategy let go, as its last update left it.
 class LocalStrategyManager : public ThreadedManager,
                              public ITraderDataSingleAccountListener,
                              public IQuoteDataListener,

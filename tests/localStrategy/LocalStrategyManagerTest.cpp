@@ -366,8 +366,8 @@ TEST_F(LocalStrategyManagerTest, PlacedOrderRefusalsSayWhoRefusedThem)
 
 // A strategy stopped with its child working follows it until its account
 // logs out or is removed: the table timer's first turn after that tells it,
-// and it lets go with the reason on its row; the next turn takes it off the
-// list. A link the broker dropped keeps it, turn after turn.
+// and it lets go with the reason on its row; the next turn lets go of it. A
+// link the broker dropped keeps it, turn after turn.
 TEST_F(LocalStrategyManagerTest, AStrategyLetsGoWithinTwoTableTurnsOfItsAccountsLogout)
 {
     QList<StrategyModel> updates;
@@ -434,8 +434,8 @@ TEST_F(LocalStrategyManagerTest, AStrategyLetsGoWithinTwoTableTurnsOfItsAccounts
 }
 
 // The trade engine's word on an account's login: an account whose unit is
-// gone (the unit check drops a stopped unit outside the trading hours, or
-// its restart was never asked again) has logged out, as has one the trader
+// gone (the unit check drops every disconnected unit outside the trading
+// hours, or its restart was never asked again) has logged out, as has one the trader
 // stopped; its strategies let go rather than wait for it for good.
 TEST_F(LocalStrategyManagerTest, AnAccountWithoutAUnitThatIsNotToComeBackHasLoggedOut)
 {

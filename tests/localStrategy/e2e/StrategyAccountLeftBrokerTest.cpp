@@ -11,8 +11,8 @@ const EveryStrategy kinds = everyStrategyWithChildrenOf(3, 6);
 // A strategy stopped with its child working at the simulated front follows
 // that child until no report of it can come: its account logged out or
 // removed, or the account's login no longer lists the child. It then lets
-// go, saying why on its row, and leaves the list. The table timer's turns
-// are taken by the test, on the manager's thread.
+// go, saying why on its row, and the manager lets go of it. The table
+// timer's turns are taken by the test, on the manager's thread.
 class StrategyAccountLeftBrokerTest : public StrategyBrokerFixture, public ::testing::WithParamInterface<StrategyKind>
 {
 protected:
@@ -39,8 +39,8 @@ protected:
             << strategy().logs.join('\n').toStdString();
     }
 
-    // Once its thread has ended, the next turn of the table timer takes it
-    // off the list; the row's last update ends with its last words.
+    // Once its thread has ended, the next turn of the table timer lets go of
+    // it; the row's last update ends with its last words.
     void goneAtTheNextTurn(const QString &lastWords)
     {
         BaseStrategy *stopped = strategies->strategyById(0);
@@ -59,7 +59,7 @@ protected:
 
 // The trader logs the account out: the stopped strategy lets go of its
 // child, which stays in the market, at the first turn after the logout and
-// leaves the list at the next; its row says so. Turns while the account is
+// is let go at the next; its row says so. Turns while the account is
 // logged in keep it.
 TEST_P(StrategyAccountLeftBrokerTest, ALogoutLetsGoOfTheChildItFollows)
 {
