@@ -14,14 +14,7 @@ using SplitTime = StrategyHarness<straSplitTime>;
 // ticks up at the next slice time; its first order listed as working.
 struct FirstOrder
 {
-    FirstOrder()
-    {
-        EXPECT_TRUE(h.strategy.parseParam());
-        h.strategy.doStart();
-        h.strategy.step();
-        if (h.requests.size() == 1)
-            h.list(h.requests.first());
-    }
+    FirstOrder() { EXPECT_TRUE(h.firstRequestListed()); }
 
     // The next slice time: the working order is cancelled to be sent again.
     void chase()

@@ -14,14 +14,7 @@ using Harness = StrategyHarness<straIceBerg>;
 // working.
 struct FirstChild
 {
-    FirstChild()
-    {
-        EXPECT_TRUE(h.strategy.parseParam());
-        h.strategy.doStart();
-        h.strategy.step();
-        if (h.requests.size() == 1)
-            h.list(h.requests.first());
-    }
+    FirstChild() { EXPECT_TRUE(h.firstRequestListed()); }
 
     LOCOrderModel *child() { return h.requests.isEmpty() ? nullptr : h.find(h.requests.first().orderNo); }
 
