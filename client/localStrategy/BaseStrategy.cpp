@@ -92,8 +92,10 @@ bool BaseStrategy::isReleasable() const
     return finished.load() && thread.ended();
 }
 
-void BaseStrategy::orderNotPlaced(const QString &orderKey)
+void BaseStrategy::orderNotPlaced(const QString &orderKey, const QString &refusal)
 {
+    if (!refusal.isEmpty())
+        addLog(QStringLiteral("策略报单%1未发出，%2").arg(orders.sent(orderKey).orderRef).arg(refusal));
     orders.stopAwaiting(orderKey);
     endFollowingWhenDone();
 }
@@ -172,13 +174,12 @@ void BaseStrategy::followAfterStop()
         return;
     // No step reads the account's orders any more: ends missed while paused,
     // or not delivered yet, are taken from its list now. A gone account
-    // reports nothing more.
-    if (const std::optional<TraderData> account = context->findAccount(model.order.accountKey)) {
-        settleResends(orders.newlyEnded(account->orders));
-    } else {
-        for (const QString &key : orders.followedOrders())
-            orders.stopAwaiting(key);
-    }
+    // reports nothing more: its orders are left to the market, and said to
+    // be, as at the account's removal.
+    if (const std::optional<TraderData> account = context->findAccount(model.order.accountKey))
+        takeEndsAfterStop(account->orders);
+    else
+        leaveToTheMarket(QStringLiteral("交易账户已删除"));
     const int open = orders.followedOrders().size();
     if (open == 0)
         return;
@@ -223,9 +224,18 @@ void BaseStrategy::doOrderUpdate(QString, QList<LOCOrderModel> reported)
     if (model.status == StrategyStatus_Running) {
         takeOrderEnds(reported);
     } else if (isOver()) {
-        settleResends(orders.newlyEnded(reported));
+        takeEndsAfterStop(reported);
         endFollowingWhenDone();
     }
+}
+
+void BaseStrategy::takeEndsAfterStop(const QList<LOCOrderModel> &reported)
+{
+    const QList<LOCOrderModel> ended = orders.newlyEnded(reported);
+    settleResends(ended);
+    const QString inferred = inferredEnds(ended);
+    if (!inferred.isEmpty())
+        addLog(QStringLiteral("委托%1已不在柜台的报单列表中，未见柜台撤单，可能仍在市场中，不再等待其回报").arg(inferred));
 }
 
 // Stopped too: the fills of its orders that still work count.
@@ -318,25 +328,30 @@ void BaseStrategy::doAccountLeft(QString why)
 {
     if (model.status == StrategyStatus_NotStarted || (isOver() && !following))
         return;
+    leaveToTheMarket(why);
+    following = false;
+    if (isOver())
+        quitWhenIdle();
+    else
+        doStop(why + QStringLiteral("，停止策略"));
+}
+
+void BaseStrategy::leaveToTheMarket(const QString &why)
+{
     // No report of the account comes any more: what is still open is left
     // to the market, and said to be.
     const QStringList left = orders.followedOrders();
     for (const QString &key : left)
         orders.stopAwaiting(key);
-    following = false;
-    if (!left.isEmpty()) {
-        const QString text = QStringLiteral("%1：策略的%2笔委托仍未结束，留在市场中，其成交不再计入进度，最终进度：%3/%4")
-                                 .arg(why)
-                                 .arg(left.size())
-                                 .arg(model.tradedVolume)
-                                 .arg(model.order.volume);
-        addLog(text);
-        LOG(WARNING) << nameForLog() + QStringLiteral("：") + text;
-    }
-    if (isOver())
-        quitWhenIdle();
-    else
-        doStop(why + QStringLiteral("，停止策略"));
+    if (left.isEmpty())
+        return;
+    const QString text = QStringLiteral("%1：策略的%2笔委托仍未结束，留在市场中，其成交不再计入进度，最终进度：%3/%4")
+                             .arg(why)
+                             .arg(left.size())
+                             .arg(model.tradedVolume)
+                             .arg(model.order.volume);
+    addLog(text);
+    LOG(WARNING) << nameForLog() + QStringLiteral("：") + text;
 }
 
 QString BaseStrategy::orderRefs(const QStringList &orderKeys) const
@@ -481,6 +496,13 @@ bool BaseStrategy::takeOrderEnds(const QList<LOCOrderModel> &reported)
 {
     const QList<LOCOrderModel> ended = orders.newlyEnded(reported);
     settleResends(ended);
+    const QString inferred = inferredEnds(ended);
+    if (!inferred.isEmpty()) {
+        stopWithWarning(QStringLiteral("策略委托%1已不在柜台的报单列表中，未见柜台撤单，可能仍在市场中，不再重新报单，"
+                                       "停止策略，请核对账户的委托和持仓")
+                            .arg(inferred));
+        return true;
+    }
     // An own order cancelled that the strategy is not replacing was
     // cancelled by hand.
     for (const LOCOrderModel &order : ended) {
@@ -499,16 +521,35 @@ void BaseStrategy::settleResends(const QList<LOCOrderModel> &ended)
         if (!pending)
             continue;
         orders.markReplaced(order.orderKey);
-        if (order.status == LOCTradeOrderStatusType_AllTraded || model.status != StrategyStatus_Running)
+        // Only an end the broker told has taken the lots out of the market:
+        // one the client inferred from a list that lacked the order may be a
+        // list that was behind, and a re-send would double the lots.
+        if (order.status == LOCTradeOrderStatusType_AllTraded || order.endInferred
+            || model.status != StrategyStatus_Running)
             continue;
-        int untraded = order.volumeRemaining;
-        if (order.volume > 0)
-            untraded = std::min(untraded, order.volume - order.volumeTraded);
         const std::optional<strategyOrder> request =
-            sender.send(pending->price, untraded, pending->priceType, IStrategyContext::Send::Replacement);
+            sender.send(pending->price, untradedLots(order), pending->priceType, IStrategyContext::Send::Replacement);
         if (request)
             pending->sent(*request);
     }
+}
+
+int BaseStrategy::untradedLots(const LOCOrderModel &order)
+{
+    int untraded = order.volumeRemaining;
+    if (order.volume > 0)
+        untraded = std::min(untraded, order.volume - order.volumeTraded);
+    return std::max(0, untraded);
+}
+
+QString BaseStrategy::inferredEnds(const QList<LOCOrderModel> &ended)
+{
+    QStringList named;
+    for (const LOCOrderModel &order : ended) {
+        if (order.endInferred)
+            named.append(QStringLiteral("%1（未成交%2手）").arg(order.orderRef).arg(untradedLots(order)));
+    }
+    return named.join(QStringLiteral("、"));
 }
 
 void BaseStrategy::quitWhenIdle()

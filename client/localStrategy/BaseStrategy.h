@@ -46,7 +46,10 @@
 //
 // Re-sends never over-trade: the order being replaced stays counted (its
 // fills still count) until its cancel is confirmed or it is found finished;
-// only then is its untraded remainder sent again.
+// only then is its untraded remainder sent again. An end the broker never
+// told (the client ended the order because a list of the broker's lacked it)
+// proves nothing left the market: nothing is sent again then, and a running
+// strategy stops, naming the order and its untraded lots.
 //
 // Across a trading day (doTradingDayChanged): the broker ends the day's
 // working orders with the day, without a return. When the account stayed
@@ -110,8 +113,9 @@ public:
     // Stopped and its thread ended: the manager may delete it.
     bool isReleasable() const;
     // On the strategy's thread: the trade engine refused an order after it
-    // handed out its key; no report of it will come.
-    void orderNotPlaced(const QString &orderKey);
+    // handed out its key; no report of it will come. The refusal, when
+    // given, goes to the log with the order's reference.
+    void orderNotPlaced(const QString &orderKey, const QString &refusal);
     // Exit: stops the strategy and ends its thread, whatever is in flight.
     void shutdown();
 
@@ -207,7 +211,8 @@ protected:
                      std::function<void(const strategyOrder &)> sent);
     // What the ends of own orders among these mean, whichever of the step
     // and the order signal sees them first: the re-sends they complete, and
-    // a stop when one was cancelled by hand. True when the strategy stopped.
+    // a stop when the client inferred one or one was cancelled by hand. True
+    // when the strategy stopped.
     bool takeOrderEnds(const QList<LOCOrderModel> &orders);
 
     StrategyModel model;
@@ -218,8 +223,17 @@ protected:
     int submittedVolume = 0;
 
 private:
-    // Completes the re-sends of the orders that ended.
+    // Completes the re-sends of the orders that ended; an end the client
+    // inferred (LOCOrderModel::endInferred) is never sent again.
     void settleResends(const QList<LOCOrderModel> &ended);
+    // The lots of the ended order its report says untraded.
+    static int untradedLots(const LOCOrderModel &order);
+    // The ended orders whose end the client inferred, each with its untraded
+    // lots, for the log; empty for none.
+    static QString inferredEnds(const QList<LOCOrderModel> &ended);
+    // Stopped: the ends among these settle the re-sends waiting on them, and
+    // an inferred one is said.
+    void takeEndsAfterStop(const QList<LOCOrderModel> &reported);
     // An own order of the day before ended with that day: no longer own, its
     // untraded lots unsent again.
     void endWithTheDay(const QString &orderKey, const QString &tradingDay);
@@ -233,6 +247,10 @@ private:
     // The last followed order of a stopped strategy ended: said, and the
     // thread may end.
     void endFollowingWhenDone();
+    // The account logged out or is gone (why says which): no report of it
+    // comes any more, so the orders still followed are left to the market,
+    // and the log says how many.
+    void leaveToTheMarket(const QString &why);
     // The references of the orders under the keys, for the log.
     QString orderRefs(const QStringList &orderKeys) const;
     // Stops with the reason, also in the log file and the log view.

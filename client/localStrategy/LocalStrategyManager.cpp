@@ -104,9 +104,11 @@ bool LocalStrategyManager::loggedOutAt(LOCTradeProcessManager &engine, const QSt
 {
     // The trader's stop leaves the unit stopped and not reconnecting; one
     // that lost its broker is marked reconnecting, and the unit check starts
-    // it again. A unit stopped for the servers' maintenance, or one whose
-    // restart failed, is to come back. Any other account without a unit has
-    // gone: the unit check drops a stopped unit outside the trading hours.
+    // it again during the trading hours. A unit stopped for the servers'
+    // maintenance, one whose restart failed, or one the unit check is making
+    // again is to come back. Any other account without a unit has gone:
+    // outside the trading hours the unit check drops every disconnected
+    // unit, reconnecting or not.
     if (engine.comesBack(tradeId))
         return false;
     const std::shared_ptr<LOCTradeProcessUnit> unit = engine.findUnit(tradeId);
@@ -365,25 +367,28 @@ QString LocalStrategyManager::placeOrder(int strategyId, const strategyOrder &as
     auto placedKey = std::make_shared<QString>();
     const QString orderKey =
         services.placeOrder(order, strategy->trackedCallback([strategy, placedKey](LOCTradeCommandBase *command) {
-            if (command->result == 0)
-                return;
-            if (!placedKey->isEmpty())
-                strategy->orderNotPlaced(*placedKey);
-            refused(strategy, command->result);
+            if (command->result != 0)
+                refused(strategy, *placedKey, command->result);
         }));
     *placedKey = orderKey;
     return orderKey;
 }
 
-void LocalStrategyManager::refused(BaseStrategy *strategy, int result)
+void LocalStrategyManager::refused(BaseStrategy *strategy, const QString &orderKey, int result)
 {
     const QString reason = CommandRefusal::reason(result);
-    // An order the client refused itself never reached a server.
+    // An order the client refused itself never reached a server: its key,
+    // once handed out, stands in the strategy's log as submitted, and is
+    // said refused there.
     if (CommandRefusal::byClient(result)) {
+        if (!orderKey.isEmpty())
+            strategy->orderNotPlaced(orderKey, QStringLiteral("客户端拒绝：%1").arg(reason));
         LogManager::instance()->addLog(3, QStringLiteral("策略报单未发出，客户端拒绝：%1").arg(reason));
         emit strategy->signalStop(QStringLiteral("策略报单未发出，客户端拒绝：%1，停止策略").arg(reason));
         return;
     }
+    if (!orderKey.isEmpty())
+        strategy->orderNotPlaced(orderKey, QString());
     LogManager::instance()->addLog(3, QStringLiteral("策略报单时，下单时返回了服务器端错误，%1").arg(reason));
     emit strategy->signalStop(QStringLiteral("策略报单时，下单时返回了服务器端错误，停止策略"));
 }

@@ -52,8 +52,9 @@ class TraderDataManager;
 // check starts again) or is removed takes its strategies with it: the table
 // timer's first turn after that tells each of them (running, paused or still
 // following its orders), and the turn after lets go of those whose threads
-// ended, so a strategy leaves the list within two turns (4 seconds) of its
-// account's logout; a link the broker dropped keeps them.
+// ended, so the manager holds a strategy no more than two turns (4 seconds)
+// after its account's logout; a link the broker dropped keeps them. The
+// list keeps the row of every strategy let go, as its last update left it.
 class LocalStrategyManager : public ThreadedManager,
                              public ITraderDataSingleAccountListener,
                              public IQuoteDataListener,
@@ -196,9 +197,10 @@ private:
     QString accountLeft(const QString &tradeId);
     // Why a strategy stops when the order check refuses one of its orders.
     static QString stopReason(EngineOrderCheck::Refusal refusal);
-    // Reports an order of the strategy the trade engine refused, and stops
-    // the strategy: a refusal of the client's own says so.
-    static void refused(BaseStrategy *strategy, int result);
+    // Reports an order of the strategy the trade engine refused after
+    // handing out its key (empty: before), and stops the strategy: a refusal
+    // of the client's own says so, in the strategy's log too.
+    static void refused(BaseStrategy *strategy, const QString &orderKey, int result);
     // Stopped, with orders that still work.
     static bool stillFollowing(const BaseStrategy &strategy, const StrategyModel &model);
     // Whether the strategy counts the fills of its orders: running, paused,

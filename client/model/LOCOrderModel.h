@@ -38,6 +38,10 @@ public:
     LOCTradeHedgeType hedge = LOCTradeHedgeType(0);
     LOCTradeOrderStatusType status = LOCTradeOrderStatusType(0);
     QString statusMessage;
+    // Ended by the client, not by the broker: a list of the broker's lacked
+    // the order while it worked (LOCAccountBook::mergeOrderList). No cancel
+    // or fill of the broker's told its end, so it may still be in the market.
+    bool endInferred = false;
     // The order's session is the adapter's current login session.
     bool isOwnSession = false;
     // The client's own orders carry a number made by CustomNoUtil.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <deque>
@@ -320,8 +321,10 @@ TEST_F(LocalStrategyManagerTest, PlacedOrderFailureAndOrderErrorsStopTheirStrate
     EXPECT_TRUE(strategyLogged(1, QStringLiteral("%1 报单错误:资金不足 ,停止策略：").arg(sent[1].orderNo)));
 }
 
-// An order the client refused itself says so and why; one refused with a
-// code the client does not give itself reads as the server's.
+// An order the client refused itself says so and why, in the strategy's
+// log too, where the order stands as submitted: that order is said refused
+// after it. One refused with a code the client does not give itself reads
+// as the server's.
 TEST_F(LocalStrategyManagerTest, PlacedOrderRefusalsSayWhoRefusedThem)
 {
     const struct
@@ -329,9 +332,12 @@ TEST_F(LocalStrategyManagerTest, PlacedOrderRefusalsSayWhoRefusedThem)
         int result;
         QString stopReason;
         QString shownText;
+        const char *orderLine;
     } cases[] = {
-        {-5, "策略报单未发出，客户端拒绝：核算单尚未确认，停止策略", "策略报单未发出，客户端拒绝：核算单尚未确认"},
-        {31, "策略报单时，下单时返回了服务器端错误，停止策略", "策略报单时，下单时返回了服务器端错误，无法识别的错误代码:31"},
+        {-5, "策略报单未发出，客户端拒绝：核算单尚未确认，停止策略", "策略报单未发出，客户端拒绝：核算单尚未确认",
+         "策略报单%1未发出，客户端拒绝：核算单尚未确认"},
+        {31, "策略报单时，下单时返回了服务器端错误，停止策略", "策略报单时，下单时返回了服务器端错误，无法识别的错误代码:31",
+         nullptr},
     };
     int id = 0;
     for (const auto &c : cases) {
@@ -339,18 +345,29 @@ TEST_F(LocalStrategyManagerTest, PlacedOrderRefusalsSayWhoRefusedThem)
         pushQuote();
         manager->strategyById(id)->step();
         ASSERT_EQ(pendingCount(), 1u);
+        const int orderNo = placedOrders().last().orderNo;
         complete(c.result);
         EXPECT_TRUE(strategyLogged(id, c.stopReason)) << c.result;
         EXPECT_TRUE(shown(c.shownText)) << c.result;
         EXPECT_EQ(shownLogs.filter(QStringLiteral("服务器端错误")).isEmpty(), c.result == -5) << c.result;
+        const QStringList logs = manager->strategyById(id)->modelCopy().logs;
+        const int submitted = logs.indexOf(QRegularExpression(QStringLiteral(".*策略提交报单：委托编号:%1,.*").arg(orderNo)));
+        EXPECT_GE(submitted, 0) << c.result;
+        const int refusal = logs.indexOf(QRegularExpression(QStringLiteral(".*策略报单%1未发出.*").arg(orderNo)));
+        if (c.orderLine) {
+            ASSERT_GT(refusal, submitted) << c.result;
+            EXPECT_TRUE(logs.at(refusal).endsWith(QString::fromUtf8(c.orderLine).arg(orderNo))) << c.result;
+        } else {
+            EXPECT_EQ(refusal, -1) << c.result;
+        }
         ++id;
     }
 }
 
 // A strategy stopped with its child working follows it until its account
 // logs out or is removed: the table timer's first turn after that tells it,
-// and it lets go with the reason on its row; the next turn takes it off the
-// list. A link the broker dropped keeps it, turn after turn.
+// and it lets go with the reason on its row; the next turn lets go of it. A
+// link the broker dropped keeps it, turn after turn.
 TEST_F(LocalStrategyManagerTest, AStrategyLetsGoWithinTwoTableTurnsOfItsAccountsLogout)
 {
     QList<StrategyModel> updates;
@@ -417,8 +434,8 @@ TEST_F(LocalStrategyManagerTest, AStrategyLetsGoWithinTwoTableTurnsOfItsAccounts
 }
 
 // The trade engine's word on an account's login: an account whose unit is
-// gone (the unit check drops a stopped unit outside the trading hours, or
-// its restart was never asked again) has logged out, as has one the trader
+// gone (the unit check drops every disconnected unit outside the trading
+// hours, or its restart was never asked again) has logged out, as has one the trader
 // stopped; its strategies let go rather than wait for it for good.
 TEST_F(LocalStrategyManagerTest, AnAccountWithoutAUnitThatIsNotToComeBackHasLoggedOut)
 {

@@ -14,14 +14,7 @@ using Harness = StrategyHarness<straIceBerg>;
 // working.
 struct FirstChild
 {
-    FirstChild()
-    {
-        EXPECT_TRUE(h.strategy.parseParam());
-        h.strategy.doStart();
-        h.strategy.step();
-        if (h.requests.size() == 1)
-            h.list(h.requests.first());
-    }
+    FirstChild() { EXPECT_TRUE(h.firstRequestListed()); }
 
     LOCOrderModel *child() { return h.requests.isEmpty() ? nullptr : h.find(h.requests.first().orderNo); }
 
@@ -84,8 +77,21 @@ TEST(StrategyStoppedFollowTest, FollowsItsWorkingChildUntilNothingMoreCanCome)
         {"of a day the account was not watched through",
          [](Harness &h, int) { h.strategy.doTradingDayChanged(QStringLiteral("20261215"), {}, false); }, 1,
          "在上一交易日的成交无法确认，不再计入进度"},
-        {"never placed", [](Harness &h, int ref) { h.strategy.orderNotPlaced(h.find(ref)->orderKey); }, 1,
-         "策略的委托均已结束，最终进度：1/6"},
+        {"never placed",
+         [](Harness &h, int ref) {
+             h.strategy.orderNotPlaced(h.find(ref)->orderKey, QStringLiteral("客户端拒绝：发生了未知错误"));
+         },
+         1, "策略报单%1未发出，客户端拒绝：发生了未知错误"},
+        // The client ended it, as a list of the broker's lacked it: nothing
+        // says it left the market.
+        {"ended by the client",
+         [](Harness &h, int ref) {
+             LOCOrderModel *order = h.find(ref);
+             order->status = LOCTradeOrderStatusType_Canceled;
+             order->endInferred = true;
+             h.strategy.doOrderUpdate(QStringLiteral("7"), {*order});
+         },
+         1, "委托%1（未成交2手）已不在柜台的报单列表中，未见柜台撤单，可能仍在市场中，不再等待其回报"},
         // A login's list of its day lacks it (an order of another key does
         // not end it).
         {"unlisted at a login",
@@ -127,9 +133,9 @@ TEST(StrategyStoppedFollowTest, FollowsItsWorkingChildUntilNothingMoreCanCome)
     }
 }
 
-// A running or paused strategy whose account logs out or is removed stops
-// and follows nothing: its working child stays in the market, said on its
-// row; one whose child a login's list of its day lacks stops too, as it
+// A running or paused strategy whose account logs out or is removed (told
+// by the manager, or found by its own step) stops and follows nothing: its
+// working child stays in the market, said on its row; one whose child a login's list of its day lacks stops too, as it
 // cannot know what that child traded, and says which. The stop comes once.
 TEST(StrategyStoppedFollowTest, ARunningOrPausedStrategyStopsWhenItsAccountOrChildIsGone)
 {
@@ -147,6 +153,14 @@ TEST(StrategyStoppedFollowTest, ARunningOrPausedStrategyStopsWhenItsAccountOrChi
         {"removed while paused", true,
          [](Harness &h, const QString &) { h.strategy.doAccountLeft(QStringLiteral("交易账户已删除")); },
          "交易账户已删除，停止策略", "交易账户已删除：策略的1笔委托仍未结束，留在市场中"},
+        // The step finds the account gone before the manager tells of it.
+        {"removed, found by the step", false,
+         [](Harness &h, const QString &) {
+             h.context.account.reset();
+             h.strategy.step();
+             h.strategy.doAccountLeft(QStringLiteral("交易账户已删除"));
+         },
+         "策略交易账户不存在，停止运行", "交易账户已删除：策略的1笔委托仍未结束，留在市场中"},
         {"unlisted while running", false,
          [](Harness &h, const QString &key) { h.strategy.doOrdersUnlisted({key}); },
          "策略委托%1不在账户登录后柜台的报单列表中，其成交无法确认，停止策略，请核对账户的委托和持仓", nullptr},
@@ -158,8 +172,9 @@ TEST(StrategyStoppedFollowTest, ARunningOrPausedStrategyStopsWhenItsAccountOrChi
         const int orderRef = first.child()->orderRef;
         if (c.paused)
             h.strategy.doPause();
-        c.gone(h, first.child()->orderKey);
-        c.gone(h, first.child()->orderKey);
+        const QString key = first.child()->orderKey;
+        c.gone(h, key);
+        c.gone(h, key);
         const QString reason = withRef(c.reason, orderRef);
         EXPECT_EQ(h.strategy.modelCopy().stopReason, reason) << c.name;
         EXPECT_EQ(h.strategy.modelCopy().logs.filter(reason).size(), 1) << c.name;

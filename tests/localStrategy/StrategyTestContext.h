@@ -111,6 +111,20 @@ public:
         context.quotes.insert(quote.instrumentID, quote);
     }
 
+    // Started and stepped once: its one request listed as working. False
+    // when the parameters were refused or it did not send exactly one.
+    bool firstRequestListed()
+    {
+        if (!strategy.parseParam())
+            return false;
+        strategy.doStart();
+        strategy.step();
+        if (requests.size() != 1)
+            return false;
+        list(requests.first());
+        return true;
+    }
+
     // The broker's view of the request: listed as working in the account.
     LOCOrderModel &list(const strategyOrder &request)
     {

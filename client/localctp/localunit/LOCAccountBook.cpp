@@ -167,6 +167,7 @@ LOCAccountBook::MergedOrders LOCAccountBook::mergeOrderList(const QList<LOCOrder
     for (LOCOrderModel end : lacking) {
         end.status = LOCTradeOrderStatusType_Canceled;
         end.statusMessage = QString("柜台的报单列表中已无此报单");
+        end.endInferred = true;
         LOCOrderModel booked;
         if (orders.takeReport(end, false, booked) == LOCBookOrders::Report_Updated)
             merged.ended.append(UnsharedCopy::of(booked));

@@ -102,6 +102,7 @@ LOCBookOrders::Report LOCBookOrders::takeReport(const LOCOrderModel &listed, boo
     order.volumeRemaining = report.volumeRemaining;
     order.status = report.status;
     order.statusMessage = report.statusMessage;
+    order.endInferred = report.endInferred;
     order.orderRef = report.orderRef;
     order.orderSysId = report.orderSysId;
     writeOrderOfKey(index, order);

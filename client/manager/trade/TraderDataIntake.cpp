@@ -63,6 +63,7 @@ void TraderDataIntake::mirrorOrder(TraderData &data, int index, const LOCOrderMo
     stored.volume = booked.volume;
     stored.volumeRemaining = booked.volumeRemaining;
     UnsharedCopy::replace(stored.statusMessage, booked.statusMessage);
+    stored.endInferred = booked.endInferred;
     stored.isOwnSession = booked.isOwnSession;
     stored.orderRef = booked.orderRef;
     UnsharedCopy::replace(stored.orderSysId, booked.orderSysId);

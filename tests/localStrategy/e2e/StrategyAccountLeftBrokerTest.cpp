@@ -1,8 +1,6 @@
 #include "StrategyBrokerFixture.h"
 #include "StrategyKind.h"
 
-#include "support/ThreadCall.h"
-
 namespace {
 
 // Buys of 6 whose first child order is of 3 lots.
@@ -13,8 +11,8 @@ const EveryStrategy kinds = everyStrategyWithChildrenOf(3, 6);
 // A strategy stopped with its child working at the simulated front follows
 // that child until no report of it can come: its account logged out or
 // removed, or the account's login no longer lists the child. It then lets
-// go, saying why on its row, and leaves the list. The table timer's turns
-// are taken by the test, on the manager's thread.
+// go, saying why on its row, and the manager lets go of it. The table
+// timer's turns are taken by the test, on the manager's thread.
 class StrategyAccountLeftBrokerTest : public StrategyBrokerFixture, public ::testing::WithParamInterface<StrategyKind>
 {
 protected:
@@ -41,21 +39,8 @@ protected:
             << strategy().logs.join('\n').toStdString();
     }
 
-    // On the manager's thread, which owns the strategies and frees them.
-    void tableTurn()
-    {
-        ThreadCall::run(strategies.get(), [this] { strategies->tableTurn(); });
-    }
-
-    bool releasable(BaseStrategy *strategy)
-    {
-        bool releasable = false;
-        ThreadCall::run(strategies.get(), [&] { releasable = strategy->isReleasable(); });
-        return releasable;
-    }
-
-    // Once its thread has ended, the next turn of the table timer takes it
-    // off the list; the row's last update ends with its last words.
+    // Once its thread has ended, the next turn of the table timer lets go of
+    // it; the row's last update ends with its last words.
     void goneAtTheNextTurn(const QString &lastWords)
     {
         BaseStrategy *stopped = strategies->strategyById(0);
@@ -67,13 +52,6 @@ protected:
             << row.logs.join('\n').toStdString();
     }
 
-    bool logout()
-    {
-        int result = -1;
-        manager->stopTrading({demoAccount(1, 1)}, [&](LOCTradeCommandBase *command) { result = command->result; });
-        return waitFor([&] { return result == 0; });
-    }
-
     QObject rowContext;
     StrategyModel row;
     LOCOrderModel child;
@@ -81,7 +59,7 @@ protected:
 
 // The trader logs the account out: the stopped strategy lets go of its
 // child, which stays in the market, at the first turn after the logout and
-// leaves the list at the next; its row says so. Turns while the account is
+// is let go at the next; its row says so. Turns while the account is
 // logged in keep it.
 TEST_P(StrategyAccountLeftBrokerTest, ALogoutLetsGoOfTheChildItFollows)
 {

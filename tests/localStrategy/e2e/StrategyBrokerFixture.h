@@ -6,6 +6,7 @@
 #include "localctp/localunit/TradeEngineFixture.h"
 #include "manager/trade/RiskSettingManager.h"
 #include "manager/trade/TraderDataManager.h"
+#include "support/ThreadCall.h"
 
 // Strategies against the simulated broker front through a real trading unit:
 // the demo account logged in with its statement confirmed, rb2405 traded at
@@ -80,11 +81,13 @@ protected:
         return front.control(QStringLiteral("fill %1 %2").arg(order.orderSysId.trimmed()).arg(volume)).startsWith("OK");
     }
 
-    // A buy of 6 by the strategy, paused once its first child rests at the
-    // front; the child is given back as the account listed it.
-    void pausedWithItsFirstChildResting(const QString &type, const QString &param, LOCOrderModel *child)
+    // A buy of the total (6 unless given) by the strategy, paused once its
+    // first child rests at the front; the child is given back as the account
+    // listed it.
+    void pausedWithItsFirstChildResting(const QString &type, const QString &param, LOCOrderModel *child,
+                                        int total = 6)
     {
-        startBuy(type, param, 6);
+        startBuy(type, param, total);
         ASSERT_TRUE(waitFor([&] {
             trade();
             return oneOrderResting();
@@ -130,6 +133,29 @@ protected:
     {
         const std::optional<TraderData> account = traderData->findTraderDataByID("1");
         return account->orders.size() == 1 && !account->orders.first().orderSysId.isEmpty();
+    }
+
+    // One turn of the strategy manager's table timer, on the manager's
+    // thread, which owns the strategies and frees them.
+    void tableTurn()
+    {
+        ThreadCall::run(strategies.get(), [this] { strategies->tableTurn(); });
+    }
+
+    // Whether the manager may let go of the strategy, asked on its thread.
+    bool releasable(BaseStrategy *strategy)
+    {
+        bool releasable = false;
+        ThreadCall::run(strategies.get(), [&] { releasable = strategy->isReleasable(); });
+        return releasable;
+    }
+
+    // The trader logs the account out.
+    bool logout()
+    {
+        int result = -1;
+        manager->stopTrading({demoAccount(1, 1)}, [&](LOCTradeCommandBase *command) { result = command->result; });
+        return waitFor([&] { return result == 0; });
     }
 
     void reconnectAfter(const std::function<void()> &whileDown)

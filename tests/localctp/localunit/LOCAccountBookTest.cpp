@@ -72,8 +72,8 @@ TEST(LOCAccountBookTest, AReturnMovesTheOrderOnlyWhenItTellsOfANewerState)
 
 // The broker's order list of the ready state: an order it tells of moves on
 // by the same rule, one it adds is added, a working order it lacks is ended
-// (the broker lists every order of its day), and one that brings only the
-// traded average price sets it.
+// by the client, marked so (the broker lists every order of its day), and
+// one that brings only the traded average price sets it.
 TEST(LOCAccountBookTest, AListMovesOnWhatItTellsOfAndEndsTheWorkingOrdersItLacks)
 {
     struct Case
@@ -111,8 +111,12 @@ TEST(LOCAccountBookTest, AListMovesOnWhatItTellsOfAndEndsTheWorkingOrdersItLacks
         ASSERT_TRUE(book.orderOf("k", kept));
         EXPECT_EQ(kept.status, c.keptAfter);
         EXPECT_EQ(kept.tradedAveragePrice, c.priceAfter);
+        // Only the book's own end is marked as the client's: the broker told
+        // nothing of it.
+        EXPECT_EQ(kept.endInferred, c.ended > 0);
         if (c.ended > 0) {
             EXPECT_EQ(merged.ended.first().statusMessage, QString("柜台的报单列表中已无此报单"));
+            EXPECT_TRUE(merged.ended.first().endInferred);
         }
         // The same list again adds and ends nothing more.
         const LOCAccountBook::MergedOrders again = book.mergeOrderList(c.listed);
