@@ -4,7 +4,6 @@
 #include "localCondOrder/manager/CondOrderDays.h"
 #include "localCondOrder/manager/CondOrderFireCheck.h"
 #include "localCondOrder/manager/CondOrderPriceRule.h"
-#include "localCondOrder/manager/EngineOrderReports.h"
 #include "localCondOrder/manager/TimeCondDueRule.h"
 #include "manager/trade/TradingLoginState.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
@@ -126,6 +125,9 @@ LocalTimeCondOrderManager::LocalTimeCondOrderManager(Services services)
 
 LocalTimeCondOrderManager::~LocalTimeCondOrderManager()
 {
+    // Before anything of the engine goes: no unit's report is then inside
+    // its connection.
+    m_reports.end();
     inbox.close();
     stopOwnThread();
 }
@@ -158,7 +160,7 @@ void LocalTimeCondOrderManager::init()
             this,
             SLOT(localTimeCondOrderReqOrderInsertA(QString, int, int, LocalTimeCondOrderModel, InstrumentQuoteModel)));
     // A cancel's report settles a firing as a return does.
-    EngineOrderReports::connect(
+    m_reports.connect(
         &tradeEngine(), this, inbox.poster(),
         {[this](const QString &tradeId, const LOCOrderModel &order, OrderModelChangeType) {
              slotLOCTraderOrderUpdate(tradeId, order);
@@ -166,7 +168,8 @@ void LocalTimeCondOrderManager::init()
          [this](const QString &tradeId, const LOCOrderModel &order) { slotLOCTraderOrderUpdate(tradeId, order); },
          [this](const QString &tradeId, LOCRtnErrOrderType type, int errorId, const QString &message,
                 const LOCOrderModel &order) { slotLOCTraderOrderError(tradeId, type, errorId, message, order); },
-         [this](const QString &tradeId, const QList<LOCOrderModel> &list) { slotLOCTraderOrderInit(tradeId, list); }});
+         [this](const QString &tradeId, const QList<LOCOrderModel> &list) { slotLOCTraderOrderInit(tradeId, list); },
+         {}});
     moveToOwnThread();
 }
 

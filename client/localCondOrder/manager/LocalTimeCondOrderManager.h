@@ -3,6 +3,7 @@
 #include "localCondOrder/manager/CondOrderFiringStep.h"
 #include "localCondOrder/manager/CondOrderManagers.h"
 #include "localCondOrder/manager/EngineInbox.h"
+#include "localCondOrder/manager/EngineOrderReports.h"
 #include "localCondOrder/manager/FetchThreads.h"
 #include "localCondOrder/manager/StoreRetryPace.h"
 #include "localctp/localunit/LOCCallbackWrapper.h"
@@ -259,6 +260,8 @@ private:
     QHash<int, QDateTime> m_startedAt;
     // Requests of other threads, handed to the manager's thread.
     EngineInbox inbox{this};
+    // The trade engine's order reports, ended first when the engine goes.
+    EngineOrderReports m_reports;
     FiringStep m_firing;
     // Last: the fetches still running are waited for (a bounded while)
     // before the rest of the engine goes; one left running then only finds
