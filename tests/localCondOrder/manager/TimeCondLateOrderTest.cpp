@@ -250,6 +250,29 @@ TEST_F(TimeCondLateOrderTest, TheTradersStartOpensAWindowOfItsOwn)
     EXPECT_EQ(stateOf(2), QLatin1String("2"));
 }
 
+// A start's window outlasts a firing the broker refused: the order works
+// again and goes out at the next check within a minute of the start.
+TEST_F(TimeCondLateOrderTest, AStartsWindowOutlastsARefusedFiring)
+{
+    const LocalTimeCondOrderModel made = order("rb2405", "09:05:00");
+    add(made);
+    tick("2024-01-03T09:06:05");
+    ASSERT_EQ(stateOf(1), QLatin1String("3"));
+    setNow("2024-01-03T10:00:00");
+    startByTrader(made, 1);
+    tick("2024-01-03T10:00:10");
+    ASSERT_EQ(sent().size(), 1u);
+    LOCOrderModel refused = reported(sent()[0]);
+    refused.status = LOCTradeOrderStatusType_Error;
+    emit engine.signalLOCTraderOrderError("1", LOCRtnErrOrderType_RspOrderInsert, 15,
+                                          QStringLiteral("报单价格不合法"), refused);
+    sync();
+    EXPECT_EQ(stateOf(1), QLatin1String("0"));
+    tick("2024-01-03T10:00:25");
+    EXPECT_EQ(sent().size(), 2u);
+    EXPECT_EQ(stateOf(1), QLatin1String("1"));
+}
+
 // A pause the database refuses holds for the run (the order is not sent),
 // is logged, and the next start finds the order past its window again.
 TEST_F(TimeCondLateOrderTest, APauseTheDatabaseRefusesHoldsAndComesBackAtTheNextStart)

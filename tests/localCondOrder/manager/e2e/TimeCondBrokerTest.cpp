@@ -257,6 +257,13 @@ TEST_F(TimeCondBrokerTest, AFiringCutByTheExitIsPausedAtTheNextStartUntilTheTrad
         std::lock_guard<std::mutex> lock(fetchMutex);
         fetching.emplace_back(std::move(fetch));
     };
+    const auto release = [&] {
+        {
+            std::lock_guard<std::mutex> lock(fetchMutex);
+            holding = false;
+        }
+        fetchMoved.notify_all();
+    };
     const auto joinFetches = [&] {
         std::vector<std::thread> threads;
         {
@@ -266,6 +273,15 @@ TEST_F(TimeCondBrokerTest, AFiringCutByTheExitIsPausedAtTheNextStartUntilTheTrad
         for (std::thread &thread : threads)
             thread.join();
     };
+    // Also when a check ends the case early.
+    struct AtEnd
+    {
+        std::function<void()> run;
+        ~AtEnd() { run(); }
+    } const atEnd{[&] {
+        release();
+        joinFetches();
+    }};
     startTimeEngine();
     addOrder(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3, '2', 0.0);
     check();
@@ -274,11 +290,7 @@ TEST_F(TimeCondBrokerTest, AFiringCutByTheExitIsPausedAtTheNextStartUntilTheTrad
         ASSERT_TRUE(fetchMoved.wait_for(lock, std::chrono::milliseconds(kLimitMs), [&] { return fetched == 1; }));
     }
     timeEngine.reset();
-    {
-        std::lock_guard<std::mutex> lock(fetchMutex);
-        holding = false;
-    }
-    fetchMoved.notify_all();
+    release();
     joinFetches();
     EXPECT_EQ(row(), "0|0");
 
