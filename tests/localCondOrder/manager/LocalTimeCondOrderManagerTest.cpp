@@ -135,8 +135,8 @@ TEST_F(LocalTimeCondOrderManagerTest, DayOrdersEndWithTheirAccountsDay)
               QStringList{"20240103"});
 }
 
-// Within the window after its due time (LocalTimeCondOrderManagerLateTest
-// has what comes after it).
+// Within the window after its due time (TimeCondLateOrderTest has what
+// comes after it).
 TEST_F(LocalTimeCondOrderManagerTest, RefusedOrderIsTriedAgainAtEveryTick)
 {
     products.setProductTradeStatus(QStringLiteral("rb"), 3);
