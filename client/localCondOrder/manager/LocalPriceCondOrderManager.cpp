@@ -85,6 +85,9 @@ LocalPriceCondOrderManager::LocalPriceCondOrderManager(Services services)
 
 LocalPriceCondOrderManager::~LocalPriceCondOrderManager()
 {
+    // Before anything of the engine goes: no unit's report is then inside
+    // its connection.
+    reports.end();
     inbox.close();
     // No slot may run while the members go.
     stopOwnThread();
@@ -210,22 +213,18 @@ void LocalPriceCondOrderManager::connectRequests()
 
 void LocalPriceCondOrderManager::connectTradeEngine(LOCTradeProcessManager *engine)
 {
-    // The trading units report on their own threads, also while the engine
-    // goes: the poster then finds the inbox closed.
-    const EngineInbox::Poster post = inbox.poster();
-    EngineOrderReports::connect(
-        engine, this, post,
+    // The trading units report on their own threads (EngineOrderReports).
+    // The account's day orders end with its trading day.
+    reports.connect(
+        engine, this, inbox.poster(),
         {[this](const QString &tradeId, const LOCOrderModel &order, OrderModelChangeType change) {
              slotLOCTraderOrderUpdate(tradeId, order, change);
          },
          [this](const QString &tradeId, const LOCOrderModel &order) { slotLOCTraderOrderAction(tradeId, order); },
          [this](const QString &tradeId, LOCRtnErrOrderType type, int errorId, const QString &message,
                 const LOCOrderModel &order) { slotLOCTraderOrderError(tradeId, type, errorId, message, order); },
-         [this](const QString &tradeId, const QList<LOCOrderModel> &list) { slotLOCTraderOrderInit(tradeId, list); }});
-    // The account's day orders end with its trading day.
-    connect(engine, &LOCTradeProcessManager::signalLOCTraderTradingDayChanged, this,
-            [this, post](QString tradeId, QString) { post([=] { slotLOCTraderTradingDayChanged(tradeId); }); },
-            Qt::DirectConnection);
+         [this](const QString &tradeId, const QList<LOCOrderModel> &list) { slotLOCTraderOrderInit(tradeId, list); },
+         [this](const QString &tradeId) { slotLOCTraderTradingDayChanged(tradeId); }});
 }
 
 void LocalPriceCondOrderManager::startPriceCondOrderThread()

@@ -3,6 +3,7 @@
 #include "localCondOrder/manager/CondOrderFiringStep.h"
 #include "localCondOrder/manager/CondOrderManagers.h"
 #include "localCondOrder/manager/EngineInbox.h"
+#include "localCondOrder/manager/EngineOrderReports.h"
 #include "localCondOrder/manager/PriceCondCancelFirst.h"
 #include "localCondOrder/manager/PriceCondQuoteRegistration.h"
 #include "localCondOrder/manager/PriceCondRowNotes.h"
@@ -227,7 +228,7 @@ private:
 
     // Producers' requests and the market's reports, through the inbox.
     void connectRequests();
-    // The trade engine's order reports, through the inbox.
+    // The trade engine's order and trading-day reports, through the inbox.
     void connectTradeEngine(LOCTradeProcessManager *engine);
     // The stored working orders, and those whose request was on its way at
     // the last exit (held until the account's orders settle them).
@@ -289,6 +290,8 @@ private:
     Services services;
     // What other threads hand to the engine's thread.
     EngineInbox inbox{this};
+    // The trade engine's reports, ended first when the engine goes.
+    EngineOrderReports reports;
     // Stop pairs one of whose halves is in flight, with the number of their
     // halves in flight.
     QHash<QUuid, int> firingPairs;

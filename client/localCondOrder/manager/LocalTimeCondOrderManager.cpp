@@ -127,6 +127,9 @@ LocalTimeCondOrderManager::LocalTimeCondOrderManager(Services services)
 
 LocalTimeCondOrderManager::~LocalTimeCondOrderManager()
 {
+    // Before anything of the engine goes: no unit's report is then inside
+    // its connection.
+    m_reports.end();
     inbox.close();
     stopOwnThread();
 }
@@ -159,7 +162,7 @@ void LocalTimeCondOrderManager::init()
             this,
             SLOT(localTimeCondOrderReqOrderInsertA(QString, int, int, LocalTimeCondOrderModel, InstrumentQuoteModel)));
     // A cancel's report settles a firing as a return does.
-    EngineOrderReports::connect(
+    m_reports.connect(
         &tradeEngine(), this, inbox.poster(),
         {[this](const QString &tradeId, const LOCOrderModel &order, OrderModelChangeType) {
              slotLOCTraderOrderUpdate(tradeId, order);
@@ -167,7 +170,8 @@ void LocalTimeCondOrderManager::init()
          [this](const QString &tradeId, const LOCOrderModel &order) { slotLOCTraderOrderUpdate(tradeId, order); },
          [this](const QString &tradeId, LOCRtnErrOrderType type, int errorId, const QString &message,
                 const LOCOrderModel &order) { slotLOCTraderOrderError(tradeId, type, errorId, message, order); },
-         [this](const QString &tradeId, const QList<LOCOrderModel> &list) { slotLOCTraderOrderInit(tradeId, list); }});
+         [this](const QString &tradeId, const QList<LOCOrderModel> &list) { slotLOCTraderOrderInit(tradeId, list); },
+         {}});
     moveToOwnThread();
 }
 
@@ -258,10 +262,10 @@ void LocalTimeCondOrderManager::checkTimeCondOrders()
     for (int i = 0; i < orders.size(); ++i) {
         const LocalTimeCondOrderModel &order = orders.at(i);
         // A paused order waits for the trader; one whose snapshot is on its
-        // way fires with it; one held back for its mark is tried again once
-        // its database may be.
+        // way fires with it; one past its window is paused; one held back
+        // for its mark is tried again once its database may be.
         if (order.condOrderState != LocalCondOrderState_Normal || m_firing.inFlight(order.id)
-            || m_fetching.contains(order.id) || pauseAfterHeldWindow(i) || m_firing.waitsForStore(order.id))
+            || m_fetching.contains(order.id) || pauseIfLate(i) || m_firing.waitsForStore(order.id))
             continue;
         const QTime trigger = QTime::fromString(order.time, QStringLiteral("hh:mm:ss"));
         if (!trigger.isValid()) {
@@ -423,6 +427,9 @@ bool LocalTimeCondOrderManager::send(int customNo, const LocalTimeCondOrderModel
         LOG(INFO) << QStringLiteral("时间条件单ID:%1 已被修改或删除，不再报单").arg(order.id);
         return false;
     }
+    // A snapshot that took long may answer past the window.
+    if (pauseIfLate(index))
+        return false;
     // Snapshot prices and the over price's sum are single precision: only
     // the price put back on the tick is one the exchange takes.
     bool known = false;
@@ -452,25 +459,57 @@ bool LocalTimeCondOrderManager::send(int customNo, const LocalTimeCondOrderModel
     request.price = price;
     request.customNo = customNo;
     m_firing.fire({request});
-    pauseAfterHeldWindow(indexOfOrder(order.id));
     return true;
 }
 
-bool LocalTimeCondOrderManager::pauseAfterHeldWindow(int index)
+bool LocalTimeCondOrderManager::pauseIfLate(int index)
 {
-    if (index < 0 || !m_firing.heldBack(orders.at(index).id))
-        return false;
     const LocalTimeCondOrderModel order = orders.at(index);
     const QDateTime tickTime = now();
     const QDateTime due = TimeCondDueRule::fellDueAt(
         order.creationTime, QTime::fromString(order.time, QStringLiteral("hh:mm:ss")), tickTime,
         productTrading(order.instrumentId));
-    if (!due.isValid() || due.msecsTo(tickTime) <= heldFiringWindowMs)
+    const QDateTime startedAt = m_startedAt.value(order.id);
+    if (!TimeCondDueRule::pastWindow(due, startedAt, tickTime, heldFiringWindowMs))
         return false;
-    m_firing.pauseHeldBack(order, QStringLiteral("触发状态未能写入本地数据库，到期后%1秒内未能报出，已暂停："
-                                                 "确认后请重新启动")
-                                      .arg(heldFiringWindowMs / 1000));
+    const bool sinceStart = startedAt.isValid() && startedAt > due;
+    if (m_firing.heldBack(order.id))
+        m_firing.pauseHeldBack(order, QStringLiteral("触发状态未能写入本地数据库，") + missedWindow(sinceStart));
+    else
+        pauseLate(index, sinceStart, sinceStart ? startedAt : due, tickTime);
     return true;
+}
+
+QString LocalTimeCondOrderManager::missedWindow(bool sinceStart)
+{
+    return QStringLiteral("%1后%2秒内未能报出，已暂停：确认后请重新启动")
+        .arg(sinceStart ? QStringLiteral("启动") : QStringLiteral("到期"))
+        .arg(heldFiringWindowMs / 1000);
+}
+
+void LocalTimeCondOrderManager::pauseLate(int index, bool sinceStart, const QDateTime &from, const QDateTime &now)
+{
+    LocalTimeCondOrderModel row = orders.at(index);
+    row.condOrderState = LocalCondOrderState_Paused;
+    const QString memo = missedWindow(sinceStart);
+    const QString text = QStringLiteral("时间条件单ID:%1 合约：%2 %3（%4时间%5，现已过%6秒）")
+                             .arg(row.id)
+                             .arg(row.instrumentId, memo,
+                                  sinceStart ? QStringLiteral("启动") : QStringLiteral("到期"),
+                                  from.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
+                             .arg(from.secsTo(now));
+    LOG(WARNING) << text;
+    LogManager::instance()->addLog(LogLevelWarning, text);
+    // Unstored, the pause holds for this run; a later start finds the order
+    // past its window again and pauses it again.
+    if (!write(row)) {
+        LOG(ERROR) << QStringLiteral("合约：%1,因到期未能报出引起的暂停ID为%2的时间条件单状态时出错...")
+                          .arg(row.instrumentId)
+                          .arg(row.id);
+    }
+    orders[index].condOrderState = LocalCondOrderState_Paused;
+    m_memos.insert(row.id, memo);
+    emit signalStateTimeCondOrder(row.id, LocalCondOrderState_Paused, memo);
 }
 
 void LocalTimeCondOrderManager::firingAccepted(const LocalTimeCondOrderModel &order)
@@ -502,8 +541,11 @@ void LocalTimeCondOrderManager::firingReturned(const LocalTimeCondOrderModel &or
     emit signalStateTimeCondOrder(order.id, order.condOrderState, memo);
 }
 
-void LocalTimeCondOrderManager::firingEnded(const LocalTimeCondOrderModel &)
+void LocalTimeCondOrderManager::firingEnded(const LocalTimeCondOrderModel &order)
 {
+    // A firing that returned the order to work keeps the trader's start.
+    if (indexOfOrder(order.id) < 0)
+        m_startedAt.remove(order.id);
 }
 
 void LocalTimeCondOrderManager::slotLOCTraderOrderUpdate(QString tradeId, LOCOrderModel order)
@@ -553,6 +595,7 @@ void LocalTimeCondOrderManager::expireWhere(const std::function<bool(const Local
                               .arg(expired.id);
         }
         m_firing.forget(expired.id);
+        m_startedAt.remove(expired.id);
         takeOut(i);
     }
 }
@@ -609,6 +652,9 @@ void LocalTimeCondOrderManager::updateLocalTimeCondOrderModelSlot(LocalTimeCondO
     m_firing.forget(order.id);
     const bool resumed = orders.at(index).condOrderState == LocalCondOrderState_Paused
                          && order.condOrderState == LocalCondOrderState_Normal;
+    // Started by the trader, the order's window runs from now.
+    if (resumed)
+        m_startedAt.insert(order.id, now());
     orders[index] = order;
     // Resumed, the order no longer shows why it was held back.
     if (resumed && m_memos.remove(order.id))
@@ -638,6 +684,7 @@ void LocalTimeCondOrderManager::deleteLocalTimeCondOrderModelSlot(int id)
         return;
     }
     m_firing.forget(id);
+    m_startedAt.remove(id);
     takeOut(index);
     emit signalDeleteTimeCondOrder(id);
 }

@@ -3,6 +3,7 @@
 #include "localCondOrder/manager/CondOrderFiringStep.h"
 #include "localCondOrder/manager/CondOrderManagers.h"
 #include "localCondOrder/manager/EngineInbox.h"
+#include "localCondOrder/manager/EngineOrderReports.h"
 #include "localCondOrder/manager/FetchThreads.h"
 #include "localCondOrder/manager/StoreRetryPace.h"
 #include "localctp/localunit/LOCCallbackWrapper.h"
@@ -54,6 +55,13 @@ class QTimerEvent;
 // waits again, and its row, the log view and a notice say why; a refusal for
 // want of funds, or repeated refusals in a row, pause it until the trader
 // resumes it. A paused order is never due.
+//
+// A time order goes out only within a window after its due time
+// (heldFiringWindowMs), or after the trader started it when that is later:
+// one found due past it (a start after its time, a firing an exit cut, a
+// market closed at its time, a snapshot answered late) is paused, the
+// reason on its row and in the log view, and goes out only once the trader
+// starts it.
 class LocalTimeCondOrderManager : public ThreadedManager,
                                   private CondOrderFiringStep<LocalTimeCondOrderModel>::Owner
 {
@@ -103,11 +111,13 @@ public:
     static bool isUsableSnapshot(const SnapshotReply &reply, const QString &instrumentId);
 
     static constexpr int checkIntervalMs = 15000;
-    // How long after its due time an opening order held back for a mark its
-    // database refused may still go out: four checks. Later it would be
+    // How long after its due time (or after the trader started it, when
+    // later) a time order may still go out: four checks. Later it would be
     // another trade than the one the trader timed (an order for 09:30 going
-    // out at 14:00 once the disk has room), so it is paused for the trader,
-    // the reason on its row, and goes out only when the trader starts it.
+    // out at 14:00 once the disk has room, or at the next start), so it is
+    // paused for the trader, the reason on its row, and goes out only when
+    // the trader starts it. An opening order held back for a mark its
+    // database refused is paused by the same window.
     static constexpr int heldFiringWindowMs = 60000;
     static constexpr int firstOrderSequence = 40000;
 
@@ -216,10 +226,16 @@ private:
     void firingEnded(const LocalTimeCondOrderModel &order) override;
     // After the settled rows kept so far, so that the later state wins.
     bool write(const LocalTimeCondOrderModel &order) { return m_firing.write(order); }
-    // A working order held back for its mark whose window after its due
-    // time has passed is paused for the trader (heldFiringWindowMs); true
-    // when it was.
-    bool pauseAfterHeldWindow(int index);
+    // A working order found past its window (heldFiringWindowMs) is paused
+    // for the trader; true when it was.
+    bool pauseIfLate(int index);
+    // "到期后60秒内未能报出…": why an order past its window (since its
+    // due time, or since the trader started it) was paused.
+    static QString missedWindow(bool sinceStart);
+    // Pauses the working order at index, found at now past the window that
+    // began at from (its due time, or the trader's start): the reason on its
+    // row, and in the log view with that moment.
+    void pauseLate(int index, bool sinceStart, const QDateTime &from, const QDateTime &now);
     void clearOutofdateTimeCondOrder(const QTime &tickTime);
     // The trading day the account's orders are judged by (CondOrderDays).
     int dayOf(const QString &tradeId, int marketDay) const;
@@ -243,8 +259,13 @@ private:
     int orderSequence = firstOrderSequence;
     // Why an order was held back (refused, paused), as its row shows it.
     QHash<int, QString> m_memos;
+    // When the trader started a paused order: its window runs from then
+    // until it leaves the engine.
+    QHash<int, QDateTime> m_startedAt;
     // Requests of other threads, handed to the manager's thread.
     EngineInbox inbox{this};
+    // The trade engine's order reports, ended first when the engine goes.
+    EngineOrderReports m_reports;
     FiringStep m_firing;
     // Last: the fetches still running are waited for (a bounded while)
     // before the rest of the engine goes; one left running then only finds

@@ -48,3 +48,12 @@ QDateTime TimeCondDueRule::fellDueAt(const QString &creationTime, const QTime &t
         due = dueAt(createdAt, trigger);
     return due.isValid() && due <= now ? due : QDateTime();
 }
+
+bool TimeCondDueRule::pastWindow(const QDateTime &fellDue, const QDateTime &startedAt, const QDateTime &now,
+                                 qint64 windowMs)
+{
+    if (!fellDue.isValid())
+        return false;
+    const QDateTime from = startedAt.isValid() && startedAt > fellDue ? startedAt : fellDue;
+    return from.msecsTo(now) > windowMs;
+}

@@ -40,6 +40,12 @@ public:
     // when it is not due at now.
     static QDateTime fellDueAt(const QString &creationTime, const QTime &trigger, const QDateTime &now,
                                bool productTrading);
+    // Whether an order that fell due at fellDue is found at now more than
+    // windowMs after it, or after startedAt (the trader started it) when
+    // that is later; the window's end itself still counts. An order not due
+    // (fellDue invalid) is never past it.
+    static bool pastWindow(const QDateTime &fellDue, const QDateTime &startedAt, const QDateTime &now,
+                           qint64 windowMs);
 
 private:
     static bool inWeekendBreak(const QDateTime &moment);

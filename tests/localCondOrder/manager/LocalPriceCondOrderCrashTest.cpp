@@ -114,6 +114,10 @@ TEST_F(FiringCrashTest, KillBetweenTheMarkAndTheSendsSendsNoneTwice)
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(kChildVariable, QStringLiteral("%1|%2").arg(folder()).arg(leave));
+        // A sharded run's shard would leave the child's one case to another
+        // shard, and the child would run nothing.
+        for (const char *shard : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"})
+            environment.remove(QString::fromLatin1(shard));
         process.setProcessEnvironment(environment);
         const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
         process.start(QCoreApplication::applicationFilePath(),

@@ -136,27 +136,29 @@ TEST_F(LocalTimeCondOrderManagerTest, DayOrdersEndWithTheirAccountsDay)
               QStringList{"20240103"});
 }
 
+// Within the window after its due time (TimeCondLateOrderTest has what
+// comes after it).
 TEST_F(LocalTimeCondOrderManagerTest, RefusedOrderIsTriedAgainAtEveryTick)
 {
     products.setProductTradeStatus(QStringLiteral("rb"), 3);
-    add(order("rb2405", "10:15:00"));
+    add(order("rb2405", "11:30:00"));
     tick("2024-01-03T11:30:00");
     tick("2024-01-03T11:30:15");
     EXPECT_EQ(log.count(QStringLiteral("品种 rb 暂停交易（中间休息），无法执行时间条件单触发的报单")), 2);
     EXPECT_EQ(sentCount(), 0);
     traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Disconnected);
     products.setProductTradeStatus(QStringLiteral("rb"), 2);
-    tick("2024-01-03T13:30:00");
+    tick("2024-01-03T11:30:30");
     EXPECT_EQ(log.count(QStringLiteral("交易账户ID为:1 的状态为:8，无法执行报单")), 1);
     traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Normal);
-    tick("2024-01-03T13:30:15");
+    tick("2024-01-03T11:30:45");
     EXPECT_EQ(sentCount(), 1);
     EXPECT_EQ(rows(), QStringList{"1|1|1"});
 }
 
 TEST_F(LocalTimeCondOrderManagerTest, TicksDoNothingWhileNobodyIsLoggedIn)
 {
-    add(dayOrder("rb2405", "10:00:00"));
+    add(dayOrder("rb2405", "16:30:00"));
     add(order("rb2405", "bad"));
     loggedIn = false;
     tick("2024-01-03T16:30:00");
@@ -274,9 +276,12 @@ TEST_F(LocalTimeCondOrderManagerTest, AHeldSnapshotHoldsOnlyItsOwnOrder)
 
 TEST_F(LocalTimeCondOrderManagerTest, TwoDueOrdersFireInListOrderWithConsecutiveSequences)
 {
-    add(order("rb2405", "09:05:00"));
-    add(order("m2405", "09:05:00"));
     // Late on a Sunday: no number drawn earlier in the process is larger.
+    for (const char *instrument : {"rb2405", "m2405"}) {
+        LocalTimeCondOrderModel sunday = order(instrument, "23:59:00");
+        sunday.creationTime = QStringLiteral("20240107 23:58:00");
+        add(sunday);
+    }
     tick("2024-01-07T23:59:00");
     const QStringList sent = log.messages().filter(QStringLiteral("时间条件单报单："));
     ASSERT_EQ(sent.size(), 2);

@@ -65,3 +65,36 @@ TEST(TimeCondDueRuleTest, DueMoments)
             << c.created << " " << c.trigger << " at " << c.now << (c.trading ? " trading" : " not trading");
     }
 }
+
+// The window after the due time, or after the trader's start when later:
+// its end still counts, a millisecond past it does not.
+TEST(TimeCondDueRuleTest, PastTheWindow)
+{
+    struct Case {
+        const char *due;
+        const char *started;
+        const char *now;
+        bool past;
+    };
+    const Case cases[] = {
+        {"2024-01-03T09:05:00", "", "2024-01-03T09:05:00", false},
+        {"2024-01-03T09:05:00", "", "2024-01-03T09:05:59", false},
+        {"2024-01-03T09:05:00", "", "2024-01-03T09:06:00", false},
+        {"2024-01-03T09:05:00", "", "2024-01-03T09:06:00.001", true},
+        {"2024-01-03T09:05:00", "", "2024-01-03T09:06:01", true},
+        {"2024-01-03T09:05:00", "", "2024-01-04T09:05:30", true},
+        // Started by the trader: the window runs from the start.
+        {"2024-01-03T09:05:00", "2024-01-03T10:00:00", "2024-01-03T10:01:00", false},
+        {"2024-01-03T09:05:00", "2024-01-03T10:00:00", "2024-01-03T10:01:01", true},
+        // A start before the due time moves nothing.
+        {"2024-01-03T09:05:00", "2024-01-03T09:00:00", "2024-01-03T09:06:01", true},
+        // Not due.
+        {"", "", "2024-01-03T09:06:01", false},
+    };
+    const auto moment = [](const char *text) { return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs); };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(moment(c.now).isValid()) << c.now;
+        EXPECT_EQ(TimeCondDueRule::pastWindow(moment(c.due), moment(c.started), moment(c.now), 60000), c.past)
+            << "due " << c.due << " started " << c.started << " at " << c.now;
+    }
+}

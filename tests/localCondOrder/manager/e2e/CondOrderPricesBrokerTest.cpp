@@ -208,7 +208,7 @@ TEST_F(CondOrderPricesBrokerTest, TimeConditionsSendPricesOnTheTick)
     services.tradeEngine = manager.get();
     services.instruments = &instruments;
     services.products = &products;
-    services.clock = [] { return QDateTime::fromString(QStringLiteral("2024-01-03T09:05:00"), Qt::ISODate); };
+    services.clock = [] { return QDateTime::fromString(QStringLiteral("2024-01-03T09:00:30"), Qt::ISODate); };
     services.loggedIn = [] { return true; };
     services.tradingDay = [day = tradingDay] { return day; };
     services.fetchSnapshot = [](const QString &id, bool, bool) {

@@ -6,10 +6,15 @@
 #include "support/ThreadCall.h"
 #include "support/UserTextCapture.h"
 
+#include <condition_variable>
+#include <thread>
+#include <vector>
+
 // A time order that sells the demo account's three long rb2405 lots at the
 // lower limit, through a real trading unit at the simulated front: a request
 // the trade engine or the broker refuses leaves it waiting, and the next
-// check closes the lots.
+// check closes the lots. The engine's clock reads 30 s after the order's
+// due time unless a case moves it.
 class TimeCondBrokerTest : public CondOrderBrokerFixture
 {
 protected:
@@ -24,7 +29,11 @@ protected:
         LocalTimeCondOrderManager::Services services;
         services.traderData = traders.get();
         services.tradeEngine = manager.get();
-        services.clock = [] { return QDateTime::fromString(QStringLiteral("2024-01-03T09:05:00"), Qt::ISODate); };
+        services.clock = [this] { return QDateTime::fromMSecsSinceEpoch(nowMs.load()); };
+        if (fetchSnapshot)
+            services.fetchSnapshot = fetchSnapshot;
+        if (runFetch)
+            services.runFetch = runFetch;
         services.loggedIn = [] { return true; };
         MarketManager *quotes = market.get();
         services.tradingDay = [quotes] { return quotes->getTradingDay(); };
@@ -84,9 +93,18 @@ protected:
         return stateList;
     }
 
+    void setNow(const char *isoTime)
+    {
+        nowMs = QDateTime::fromString(QString::fromLatin1(isoTime), Qt::ISODate).toMSecsSinceEpoch();
+    }
+
     std::unique_ptr<LocalTimeCondOrderManager> timeEngine;
     std::mutex stateMutex;
     QStringList stateList;
+    std::atomic<qint64> nowMs{QDateTime::fromString(QStringLiteral("2024-01-03T09:00:30"), Qt::ISODate).toMSecsSinceEpoch()};
+    // The engine's snapshots and where it fetches them, unless its own.
+    LocalTimeCondOrderManager::SnapshotFetch fetchSnapshot;
+    std::function<void(std::function<void()>)> runFetch;
 };
 
 // The unit is gone (reconnecting) while the account still shows logged in:
@@ -205,6 +223,101 @@ TEST_F(TimeCondBrokerTest, OrderRefusedForFundsPausesUntilTheTraderActs)
     ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 6; }, kLimitMs));
     ASSERT_TRUE(waitFor([&] { return row() == "1|0"; }, kLimitMs));
     EXPECT_EQ(sim.received(QStringLiteral("ReqOrderInsert")).size(), 2);
+    stopAccount();
+}
+
+// The order's firing is cut by the exit while its snapshot is on its way,
+// and the program starts again 2 min 25 s after the order's time: the order
+// is paused, the reason on its row and in the log view, and the front gets
+// nothing until the trader starts it; then the next check closes the lots.
+TEST_F(TimeCondBrokerTest, AFiringCutByTheExitIsPausedAtTheNextStartUntilTheTraderStartsIt)
+{
+    startMarketAndAccount();
+    if (HasFatalFailure())
+        return;
+    UserTextCapture user;
+    const InstrumentQuoteModel quote = market->getInstrumentQuoteSnapshot("rb2405");
+    ASSERT_LT(quote.lowerLimitPrice, InstrumentQuoteModel::absentPriceBound);
+    std::mutex fetchMutex;
+    std::condition_variable fetchMoved;
+    bool holding = true;
+    int fetched = 0;
+    std::vector<std::thread> fetching;
+    fetchSnapshot = [&, quote](const QString &id, bool, bool) {
+        std::unique_lock<std::mutex> lock(fetchMutex);
+        ++fetched;
+        fetchMoved.notify_all();
+        fetchMoved.wait(lock, [&] { return !holding; });
+        LocalTimeCondOrderManager::SnapshotReply reply;
+        reply.result = 0;
+        reply.quotes.append({id, quote});
+        return reply;
+    };
+    runFetch = [&](std::function<void()> fetch) {
+        std::lock_guard<std::mutex> lock(fetchMutex);
+        fetching.emplace_back(std::move(fetch));
+    };
+    const auto release = [&] {
+        {
+            std::lock_guard<std::mutex> lock(fetchMutex);
+            holding = false;
+        }
+        fetchMoved.notify_all();
+    };
+    const auto joinFetches = [&] {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard<std::mutex> lock(fetchMutex);
+            threads.swap(fetching);
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+    };
+    // Also when a check ends the case early.
+    struct AtEnd
+    {
+        std::function<void()> run;
+        ~AtEnd() { run(); }
+    } const atEnd{[&] {
+        release();
+        joinFetches();
+    }};
+    startTimeEngine();
+    addOrder(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3, '2', 0.0);
+    check();
+    {
+        std::unique_lock<std::mutex> lock(fetchMutex);
+        ASSERT_TRUE(fetchMoved.wait_for(lock, std::chrono::milliseconds(kLimitMs), [&] { return fetched == 1; }));
+    }
+    timeEngine.reset();
+    release();
+    joinFetches();
+    EXPECT_EQ(row(), "0|0");
+
+    setNow("2024-01-03T09:02:25");
+    startTimeEngine();
+    check();
+    ASSERT_TRUE(waitFor([&] { return row() == "3|0"; }, kLimitMs));
+    EXPECT_EQ(states(), QStringList{"1:3"});
+    EXPECT_EQ(user.shown(QStringLiteral("时间条件单ID:1 合约：rb2405 到期后60秒内未能报出，已暂停：确认后请重新启动"
+                                        "（到期时间2024-01-03 09:00:00，现已过145秒）"),
+                         1),
+              1);
+    check();
+    EXPECT_EQ(sim.received(QStringLiteral("ReqOrderInsert")).size(), 0);
+    EXPECT_EQ(heldLots("rb2405"), 3);
+
+    LocalTimeCondOrderModel started = LocalDBManager::instance()->getLocalTimeCond().value(0);
+    ASSERT_EQ(started.id, 1);
+    started.condOrderState = LocalCondOrderState_Normal;
+    emit timeEngine->signalUpdateLocalTimeCondOrderModel(started);
+    ASSERT_TRUE(waitFor([&] { return row() == "0|0"; }, kLimitMs));
+    check();
+    ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 0; }, kLimitMs));
+    ASSERT_TRUE(waitFor([&] { return row() == "1|0"; }, kLimitMs));
+    joinFetches();
+    EXPECT_EQ(sim.received(QStringLiteral("ReqOrderInsert")).size(), 1);
+    EXPECT_TRUE(filled(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3));
     stopAccount();
 }
 
