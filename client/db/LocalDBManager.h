@@ -78,21 +78,25 @@ public:
     bool updateUserPreference(const UserPreference &preference);
 
     bool insertLocalPriceCond(LocalPriceCondOrderModel *order);
-    // Waiting (0) and paused (3) orders that are not deleted.
-    QList<LocalPriceCondOrderModel> getLocalPriceCond();
+    // Waiting (0) and paused (3) orders that are not deleted. *ok (when
+    // given) tells a read that failed (logged, empty) from an empty table:
+    // an engine that took the one for the other would forget what it knew
+    // of its orders.
+    QList<LocalPriceCondOrderModel> getLocalPriceCond(bool *ok = nullptr);
     // Orders whose firing request was on its way when last written (a firing
-    // reference set), whatever their state; not deleted ones.
-    QList<LocalPriceCondOrderModel> getFiringLocalPriceCond();
+    // reference set), whatever their state; not deleted ones. *ok as above.
+    QList<LocalPriceCondOrderModel> getFiringLocalPriceCond(bool *ok = nullptr);
     bool updateLocalPriceCond(const LocalPriceCondOrderModel &order);
     // Writes every order in one transaction, in list order (a later row of
     // an id wins): all of them or, on a failure (logged), none.
     bool updateLocalPriceConds(const QList<LocalPriceCondOrderModel> &orders);
 
     bool insertLocalTimeCond(LocalTimeCondOrderModel *order);
-    // Waiting (0) and paused (3) orders that are not deleted.
-    QList<LocalTimeCondOrderModel> getLocalTimeCond();
+    // Waiting (0) and paused (3) orders that are not deleted; *ok as
+    // getLocalPriceCond.
+    QList<LocalTimeCondOrderModel> getLocalTimeCond(bool *ok = nullptr);
     // As getFiringLocalPriceCond.
-    QList<LocalTimeCondOrderModel> getFiringLocalTimeCond();
+    QList<LocalTimeCondOrderModel> getFiringLocalTimeCond(bool *ok = nullptr);
     bool updateLocalTimeCond(const LocalTimeCondOrderModel &order);
     // As updateLocalPriceConds.
     bool updateLocalTimeConds(const QList<LocalTimeCondOrderModel> &orders);
