@@ -292,8 +292,15 @@ bool LocalPriceCondOrderManager::hasExpired(const LocalPriceCondOrderModel &orde
 void LocalPriceCondOrderManager::slotStartPriceCondOrder()
 {
     LOG(DEBUG) << "PriceCondOrder_subThreadId:" << threadIdText();
-    const QList<LocalPriceCondOrderModel> stored = LocalDBManager::instance()->getLocalPriceCond();
-    const QList<LocalPriceCondOrderModel> inFlight = LocalDBManager::instance()->getFiringLocalPriceCond();
+    bool read = false;
+    const QList<LocalPriceCondOrderModel> stored = LocalDBManager::instance()->getLocalPriceCond(&read);
+    const QList<LocalPriceCondOrderModel> inFlight =
+        read ? LocalDBManager::instance()->getFiringLocalPriceCond(&read) : QList<LocalPriceCondOrderModel>();
+    // Not an empty table: nothing is armed, and no note is forgotten.
+    if (!read) {
+        firing.startUnread();
+        return;
+    }
     if (!stored.isEmpty() || !inFlight.isEmpty())
         initSetPriceCondOrderList(stored, inFlight);
     for (const LocalPriceCondOrderModel &order : inFlight) {
@@ -382,10 +389,10 @@ void LocalPriceCondOrderManager::updateLocalPriceCondOrderModelSlot(LocalPriceCo
 
 void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelSlot(int id)
 {
-    remove(id, false);
+    remove(id, 0);
 }
 
-void LocalPriceCondOrderManager::remove(int id, bool own)
+void LocalPriceCondOrderManager::remove(int id, int takenPartner)
 {
     const int index = inFlight(id) ? -1 : working.indexOf(id);
     if (index < 0) {
@@ -394,8 +401,8 @@ void LocalPriceCondOrderManager::remove(int id, bool own)
     }
     LocalPriceCondOrderModel deleted = working.at(index);
     deleted.isValid = 0;
-    if (own) {
-        firing.writeOwn(deleted);
+    if (takenPartner != 0) {
+        firing.writeOwn(deleted, {UnstoredFirings::Kind::PartnerTaken, takenPartner});
     } else if (!write(deleted)) {
         LOG(ERROR) << "删除价格条件单时，更新数据库数据时失败...";
         return;

@@ -1,6 +1,7 @@
 #include "CondOrderBrokerFixture.h"
 
 #include "db/LocalDBManager.h"
+#include "db/UnreadableTable.h"
 #include "localCondOrder/manager/LocalTimeCondOrderManager.h"
 #include "support/LogCapture.h"
 #include "support/ThreadCall.h"
@@ -205,6 +206,60 @@ TEST_F(TimeCondBrokerTest, OrderRefusedForFundsPausesUntilTheTraderActs)
     ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 6; }, kLimitMs));
     ASSERT_TRUE(waitFor([&] { return row() == "1|0"; }, kLimitMs));
     EXPECT_EQ(sim.received(QStringLiteral("ReqOrderInsert")).size(), 2);
+    stopAccount();
+}
+
+// A close of one lot, due at the check, goes out unmarked while the
+// database refuses every write, and the front fills it; the program exits
+// still refused. The next start cannot read the order table: it sends
+// nothing and tells the trader. The start after that, which reads it again,
+// holds the close for the trader: the front gets it once.
+TEST_F(TimeCondBrokerTest, ACloseGoesOutOnceAcrossAStartThatCannotReadTheTable)
+{
+    startMarketAndAccount();
+    if (HasFatalFailure())
+        return;
+    UserTextCapture user;
+    startTimeEngine();
+    LocalTimeCondOrderModel close;
+    close.accountId = "1";
+    close.accountName = account.accountName;
+    close.instrumentId = "rb2405";
+    close.validType = 1;
+    close.tradingDay = market->getTradingDay().toInt();
+    close.direction = LOCTradeDirectionType_Sell;
+    close.offset = LOCTradeOffsetType_Close;
+    close.hedgeType = LOCTradeHedgeType_Speculation;
+    close.orderCount = 1;
+    close.orderPriceType = '5';
+    close.orderPrice = market->getInstrumentQuoteSnapshot("rb2405").lowerLimitPrice;
+    close.time = "09:05:00";
+    close.creationTime = "20240103 09:04:00";
+    emit timeEngine->signalAddLocalTimeCondOrderModel(close);
+    ASSERT_TRUE(waitFor([&] { return row() == "0|0"; }, kLimitMs));
+    sqlite("create trigger refuseAll before update on LocalTimeCond begin select raise(abort, 'disk full'); end;");
+    check();
+    ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 2; }, kLimitMs));
+    timeEngine.reset();
+    sqlite("drop trigger refuseAll");
+    EXPECT_EQ(row(), "0|0");
+
+    {
+        UnreadableTable unreadable(QDir(dataDir.path()).filePath(QStringLiteral("client.sqlite")),
+                                   QStringLiteral("LocalTimeCond"), UnreadableTable::Renamed);
+        startTimeEngine();
+        EXPECT_EQ(user.notices(QStringLiteral("时间条件单未能从本地数据库读出"), 1), 1);
+        check();
+        check();
+        timeEngine.reset();
+    }
+    startTimeEngine();
+    check();
+    check();
+    ASSERT_TRUE(waitFor([&] { return row() == "3|0"; }, kLimitMs));
+    EXPECT_EQ(user.notices(QStringLiteral("时间条件单ID:1 合约：rb2405 上次运行中已触发"), 1), 1);
+    EXPECT_EQ(sim.received(QStringLiteral("ReqOrderInsert")).size(), 1);
+    EXPECT_EQ(heldLots("rb2405"), 2);
     stopAccount();
 }
 
