@@ -301,7 +301,7 @@ void CondOrderFiringStep<Order>::tellNotesFound(UnstoredFirings::Found found) co
 }
 
 template <class Order>
-void CondOrderFiringStep<Order>::startNoted(const Order &order, const UnstoredFirings::Note &note)
+void CondOrderFiringStep<Order>::startNoted(const Order &order, UnstoredFirings::Note note)
 {
     const QString partner = QString::number(note.partner);
     switch (note.kind) {

@@ -211,7 +211,7 @@ private:
     void tellHoldEnded(const Order &order, qint64 heldSecs, const QString &how) const;
     // An order noted as fired without its state stored, loaded working:
     // paused for the trader, or deleted, as its note says.
-    void startNoted(const Order &order, const UnstoredFirings::Note &note);
+    void startNoted(const Order &order, UnstoredFirings::Note note);
     // Paused for the trader at the start, why on its row and in a notice.
     void holdNoted(const Order &order, const QString &told, const QString &memo);
     // Notes the order; when the note cannot be written either, the trader

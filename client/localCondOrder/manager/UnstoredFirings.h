@@ -11,9 +11,10 @@
 //
 // A note lasts until a row of its order is stored (its mark, its
 // settlement, the pause or deletion it stands for, or the trader's own
-// change), or until a start that read the order table finds its order no
-// longer working there (fired, expired or deleted: known to the database).
-// A start that could not read the table forgets none.
+// change or deletion), or until a start that read the order table finds
+// its order no longer working there (in flight, fired, expired or deleted:
+// known to the database). A start that could not read the table forgets
+// none.
 //
 // The file keeps a fixed size, made when the engine starts, and every note
 // overwrites it in place and forces it to disk: on a disk that has since
@@ -21,10 +22,9 @@
 // line, padded with spaces: "12:s" (a request sent), "7:n" (never sent),
 // "9:h5" (the other half of order 5, held), "9:d5" (the other half of
 // order 5, deleted). A plain id, the form older versions wrote, is a
-// request sent; so is a note of a kind not known. The start is told when
-// the file could not be read or held more than notes: the last run's notes
-// are then not all known (a file that cannot be read is written over by
-// this run's notes).
+// request sent; so is a note of a kind not known. prepare says when the
+// file could not be read or held more than notes: the last run's notes are
+// then not all known, and the file is written over with those read.
 //
 // Threads: the owning engine's thread.
 class UnstoredFirings
@@ -36,8 +36,8 @@ public:
 
     // What a start does with the order when its row is still working in the
     // database. A later note of an order takes the place of an earlier one
-    // unless that says more (a held-back order never takes the place of a
-    // request sent).
+    // unless that says more, in the order below (a held-back order never
+    // takes the place of a request sent).
     enum class Kind
     {
         // Held back, or paused after it, and never sent: paused, said so.

@@ -252,7 +252,13 @@ TEST_F(BrokerAnswerTest, APairsOtherHalfGoesWhenItsDeleteCannotBeStored)
             EXPECT_TRUE(waitFor([&] { return rows(sl, tp) == QStringLiteral("%1|1|1|0\n%2|0|0|0").arg(sl).arg(tp); }))
                 << qPrintable(rows(sl, tp));
         }
+        LogCapture log;
         engine.reset();
+        // The exit's line says what the next start does with each.
+        const QString atExit = QStringLiteral("价格条件单退出时仍未能写入本地数据库的状态：ID ");
+        EXPECT_EQ(log.count(atExit), writableBeforeExit ? 0 : 1);
+        EXPECT_EQ(log.count(QStringLiteral("%1（下次启动时删除）").arg(tp)), writableBeforeExit ? 0 : 1);
+        EXPECT_EQ(log.count(QStringLiteral("%1（下次启动时暂停）").arg(sl)), writableBeforeExit ? 0 : 1);
         sqlite("drop trigger if exists refuseAll");
 
         port.clear();

@@ -6,7 +6,7 @@
 // and the database is not tried on every quote while it refuses.
 #include "PriceCondEngineFixture.h"
 
-#include "db/UnreadableTable.h"
+#include "localCondOrder/manager/UnstoredExitCases.h"
 #include "support/LogCapture.h"
 #include "support/UserTextCapture.h"
 #include "util/DataDirectory.h"
@@ -198,18 +198,14 @@ TEST_F(PriceCondEngineTest, AHeldBackOrderTriesTheDatabaseAtItsPaceOnly)
 // the broker took: what was refused is written once the database takes
 // writes again, or, when it never did before the exit, the next start holds
 // the stop for the trader (paused, a notice naming it) instead of arming
-// it, so its close never goes out a second time.
+// it, so its close never goes out a second time. So does a start after one
+// that could not read the order table, which armed nothing, told the
+// trader, and forgot no note.
 TEST_F(PriceCondEngineTest, AStopSentWithoutItsMarkIsNeverArmedAgainByALaterStart)
 {
-    const struct
-    {
-        const char *name;
-        bool writableBeforeExit;
-    } cases[] = {
-        {"the database takes writes again before the exit", true},
-        {"the database refuses writes until the exit", false},
-    };
-    for (const auto &c : cases) {
+    const QString unread = QStringLiteral("价格条件单未能从本地数据库读出：已保存的价格条件单本次均未加载，不会触发；"
+                                          "请检查本地数据库后重新启动程序");
+    for (const UnstoredExitCase &c : unstoredExitCases()) {
         SCOPED_TRACE(c.name);
         UserTextCapture user;
         LogCapture log;
@@ -220,7 +216,7 @@ TEST_F(PriceCondEngineTest, AStopSentWithoutItsMarkIsNeverArmedAgainByALaterStar
         drain();
         const int id = add(baseOrder());
         const QString row = QStringLiteral("select CONDORDERSTATE, firingRef from LocalPriceCond where id = %1").arg(id);
-        sqlite("create trigger refuseAll before update on LocalPriceCond begin select raise(abort, 'disk full'); end;");
+        sqlite(refuseAll);
         port.clear();
         push(quote(3300));
         ASSERT_EQ(port.inserts().size(), 1u);
@@ -235,6 +231,21 @@ TEST_F(PriceCondEngineTest, AStopSentWithoutItsMarkIsNeverArmedAgainByALaterStar
         engine.reset();
         sqlite("drop trigger if exists refuseAll");
 
+        if (c.unreadable) {
+            const QByteArray note = QByteArray::number(id) + ":s";
+            ASSERT_EQ(notesText(), note);
+            UnreadableTable unreadable(databasePath(), QStringLiteral("LocalPriceCond"), *c.unreadable);
+            port.clear();
+            startEngine();
+            engine->startPriceCondOrderThread();
+            drain();
+            EXPECT_EQ(user.notices(unread, 1), 1);
+            EXPECT_EQ(user.shown(unread, 1), 1);
+            push(quote(3300));
+            EXPECT_TRUE(port.inserts().empty());
+            engine.reset();
+            EXPECT_EQ(notesText(), note);
+        }
         const QString heldText = QStringLiteral("价格条件单ID:%1 合约：rb2405 上次运行中已触发，但其状态未能写入本地数据库").arg(id);
         for (int start = 1; start <= 2; ++start) {
             SCOPED_TRACE(testing::Message() << "start " << start << " after the exit");
@@ -251,60 +262,7 @@ TEST_F(PriceCondEngineTest, AStopSentWithoutItsMarkIsNeverArmedAgainByALaterStar
             engine.reset();
         }
         EXPECT_EQ(user.notices(heldText), c.writableBeforeExit ? 0 : 1);
-    }
-}
-
-// A stop sent unmarked while the database refused every write, and taken by
-// the broker; the program exits still refused. The next start cannot read
-// the order table: it arms nothing, tells the trader, and forgets no note,
-// so the start after that, which reads the table again, holds the stop for
-// the trader instead of sending its close a second time.
-TEST_F(PriceCondEngineTest, AStartThatCannotReadItsOrdersForgetsNoNote)
-{
-    const QString unread = QStringLiteral("价格条件单未能从本地数据库读出：已保存的价格条件单本次均未加载，不会触发；"
-                                          "请检查本地数据库后重新启动程序");
-    for (const UnreadableTable::How how : {UnreadableTable::Renamed, UnreadableTable::LockedByAnotherConnection}) {
-        SCOPED_TRACE(UnreadableTable::nameOf(how));
-        UserTextCapture user;
-        storeRetry = {20, 100};
-        sqlite("delete from LocalPriceCond");
-        port.clear();
-        startEngine();
-        engine->startPriceCondOrderThread();
-        drain();
-        const int id = add(baseOrder());
-        const QString row = QStringLiteral("select CONDORDERSTATE, firingRef from LocalPriceCond where id = %1").arg(id);
-        sqlite(refuseAll);
-        push(quote(3300));
-        ASSERT_EQ(port.inserts().size(), 1u);
-        brokerTakes(port.inserts()[0]);
-        engine.reset();
-        sqlite("drop trigger refuseAll");
-        const QByteArray note = QByteArray::number(id) + ":s";
-        ASSERT_EQ(notesText(), note);
-
-        {
-            UnreadableTable unreadable(databasePath(), QStringLiteral("LocalPriceCond"), how);
-            startEngine();
-            engine->startPriceCondOrderThread();
-            drain();
-            EXPECT_EQ(user.notices(unread, 1), 1);
-            EXPECT_EQ(user.shown(unread, 1), 1);
-            push(quote(3300));
-            EXPECT_EQ(port.inserts().size(), 1u);
-            engine.reset();
-        }
-        EXPECT_EQ(notesText(), note);
-
-        startEngine();
-        engine->startPriceCondOrderThread();
-        drain();
-        push(quote(3300));
-        push(quote(3300));
-        EXPECT_EQ(port.inserts().size(), 1u);
-        EXPECT_TRUE(waitFor([&] { return sqlite(row) == "3|0"; })) << qPrintable(sqlite(row));
-        EXPECT_EQ(user.notices(QStringLiteral("价格条件单ID:%1 合约：rb2405 上次运行中已触发").arg(id), 1), 1);
-        engine.reset();
+        EXPECT_EQ(user.notices(unread), c.unreadable ? 1 : 0);
     }
 }
 

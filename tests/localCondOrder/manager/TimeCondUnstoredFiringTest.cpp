@@ -6,8 +6,9 @@
 #include "localCondOrder/manager/LocalTimeCondOrderManager.h"
 
 #include "TimeCondEngineFixture.h"
-#include "db/UnreadableTable.h"
+#include "localCondOrder/manager/UnstoredExitCases.h"
 #include "support/WaitFor.h"
+
 
 namespace {
 
@@ -123,57 +124,15 @@ TEST_F(LocalTimeCondOrderManagerTest, AHeldBackOrderGoesOutOnlyWithinItsWindow)
 // A close that went out while the database refused every write, and that
 // the broker took: its state is written once the database takes writes
 // again, or, when it never did before the exit, the next start holds it
-// for the trader instead of arming it again.
+// for the trader instead of arming it again. So does a start after one
+// that could not read the order table, which armed nothing, told the
+// trader, and forgot no note.
 TEST_F(LocalTimeCondOrderManagerTest, ACloseSentWithoutItsMarkIsNeverArmedAgainByALaterStart)
-{
-    for (const bool writableBeforeExit : {true, false}) {
-        SCOPED_TRACE(writableBeforeExit ? "writable before the exit" : "refusing until the exit");
-        UserTextCapture user;
-        LocalTimeCondOrderModel close = order("rb2405", "09:05:00");
-        close.direction = LOCTradeDirectionType_Sell;
-        close.offset = LOCTradeOffsetType_Close;
-        add(close);
-        const int id = sqlite(QStringLiteral("select max(id) from LocalTimeCond")).value(0).toInt();
-        const QString row = QStringLiteral("select CONDORDERSTATE, firingRef from LocalTimeCond where id = %1").arg(id);
-        sqlite(QStringLiteral("create trigger refuseAll before update on LocalTimeCond "
-                              "begin select raise(abort, 'disk full'); end;"));
-        tick("2024-01-03T09:05:00");
-        ASSERT_EQ(sent().size(), 1u);
-        brokerTakes(sent()[0]);
-        EXPECT_EQ(sqlite(row), QStringList{"0|0"});
-        // Tried again, and refused again, before the database takes writes.
-        EXPECT_TRUE(waitFor(
-            [&] { return log.count(QStringLiteral("因触发引起的修改ID为%1的时间条件单状态时出错").arg(id)) == 1; }));
-        if (writableBeforeExit) {
-            sqlite(QStringLiteral("drop trigger refuseAll"));
-            EXPECT_TRUE(waitFor([&] { return sqlite(row) == QStringList{"1|0"}; }));
-        }
-        manager.reset();
-        sqlite(QStringLiteral("drop trigger if exists refuseAll"));
-
-        startManager();
-        tick("2024-01-03T09:05:15");
-        tick("2024-01-03T09:05:30");
-        EXPECT_EQ(sent().size(), 1u);
-        EXPECT_TRUE(waitFor([&] { return sqlite(row) == QStringList{writableBeforeExit ? "1|0" : "3|0"}; }));
-        EXPECT_EQ(user.notices(QStringLiteral("时间条件单ID:%1 合约：rb2405 上次运行中已触发").arg(id)),
-                  writableBeforeExit ? 0 : 1);
-
-        startAfresh();
-    }
-}
-
-// A close sent unmarked while the database refused every write, and taken
-// by the broker; the program exits still refused. The next start cannot
-// read the order table: it arms nothing, tells the trader, and forgets no
-// note, so the start after that holds the close for the trader instead of
-// sending it a second time.
-TEST_F(LocalTimeCondOrderManagerTest, AStartThatCannotReadItsOrdersForgetsNoNote)
 {
     const QString unread = QStringLiteral("时间条件单未能从本地数据库读出：已保存的时间条件单本次均未加载，不会触发；"
                                           "请检查本地数据库后重新启动程序");
-    for (const UnreadableTable::How how : {UnreadableTable::Renamed, UnreadableTable::LockedByAnotherConnection}) {
-        SCOPED_TRACE(UnreadableTable::nameOf(how));
+    for (const UnstoredExitCase &c : unstoredExitCases()) {
+        SCOPED_TRACE(c.name);
         UserTextCapture user;
         LocalTimeCondOrderModel close = order("rb2405", "09:05:00");
         close.direction = LOCTradeDirectionType_Sell;
@@ -185,12 +144,20 @@ TEST_F(LocalTimeCondOrderManagerTest, AStartThatCannotReadItsOrdersForgetsNoNote
         tick("2024-01-03T09:05:00");
         ASSERT_EQ(sent().size(), 1u);
         brokerTakes(sent()[0]);
+        EXPECT_EQ(sqlite(row), QStringList{"0|0"});
+        // Tried again, and refused again, before the database takes writes.
+        EXPECT_TRUE(waitFor(
+            [&] { return log.count(QStringLiteral("因触发引起的修改ID为%1的时间条件单状态时出错").arg(id)) == 1; }));
+        if (c.writableBeforeExit) {
+            sqlite(QStringLiteral("drop trigger refuseAll"));
+            EXPECT_TRUE(waitFor([&] { return sqlite(row) == QStringList{"1|0"}; }));
+        }
         manager.reset();
-        sqlite(QStringLiteral("drop trigger refuseAll"));
+        sqlite(QStringLiteral("drop trigger if exists refuseAll"));
 
-        {
+        if (c.unreadable) {
             UnreadableTable unreadable(QDir(dir.path()).filePath(QStringLiteral("client.sqlite")),
-                                       QStringLiteral("LocalTimeCond"), how);
+                                       QStringLiteral("LocalTimeCond"), *c.unreadable);
             startManager();
             EXPECT_EQ(user.notices(unread, 1), 1);
             EXPECT_EQ(user.shown(unread, 1), 1);
@@ -198,13 +165,15 @@ TEST_F(LocalTimeCondOrderManagerTest, AStartThatCannotReadItsOrdersForgetsNoNote
             EXPECT_EQ(sent().size(), 1u);
             manager.reset();
         }
-
         startManager();
         tick("2024-01-03T09:05:30");
         tick("2024-01-03T09:05:45");
         EXPECT_EQ(sent().size(), 1u);
-        EXPECT_TRUE(waitFor([&] { return sqlite(row) == QStringList{"3|0"}; }));
-        EXPECT_EQ(user.notices(QStringLiteral("时间条件单ID:%1 合约：rb2405 上次运行中已触发").arg(id), 1), 1);
+        EXPECT_TRUE(waitFor([&] { return sqlite(row) == QStringList{c.writableBeforeExit ? "1|0" : "3|0"}; }));
+        EXPECT_EQ(user.notices(QStringLiteral("时间条件单ID:%1 合约：rb2405 上次运行中已触发").arg(id)),
+                  c.writableBeforeExit ? 0 : 1);
+        EXPECT_EQ(user.notices(unread), c.unreadable ? 1 : 0);
+
         startAfresh();
     }
 }

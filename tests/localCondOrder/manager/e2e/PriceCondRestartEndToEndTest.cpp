@@ -1,6 +1,6 @@
 #include "CondOrderBrokerFixture.h"
 
-#include "db/UnreadableTable.h"
+#include "localCondOrder/manager/UnstoredExitCases.h"
 #include "message/market/MarketMessageBase.h"
 #include "support/LogCapture.h"
 #include "support/ThreadCall.h"
@@ -171,17 +171,11 @@ TEST_F(PriceCondRestartEndToEndTest, AStopSentWhileTheDatabaseRefusedWritesClose
             trading->reqOrderInsert(tradeId, instrumentId, direction, offset, price, volume, orderRef, priceType,
                                     hedge, std::move(callback));
         };
-    const struct
-    {
-        const char *name;
-        bool writableBeforeExit;
-        bool unreadableStart;
-    } cases[] = {
-        {"writable before the exit", true, false},
-        {"refusing until the exit", false, false},
-        {"refusing until the exit, the table unreadable at the next start", false, true},
-    };
-    for (const auto &c : cases) {
+    for (const UnstoredExitCase &c : unstoredExitCases()) {
+        // Each case closes one of the account's three lots; the lock is
+        // walked against the engine's own fixture.
+        if (c.unreadable == UnreadableTable::LockedByAnotherConnection)
+            continue;
         SCOPED_TRACE(c.name);
         const bool writableBeforeExit = c.writableBeforeExit;
         LogCapture log;
@@ -215,9 +209,9 @@ TEST_F(PriceCondRestartEndToEndTest, AStopSentWhileTheDatabaseRefusedWritesClose
         sqlite("drop trigger if exists refuseAll");
 
         *requests = 0;
-        if (c.unreadableStart) {
+        if (c.unreadable) {
             UnreadableTable unreadable(QDir(dataDir.path()).filePath(QStringLiteral("client.sqlite")),
-                                       QStringLiteral("LocalPriceCond"), UnreadableTable::Renamed);
+                                       QStringLiteral("LocalPriceCond"), *c.unreadable);
             startEngine(counted);
             engine->startPriceCondOrderThread();
             EXPECT_EQ(user.notices(QStringLiteral("价格条件单未能从本地数据库读出"), 1), 1);

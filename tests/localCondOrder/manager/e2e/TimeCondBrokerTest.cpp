@@ -40,9 +40,9 @@ protected:
         emit timeEngine->signalStartTimeCondOrder();
     }
 
-    // A time order of rb2405 due at 09:00, waiting.
+    // A time order of rb2405 due at time (09:00 unless given), waiting.
     void addOrder(LOCTradeDirectionType direction, LOCTradeOffsetType offset, int volume, char priceType,
-                  double price)
+                  double price, const char *time = "09:00:00", const char *creationTime = "20240103 08:59:00")
     {
         LocalTimeCondOrderModel order;
         order.accountId = "1";
@@ -56,8 +56,8 @@ protected:
         order.orderCount = volume;
         order.orderPriceType = priceType;
         order.orderPrice = price;
-        order.time = "09:00:00";
-        order.creationTime = "20240103 08:59:00";
+        order.time = time;
+        order.creationTime = creationTime;
         emit timeEngine->signalAddLocalTimeCondOrderModel(order);
         ASSERT_TRUE(waitFor([&] { return row() == "0|0"; }, kLimitMs));
     }
@@ -221,22 +221,11 @@ TEST_F(TimeCondBrokerTest, ACloseGoesOutOnceAcrossAStartThatCannotReadTheTable)
         return;
     UserTextCapture user;
     startTimeEngine();
-    LocalTimeCondOrderModel close;
-    close.accountId = "1";
-    close.accountName = account.accountName;
-    close.instrumentId = "rb2405";
-    close.validType = 1;
-    close.tradingDay = market->getTradingDay().toInt();
-    close.direction = LOCTradeDirectionType_Sell;
-    close.offset = LOCTradeOffsetType_Close;
-    close.hedgeType = LOCTradeHedgeType_Speculation;
-    close.orderCount = 1;
-    close.orderPriceType = '5';
-    close.orderPrice = market->getInstrumentQuoteSnapshot("rb2405").lowerLimitPrice;
-    close.time = "09:05:00";
-    close.creationTime = "20240103 09:04:00";
-    emit timeEngine->signalAddLocalTimeCondOrderModel(close);
-    ASSERT_TRUE(waitFor([&] { return row() == "0|0"; }, kLimitMs));
+    // Due at the check (the engine's clock stands at 09:05).
+    addOrder(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 1, '5',
+             market->getInstrumentQuoteSnapshot("rb2405").lowerLimitPrice, "09:05:00", "20240103 09:04:00");
+    if (HasFatalFailure())
+        return;
     sqlite("create trigger refuseAll before update on LocalTimeCond begin select raise(abort, 'disk full'); end;");
     check();
     ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 2; }, kLimitMs));
