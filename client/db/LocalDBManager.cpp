@@ -484,17 +484,18 @@ bool LocalDBManager::insertLocalPriceCond(LocalPriceCondOrderModel *order)
     return insertInTransaction(toEntity(*order), &order->id);
 }
 
-QList<LocalPriceCondOrderModel> LocalDBManager::getLocalPriceCond()
+QList<LocalPriceCondOrderModel> LocalDBManager::getLocalPriceCond(bool *ok)
 {
     return toModels<LocalPriceCondOrderModel>(select<LocalPriceCond>(
         QStringLiteral("select * from LocalPriceCond where (CONDORDERSTATE = 0 or CONDORDERSTATE = 3) "
-                       "and ISVALID = 1")));
+                       "and ISVALID = 1"),
+        {}, ok));
 }
 
-QList<LocalPriceCondOrderModel> LocalDBManager::getFiringLocalPriceCond()
+QList<LocalPriceCondOrderModel> LocalDBManager::getFiringLocalPriceCond(bool *ok)
 {
-    return toModels<LocalPriceCondOrderModel>(
-        select<LocalPriceCond>(QStringLiteral("select * from LocalPriceCond where firingRef <> 0 and ISVALID = 1")));
+    return toModels<LocalPriceCondOrderModel>(select<LocalPriceCond>(
+        QStringLiteral("select * from LocalPriceCond where firingRef <> 0 and ISVALID = 1"), {}, ok));
 }
 
 bool LocalDBManager::getLocalPriceCondById(int id, LocalPriceCondOrderModel *order, bool *found)
@@ -517,16 +518,17 @@ bool LocalDBManager::insertLocalTimeCond(LocalTimeCondOrderModel *order)
     return insertInTransaction(toEntity(*order), &order->id);
 }
 
-QList<LocalTimeCondOrderModel> LocalDBManager::getLocalTimeCond()
+QList<LocalTimeCondOrderModel> LocalDBManager::getLocalTimeCond(bool *ok)
 {
-    return toModels<LocalTimeCondOrderModel>(
-        select<LocalTimeCond>(QStringLiteral("select * from LocalTimeCond where (CONDORDERSTATE = 0 or CONDORDERSTATE = 3) and ISVALID = 1")));
+    return toModels<LocalTimeCondOrderModel>(select<LocalTimeCond>(
+        QStringLiteral("select * from LocalTimeCond where (CONDORDERSTATE = 0 or CONDORDERSTATE = 3) and ISVALID = 1"),
+        {}, ok));
 }
 
-QList<LocalTimeCondOrderModel> LocalDBManager::getFiringLocalTimeCond()
+QList<LocalTimeCondOrderModel> LocalDBManager::getFiringLocalTimeCond(bool *ok)
 {
-    return toModels<LocalTimeCondOrderModel>(
-        select<LocalTimeCond>(QStringLiteral("select * from LocalTimeCond where firingRef <> 0 and ISVALID = 1")));
+    return toModels<LocalTimeCondOrderModel>(select<LocalTimeCond>(
+        QStringLiteral("select * from LocalTimeCond where firingRef <> 0 and ISVALID = 1"), {}, ok));
 }
 
 bool LocalDBManager::getLocalTimeCondById(int id, LocalTimeCondOrderModel *order, bool *found)

@@ -78,11 +78,14 @@ public:
     bool updateUserPreference(const UserPreference &preference);
 
     bool insertLocalPriceCond(LocalPriceCondOrderModel *order);
-    // Waiting (0) and paused (3) orders that are not deleted.
-    QList<LocalPriceCondOrderModel> getLocalPriceCond();
+    // Waiting (0) and paused (3) orders that are not deleted. *ok (when
+    // given) tells a read that failed (logged, empty) from an empty table:
+    // an engine that took the one for the other would forget what it knew
+    // of its orders.
+    QList<LocalPriceCondOrderModel> getLocalPriceCond(bool *ok = nullptr);
     // Orders whose firing request was on its way when last written (a firing
-    // reference set), whatever their state; not deleted ones.
-    QList<LocalPriceCondOrderModel> getFiringLocalPriceCond();
+    // reference set), whatever their state; not deleted ones. *ok as above.
+    QList<LocalPriceCondOrderModel> getFiringLocalPriceCond(bool *ok = nullptr);
     // The order of that id as stored, whatever its state; false when the
     // table could not be read, *found whether it holds the order.
     bool getLocalPriceCondById(int id, LocalPriceCondOrderModel *order, bool *found);
@@ -92,10 +95,11 @@ public:
     bool updateLocalPriceConds(const QList<LocalPriceCondOrderModel> &orders);
 
     bool insertLocalTimeCond(LocalTimeCondOrderModel *order);
-    // Waiting (0) and paused (3) orders that are not deleted.
-    QList<LocalTimeCondOrderModel> getLocalTimeCond();
+    // Waiting (0) and paused (3) orders that are not deleted; *ok as
+    // getLocalPriceCond.
+    QList<LocalTimeCondOrderModel> getLocalTimeCond(bool *ok = nullptr);
     // As getFiringLocalPriceCond.
-    QList<LocalTimeCondOrderModel> getFiringLocalTimeCond();
+    QList<LocalTimeCondOrderModel> getFiringLocalTimeCond(bool *ok = nullptr);
     // As getLocalPriceCondById.
     bool getLocalTimeCondById(int id, LocalTimeCondOrderModel *order, bool *found);
     bool updateLocalTimeCond(const LocalTimeCondOrderModel &order);

@@ -4,6 +4,7 @@
 #include "LocalDbTest.h"
 #include "support/LogCapture.h"
 #include "SqliteFile.h"
+#include "UnreadableTable.h"
 
 #include <QUuid>
 
@@ -347,6 +348,41 @@ TEST_F(StartedDbTest, ConditionalOrderIsReadByItsId)
     EXPECT_FALSE(found);
     EXPECT_FALSE(db()->getLocalTimeCondById(timed.id, &time, &found));
     EXPECT_EQ(log.count("在查询过程中出现了错误"), 2);
+}
+
+// The loads of the conditional orders tell a read that failed from an empty
+// table: both come back empty, only the failure says so. A lock of another
+// connection is waited for, and then fails the read.
+TEST_F(StartedDbTest, ConditionalOrderLoadsTellAFailedReadFromAnEmptyTable)
+{
+    const struct
+    {
+        const char *name;
+        const char *table;
+        std::function<int(bool *)> load;
+    } loads[] = {
+        {"getLocalPriceCond", "LocalPriceCond", [](bool *ok) { return db()->getLocalPriceCond(ok).size(); }},
+        {"getFiringLocalPriceCond", "LocalPriceCond", [](bool *ok) { return db()->getFiringLocalPriceCond(ok).size(); }},
+        {"getLocalTimeCond", "LocalTimeCond", [](bool *ok) { return db()->getLocalTimeCond(ok).size(); }},
+        {"getFiringLocalTimeCond", "LocalTimeCond", [](bool *ok) { return db()->getFiringLocalTimeCond(ok).size(); }},
+    };
+    for (const auto &load : loads) {
+        SCOPED_TRACE(load.name);
+        bool ok = false;
+        EXPECT_EQ(load.load(&ok), 0);
+        EXPECT_TRUE(ok);
+        {
+            UnreadableTable unreadable(databasePath(), load.table, UnreadableTable::Renamed);
+            EXPECT_EQ(load.load(&ok), 0);
+            EXPECT_FALSE(ok);
+        }
+        load.load(&ok);
+        EXPECT_TRUE(ok);
+    }
+    UnreadableTable locked(databasePath(), "LocalPriceCond", UnreadableTable::LockedByAnotherConnection);
+    bool ok = true;
+    EXPECT_TRUE(db()->getLocalPriceCond(&ok).isEmpty());
+    EXPECT_FALSE(ok);
 }
 
 TEST_F(StartedDbTest, TimeConditionalOrderRoundTripsAndUpdates)

@@ -122,7 +122,7 @@ void CondOrderFiringStep<Order>::sendUnmarked(const Request &request, const Orde
 {
     // Noted before it leaves: an exit before its mark is stored leaves an
     // order the next start holds instead of arming it again.
-    const bool noted = m_store.note(mark.id);
+    const bool noted = m_store.note(mark.id, {UnstoredFirings::Kind::Sent, 0});
     m_store.keep(mark);
     tell(named(request.order)
          + QStringLiteral("的触发状态未能写入本地数据库，平仓单照常报出以免止损落空；该状态在数据库可写时补写，"
@@ -139,12 +139,12 @@ void CondOrderFiringStep<Order>::holdBack(const Request &request)
     // quote that meets its condition, each check) are silent.
     if (!heldBack(order.id)) {
         m_held.insert(order.id, {order, m_store.nowMs()});
-        m_store.note(order.id);
         const QString text = named(order)
             + QStringLiteral("的触发状态未能写入本地数据库，开仓单暂不报出以免重复开仓，条件单继续%1")
                   .arg(CondOrderFiringTraits<Order>::workingWord());
         tell(text);
         m_owner.firingNotSent(order, text);
+        noteOrTell(order, {UnstoredFirings::Kind::NeverSent, 0});
     }
     m_owner.firingEnded(order);
 }
@@ -187,11 +187,48 @@ void CondOrderFiringStep<Order>::pauseHeldBack(const Order &order, const QString
     row.condOrderState = LocalCondOrderState_Paused;
     row.firingRef = 0;
     row.firingDay = 0;
-    // Until the pause is stored, a start holds it as well.
-    m_store.note(order.id);
     m_store.keep(row);
     tell(named(order) + why + QStringLiteral("（此前暂缓报出%1秒）").arg(std::max<qint64>(heldSecs, 0)));
     m_owner.firingReturned(row, why);
+    // Until the pause is stored, a start pauses it as well.
+    noteOrTell(order, {UnstoredFirings::Kind::NeverSent, 0});
+}
+
+template <class Order>
+void CondOrderFiringStep<Order>::writeOwn(const Order &row, UnstoredFirings::Note note)
+{
+    if (m_store.write(row))
+        return;
+    m_store.keep(row);
+    noteOrTell(row, note);
+}
+
+template <class Order>
+void CondOrderFiringStep<Order>::holdOtherHalf(const Order &half, int partnerId)
+{
+    // Its partner may have traded: armed, the half could close the position
+    // a second time.
+    Order row = half;
+    row.condOrderState = LocalCondOrderState_Paused;
+    row.firingRef = 0;
+    row.firingDay = 0;
+    tell(named(half)
+         + QStringLiteral("已暂停：关联的条件单ID:%1的报单结果无法确认，可能已成交，请核对账户委托后再决定是否启动")
+               .arg(partnerId));
+    m_owner.firingReturned(row, QStringLiteral("关联的条件单ID:%1报单结果无法确认，已暂停：请核对账户委托").arg(partnerId));
+    writeOwn(row, {UnstoredFirings::Kind::PartnerUnknown, partnerId});
+}
+
+template <class Order>
+void CondOrderFiringStep<Order>::noteOrTell(const Order &order, UnstoredFirings::Note note)
+{
+    if (m_store.note(order.id, note))
+        return;
+    QString text = named(order)
+        + QStringLiteral("的状态未能写入本地数据库，也未能记入触发记录文件：若退出前仍未写入，下次启动时该单照常工作");
+    if (note.kind == UnstoredFirings::Kind::PartnerTaken)
+        text += QStringLiteral("（关联的条件单ID:%1已被柜台接受），请届时删除该单").arg(note.partner);
+    tell(text);
 }
 
 template <class Order>
@@ -206,7 +243,7 @@ void CondOrderFiringStep<Order>::track(const Firing &firing, bool stored)
 template <class Order>
 void CondOrderFiringStep<Order>::start(const Rows &inFlight, const Rows &working)
 {
-    m_store.prepare();
+    tellNotesFound(m_store.prepare());
     QSet<QString> accounts;
     for (const Order &order : inFlight) {
         loadStored(order);
@@ -214,13 +251,13 @@ void CondOrderFiringStep<Order>::start(const Rows &inFlight, const Rows &working
     }
     QSet<int> held;
     for (const Order &order : working) {
-        if (m_store.noted(order.id)) {
-            holdNoted(order);
+        if (const UnstoredFirings::Note *note = m_store.noted(order.id)) {
             held.insert(order.id);
+            startNoted(order, *note);
         }
     }
-    // The others noted are known to the database now (in flight, fired,
-    // expired or deleted): nothing of theirs is armed.
+    // The others noted are known to the database now, which was read (in
+    // flight, fired, expired or deleted): nothing of theirs is armed.
     m_store.keepNotesOf(held);
     // An account already logged in has its orders in its unit's book; the
     // others settle with the list of their login.
@@ -244,18 +281,73 @@ void CondOrderFiringStep<Order>::loadStored(const Order &order)
 }
 
 template <class Order>
-void CondOrderFiringStep<Order>::holdNoted(const Order &order)
+void CondOrderFiringStep<Order>::startUnread()
 {
+    tellNotesFound(m_store.prepare());
+    tell(QStringLiteral("%1未能从本地数据库读出：已保存的%1本次均未加载，不会触发；请检查本地数据库后重新启动程序")
+             .arg(engineName<Order>()));
+}
+
+template <class Order>
+void CondOrderFiringStep<Order>::tellNotesFound(UnstoredFirings::Found found) const
+{
+    const QString what = found == UnstoredFirings::Found::Unreadable
+                             ? QStringLiteral("未能读取")
+                             : QStringLiteral("内容有误，只取其中可读的记录");
+    if (found != UnstoredFirings::Found::Read)
+        tell(QStringLiteral("%1的触发记录文件%2%3：上次运行中状态未能写入本地数据库的%1可能未被暂停而再次触发，"
+                            "请核对账户委托")
+                 .arg(engineName<Order>(), m_store.notesPath(), what));
+}
+
+template <class Order>
+void CondOrderFiringStep<Order>::startNoted(const Order &order, UnstoredFirings::Note note)
+{
+    const QString partner = QString::number(note.partner);
+    switch (note.kind) {
+    case UnstoredFirings::Kind::PartnerTaken:
+        if (m_owner.deleteNotedHalf(order, note.partner)) {
+            const QString text = named(order)
+                + QStringLiteral("上次运行中因关联的条件单ID:%1已被柜台接受而删除，但删除未能写入本地数据库：现已删除")
+                      .arg(partner);
+            LOG(INFO) << text;
+            LogManager::instance()->addLog(LogLevelInfo, text);
+            return;
+        }
+        break;
+    case UnstoredFirings::Kind::PartnerUnknown:
+        holdNoted(order,
+                  QStringLiteral("上次运行中因关联的条件单ID:%1的报单结果无法确认而暂停，但其状态未能写入本地数据库："
+                                 "仍暂停，请核对账户委托后再决定是否启动")
+                      .arg(partner),
+                  QStringLiteral("关联的条件单ID:%1报单结果无法确认，已暂停：请核对账户委托").arg(partner));
+        return;
+    case UnstoredFirings::Kind::NeverSent:
+        holdNoted(order,
+                  QStringLiteral("上次运行中条件已满足，但其状态未能写入本地数据库，未曾报出：已暂停，确认后请重新启动"),
+                  QStringLiteral("上次条件满足时状态未能写入数据库，未曾报出，已暂停：确认后请重新启动"));
+        return;
+    case UnstoredFirings::Kind::Sent:
+        break;
+    }
     // Its request may have gone out, and perhaps traded: armed again it
     // could go out twice.
+    holdNoted(order,
+              QStringLiteral("上次运行中已触发，但其状态未能写入本地数据库：为免重复报单已暂停，"
+                             "请核对账户委托后再决定是否启动"),
+              QStringLiteral("上次触发的状态未能写入数据库，已暂停：请核对账户委托"));
+}
+
+template <class Order>
+void CondOrderFiringStep<Order>::holdNoted(const Order &order, const QString &told, const QString &memo)
+{
     Order row = order;
     row.condOrderState = LocalCondOrderState_Paused;
     row.firingRef = 0;
     row.firingDay = 0;
     m_store.keep(row);
-    tell(named(order) + QStringLiteral("上次运行中已触发，但其状态未能写入本地数据库：为免重复报单已暂停，"
-                                       "请核对账户委托后再决定是否启动"));
-    m_owner.firingReturned(row, QStringLiteral("上次触发的状态未能写入数据库，已暂停：请核对账户委托"));
+    tell(named(order) + told);
+    m_owner.firingReturned(row, memo);
 }
 
 template <class Order>
@@ -328,6 +420,7 @@ void CondOrderFiringStep<Order>::apply(int customNo, const SentOrderOutcome &out
                  .arg(engineName<Order>())
                  .arg(order.id)
                  .arg(order.instrumentId));
+        m_owner.firingUnknowable(order);
         m_owner.firingEnded(order);
         break;
     case SentOrderOutcome::Pending:

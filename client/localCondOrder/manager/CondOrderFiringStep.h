@@ -47,11 +47,16 @@
 // price engine on a quote that meets its condition, the time engine at its
 // next check; the time engine pauses it for the trader once the window
 // after its due time has passed). Either order is noted beside the
-// database until a row of it is stored: a start after an exit that stored
-// nothing holds it for the trader (paused, a notice naming it) instead of
-// arming it. The log view and a notice say it once when it happens, and
-// the log view once when a held-back order goes out or stops waiting, with
-// how long it was held.
+// database with what it holds (UnstoredFirings) until a row of it is
+// stored: a start after an exit that stored nothing pauses it for the
+// trader instead of arming it, its words saying whether its request went
+// out. The log view and a notice say it once when it happens, and the log
+// view once when a held-back order goes out or stops waiting, with how
+// long it was held. The other half of a stop pair is deleted once the
+// broker took its partner, and paused for the trader once its partner's
+// fate cannot be known, whatever the database says; noted until stored, a
+// start does the same. A start that cannot read the engine's orders loads
+// none, so none is armed, and keeps every note for a start that reads them.
 //
 // Order is the engine's record (LocalPriceCondOrderModel,
 // LocalTimeCondOrderModel). Threads: the owning engine's thread only; the
@@ -84,7 +89,15 @@ public:
         // working order the step pauses for the trader (pauseHeldBack, or
         // noted at the last exit and held at this start).
         virtual void firingReturned(const Order &order, const QString &memo) = 0;
+        // Whether the broker has the order cannot be known (it may have
+        // traded): it is stored triggered, the trader told to look.
+        virtual void firingUnknowable(const Order &order) = 0;
         virtual void firingEnded(const Order &order) = 0;
+        // At the start: the working order was noted as the other half of a
+        // stop pair whose partner the broker took, its deletion not stored
+        // then. The engine deletes it (writeOwn) and returns true; false
+        // when it is no such half, and the step holds it for the trader.
+        virtual bool deleteNotedHalf(const Order &order, int partnerId) = 0;
 
     protected:
         ~Owner() = default;
@@ -126,9 +139,13 @@ public:
 
     // At the engine's start, its working list loaded and shown: follows the
     // orders stored with a request on its way at the last exit (until the
-    // account's orders settle them), and holds for the trader the working
-    // orders noted as fired without their state stored.
+    // account's orders settle them), and treats the working orders noted as
+    // fired without their state stored by their notes (held, or deleted).
     void start(const Rows &inFlight, const Rows &working);
+    // At the engine's start, when its orders could not be read from the
+    // database: none is loaded, so none is armed, and the notes are kept
+    // for a start that reads them; the trader is told.
+    void startUnread();
     // Marks the requests' orders in flight in one transaction, then sends
     // each request in turn (by sendsUnmarked when the mark failed).
     void fire(const QVector<Request> &requests);
@@ -156,16 +173,14 @@ public:
     // order's later state wins.
     bool write(const Order &row) { return m_store.write(row); }
     // The engine's own change that holds whatever the database says (the
-    // other half of a pair that went): stored now, or kept and written again
-    // at the retry pace and noted meanwhile, so that a start holds the
-    // order for the trader rather than arming it.
-    void writeOwn(const Order &row)
-    {
-        if (m_store.write(row))
-            return;
-        m_store.note(row.id);
-        m_store.keep(row);
-    }
+    // other half of a pair: deleted once its partner was taken, paused once
+    // its partner's fate cannot be known): stored now, or kept and written
+    // again at the retry pace and noted meanwhile as note says, so that a
+    // start does the same rather than arming the order.
+    void writeOwn(const Order &row, UnstoredFirings::Note note);
+    // The other half of a stop pair whose partner's fate cannot be known:
+    // paused for the trader, why on its row and in a notice (writeOwn).
+    void holdOtherHalf(const Order &half, int partnerId);
     // The engine's thread ends: what is kept is written once more.
     void threadEnding() { m_store.threadEnding(); }
 
@@ -194,8 +209,16 @@ private:
     qint64 endHold(int orderId);
     // Says that the held-back order went out or waits no longer.
     void tellHoldEnded(const Order &order, qint64 heldSecs, const QString &how) const;
-    // An order noted as fired without its state stored, loaded working.
-    void holdNoted(const Order &order);
+    // An order noted as fired without its state stored, loaded working:
+    // paused for the trader, or deleted, as its note says.
+    void startNoted(const Order &order, UnstoredFirings::Note note);
+    // Paused for the trader at the start, why on its row and in a notice.
+    void holdNoted(const Order &order, const QString &told, const QString &memo);
+    // Notes the order; when the note cannot be written either, the trader
+    // is told what a start after an exit that stored nothing of it does.
+    void noteOrTell(const Order &order, UnstoredFirings::Note note);
+    // Tells the trader when the notes of the last run were not all read.
+    void tellNotesFound(UnstoredFirings::Found found) const;
     void loadStored(const Order &order);
     void track(const Firing &firing, bool stored);
     void answered(int customNo, int result);

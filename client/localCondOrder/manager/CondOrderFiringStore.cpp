@@ -146,8 +146,12 @@ void CondOrderFiringStore<Order>::threadEnding()
     if (ids.isEmpty() || m_journal.flush())
         return;
     QStringList unstored;
-    for (int id : ids)
-        unstored << QString::number(id) + (m_notes.holds(id) ? QStringLiteral("（下次启动时暂停）") : QString());
+    for (int id : ids) {
+        const UnstoredFirings::Note *note = m_notes.noteOf(id);
+        const bool deleted = note && note->kind == UnstoredFirings::Kind::PartnerTaken;
+        unstored << QString::number(id)
+                + (!note ? QString() : deleted ? QStringLiteral("（下次启动时删除）") : QStringLiteral("（下次启动时暂停）"));
+    }
     LOG(ERROR) << QStringLiteral("%1退出时仍未能写入本地数据库的状态：ID %2")
                       .arg(CondOrderFiringTraits<Order>::engineName(), unstored.join(QStringLiteral("、")));
 }

@@ -46,7 +46,8 @@ public:
     explicit CondOrderFiringStore(Setup setup);
 
     // Reads the notes of the last run (the engine's start).
-    void prepare() { m_notes.prepare(); }
+    UnstoredFirings::Found prepare() { return m_notes.prepare(); }
+    const QString &notesPath() const { return m_notes.path(); }
     qint64 nowMs() const { return m_setup.clockMs(); }
     // Whether the database may be tried now: it took the last write, or
     // the pause after its refusal has passed.
@@ -61,10 +62,11 @@ public:
     void keep(const Order &row);
     // A write of one of the engine's orders, after the kept rows.
     bool write(const Order &row);
-    // Notes the order as begun without its state stored; false when the
-    // note could not be written to disk.
-    bool note(int id) { return m_notes.note(id); }
-    bool noted(int id) const { return m_notes.holds(id); }
+    // Notes the order as begun without its state stored, with what a start
+    // is to do with it; false when the note could not be written to disk.
+    bool note(int id, UnstoredFirings::Note note) { return m_notes.note(id, note); }
+    // The order's note, none when it has none.
+    const UnstoredFirings::Note *noted(int id) const { return m_notes.noteOf(id); }
     // Forgets the notes of the orders not among ids.
     void keepNotesOf(const QSet<int> &ids);
     // The engine's thread ends: the kept rows are written once more, and

@@ -292,8 +292,15 @@ bool LocalPriceCondOrderManager::hasExpired(const LocalPriceCondOrderModel &orde
 void LocalPriceCondOrderManager::slotStartPriceCondOrder()
 {
     LOG(DEBUG) << "PriceCondOrder_subThreadId:" << threadIdText();
-    const QList<LocalPriceCondOrderModel> stored = LocalDBManager::instance()->getLocalPriceCond();
-    const QList<LocalPriceCondOrderModel> inFlight = LocalDBManager::instance()->getFiringLocalPriceCond();
+    bool read = false;
+    const QList<LocalPriceCondOrderModel> stored = LocalDBManager::instance()->getLocalPriceCond(&read);
+    const QList<LocalPriceCondOrderModel> inFlight =
+        read ? LocalDBManager::instance()->getFiringLocalPriceCond(&read) : QList<LocalPriceCondOrderModel>();
+    // Not an empty table: nothing is armed, and no note is forgotten.
+    if (!read) {
+        firing.startUnread();
+        return;
+    }
     if (!stored.isEmpty() || !inFlight.isEmpty())
         initSetPriceCondOrderList(stored, inFlight);
     for (const LocalPriceCondOrderModel &order : inFlight) {
@@ -384,7 +391,7 @@ void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelSlot(int id)
 {
     using Deletion = CondOrderDeletion<LocalPriceCondOrderModel>;
     if (!inFlight(id) && working.indexOf(id) >= 0) {
-        if (!remove(id, false))
+        if (!remove(id, 0))
             emit signalDeletePriceCondOrderRefused(id, Deletion::unstoredText());
         return;
     }
@@ -397,7 +404,7 @@ void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelSlot(int id)
         emit signalDeletePriceCondOrderRefused(id, refusal);
 }
 
-bool LocalPriceCondOrderManager::remove(int id, bool own)
+bool LocalPriceCondOrderManager::remove(int id, int takenPartner)
 {
     const int index = inFlight(id) ? -1 : working.indexOf(id);
     if (index < 0) {
@@ -406,8 +413,8 @@ bool LocalPriceCondOrderManager::remove(int id, bool own)
     }
     LocalPriceCondOrderModel deleted = working.at(index);
     deleted.isValid = 0;
-    if (own) {
-        firing.writeOwn(deleted);
+    if (takenPartner != 0) {
+        firing.writeOwn(deleted, {UnstoredFirings::Kind::PartnerTaken, takenPartner});
     } else if (!write(deleted)) {
         LOG(ERROR) << "删除价格条件单时，更新数据库数据时失败...";
         return false;
@@ -487,7 +494,7 @@ void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelbyInsSlot(QString
             order.orderCount = it.value();
             updateLocalPriceCondOrderModelSlot(order);
         } else {
-            remove(it.key(), false);
+            remove(it.key(), 0);
         }
     }
 }
@@ -499,7 +506,7 @@ void LocalPriceCondOrderManager::replaceAutoStopOrdersNow(const QString &account
     const AutoStopOrderPlanner::Replacement plan =
         AutoStopOrderPlanner::replace(working.entries(), accountId, instrumentId, direction, wanted);
     for (int id : plan.deletions)
-        remove(id, false);
+        remove(id, 0);
     for (const LocalPriceCondOrderModel &order : plan.rewrites) {
         const int before = working.indexOf(order.id);
         const bool wasPaused = before >= 0 && working.at(before).condOrderState == LocalCondOrderState_Paused;

@@ -248,7 +248,13 @@ private:
     // The other half of its stop pair is deleted.
     void firingTaken(const LocalPriceCondOrderModel &order) override;
     void firingReturned(const LocalPriceCondOrderModel &order, const QString &memo) override;
+    // The other half of its stop pair is paused for the trader.
+    void firingUnknowable(const LocalPriceCondOrderModel &order) override;
     void firingEnded(const LocalPriceCondOrderModel &order) override;
+    bool deleteNotedHalf(const LocalPriceCondOrderModel &order, int partnerId) override;
+    // The working index of the other half of the order's stop pair; -1
+    // when it has none working.
+    int otherHalfIndex(const LocalPriceCondOrderModel &order) const;
     bool inFlight(int id) const;
     // Evaluation step of one working order (a moved stop stored and
     // shown); true when it is to fire.
@@ -260,11 +266,12 @@ private:
     bool pairInFlight(const LocalPriceCondOrderModel &order) const;
     // Removes the working entry at index and releases its instrument.
     void takeOut(int index);
-    // Deletes the working order: the trader's delete leaves it working when
-    // the database refuses (false); the engine's own (the other half of a
-    // pair that went) takes it out all the same, its row kept and written
+    // Deletes the working order: the trader's delete (takenPartner 0)
+    // leaves it working when the database refuses (false); the engine's
+    // own, of the other half of a pair whose partner takenPartner the
+    // broker took, takes it out all the same, its row kept and written
     // again.
-    bool remove(int id, bool own);
+    bool remove(int id, int takenPartner);
     // The trading day the account's orders are judged by (CondOrderDays).
     int dayOf(const QString &tradeId, int marketDay) const;
     // Whether the order has expired: its instrument by the market's day, a

@@ -89,21 +89,48 @@ void LocalPriceCondOrderManager::firingNotSent(const LocalPriceCondOrderModel &o
     notes.show(order.id, LocalCondOrderState_Normal, why);
 }
 
-void LocalPriceCondOrderManager::firingTaken(const LocalPriceCondOrderModel &order)
+int LocalPriceCondOrderManager::otherHalfIndex(const LocalPriceCondOrderModel &order) const
 {
     if (order.isStopLossProfit == 0 || order.stopLossProfitOrderId.isNull())
-        return;
-    for (const LocalPriceCondOrderModel &other : working.entries()) {
+        return -1;
+    const QVector<LocalPriceCondOrderModel> &entries = working.entries();
+    for (int i = 0; i < entries.size(); ++i) {
+        const LocalPriceCondOrderModel &other = entries.at(i);
         if (other.stopLossProfitOrderId == order.stopLossProfitOrderId && other.id != order.id
-            && other.compareCond != order.compareCond) {
-            qDebug() << "删除关联的其他条件单:" << other.id;
-            // At once, before a quote may find the other half free, and
-            // whether or not the database takes the write: the position it
-            // guarded is being closed.
-            remove(other.id, true);
-            break;
-        }
+            && other.compareCond != order.compareCond)
+            return i;
     }
+    return -1;
+}
+
+void LocalPriceCondOrderManager::firingTaken(const LocalPriceCondOrderModel &order)
+{
+    const int index = otherHalfIndex(order);
+    if (index < 0)
+        return;
+    const int other = working.at(index).id;
+    qDebug() << "删除关联的其他条件单:" << other;
+    // At once, before a quote may find the other half free, and whether or
+    // not the database takes the write: the position it guarded is being
+    // closed.
+    remove(other, order.id);
+}
+
+void LocalPriceCondOrderManager::firingUnknowable(const LocalPriceCondOrderModel &order)
+{
+    // The stop may have closed the position: the other half waits for the
+    // trader, before a quote may find it free.
+    const int index = otherHalfIndex(order);
+    if (index >= 0)
+        firing.holdOtherHalf(working.at(index), order.id);
+}
+
+bool LocalPriceCondOrderManager::deleteNotedHalf(const LocalPriceCondOrderModel &order, int partnerId)
+{
+    if (order.isStopLossProfit == 0 || order.stopLossProfitOrderId.isNull() || working.indexOf(order.id) < 0)
+        return false;
+    remove(order.id, partnerId);
+    return true;
 }
 
 void LocalPriceCondOrderManager::firingReturned(const LocalPriceCondOrderModel &order, const QString &memo)

@@ -187,11 +187,19 @@ void LocalTimeCondOrderManager::ownThreadFinishing()
 void LocalTimeCondOrderManager::slotStartTimeCondOrder()
 {
     LOG(DEBUG) << "TimeCondOrder_subThreadId:" << threadIdText();
-    const QList<LocalTimeCondOrderModel> stored = LocalDBManager::instance()->getLocalTimeCond();
-    const QList<LocalTimeCondOrderModel> inFlight = LocalDBManager::instance()->getFiringLocalTimeCond();
-    if (!stored.isEmpty() || !inFlight.isEmpty())
-        initSetTimeCondOrderList(stored, inFlight);
-    m_firing.start(inFlight, orders);
+    bool read = false;
+    const QList<LocalTimeCondOrderModel> stored = LocalDBManager::instance()->getLocalTimeCond(&read);
+    const QList<LocalTimeCondOrderModel> inFlight =
+        read ? LocalDBManager::instance()->getFiringLocalTimeCond(&read) : QList<LocalTimeCondOrderModel>();
+    // Not an empty table: nothing is armed, and no note is forgotten; the
+    // orders added in this run are checked all the same.
+    if (!read) {
+        m_firing.startUnread();
+    } else {
+        if (!stored.isEmpty() || !inFlight.isEmpty())
+            initSetTimeCondOrderList(stored, inFlight);
+        m_firing.start(inFlight, orders);
+    }
     startTimeCondOrderTimer();
 }
 
@@ -541,11 +549,20 @@ void LocalTimeCondOrderManager::firingReturned(const LocalTimeCondOrderModel &or
     emit signalStateTimeCondOrder(order.id, order.condOrderState, memo);
 }
 
+void LocalTimeCondOrderManager::firingUnknowable(const LocalTimeCondOrderModel &)
+{
+}
+
 void LocalTimeCondOrderManager::firingEnded(const LocalTimeCondOrderModel &order)
 {
     // A firing that returned the order to work keeps the trader's start.
     if (indexOfOrder(order.id) < 0)
         m_startedAt.remove(order.id);
+}
+
+bool LocalTimeCondOrderManager::deleteNotedHalf(const LocalTimeCondOrderModel &, int)
+{
+    return false;
 }
 
 void LocalTimeCondOrderManager::slotLOCTraderOrderUpdate(QString tradeId, LOCOrderModel order)

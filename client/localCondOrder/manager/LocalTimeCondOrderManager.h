@@ -223,7 +223,10 @@ private:
     void firingNotSent(const LocalTimeCondOrderModel &order, const QString &why) override;
     void firingTaken(const LocalTimeCondOrderModel &order) override;
     void firingReturned(const LocalTimeCondOrderModel &order, const QString &memo) override;
+    void firingUnknowable(const LocalTimeCondOrderModel &order) override;
     void firingEnded(const LocalTimeCondOrderModel &order) override;
+    // Time orders come in no pairs: none is such a half (the step holds it).
+    bool deleteNotedHalf(const LocalTimeCondOrderModel &order, int partnerId) override;
     // After the settled rows kept so far, so that the later state wins.
     bool write(const LocalTimeCondOrderModel &order) { return m_firing.write(order); }
     // A working order found past its window (heldFiringWindowMs) is paused

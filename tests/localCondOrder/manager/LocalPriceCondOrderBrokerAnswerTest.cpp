@@ -226,7 +226,9 @@ TEST_F(BrokerAnswerTest, QuotesDuringARegistrationFindNoChangeHalfDone)
 // The broker took the stop-loss while the database refused every write: its
 // take-profit goes all the same and never fires for the lots being closed,
 // its deletion written once the database takes writes again. A start before
-// that holds it for the trader rather than arming it.
+// that deletes it, the log view naming both orders, rather than arming it
+// or holding it in the list; the stop-loss, whose close went out unmarked,
+// is held for the trader.
 TEST_F(BrokerAnswerTest, APairsOtherHalfGoesWhenItsDeleteCannotBeStored)
 {
     for (const bool writableBeforeExit : {true, false}) {
@@ -250,19 +252,34 @@ TEST_F(BrokerAnswerTest, APairsOtherHalfGoesWhenItsDeleteCannotBeStored)
             EXPECT_TRUE(waitFor([&] { return rows(sl, tp) == QStringLiteral("%1|1|1|0\n%2|0|0|0").arg(sl).arg(tp); }))
                 << qPrintable(rows(sl, tp));
         }
+        LogCapture log;
         engine.reset();
+        // The exit's line says what the next start does with each.
+        const QString atExit = QStringLiteral("价格条件单退出时仍未能写入本地数据库的状态：ID ");
+        EXPECT_EQ(log.count(atExit), writableBeforeExit ? 0 : 1);
+        EXPECT_EQ(log.count(QStringLiteral("%1（下次启动时删除）").arg(tp)), writableBeforeExit ? 0 : 1);
+        EXPECT_EQ(log.count(QStringLiteral("%1（下次启动时暂停）").arg(sl)), writableBeforeExit ? 0 : 1);
         sqlite("drop trigger if exists refuseAll");
 
         port.clear();
+        {
+            std::lock_guard<std::mutex> lock(signalMutex);
+            deleted.clear();
+        }
         startEngine();
         engine->startPriceCondOrderThread();
         drain();
         push(quote(3700));
+        push(quote(3300));
         EXPECT_TRUE(port.inserts().empty());
-        const QString held = writableBeforeExit ? QStringLiteral("%1|0|0|0") : QStringLiteral("%1|3|1|0");
-        const QString row =
-            QStringLiteral("select id, CONDORDERSTATE, ISVALID, firingRef from LocalPriceCond where id = %1").arg(tp);
-        EXPECT_TRUE(waitFor([&] { return sqlite(row) == held.arg(tp); })) << qPrintable(sqlite(row));
+        const QString after = QStringLiteral("%1|%2|1|0\n%3|0|0|0").arg(sl).arg(writableBeforeExit ? 1 : 3).arg(tp);
+        EXPECT_TRUE(waitFor([&] { return rows(sl, tp) == after; })) << qPrintable(rows(sl, tp));
+        EXPECT_EQ(snapshot(deleted), writableBeforeExit ? std::vector<int>{} : std::vector<int>{tp});
+        const QString named = QStringLiteral("价格条件单ID:%1 合约：rb2405 上次运行中因关联的条件单ID:%2已被柜台接受而删除，"
+                                             "但删除未能写入本地数据库：现已删除")
+                                  .arg(tp)
+                                  .arg(sl);
+        EXPECT_EQ(user.shown(named, writableBeforeExit ? 0 : 1), writableBeforeExit ? 0 : 1);
         engine.reset();
         std::lock_guard<std::mutex> lock(signalMutex);
         deleted.clear();
@@ -385,6 +402,66 @@ TEST_F(BrokerAnswerTest, FiringAbsentFromTheNextDaysListIsNotSentAgain)
               1);
     push(quote(3300));
     EXPECT_EQ(port.inserts().size(), 1u);
+}
+
+// A stop-loss whose fate cannot be known (absent from the next day's list:
+// it may have traded) holds its take-profit for the trader, which never
+// fires for lots that may be closed: paused at once, its pause stored, or,
+// when the database refuses it until the exit, paused again by the next
+// start, the partner named either time.
+TEST_F(BrokerAnswerTest, APairsOtherHalfIsHeldWhenItsPartnersFateCannotBeKnown)
+{
+    for (const bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "the database takes the pause" : "the database refuses it until the exit");
+        clockMs += 3600 * 1000;
+        storeRetry = {20, 100};
+        moveTradingDay(tradingDay);
+        sqlite("delete from LocalPriceCond");
+        startEngine();
+        const auto [sl, tp] = addPair();
+        port.clear();
+        push(quote(3300));
+        ASSERT_EQ(port.inserts().size(), 1u);
+        if (!writable)
+            sqlite("create trigger refuseAll before update on LocalPriceCond begin select raise(abort, 'disk full'); end;");
+        moveTradingDay("20261215");
+        emit tradeEngine.signalLOCTraderOrderInit("1", {});
+        drain();
+        const QString held = QStringLiteral("价格条件单ID:%1 合约：rb2405 已暂停：关联的条件单ID:%2的报单结果无法确认，可能已成交，"
+                                            "请核对账户委托后再决定是否启动")
+                                 .arg(tp)
+                                 .arg(sl);
+        EXPECT_EQ(user.notices(held, 1), 1);
+        const QString memo = QStringLiteral("关联的条件单ID:%1报单结果无法确认，已暂停：请核对账户委托").arg(sl);
+        {
+            std::lock_guard<std::mutex> lock(signalMutex);
+            ASSERT_FALSE(states.empty());
+            EXPECT_EQ(states.back().id, tp);
+            EXPECT_EQ(states.back().state, LocalCondOrderState_Paused);
+            EXPECT_EQ(states.back().memo, memo);
+        }
+        push(quote(3700));
+        EXPECT_EQ(port.inserts().size(), 1u) << "the take-profit fired for lots the stop-loss may have closed";
+        const QString tpRow = QStringLiteral("select CONDORDERSTATE, ISVALID from LocalPriceCond where id = %1").arg(tp);
+        EXPECT_TRUE(waitFor([&] { return sqlite(tpRow) == (writable ? "3|1" : "0|1"); })) << qPrintable(sqlite(tpRow));
+        engine.reset();
+        sqlite("drop trigger if exists refuseAll");
+
+        startEngine();
+        engine->startPriceCondOrderThread();
+        drain();
+        push(quote(3700));
+        EXPECT_EQ(port.inserts().size(), 1u);
+        EXPECT_TRUE(waitFor([&] { return sqlite(tpRow) == "3|1"; })) << qPrintable(sqlite(tpRow));
+        const QString heldAgain = QStringLiteral("价格条件单ID:%1 合约：rb2405 上次运行中因关联的条件单ID:%2的报单结果无法确认而暂停，"
+                                                 "但其状态未能写入本地数据库：仍暂停，请核对账户委托后再决定是否启动")
+                                      .arg(tp)
+                                      .arg(sl);
+        EXPECT_EQ(user.notices(heldAgain, writable ? 0 : 1), writable ? 0 : 1);
+        engine.reset();
+        std::lock_guard<std::mutex> lock(signalMutex);
+        states.clear();
+    }
 }
 
 // An exit while a request is on its way: the next start holds the order

@@ -6,9 +6,14 @@
 // and the database is not tried on every quote while it refuses.
 #include "PriceCondEngineFixture.h"
 
+#include "localCondOrder/manager/UnstoredExitCases.h"
 #include "support/LogCapture.h"
 #include "support/UserTextCapture.h"
+#include "util/DataDirectory.h"
 #include "util/LogManager.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <algorithm>
 
@@ -21,6 +26,20 @@ const char *const refuseMarks = "create trigger refuseFiringMark before update o
 const QString databaseRefused = QStringLiteral("在更新过程中出现了错误");
 // The engine's line for a row it keeps after a refusal, once.
 const QString unstoredLine = QStringLiteral("因触发引起的修改ID为%1的价格条件单状态时出错");
+const char *const refuseAll =
+    "create trigger refuseAll before update on LocalPriceCond begin select raise(abort, 'disk full'); end;";
+
+// The engine's notes beside the database, and what the file holds.
+QString notesPath()
+{
+    return DataDirectory::filePath(QStringLiteral("LocalPriceCond.unstored"));
+}
+
+QByteArray notesText()
+{
+    QFile file(notesPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+}
 
 } // namespace
 
@@ -179,18 +198,14 @@ TEST_F(PriceCondEngineTest, AHeldBackOrderTriesTheDatabaseAtItsPaceOnly)
 // the broker took: what was refused is written once the database takes
 // writes again, or, when it never did before the exit, the next start holds
 // the stop for the trader (paused, a notice naming it) instead of arming
-// it, so its close never goes out a second time.
+// it, so its close never goes out a second time. So does a start after one
+// that could not read the order table, which armed nothing, told the
+// trader, and forgot no note.
 TEST_F(PriceCondEngineTest, AStopSentWithoutItsMarkIsNeverArmedAgainByALaterStart)
 {
-    const struct
-    {
-        const char *name;
-        bool writableBeforeExit;
-    } cases[] = {
-        {"the database takes writes again before the exit", true},
-        {"the database refuses writes until the exit", false},
-    };
-    for (const auto &c : cases) {
+    const QString unread = QStringLiteral("价格条件单未能从本地数据库读出：已保存的价格条件单本次均未加载，不会触发；"
+                                          "请检查本地数据库后重新启动程序");
+    for (const UnstoredExitCase &c : unstoredExitCases()) {
         SCOPED_TRACE(c.name);
         UserTextCapture user;
         LogCapture log;
@@ -201,7 +216,7 @@ TEST_F(PriceCondEngineTest, AStopSentWithoutItsMarkIsNeverArmedAgainByALaterStar
         drain();
         const int id = add(baseOrder());
         const QString row = QStringLiteral("select CONDORDERSTATE, firingRef from LocalPriceCond where id = %1").arg(id);
-        sqlite("create trigger refuseAll before update on LocalPriceCond begin select raise(abort, 'disk full'); end;");
+        sqlite(refuseAll);
         port.clear();
         push(quote(3300));
         ASSERT_EQ(port.inserts().size(), 1u);
@@ -216,6 +231,21 @@ TEST_F(PriceCondEngineTest, AStopSentWithoutItsMarkIsNeverArmedAgainByALaterStar
         engine.reset();
         sqlite("drop trigger if exists refuseAll");
 
+        if (c.unreadable) {
+            const QByteArray note = QByteArray::number(id) + ":s";
+            ASSERT_EQ(notesText(), note);
+            UnreadableTable unreadable(databasePath(), QStringLiteral("LocalPriceCond"), *c.unreadable);
+            port.clear();
+            startEngine();
+            engine->startPriceCondOrderThread();
+            drain();
+            EXPECT_EQ(user.notices(unread, 1), 1);
+            EXPECT_EQ(user.shown(unread, 1), 1);
+            push(quote(3300));
+            EXPECT_TRUE(port.inserts().empty());
+            engine.reset();
+            EXPECT_EQ(notesText(), note);
+        }
         const QString heldText = QStringLiteral("价格条件单ID:%1 合约：rb2405 上次运行中已触发，但其状态未能写入本地数据库").arg(id);
         for (int start = 1; start <= 2; ++start) {
             SCOPED_TRACE(testing::Message() << "start " << start << " after the exit");
@@ -232,5 +262,169 @@ TEST_F(PriceCondEngineTest, AStopSentWithoutItsMarkIsNeverArmedAgainByALaterStar
             engine.reset();
         }
         EXPECT_EQ(user.notices(heldText), c.writableBeforeExit ? 0 : 1);
+        EXPECT_EQ(user.notices(unread), c.unreadable ? 1 : 0);
+    }
+}
+
+// What a start does with a working order noted at an exit that stored
+// nothing of it goes by what the note holds: a close that went out is held
+// ("上次运行中已触发"), and so is an order noted by an older version (a plain
+// id); an opening order held back for its mark is paused with words that
+// say it never went out. Either waits for the trader.
+TEST_F(PriceCondEngineTest, AStartPausesANotedOrderInTheWordsOfItsNote)
+{
+    const struct
+    {
+        const char *name;
+        LOCTradeOffsetType offset;
+        // The notes file the exit leaves (empty: the engine's own).
+        const char *olderNotes;
+        const char *told;
+        const char *memo;
+    } cases[] = {
+        {"a close sent without its mark", LOCTradeOffsetType_Close, "",
+         "上次运行中已触发，但其状态未能写入本地数据库：为免重复报单已暂停，请核对账户委托后再决定是否启动",
+         "上次触发的状态未能写入数据库，已暂停：请核对账户委托"},
+        {"an opening order held back for its mark", LOCTradeOffsetType_Open, "",
+         "上次运行中条件已满足，但其状态未能写入本地数据库，未曾报出：已暂停，确认后请重新启动",
+         "上次条件满足时状态未能写入数据库，未曾报出，已暂停：确认后请重新启动"},
+        {"an order an older version noted", LOCTradeOffsetType_Open, "%1\n",
+         "上次运行中已触发，但其状态未能写入本地数据库：为免重复报单已暂停，请核对账户委托后再决定是否启动",
+         "上次触发的状态未能写入数据库，已暂停：请核对账户委托"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        UserTextCapture user;
+        sqlite("delete from LocalPriceCond");
+        port.clear();
+        startEngine();
+        engine->startPriceCondOrderThread();
+        drain();
+        LocalPriceCondOrderModel order = baseOrder();
+        order.direction = c.offset == LOCTradeOffsetType_Open ? LOCTradeDirectionType_Buy : LOCTradeDirectionType_Sell;
+        order.offset = c.offset;
+        const int id = add(order);
+        const QString row = QStringLiteral("select CONDORDERSTATE, firingRef from LocalPriceCond where id = %1").arg(id);
+        if (*c.olderNotes == '\0') {
+            sqlite(refuseAll);
+            push(quote(3300));
+            ASSERT_EQ(port.inserts().size(), c.offset == LOCTradeOffsetType_Open ? 0u : 1u);
+        }
+        engine.reset();
+        sqlite("drop trigger if exists refuseAll");
+        if (*c.olderNotes != '\0') {
+            QFile file(notesPath());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QString::fromLatin1(c.olderNotes).arg(id).toLatin1());
+        }
+        ASSERT_EQ(sqlite(row), "0|0");
+        port.clear();
+        {
+            std::lock_guard<std::mutex> lock(signalMutex);
+            states.clear();
+        }
+
+        startEngine();
+        engine->startPriceCondOrderThread();
+        drain();
+        push(quote(3300));
+        EXPECT_TRUE(port.inserts().empty());
+        EXPECT_TRUE(waitFor([&] { return sqlite(row) == "3|0"; })) << qPrintable(sqlite(row));
+        const QString told = QStringLiteral("价格条件单ID:%1 合约：rb2405 %2").arg(id).arg(QString::fromUtf8(c.told));
+        EXPECT_EQ(user.notices(told, 1), 1);
+        EXPECT_EQ(user.shown(told, 1), 1);
+        {
+            std::lock_guard<std::mutex> lock(signalMutex);
+            ASSERT_FALSE(states.empty());
+            EXPECT_EQ(states.back().id, id);
+            EXPECT_EQ(states.back().state, LocalCondOrderState_Paused);
+            EXPECT_EQ(states.back().memo, QString::fromUtf8(c.memo));
+        }
+        engine.reset();
+        // Stored paused: no note is left.
+        EXPECT_EQ(notesText(), QByteArray());
+    }
+}
+
+// A note that cannot be written beside the database (its file gone, a
+// folder in its place) is told to the trader whatever it holds, with what a
+// start after an exit that stored nothing then does.
+TEST_F(PriceCondEngineTest, ANoteThatCannotBeWrittenIsToldForEveryKind)
+{
+    storeRetry = {20, 100};
+    startEngine();
+    engine->startPriceCondOrderThread();
+    drain();
+    ASSERT_TRUE(QFile::remove(notesPath()));
+    ASSERT_TRUE(QDir().mkpath(notesPath()));
+    UserTextCapture user;
+    LocalPriceCondOrderModel opening = baseOrder();
+    opening.direction = LOCTradeDirectionType_Buy;
+    opening.offset = LOCTradeOffsetType_Open;
+    const int held = add(opening);
+    // A stop pair whose stop-loss the broker takes.
+    LocalPriceCondOrderModel stopLoss = baseOrder();
+    stopLoss.isStopLossProfit = 2;
+    stopLoss.stopLossProfitOrderId = QUuid::createUuid();
+    LocalPriceCondOrderModel takeProfit = stopLoss;
+    takeProfit.compareCond = 0;
+    takeProfit.basePriceCond = 3600;
+    const int sl = add(stopLoss);
+    const int tp = add(takeProfit);
+    sqlite(refuseAll);
+    push(quote(3300));
+    ASSERT_EQ(port.inserts().size(), 1u);
+    brokerTakes(port.inserts()[0]);
+
+    const QString unnoted = QStringLiteral("的状态未能写入本地数据库，也未能记入触发记录文件：若退出前仍未写入，下次启动时该单照常工作");
+    EXPECT_EQ(user.notices(QStringLiteral("价格条件单ID:%1 合约：rb2405 %2").arg(held).arg(unnoted), 1), 1);
+    EXPECT_EQ(user.notices(QStringLiteral("价格条件单ID:%1 合约：rb2405 %2（关联的条件单ID:%3已被柜台接受），请届时删除该单")
+                               .arg(tp)
+                               .arg(unnoted)
+                               .arg(sl),
+                           1),
+              1);
+    EXPECT_EQ(user.notices(QStringLiteral("价格条件单ID:%1 合约：rb2405 的触发状态未能写入本地数据库，平仓单照常报出以免止损落空；"
+                                          "该状态在数据库可写时补写，若退出前仍未写入，重启后该单可能再次触发，请核对账户委托")
+                               .arg(sl),
+                           1),
+              1);
+    sqlite("drop trigger refuseAll");
+}
+
+// A notes file that cannot be read, or holds more than notes, is told to
+// the trader at the start: an order noted in it may not be held.
+TEST_F(PriceCondEngineTest, ANotesFileThatCannotBeReadIsTold)
+{
+    const struct
+    {
+        const char *name;
+        bool folder;
+        const char *what;
+    } cases[] = {
+        {"damaged", false, "内容有误，只取其中可读的记录"},
+        {"not a file", true, "未能读取"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(notesPath());
+        if (c.folder) {
+            ASSERT_TRUE(QDir().mkpath(notesPath()));
+        } else {
+            QFile file(notesPath());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("12:s\n\x01\x02 garbage\n");
+        }
+        UserTextCapture user;
+        startEngine();
+        engine->startPriceCondOrderThread();
+        drain();
+        EXPECT_EQ(user.notices(QStringLiteral("价格条件单的触发记录文件%1%2：上次运行中状态未能写入本地数据库的价格条件单"
+                                              "可能未被暂停而再次触发，请核对账户委托")
+                                   .arg(notesPath(), QString::fromUtf8(c.what)),
+                               1),
+                  1);
+        engine.reset();
+        QDir(notesPath()).removeRecursively();
     }
 }

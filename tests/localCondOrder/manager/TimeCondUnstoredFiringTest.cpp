@@ -6,12 +6,16 @@
 #include "localCondOrder/manager/LocalTimeCondOrderManager.h"
 
 #include "TimeCondEngineFixture.h"
+#include "localCondOrder/manager/UnstoredExitCases.h"
 #include "support/WaitFor.h"
+
 
 namespace {
 
 const QString refuseMarks = QStringLiteral("create trigger refuseFiringMark before update on LocalTimeCond "
                                            "when new.firingRef <> 0 begin select raise(abort, 'disk full'); end;");
+const QString refuseAll = QStringLiteral("create trigger refuseAll before update on LocalTimeCond "
+                                         "begin select raise(abort, 'disk full'); end;");
 
 } // namespace
 
@@ -120,11 +124,15 @@ TEST_F(LocalTimeCondOrderManagerTest, AHeldBackOrderGoesOutOnlyWithinItsWindow)
 // A close that went out while the database refused every write, and that
 // the broker took: its state is written once the database takes writes
 // again, or, when it never did before the exit, the next start holds it
-// for the trader instead of arming it again.
+// for the trader instead of arming it again. So does a start after one
+// that could not read the order table, which armed nothing, told the
+// trader, and forgot no note.
 TEST_F(LocalTimeCondOrderManagerTest, ACloseSentWithoutItsMarkIsNeverArmedAgainByALaterStart)
 {
-    for (const bool writableBeforeExit : {true, false}) {
-        SCOPED_TRACE(writableBeforeExit ? "writable before the exit" : "refusing until the exit");
+    const QString unread = QStringLiteral("时间条件单未能从本地数据库读出：已保存的时间条件单本次均未加载，不会触发；"
+                                          "请检查本地数据库后重新启动程序");
+    for (const UnstoredExitCase &c : unstoredExitCases()) {
+        SCOPED_TRACE(c.name);
         UserTextCapture user;
         LocalTimeCondOrderModel close = order("rb2405", "09:05:00");
         close.direction = LOCTradeDirectionType_Sell;
@@ -132,8 +140,7 @@ TEST_F(LocalTimeCondOrderManagerTest, ACloseSentWithoutItsMarkIsNeverArmedAgainB
         add(close);
         const int id = sqlite(QStringLiteral("select max(id) from LocalTimeCond")).value(0).toInt();
         const QString row = QStringLiteral("select CONDORDERSTATE, firingRef from LocalTimeCond where id = %1").arg(id);
-        sqlite(QStringLiteral("create trigger refuseAll before update on LocalTimeCond "
-                              "begin select raise(abort, 'disk full'); end;"));
+        sqlite(refuseAll);
         tick("2024-01-03T09:05:00");
         ASSERT_EQ(sent().size(), 1u);
         brokerTakes(sent()[0]);
@@ -141,21 +148,55 @@ TEST_F(LocalTimeCondOrderManagerTest, ACloseSentWithoutItsMarkIsNeverArmedAgainB
         // Tried again, and refused again, before the database takes writes.
         EXPECT_TRUE(waitFor(
             [&] { return log.count(QStringLiteral("因触发引起的修改ID为%1的时间条件单状态时出错").arg(id)) == 1; }));
-        if (writableBeforeExit) {
+        if (c.writableBeforeExit) {
             sqlite(QStringLiteral("drop trigger refuseAll"));
             EXPECT_TRUE(waitFor([&] { return sqlite(row) == QStringList{"1|0"}; }));
         }
         manager.reset();
         sqlite(QStringLiteral("drop trigger if exists refuseAll"));
 
+        if (c.unreadable) {
+            UnreadableTable unreadable(QDir(dir.path()).filePath(QStringLiteral("client.sqlite")),
+                                       QStringLiteral("LocalTimeCond"), *c.unreadable);
+            startManager();
+            EXPECT_EQ(user.notices(unread, 1), 1);
+            EXPECT_EQ(user.shown(unread, 1), 1);
+            tick("2024-01-03T09:05:15");
+            EXPECT_EQ(sent().size(), 1u);
+            manager.reset();
+        }
         startManager();
-        tick("2024-01-03T09:05:15");
         tick("2024-01-03T09:05:30");
+        tick("2024-01-03T09:05:45");
         EXPECT_EQ(sent().size(), 1u);
-        EXPECT_TRUE(waitFor([&] { return sqlite(row) == QStringList{writableBeforeExit ? "1|0" : "3|0"}; }));
+        EXPECT_TRUE(waitFor([&] { return sqlite(row) == QStringList{c.writableBeforeExit ? "1|0" : "3|0"}; }));
         EXPECT_EQ(user.notices(QStringLiteral("时间条件单ID:%1 合约：rb2405 上次运行中已触发").arg(id)),
-                  writableBeforeExit ? 0 : 1);
+                  c.writableBeforeExit ? 0 : 1);
+        EXPECT_EQ(user.notices(unread), c.unreadable ? 1 : 0);
 
         startAfresh();
     }
+}
+
+// An opening order held back for its mark, the database refusing until the
+// exit: the next start pauses it with words that say it never went out, and
+// it waits for the trader.
+TEST_F(LocalTimeCondOrderManagerTest, AHeldBackOrderComesBackPausedSayingItNeverWentOut)
+{
+    UserTextCapture user;
+    add(order("rb2405", "09:05:00"));
+    sqlite(refuseAll);
+    tick("2024-01-03T09:05:00");
+    EXPECT_TRUE(sent().empty());
+    manager.reset();
+    sqlite(QStringLiteral("drop trigger refuseAll"));
+
+    startManager();
+    tick("2024-01-03T09:05:15");
+    EXPECT_TRUE(sent().empty());
+    EXPECT_TRUE(waitFor([&] { return rows() == QStringList{"1|3|1"}; })) << qPrintable(rows().join(' '));
+    const QString told = QStringLiteral("时间条件单ID:1 合约：rb2405 上次运行中条件已满足，但其状态未能写入本地数据库，"
+                                        "未曾报出：已暂停，确认后请重新启动");
+    EXPECT_EQ(user.notices(told, 1), 1);
+    EXPECT_EQ(reports->memoOf(1), QStringLiteral("上次条件满足时状态未能写入数据库，未曾报出，已暂停：确认后请重新启动"));
 }

@@ -1,11 +1,19 @@
 #include "localCondOrder/manager/UnstoredFirings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using Kind = UnstoredFirings::Kind;
+using Found = UnstoredFirings::Found;
 
 QByteArray bytesOf(const QString &path)
 {
@@ -20,36 +28,64 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+// "5:s 7:n 9:d5", the notes by id, as the file spells them.
+QString described(const UnstoredFirings &notes)
+{
+    const QSet<int> noted = notes.ids();
+    std::vector<int> ids(noted.cbegin(), noted.cend());
+    std::sort(ids.begin(), ids.end());
+    QStringList parts;
+    for (int id : ids) {
+        const UnstoredFirings::Note *note = notes.noteOf(id);
+        const char *kinds[] = {"n", "s", "h", "d"};
+        QString part = QStringLiteral("%1:%2").arg(id).arg(QLatin1String(kinds[int(note->kind)]));
+        if (note->partner != 0)
+            part += QString::number(note->partner);
+        parts << part;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
 } // namespace
 
-// The notes outlive the run that wrote them, in a file that keeps its size
-// from the start, so that a note written on a full disk needs no room.
+// The notes outlive the run that wrote them, each with what it holds, in a
+// file that keeps its size from the start, so that a note written on a full
+// disk needs no room. A later note of an order takes the place of an
+// earlier one, unless a held-back order would take the place of a request
+// sent.
 TEST(UnstoredFiringsTest, NotesOutliveTheRunInAFileOfFixedSize)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("LocalPriceCond.unstored"));
     {
         UnstoredFirings notes(path);
-        ASSERT_TRUE(notes.prepare());
+        ASSERT_EQ(notes.prepare(), Found::Read);
         EXPECT_EQ(bytesOf(path).size(), UnstoredFirings::fileSize);
-        EXPECT_TRUE(notes.note(12));
-        EXPECT_TRUE(notes.note(7));
-        EXPECT_TRUE(notes.note(30));
+        EXPECT_TRUE(notes.note(12, {Kind::Sent, 0}));
+        EXPECT_TRUE(notes.note(7, {Kind::NeverSent, 0}));
+        EXPECT_TRUE(notes.note(30, {Kind::Sent, 0}));
+        EXPECT_TRUE(notes.note(9, {Kind::PartnerUnknown, 12}));
+        EXPECT_TRUE(notes.note(44, {Kind::PartnerTaken, 45}));
+        // A request sent stays one; the halves' kinds say more.
+        EXPECT_TRUE(notes.note(12, {Kind::NeverSent, 0}));
+        EXPECT_TRUE(notes.note(9, {Kind::PartnerTaken, 12}));
         notes.clear({30, 99});
     }
     EXPECT_EQ(bytesOf(path).size(), UnstoredFirings::fileSize);
-    EXPECT_TRUE(bytesOf(path).startsWith("7\n12\n "));
+    EXPECT_TRUE(bytesOf(path).startsWith("7:n\n9:d12\n12:s\n44:d45\n ")) << bytesOf(path).left(40).constData();
     UnstoredFirings next(path);
-    ASSERT_TRUE(next.prepare());
-    EXPECT_EQ(next.ids(), (QSet<int>{7, 12}));
+    ASSERT_EQ(next.prepare(), Found::Read);
+    EXPECT_EQ(described(next), QStringLiteral("7:n 9:d12 12:s 44:d45"));
     EXPECT_TRUE(next.holds(7));
     EXPECT_FALSE(next.holds(30));
 }
 
-// What a damaged file holds besides ids is left out (and said), a file
-// grown beyond its size is cut back, and notes beyond the file's room are
-// refused, never written in part.
-TEST(UnstoredFiringsTest, DamagedFilesAndABoundOnTheNotes)
+// A file of plain ids, as older versions wrote it, holds requests sent; so
+// does a note of a kind not known. What a damaged file holds besides notes
+// is left out (and the start told), a file grown beyond its size is cut
+// back, one that cannot be read is said so, and notes beyond the file's
+// room are refused, never written in part.
+TEST(UnstoredFiringsTest, OlderAndDamagedFilesAndABoundOnTheNotes)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("LocalTimeCond.unstored"));
@@ -57,30 +93,46 @@ TEST(UnstoredFiringsTest, DamagedFilesAndABoundOnTheNotes)
     {
         const char *name;
         QByteArray text;
-        QSet<int> ids;
+        const char *notes;
+        Found found;
     } cases[] = {
-        {"words among the ids", "5\nabc\n-3\n0\n8 ", {5, 8}},
-        {"no line ends", "5 6\t7", {5, 6, 7}},
-        {"longer than the file's size", "9\n" + QByteArray(UnstoredFirings::fileSize * 2, ' '), {9}},
-        {"empty", QByteArray(), {}},
+        {"plain ids, as older versions wrote them", "5\n8\n" + QByteArray(4086, ' '), "5:s 8:s", Found::Read},
+        {"words and kinds not known among the notes", "5:n\nabc\n-3\n0:s\n8:x\n9:d\n10:h0\n:s", "5:n 8:s 9:s 10:s",
+         Found::Damaged},
+        {"no line ends", "5:s 6:n\t7 8:h6", "5:s 6:n 7:s 8:h6", Found::Read},
+        {"an order twice: the note that says more", "4:n 4:d3 4:s\n6:s 6:n", "4:d3 6:s", Found::Read},
+        {"longer than the file's size", "9:n\n" + QByteArray(UnstoredFirings::fileSize * 4, ' '), "9:n",
+         Found::Damaged},
+        {"empty", QByteArray(), "", Found::Read},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(path, c.text);
         UnstoredFirings notes(path);
-        ASSERT_TRUE(notes.prepare());
-        EXPECT_EQ(notes.ids(), c.ids);
+        EXPECT_EQ(notes.prepare(), c.found);
+        EXPECT_EQ(described(notes), QLatin1String(c.notes));
         EXPECT_EQ(bytesOf(path).size(), UnstoredFirings::fileSize);
     }
+
+    // Not a file: nothing read, and no note written.
+    const QString folder = dir.filePath(QStringLiteral("LocalPriceCond.unstored"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    UnstoredFirings unreadable(folder);
+    EXPECT_EQ(unreadable.prepare(), Found::Unreadable);
+    EXPECT_TRUE(unreadable.ids().isEmpty());
+    EXPECT_FALSE(unreadable.note(3, {Kind::Sent, 0}));
+    // Kept in memory all the same, for the start's own run.
+    EXPECT_TRUE(unreadable.holds(3));
+
     UnstoredFirings notes(path);
-    ASSERT_TRUE(notes.prepare());
+    ASSERT_EQ(notes.prepare(), Found::Read);
     int noted = 0;
-    for (int id = 1000000; id < 1001000 && notes.note(id); ++id)
+    for (int id = 100000; id < 101000 && notes.note(id, {Kind::Sent, 0}); ++id)
         ++noted;
-    // Eight characters a line: 512 fit.
-    EXPECT_EQ(noted, UnstoredFirings::fileSize / 8);
+    // Nine characters a line ("100000:s\n"): 455 fit.
+    EXPECT_EQ(noted, UnstoredFirings::fileSize / 9);
     EXPECT_EQ(bytesOf(path).size(), UnstoredFirings::fileSize);
     UnstoredFirings reread(path);
-    ASSERT_TRUE(reread.prepare());
+    ASSERT_EQ(reread.prepare(), Found::Read);
     EXPECT_EQ(reread.ids().size(), noted);
 }

@@ -1,8 +1,10 @@
 #include "CondOrderBrokerFixture.h"
 
+#include "localCondOrder/manager/UnstoredExitCases.h"
 #include "message/market/MarketMessageBase.h"
 #include "support/LogCapture.h"
 #include "support/ThreadCall.h"
+#include "support/UserTextCapture.h"
 
 #include <atomic>
 
@@ -150,7 +152,8 @@ TEST_F(PriceCondRestartEndToEndTest, FiringIsDatedByTheDayTheFrontGaveTheLogin)
 // database takes writes again before the exit (its state is written then)
 // or refuses them until the exit (the next start holds the stop for the
 // trader), the engine started again sends no second close, however many
-// quotes pass through the stop.
+// quotes pass through the stop; so does a start after one that could not
+// read the order table (which armed nothing and forgot no note).
 TEST_F(PriceCondRestartEndToEndTest, AStopSentWhileTheDatabaseRefusedWritesClosesOnce)
 {
     storeRetry = {50, 200};
@@ -168,9 +171,15 @@ TEST_F(PriceCondRestartEndToEndTest, AStopSentWhileTheDatabaseRefusedWritesClose
             trading->reqOrderInsert(tradeId, instrumentId, direction, offset, price, volume, orderRef, priceType,
                                     hedge, std::move(callback));
         };
-    for (const bool writableBeforeExit : {true, false}) {
-        SCOPED_TRACE(writableBeforeExit ? "writable before the exit" : "refusing until the exit");
+    for (const UnstoredExitCase &c : unstoredExitCases()) {
+        // Each case closes one of the account's three lots; the lock is
+        // walked against the engine's own fixture.
+        if (c.unreadable == UnreadableTable::LockedByAnotherConnection)
+            continue;
+        SCOPED_TRACE(c.name);
+        const bool writableBeforeExit = c.writableBeforeExit;
         LogCapture log;
+        UserTextCapture user;
         const int lots = heldLots("rb2405");
         const int closes = ordersOf(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 1).size();
         *requests = 0;
@@ -200,6 +209,16 @@ TEST_F(PriceCondRestartEndToEndTest, AStopSentWhileTheDatabaseRefusedWritesClose
         sqlite("drop trigger if exists refuseAll");
 
         *requests = 0;
+        if (c.unreadable) {
+            UnreadableTable unreadable(QDir(dataDir.path()).filePath(QStringLiteral("client.sqlite")),
+                                       QStringLiteral("LocalPriceCond"), *c.unreadable);
+            startEngine(counted);
+            engine->startPriceCondOrderThread();
+            EXPECT_EQ(user.notices(QStringLiteral("价格条件单未能从本地数据库读出"), 1), 1);
+            letQuotesPass(8);
+            EXPECT_EQ(requests->load(), 0);
+            engine.reset();
+        }
         startEngine(counted);
         engine->startPriceCondOrderThread();
         letQuotesPass(8);
@@ -208,6 +227,8 @@ TEST_F(PriceCondRestartEndToEndTest, AStopSentWhileTheDatabaseRefusedWritesClose
             << qPrintable(sqlite(row));
         EXPECT_EQ(heldLots("rb2405"), lots - 1);
         EXPECT_EQ(ordersOf(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 1).size(), closes + 1);
+        EXPECT_EQ(user.notices(QStringLiteral("价格条件单ID:%1 合约：rb2405 上次运行中已触发").arg(added.load())),
+                  writableBeforeExit ? 0 : 1);
         engine.reset();
     }
     stopAccount();

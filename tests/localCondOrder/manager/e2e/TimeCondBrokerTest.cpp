@@ -1,6 +1,7 @@
 #include "CondOrderBrokerFixture.h"
 
 #include "db/LocalDBManager.h"
+#include "db/UnreadableTable.h"
 #include "localCondOrder/manager/LocalTimeCondOrderManager.h"
 #include "support/LogCapture.h"
 #include "support/ThreadCall.h"
@@ -48,9 +49,9 @@ protected:
         emit timeEngine->signalStartTimeCondOrder();
     }
 
-    // A time order of rb2405 due at 09:00, waiting.
+    // A time order of rb2405 due at time (09:00 unless given), waiting.
     void addOrder(LOCTradeDirectionType direction, LOCTradeOffsetType offset, int volume, char priceType,
-                  double price)
+                  double price, const char *time = "09:00:00", const char *creationTime = "20240103 08:59:00")
     {
         LocalTimeCondOrderModel order;
         order.accountId = "1";
@@ -64,8 +65,8 @@ protected:
         order.orderCount = volume;
         order.orderPriceType = priceType;
         order.orderPrice = price;
-        order.time = "09:00:00";
-        order.creationTime = "20240103 08:59:00";
+        order.time = time;
+        order.creationTime = creationTime;
         emit timeEngine->signalAddLocalTimeCondOrderModel(order);
         ASSERT_TRUE(waitFor([&] { return row() == "0|0"; }, kLimitMs));
     }
@@ -318,6 +319,49 @@ TEST_F(TimeCondBrokerTest, AFiringCutByTheExitIsPausedAtTheNextStartUntilTheTrad
     joinFetches();
     EXPECT_EQ(sim.received(QStringLiteral("ReqOrderInsert")).size(), 1);
     EXPECT_TRUE(filled(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3));
+    stopAccount();
+}
+
+// A close of one lot, due at the check, goes out unmarked while the
+// database refuses every write, and the front fills it; the program exits
+// still refused. The next start cannot read the order table: it sends
+// nothing and tells the trader. The start after that, which reads it again,
+// holds the close for the trader: the front gets it once.
+TEST_F(TimeCondBrokerTest, ACloseGoesOutOnceAcrossAStartThatCannotReadTheTable)
+{
+    startMarketAndAccount();
+    if (HasFatalFailure())
+        return;
+    UserTextCapture user;
+    startTimeEngine();
+    // Due at the check (the engine's clock stands 30 s after its time).
+    addOrder(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 1, '5',
+             market->getInstrumentQuoteSnapshot("rb2405").lowerLimitPrice);
+    if (HasFatalFailure())
+        return;
+    sqlite("create trigger refuseAll before update on LocalTimeCond begin select raise(abort, 'disk full'); end;");
+    check();
+    ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 2; }, kLimitMs));
+    timeEngine.reset();
+    sqlite("drop trigger refuseAll");
+    EXPECT_EQ(row(), "0|0");
+
+    {
+        UnreadableTable unreadable(QDir(dataDir.path()).filePath(QStringLiteral("client.sqlite")),
+                                   QStringLiteral("LocalTimeCond"), UnreadableTable::Renamed);
+        startTimeEngine();
+        EXPECT_EQ(user.notices(QStringLiteral("时间条件单未能从本地数据库读出"), 1), 1);
+        check();
+        check();
+        timeEngine.reset();
+    }
+    startTimeEngine();
+    check();
+    check();
+    ASSERT_TRUE(waitFor([&] { return row() == "3|0"; }, kLimitMs));
+    EXPECT_EQ(user.notices(QStringLiteral("时间条件单ID:1 合约：rb2405 上次运行中已触发"), 1), 1);
+    EXPECT_EQ(sim.received(QStringLiteral("ReqOrderInsert")).size(), 1);
+    EXPECT_EQ(heldLots("rb2405"), 2);
     stopAccount();
 }
 
