@@ -186,7 +186,7 @@ std::shared_ptr<LOCTradeProcessUnit> LOCTradeProcessManager::createAndStartUnit(
 {
     std::shared_ptr<LOCTradeProcessUnit> unit = adopt(new LOCTradeProcessUnit(this));
     unit->setCTPLoginInfo(account);
-    unit->lifecycle().setReconnecting(wasReconnecting);
+    unit->takeLoginHistory(wasReconnecting);
     if (unit->startProcessUnit())
         return unit;
     stopUnit(*unit);
@@ -295,7 +295,7 @@ void LOCTradeProcessManager::stopTrading(const QList<AccountModel> &accounts, LO
             continue;
         LOG(INFO) << QString("实际停止账户:%1，unit status;%2").arg(account.id).arg(state);
         stopUnit(*unit);
-        unit->lifecycle().setReconnecting(false);
+        unit->forgetLoginHistory();
         bool stopped = false;
         for (int poll = 0; poll < stopPolls && !stopped; ++poll) {
             waitWithEvents(stopPollMs);
