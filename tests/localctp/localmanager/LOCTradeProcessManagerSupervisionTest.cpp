@@ -123,8 +123,6 @@ protected:
                                      });
     }
 
-    int loginsAtTheFront() const { return front.received("ReqUserLogin").size(); }
-
     QDateTime now = QDateTime(QDate(2026, 12, 14), QTime(12, 0));
     std::vector<Reading> whileMade;
     bool failMaking = false;
@@ -378,9 +376,10 @@ TEST_F(LOCTradeProcessManagerSupervisionTest, AnAccountLetGoWhileItWaitsToComeBa
             door.pass(account);
             EXPECT_FALSE(manager->comesBack(tradeID));
             EXPECT_TRUE(manager->loggedOut(tradeID));
-            const int logins = loginsAtTheFront();
+            watchMaking(tradeID);
+            whileMade.clear();
             wait.bringBack();
-            EXPECT_EQ(loginsAtTheFront(), logins) << "logged in again";
+            EXPECT_TRUE(whileMade.empty()) << "a unit was made for it again";
             EXPECT_TRUE(manager->loggedOut(tradeID));
             manager->stopAllUnits();
         }

@@ -9,17 +9,24 @@ class TraderDataManagerLoginTest : public TradeEngineFixture
 protected:
     TraderData view() { return *traderData->findTraderDataByID(QStringLiteral("1")); }
 
+    // The account added to a manager of the test's own over the engine,
+    // then logged in.
+    std::shared_ptr<LOCTradeProcessUnit> addedAndLoggedIn(const AccountModel &account)
+    {
+        traderData = std::make_unique<TraderDataManager>(manager.get(), &risk);
+        traderData->init();
+        EXPECT_TRUE(traderData->addAccount(account));
+        return loggedIn(account);
+    }
+
     RiskSettingManager risk;
     std::unique_ptr<TraderDataManager> traderData;
 };
 
 TEST_F(TraderDataManagerLoginTest, ViewFollowsTheUnitThroughLoginConfirmationAndOrders)
 {
-    traderData = std::make_unique<TraderDataManager>(manager.get(), &risk);
-    traderData->init();
     const AccountModel account = demoAccount(1, 1);
-    ASSERT_TRUE(traderData->addAccount(account));
-    const std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
+    const std::shared_ptr<LOCTradeProcessUnit> unit = addedAndLoggedIn(account);
     ASSERT_TRUE(unit);
     EXPECT_TRUE(waitFor([&] { return view().status == TraderStatus_Normal; }));
     EXPECT_TRUE(waitFor([&] { return view().settlementUnconfirmed == unit->statement().settlementConfirmRequired(); }));
@@ -50,11 +57,8 @@ TEST_F(TraderDataManagerLoginTest, ViewFollowsTheUnitThroughLoginConfirmationAnd
 // logged out at once.
 TEST_F(TraderDataManagerLoginTest, ADeletedAccountLeavesTheEngine)
 {
-    traderData = std::make_unique<TraderDataManager>(manager.get(), &risk);
-    traderData->init();
     const AccountModel account = demoAccount(1, 1);
-    ASSERT_TRUE(traderData->addAccount(account));
-    const std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
+    const std::shared_ptr<LOCTradeProcessUnit> unit = addedAndLoggedIn(account);
     ASSERT_TRUE(unit);
     ASSERT_TRUE(front.control(QStringLiteral("drop 880001")).startsWith(QLatin1String("OK")));
     ASSERT_TRUE(waitFor([&] { return unit->lifecycle().unitState() == LOCTradeProcessUnit::UnitState_Disconnected; }));
