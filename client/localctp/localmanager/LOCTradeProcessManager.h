@@ -67,9 +67,9 @@ public:
     ~LOCTradeProcessManager() override;
 
     std::shared_ptr<LOCTradeProcessUnit> findUnit(const QString &tradeID);
-    // Whether the account is to come back without the trader: paused for
-    // the servers' maintenance, its restart failed and is tried again at
-    // the unit check, or its unit is being made again. Any thread.
+    // Whether the account is to come back: paused for the servers'
+    // maintenance, its restart failed and is tried again at the unit check,
+    // or its unit is being made again. Any thread.
     bool comesBack(const QString &tradeID) const;
     // Whether the account has logged out: it is not to come back, and it
     // has no unit (the unit check drops a stopped unit outside the trading
