@@ -12,6 +12,7 @@
 #include "manager/market/MarketInstrumentManager.h"
 #include "model/InstrumentModel.h"
 #include "model/LOCBrokerTradingParams.h"
+#include "support/LOCUnitStandIn.h"
 
 #include <QCoreApplication>
 
@@ -140,7 +141,7 @@ void unitReturns(benchmark::State &state)
     // A fill of a running unit also asks for the funds, paced by the broker's
     // query spacing; out of the running state the unit books it and stops
     // there, so the figure is the booking's.
-    unit->lifecycle().setUnitState(LOCTradeProcessUnit::UnitState_Disconnecting);
+    LOCUnitStandIn::lifecycle(*unit).setUnitState(LOCTradeProcessUnit::UnitState_Disconnecting);
     InstrumentModel rebar;
     rebar.instrumentID = "rb2405";
     rebar.productID = "rb";

@@ -6,7 +6,6 @@
 #include "localStrategy/straVWap.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
-#include "localctp/localunit/LOCTradeProcessUnit.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketManager.h"
 #include "manager/market/MarketProductManager.h"
@@ -102,19 +101,9 @@ LocalStrategyManager::Services withDefaults(LocalStrategyManager::Services servi
 
 bool LocalStrategyManager::loggedOutAt(LOCTradeProcessManager &engine, const QString &tradeId)
 {
-    // The trader's stop leaves the unit stopped and not reconnecting; one
-    // that lost its broker is marked reconnecting, and the unit check starts
-    // it again during the trading hours. A unit stopped for the servers'
-    // maintenance, one whose restart failed, or one the unit check is making
-    // again is to come back. Any other account without a unit has gone:
-    // outside the trading hours the unit check drops every disconnected
-    // unit, reconnecting or not.
-    if (engine.comesBack(tradeId))
-        return false;
-    const std::shared_ptr<LOCTradeProcessUnit> unit = engine.findUnit(tradeId);
-    return !unit
-           || (unit->lifecycle().unitState() == LOCTradeProcessUnit::UnitState_Disconnected
-               && !unit->lifecycle().reconnecting());
+    // The units and the accounts to come back are read together: a unit
+    // made again meanwhile is no logout.
+    return engine.loggedOut(tradeId);
 }
 
 LocalStrategyManager *LocalStrategyManager::instance()

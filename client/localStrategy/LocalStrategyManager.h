@@ -95,9 +95,8 @@ public:
     };
 
     static LocalStrategyManager *instance();
-    // Whether the trade engine has the account logged out, by its unit: one
-    // the trader stopped (not reconnecting), or none at all unless the
-    // account is to come back (comesBack). Any thread.
+    // Whether the trade engine has the account logged out
+    // (LOCTradeProcessManager::loggedOut). Any thread.
     static bool loggedOutAt(LOCTradeProcessManager &engine, const QString &tradeId);
 
     LocalStrategyManager();

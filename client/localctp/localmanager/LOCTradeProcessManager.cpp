@@ -186,7 +186,7 @@ std::shared_ptr<LOCTradeProcessUnit> LOCTradeProcessManager::createAndStartUnit(
 {
     std::shared_ptr<LOCTradeProcessUnit> unit = adopt(new LOCTradeProcessUnit(this));
     unit->setCTPLoginInfo(account);
-    unit->lifecycle().setReconnecting(wasReconnecting);
+    unit->takeLoginHistory(wasReconnecting);
     if (unit->startProcessUnit())
         return unit;
     stopUnit(*unit);
@@ -197,6 +197,23 @@ void LOCTradeProcessManager::removeUnit(const std::shared_ptr<LOCTradeProcessUni
 {
     std::lock_guard<std::mutex> lock(unitsMutex);
     units.removeAll(unit);
+}
+
+bool LOCTradeProcessManager::remakeUnit(std::shared_ptr<LOCTradeProcessUnit> stopped,
+                                        const std::function<bool()> &make)
+{
+    // Marked as the old unit goes, in one step under the list's lock, and
+    // published after the new one is kept: a strategy that reads the account
+    // meanwhile finds a unit or the mark, never neither, and does not let go
+    // of it.
+    const QString tradeID = stopped->loginTexts().tradeID();
+    remaking.insert(tradeID);
+    publishComingBack(stopped);
+    stopped.reset();
+    const bool made = make();
+    remaking.remove(tradeID);
+    publishComingBack();
+    return made;
 }
 
 bool LOCTradeProcessManager::startAccount(const AccountModel &account)
@@ -224,13 +241,13 @@ bool LOCTradeProcessManager::startAccount(const AccountModel &account)
     LOG(INFO) << QString("stopProcessUnit start Trader:%1").arg(account.toString());
     stopUnit(*unit);
     const bool wasReconnecting = unit->lifecycle().reconnecting();
-    removeUnit(unit);
-    unit.reset();
-    LOG(INFO) << QString("stopProcessUnit finish Trader:%1").arg(account.toString());
-    LOG(INFO) << QString("startProcessUnit start Trader:%1").arg(account.toString());
-    const bool started = keep(createAndStartUnit(account, wasReconnecting));
-    LOG(INFO) << QString("startProcessUnit finish Trader:%1").arg(account.toString());
-    return started;
+    return remakeUnit(std::move(unit), [&] {
+        LOG(INFO) << QString("stopProcessUnit finish Trader:%1").arg(account.toString());
+        LOG(INFO) << QString("startProcessUnit start Trader:%1").arg(account.toString());
+        const bool started = keep(createAndStartUnit(account, wasReconnecting));
+        LOG(INFO) << QString("startProcessUnit finish Trader:%1").arg(account.toString());
+        return started;
+    });
 }
 
 void LOCTradeProcessManager::waitForStarts(QStringList awaited)
@@ -291,35 +308,35 @@ void LOCTradeProcessManager::stopTrading(const QList<AccountModel> &accounts, LO
             failed.append(account);
             continue;
         }
+        // An account the trader stopped is not brought back by the unit
+        // check: neither its unit that lost the broker nor (below) a pause
+        // or a failed restart.
+        unit->forgetLoginHistory();
         if (state != LOCTradeProcessUnit::UnitState_Running)
             continue;
         LOG(INFO) << QString("实际停止账户:%1，unit status;%2").arg(account.id).arg(state);
         stopUnit(*unit);
-        unit->lifecycle().setReconnecting(false);
         bool stopped = false;
         for (int poll = 0; poll < stopPolls && !stopped; ++poll) {
             waitWithEvents(stopPollMs);
-            const int now = unit->lifecycle().unitState();
-            stopped = now == LOCTradeProcessUnit::UnitState_Idle
-                      || now == LOCTradeProcessUnit::UnitState_Disconnecting
-                      || now == LOCTradeProcessUnit::UnitState_Disconnected;
+            stopped = LOCTradeProcessUnit::atRest(unit->lifecycle().unitState());
         }
         if (!stopped)
             failed.append(account);
     }
-    // An account the user stopped is not brought back by the unit check.
-    for (const AccountModel &account : accounts) {
-        for (int i = failedRestarts.size() - 1; i >= 0; --i) {
-            if (failedRestarts.at(i).first.id == account.id)
-                failedRestarts.removeAt(i);
-        }
-    }
+    for (const AccountModel &account : accounts)
+        forgetComingBack(QString::number(account.id));
     publishComingBack();
     reportOutcome<LOCTradeCommandStopUnit>(accounts, failed, callback);
 }
 
 bool LOCTradeProcessManager::stopAllUnits()
 {
+    // The program closes: no account comes back, and a unit check still
+    // waiting for its resumed logins starts none more.
+    pausedAccounts.clear();
+    failedRestarts.clear();
+    publishComingBack();
     // The stop steps run outside the list lock: an adapter's disconnect
     // processes events, and an event handler may look a unit up.
     const QList<std::shared_ptr<LOCTradeProcessUnit>> all = unitsSnapshot();
@@ -337,6 +354,16 @@ bool LOCTradeProcessManager::stopAllUnits()
         removeUnit(unit);
     }
     return unitsSnapshot().isEmpty();
+}
+
+bool LOCTradeProcessManager::removeAccount(const QString &tradeID)
+{
+    std::shared_ptr<LOCTradeProcessUnit> unit = findUnit(tradeID);
+    if (unit && !LOCTradeProcessUnit::atRest(unit->lifecycle().unitState()))
+        return false;
+    forgetComingBack(tradeID);
+    publishComingBack(unit);
+    return true;
 }
 
 template <class Command>
@@ -546,17 +573,28 @@ void LOCTradeProcessManager::checkOutsideTrading()
         return;
     LOG(INFO) << QString("从资管服务器中断期间复原");
     maintenancePaused = 0;
-    if (pausedAccounts.isEmpty())
-        return;
+    if (!pausedAccounts.isEmpty())
+        resumePausedAccounts();
+}
+
+void LOCTradeProcessManager::resumePausedAccounts()
+{
     QStringList names;
-    for (const AccountModel &account : pausedAccounts)
+    for (const AccountModel &account : qAsConst(pausedAccounts))
         names.append(account.accountName);
     LOG(INFO) << QString("开始恢复账号:%1").arg(names.join(","));
-    const QList<AccountModel> resumed = pausedAccounts;
-    pausedAccounts.clear();
-    // Coming back until their units are made again.
-    startTrading(resumed, {});
-    publishComingBack();
+    // The list is read again after every wait: the trader may stop or
+    // delete an account meanwhile, and the program may close.
+    QStringList awaited;
+    while (!pausedAccounts.isEmpty()) {
+        const AccountModel account = pausedAccounts.first();
+        if (startAccount(account))
+            awaited.append(QString::number(account.id));
+        pausedAccounts.removeFirst();
+        publishComingBack();
+        waitWithEvents(startSpacingMs);
+    }
+    waitForStarts(awaited);
 }
 
 void LOCTradeProcessManager::pauseForMaintenance()
@@ -600,16 +638,12 @@ void LOCTradeProcessManager::checkDuringTrading()
         LOG(ERROR) << QString("运行期间账号%1发生了断线，需要重启").arg(unit->accountName());
         const AccountModel account = unit->loginTexts().account();
         const bool wasReconnecting = unit->lifecycle().reconnecting();
-        {
-            // Coming back while its unit is made again.
-            std::lock_guard<std::mutex> lock(comingBackMutex);
-            comingBack.insert(QString::number(account.id));
-        }
-        removeUnit(unit);
-        const bool restarted = restartAccount(account, wasReconnecting);
-        if (!restarted)
+        const bool restarted = remakeUnit(unit, [&] {
+            if (restartAccount(account, wasReconnecting))
+                return true;
             failedRestarts.append({account, wasReconnecting});
-        publishComingBack();
+            return false;
+        });
         if (!restarted)
             emit signalLOCTraderRestartFailed(QString::number(account.id), account.accountName);
     }
@@ -629,19 +663,46 @@ void LOCTradeProcessManager::retryFailedRestarts()
     publishComingBack();
 }
 
-void LOCTradeProcessManager::publishComingBack()
+void LOCTradeProcessManager::forgetComingBack(const QString &tradeID)
 {
-    QSet<QString> ids;
+    for (int i = pausedAccounts.size() - 1; i >= 0; --i) {
+        if (QString::number(pausedAccounts.at(i).id) == tradeID)
+            pausedAccounts.removeAt(i);
+    }
+    for (int i = failedRestarts.size() - 1; i >= 0; --i) {
+        if (QString::number(failedRestarts.at(i).first.id) == tradeID)
+            failedRestarts.removeAt(i);
+    }
+}
+
+void LOCTradeProcessManager::publishComingBack(const std::shared_ptr<LOCTradeProcessUnit> &leaving)
+{
+    QSet<QString> ids = remaking;
     for (const AccountModel &account : qAsConst(pausedAccounts))
         ids.insert(QString::number(account.id));
     for (const auto &entry : qAsConst(failedRestarts))
         ids.insert(QString::number(entry.first.id));
-    std::lock_guard<std::mutex> lock(comingBackMutex);
+    std::lock_guard<std::mutex> lock(unitsMutex);
     comingBack = std::move(ids);
+    if (leaving)
+        units.removeAll(leaving);
 }
 
 bool LOCTradeProcessManager::comesBack(const QString &tradeID) const
 {
-    std::lock_guard<std::mutex> lock(comingBackMutex);
+    std::lock_guard<std::mutex> lock(unitsMutex);
     return comingBack.contains(tradeID);
+}
+
+bool LOCTradeProcessManager::loggedOut(const QString &tradeID) const
+{
+    std::lock_guard<std::mutex> lock(unitsMutex);
+    if (comingBack.contains(tradeID))
+        return false;
+    for (const auto &unit : units) {
+        if (unit->loginTexts().tradeID() == tradeID)
+            return unit->lifecycle().unitState() == LOCTradeProcessUnit::UnitState_Disconnected
+                   && !unit->lifecycle().reconnecting();
+    }
+    return true;
 }

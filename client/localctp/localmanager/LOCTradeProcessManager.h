@@ -67,10 +67,19 @@ public:
     ~LOCTradeProcessManager() override;
 
     std::shared_ptr<LOCTradeProcessUnit> findUnit(const QString &tradeID);
-    // Whether the account is to come back without the trader: paused for
-    // the servers' maintenance, or its restart failed and is tried again at
-    // the unit check. Any thread.
+    // Whether the account is to come back: paused for the servers'
+    // maintenance, its restart failed and is tried again at the unit check,
+    // or its unit is being made again. Any thread.
     bool comesBack(const QString &tradeID) const;
+    // Whether the account has logged out: it is not to come back, and it
+    // has no unit (outside the trading hours the unit check drops every
+    // disconnected unit, reconnecting or not; the account was deleted) or
+    // its unit was stopped by the trader (stopped, not to be made again). A
+    // unit that lost its broker is not: during the trading hours the unit
+    // check makes it again. One look at the units and the marks
+    // together, so an account whose unit is made again meanwhile reads as
+    // logged in either way. Any thread.
+    bool loggedOut(const QString &tradeID) const;
     // Copies of the unit pointers, in list order.
     QList<std::shared_ptr<LOCTradeProcessUnit>> unitsSnapshot();
     // The account's ledger, made at its first use and kept as long as the
@@ -91,8 +100,14 @@ public:
     void startTrading(const QList<AccountModel> &accounts, LOCTradeCommandCallback callback);
     void stopTrading(const QList<AccountModel> &accounts, LOCTradeCommandCallback callback);
     // Program exit: stops every unit, a login in progress included, and
-    // removes it; true when no unit is left.
+    // removes it; nothing is to come back any more. True when no unit is
+    // left.
     bool stopAllUnits();
+    // The account was deleted: its unit leaves the list and the account
+    // leaves every list of accounts to come back, so nothing logs it in
+    // again but a new start. False (nothing changed) while its unit is
+    // connecting, logging in or running. GUI thread.
+    bool removeAccount(const QString &tradeID);
 
     // The order's key (session, front and reference) as its returns will
     // carry it: engines own their orders by it, as other terminals and
@@ -215,6 +230,11 @@ private:
     std::shared_ptr<LOCTradeProcessUnit> createAndStartUnit(const AccountModel &account,
                                                             bool wasReconnecting = false);
     void removeUnit(const std::shared_ptr<LOCTradeProcessUnit> &unit);
+    // Takes the stopped unit out of the list and runs make, which makes the
+    // account's new unit (and keeps it, or notes it for a retry): the
+    // account is to come back from before the old unit leaves until make
+    // has returned. make's result.
+    bool remakeUnit(std::shared_ptr<LOCTradeProcessUnit> stopped, const std::function<bool()> &make);
     // Starts the account's unit: a new one, the idle one again, or a fresh
     // one in place of one that is stopping or stopped (a unit still
     // connecting or logged in is left as it is). False when it did not start.
@@ -228,6 +248,13 @@ private:
     void checkOutsideTrading();
     void checkDuringTrading();
     void pauseForMaintenance();
+    // Starts the paused accounts again, paced as startTrading paces them;
+    // each is to come back until its unit is kept. One the trader stopped
+    // or deleted meanwhile has left the list and is not started.
+    void resumePausedAccounts();
+    // The account leaves the paused accounts and the failed restarts (the
+    // caller publishes).
+    void forgetComingBack(const QString &tradeID);
     // Starts a unit for each account whose restart failed before; those that
     // fail again stay for the next check.
     void retryFailedRestarts();
@@ -242,10 +269,15 @@ private:
 
     // Held only for list operations, never while a unit is stopped or events
     // are processed.
-    std::mutex unitsMutex;
+    mutable std::mutex unitsMutex;
     QList<std::shared_ptr<LOCTradeProcessUnit>> units;
     // Guarded by unitsMutex too.
     QHash<QString, std::shared_ptr<AccountLedger>> ledgers;
+    // The ids of the accounts to come back (pausedAccounts, failedRestarts,
+    // remaking), for other threads (comesBack, loggedOut); guarded by
+    // unitsMutex, so they are read together with the units. Set after
+    // every change of those lists (publishComingBack).
+    QSet<QString> comingBack;
 
     // GUI thread only, from here on.
     QTimer *unitCheckTimer = nullptr;
@@ -263,9 +295,9 @@ private:
     QList<AccountModel> pausedAccounts;
     // Accounts whose restart during trading failed, with their login history.
     QList<QPair<AccountModel, bool>> failedRestarts;
-    // The ids of the two lists above, for other threads (comesBack); set
-    // after every change of either (publishComingBack).
-    mutable std::mutex comingBackMutex;
-    QSet<QString> comingBack;
-    void publishComingBack();
+    // The accounts whose unit is being made again (remakeUnit).
+    QSet<QString> remaking;
+    // Sets comingBack from the lists above; the unit leaving, if one is
+    // given, leaves the unit list in the same step.
+    void publishComingBack(const std::shared_ptr<LOCTradeProcessUnit> &leaving = nullptr);
 };

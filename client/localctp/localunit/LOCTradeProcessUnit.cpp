@@ -60,6 +60,16 @@ bool LOCTradeProcessUnit::setCTPLoginInfo(const AccountModel &account)
     return true;
 }
 
+void LOCTradeProcessUnit::takeLoginHistory(bool loggedInBefore)
+{
+    m_lifecycle.setReconnecting(loggedInBefore);
+}
+
+void LOCTradeProcessUnit::forgetLoginHistory()
+{
+    m_lifecycle.setReconnecting(false);
+}
+
 bool LOCTradeProcessUnit::startProcessUnit()
 {
     if (m_lifecycle.unitState() != UnitState_Idle) {

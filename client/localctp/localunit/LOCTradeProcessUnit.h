@@ -97,6 +97,13 @@ public:
 
     // Life cycle (GUI thread).
     bool setCTPLoginInfo(const AccountModel &account);
+    // Whether a login of the account ran before, as the unit this one
+    // replaces leaves it: its texts then say "重连", and the unit check
+    // makes it again once its link drops. Before the start.
+    void takeLoginHistory(bool loggedInBefore);
+    // The trader logged the account out: the unit is not made again by
+    // itself, and the account reads as logged out once it is stopped.
+    void forgetLoginHistory();
     bool startProcessUnit();
     bool disconnectCTPObject() { return link.disconnectCTPObject(); }
     // Tears the login cycle down. With terminateThread, a thread that may
@@ -169,16 +176,17 @@ public:
     // The account's name, read under the login texts' lock.
     QString accountName() const { return m_texts.accountName(); }
 
-    // The facts and parts the manager, tests and benchmarks read (and set
-    // up before the start): where the cycle stands, what the unit logs in
-    // with, the login's session, the statement, the pacing, the book and
-    // its valuation.
-    LOCUnitLifecycle &lifecycle() { return m_lifecycle; }
+    // The facts the manager and every other caller read: where the cycle
+    // stands, what the unit logs in with, the login's session, the
+    // statement. Only the unit's own steps and parts write them.
     const LOCUnitLifecycle &lifecycle() const { return m_lifecycle; }
-    LOCUnitLoginTexts &loginTexts() { return m_texts; }
     const LOCUnitLoginTexts &loginTexts() const { return m_texts; }
     const LOCUnitSession &session() const { return m_session; }
     const LOCUnitStatement &statement() const { return statementKeeper.statement(); }
+    // What tests and benchmarks set up or stand in for (no engine code
+    // writes through them): the pacing, shortened before the start; the
+    // book and its valuation, which they fill as the adapter and the quotes
+    // would.
     LOCUnitPacing &pacing() { return m_pacing; }
     LOCAccountBook &book() { return m_book; }
     LOCUnitValuation &valuation() { return m_valuation; }
@@ -198,6 +206,11 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    // Tests and benchmarks that stand in for the unit's own thread (a state
+    // its cycle reaches, a login it took) write the cycle and the login
+    // texts through it (tests/support/LOCUnitStandIn.h).
+    friend struct LOCUnitStandIn;
+
     void mainLoop();
     // A popped command: a request joins its lane, anything else is applied.
     void routeCommand(LOCTradeCommandBase *command);

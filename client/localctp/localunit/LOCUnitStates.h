@@ -14,6 +14,14 @@ struct LOCUnitStates
         UnitState_Disconnected = 5,
     };
 
+    // Neither connecting, logging in nor running: nothing of the login
+    // cycle goes on but its thread's end. A stop has come through, and the
+    // account may be let go.
+    static bool atRest(int state)
+    {
+        return state == UnitState_Idle || state == UnitState_Disconnecting || state == UnitState_Disconnected;
+    }
+
     enum ThreadPhase {
         ThreadPhase_NotStarted = 0,
         ThreadPhase_RunEntered = 1,

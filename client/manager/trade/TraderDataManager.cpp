@@ -159,9 +159,13 @@ bool TraderDataManager::deleteAccount(const AccountModel &account)
     }
     // Asked outside the lock: the engine takes its own.
     const int unitState = m_unitStateLookup ? m_unitStateLookup(tradeId) : noUnit;
-    if (unitState != noUnit && unitState != LOCTradeProcessUnit::UnitState_Idle
-        && unitState != LOCTradeProcessUnit::UnitState_Disconnecting
-        && unitState != LOCTradeProcessUnit::UnitState_Disconnected)
+    if (unitState != noUnit && !LOCTradeProcessUnit::atRest(unitState))
+        return false;
+    // A deleted account is logged in again by nothing but a new start: its
+    // unit leaves the engine, and so does any pause or restart that would
+    // bring it back.
+    LOCTradeProcessManager *engine = m_engine ? m_engine : LOCTradeProcessManager::instance();
+    if (!engine->removeAccount(tradeId))
         return false;
     std::unique_ptr<TraderData> removed;
     {

@@ -92,9 +92,10 @@ public:
     // Null when an account with that id exists. Both change the account
     // list, so both emit tradeRatioChanged.
     TraderData *addAccount(const AccountModel &account);
-    // Refused (false) while the account's unit is connecting, logging in,
-    // running or failed to log in. The unit itself stays with the engine,
-    // which replaces it at the next start.
+    // Refused (false) while the account's unit is connecting, logging in
+    // or running. The engine lets the account go with it
+    // (LOCTradeProcessManager::removeAccount): its unit, and any pause or
+    // failed restart that would log it in again.
     bool deleteAccount(const AccountModel &account);
     TraderData *getAccount(QString tradeId);
     TraderData *getAccount(qint64 accountId);

@@ -5,6 +5,11 @@
 
 #include <QSignalSpy>
 
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
 namespace {
 
 using Unit = LOCTradeProcessUnit;
@@ -12,6 +17,32 @@ using Unit = LOCTradeProcessUnit;
 const QString kMorningEntered = QString::fromUtf8("进入早盘的资管服务器中断期间");
 const QString kNightEntered = QString::fromUtf8("进入夜盘的资管服务器中断期间");
 const QString kResumed = QString::fromUtf8("从资管服务器中断期间复原");
+
+// What a strategy reads of an account at one moment: whether it has a unit,
+// whether it is to come back, and so whether it has logged out.
+struct Reading
+{
+    bool listed;
+    bool comesBack;
+    bool loggedOut;
+
+    bool operator==(const Reading &other) const
+    {
+        return listed == other.listed && comesBack == other.comesBack && loggedOut == other.loggedOut;
+    }
+};
+
+void PrintTo(const Reading &r, std::ostream *out)
+{
+    *out << "{listed " << r.listed << ", comes back " << r.comesBack << ", logged out " << r.loggedOut << "}";
+}
+
+// Neither listed nor to come back: what a strategy lets go of.
+const Reading kGone{false, false, true};
+// Its unit is being made again, or it waits to be: not listed, to come back.
+const Reading kComingBack{false, true, false};
+// Listed with a unit that is not stopped for good.
+const Reading kListed{true, false, false};
 
 // Drives the unit check by an injected wall clock; the market server's clock
 // runs with it at the offset of the last status.
@@ -21,6 +52,10 @@ protected:
     void SetUp() override
     {
         TradeEngineFixture::SetUp();
+        if (IsSkipped())
+            return;
+        // Logins a tenth of a second per query: the cases log in often.
+        ASSERT_EQ(front.control("query-rate all 100").left(2), "OK");
         MarketManager::instance()->outerMarketEnabled = false;
         manager->wallClock = [this] { return now; };
     }
@@ -61,8 +96,38 @@ protected:
         ASSERT_TRUE(waitFor([&] { return unit->lifecycle().unitState() == Unit::UnitState_Disconnected; }));
     }
 
+    // A check during trading, at the server's clock now.
+    void checkDuringTrading()
+    {
+        serverStatus(now.time(), 1);
+        manager->clearUnitTimerEvent();
+    }
+
+    Reading read(const QString &tradeID) const
+    {
+        return {bool(manager->findUnit(tradeID)), manager->comesBack(tradeID), manager->loggedOut(tradeID)};
+    }
+
+    // The domestic adapters are made as the fixture makes them, and the
+    // watched account is read as each is made: a unit's adapter is made
+    // before the unit is listed. None is made while failMaking is set, and
+    // that unit does not start.
+    void watchMaking(const QString &tradeID)
+    {
+        LOCCTPObjectFactory::install(LOCCTPObjectType_Kiv,
+                                     [this, tradeID](LOCTraderCallbackBase *callback) -> std::unique_ptr<LOCCTPObjectBase> {
+                                         whileMade.push_back(read(tradeID));
+                                         if (failMaking)
+                                             return nullptr;
+                                         return std::make_unique<TimedAdapter<LOCKivCTPObject>>(callback);
+                                     });
+    }
+
     QDateTime now = QDateTime(QDate(2026, 12, 14), QTime(12, 0));
+    std::vector<Reading> whileMade;
+    bool failMaking = false;
 };
+
 
 TEST_F(LOCTradeProcessManagerSupervisionTest, WindowBoundaries)
 {
@@ -148,18 +213,24 @@ TEST_F(LOCTradeProcessManagerSupervisionTest, OnlyRunningDomesticUnitsPauseOnceA
     EXPECT_EQ(overseas->lifecycle().unitState(), Unit::UnitState_Running);
     EXPECT_EQ(log.count(QString::fromUtf8("开始中断账号880001的登录")), 1);
     EXPECT_EQ(log.count(QString::fromUtf8("开始中断账号990001的登录")), 0);
+    EXPECT_EQ(read("1"), (Reading{true, true, false}));
 
-    // Still in the window: nothing more is paused, the paused list stays.
+    // Still in the window: nothing more is paused, the paused list stays;
+    // the stopped unit goes, and the account is still to come back.
     checkAt(QTime(8, 10, 0));
     EXPECT_EQ(log.count(kMorningEntered), 1);
+    EXPECT_EQ(read("1"), kComingBack) << "a paused account read as logged out";
 
+    watchMaking("1");
     checkAt(QTime(8, 30, 1));
     EXPECT_EQ(log.count(kResumed), 1);
     EXPECT_EQ(log.count(QString::fromUtf8("开始恢复账号:880001")), 1);
+    EXPECT_EQ(whileMade, std::vector<Reading>{kComingBack}) << "read as logged out while its unit was made";
     std::shared_ptr<Unit> resumed = manager->findUnit("1");
     ASSERT_TRUE(resumed);
     EXPECT_NE(resumed, domestic);
     EXPECT_TRUE(waitFor([&] { return resumed->lifecycle().unitState() == Unit::UnitState_Running; }));
+    EXPECT_EQ(read("1"), kListed);
     EXPECT_EQ(manager->findUnit("2"), overseas);
 }
 
@@ -169,26 +240,150 @@ TEST_F(LOCTradeProcessManagerSupervisionTest, FailedRestartIsRetriedAndReported)
     auto unit = loggedIn(demoAccount(1, 1));
     ASSERT_TRUE(unit);
     drop(unit);
-    serverStatus(now.time(), 1);
-    LOCCTPObjectFactory::install(LOCCTPObjectType_Kiv, nullptr);
+    watchMaking("1");
+    failMaking = true;
     LogCapture log;
-    manager->clearUnitTimerEvent();
+    checkDuringTrading();
     EXPECT_EQ(log.count(QString::fromUtf8("重新启动账号880001时失败")), 1);
-    EXPECT_FALSE(manager->findUnit("1"));
+    EXPECT_EQ(whileMade, std::vector<Reading>{kComingBack}) << "read as logged out while its unit was made";
+    EXPECT_EQ(read("1"), kComingBack) << "a failed restart read as logged out";
     ASSERT_EQ(failed.size(), 1);
     EXPECT_EQ(failed.first().at(0).toString(), "1");
 
+    // Outside the trading hours it waits for the next check during trading.
+    checkAt(QTime(12, 0));
+    EXPECT_EQ(read("1"), kComingBack);
+
     // Fails again: told once only.
-    manager->clearUnitTimerEvent();
+    checkDuringTrading();
     EXPECT_EQ(log.count(QString::fromUtf8("重新启动账号880001时失败")), 2);
     EXPECT_EQ(failed.size(), 1);
+    EXPECT_EQ(read("1"), kComingBack);
 
-    installAdapter(LOCCTPObjectType_Kiv);
+    failMaking = false;
+    whileMade.clear();
     manager->clearUnitTimerEvent();
+    EXPECT_EQ(whileMade, std::vector<Reading>{kComingBack}) << "read as logged out while its unit was made";
     std::shared_ptr<Unit> restarted = manager->findUnit("1");
     ASSERT_TRUE(restarted);
     EXPECT_TRUE(restarted->lifecycle().reconnecting());
     EXPECT_TRUE(waitFor([&] { return restarted->lifecycle().unitState() == Unit::UnitState_Running; }));
+    EXPECT_EQ(read("1"), kListed);
+}
+
+// An account whose link dropped is made again, by the trader's start or by
+// the unit check: from before its old unit leaves the list until the new
+// one is kept, or waits for a retry, a strategy reads it as coming back,
+// never as logged out. A start of the trader's that fails leaves it logged
+// out (the start tells the trader); one of the unit check's waits for the
+// next check.
+TEST_F(LOCTradeProcessManagerSupervisionTest, AnAccountWhoseUnitIsMadeAgainNeverReadsAsLoggedOut)
+{
+    struct Case
+    {
+        const char *name;
+        bool byTrader;
+        bool fails;
+        Reading after;
+    };
+    const Case cases[] = {
+        {"the trader starts it again", true, false, kListed},
+        {"the trader's start fails", true, true, kGone},
+        {"the unit check makes it again", false, false, kListed},
+        {"the unit check's start fails", false, true, kComingBack},
+    };
+    qint64 id = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const AccountModel account = demoAccount(++id, 1);
+        const QString tradeID = QString::number(id);
+        installAdapter(LOCCTPObjectType_Kiv);
+        const std::shared_ptr<Unit> unit = loggedIn(account);
+        ASSERT_TRUE(unit);
+        drop(unit);
+        ASSERT_EQ(read(tradeID), kListed) << "a dropped link read as a logout";
+
+        whileMade.clear();
+        failMaking = c.fails;
+        watchMaking(tradeID);
+        if (c.byTrader)
+            manager->startTrading({account}, {});
+        else
+            checkDuringTrading();
+        EXPECT_EQ(whileMade, std::vector<Reading>{kComingBack}) << "read as logged out while its unit was made";
+        EXPECT_EQ(read(tradeID), c.after);
+        if (c.fails)
+            continue;
+        const std::shared_ptr<Unit> made = manager->findUnit(tradeID);
+        ASSERT_TRUE(made);
+        EXPECT_NE(made, unit);
+        EXPECT_TRUE(made->lifecycle().reconnecting()) << "the login history was lost";
+        EXPECT_TRUE(waitFor([&] { return made->lifecycle().unitState() == Unit::UnitState_Running; }));
+    }
+}
+
+// An account waiting to come back (paused for the servers' maintenance, its
+// restart failed, its link dropped during trading) that the trader stops or
+// deletes, or whose program closes, reads as logged out at once, and nothing
+// logs it in again: not the resume, the retry nor the unit check.
+TEST_F(LOCTradeProcessManagerSupervisionTest, AnAccountLetGoWhileItWaitsToComeBackIsNeverLoggedInAgain)
+{
+    struct Wait
+    {
+        const char *name;
+        std::function<void(const std::shared_ptr<Unit> &, const QString &)> enter;
+        Reading waiting;
+        std::function<void()> bringBack;
+    };
+    const Wait waits[] = {
+        {"paused for the maintenance", [&](const std::shared_ptr<Unit> &, const QString &) { checkAt(QTime(7, 59, 30)); },
+         Reading{true, true, false}, [&] { checkAt(QTime(8, 30, 1)); }},
+        {"its restart failed",
+         [&](const std::shared_ptr<Unit> &unit, const QString &tradeID) {
+             drop(unit);
+             watchMaking(tradeID);
+             failMaking = true;
+             checkDuringTrading();
+             failMaking = false;
+         },
+         kComingBack, [&] { checkDuringTrading(); }},
+        {"its link dropped", [&](const std::shared_ptr<Unit> &unit, const QString &) { drop(unit); }, kListed,
+         [&] { checkDuringTrading(); }},
+    };
+    struct Door
+    {
+        const char *name;
+        std::function<void(const AccountModel &)> pass;
+    };
+    const Door doors[] = {
+        {"the trader stops it", [&](const AccountModel &account) { manager->stopTrading({account}, {}); }},
+        {"it is deleted",
+         [&](const AccountModel &account) { EXPECT_TRUE(manager->removeAccount(QString::number(account.id))); }},
+        {"the program closes", [&](const AccountModel &) { EXPECT_TRUE(manager->stopAllUnits()); }},
+    };
+    qint64 id = 0;
+    for (const Wait &wait : waits) {
+        for (const Door &door : doors) {
+            SCOPED_TRACE(std::string(wait.name) + ", " + door.name);
+            const AccountModel account = demoAccount(++id, 1);
+            const QString tradeID = QString::number(id);
+            installAdapter(LOCCTPObjectType_Kiv);
+            const std::shared_ptr<Unit> unit = loggedIn(account);
+            ASSERT_TRUE(unit);
+            wait.enter(unit, tradeID);
+            ASSERT_EQ(read(tradeID), wait.waiting);
+
+            door.pass(account);
+            EXPECT_FALSE(manager->comesBack(tradeID));
+            EXPECT_TRUE(manager->loggedOut(tradeID));
+            watchMaking(tradeID);
+            whileMade.clear();
+            wait.bringBack();
+            EXPECT_TRUE(whileMade.empty()) << "a unit was made for it again";
+            EXPECT_TRUE(manager->loggedOut(tradeID));
+            manager->stopAllUnits();
+        }
+    }
 }
 
 } // namespace

@@ -198,7 +198,7 @@ TEST_F(LOCTradeProcessManagerTest, AStopDuringALoginEndsItAndStopAllUnitsRemoves
             if (c.allUnits)
                 allRemoved = manager->stopAllUnits();
             else
-                unit->lifecycle().setExitRequested(true);
+                unit->askToStop();
         });
         manager->startTrading({demoAccount(id, 1)}, {});
         ASSERT_TRUE(unit);

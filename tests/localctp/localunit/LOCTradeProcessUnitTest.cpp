@@ -7,6 +7,7 @@
 #include "localctp/localunit/LOCTradeCommandReqSettlementInfoConfirm.h"
 #include "localctp/localunit/LOCUnitKinds.h"
 #include "manager/market/MarketManager.h"
+#include "support/LOCUnitStandIn.h"
 #include "support/LogCapture.h"
 
 #include <QSignalSpy>
@@ -283,7 +284,7 @@ TEST_F(LOCTradeProcessUnitTest, UnansweredLoginTimesOut)
         ASSERT_TRUE(unit.setCTPLoginInfo(demoAccount(1, c.kind)));
         EXPECT_EQ(unit.pacing().loginWaitMs(), LOCUnitKinds::loginWaitMsOf(c.kind));
         unit.pacing().setLoginWaitMs(300);
-        unit.lifecycle().setReconnecting(c.reconnecting);
+        unit.takeLoginHistory(c.reconnecting);
         ASSERT_TRUE(unit.startProcessUnit());
         EXPECT_TRUE(waitFor([&] { return unit.lifecycle().threadPhase() == Unit::ThreadPhase_RunFinished; }));
         EXPECT_EQ(unit.lifecycle().unitState(), Unit::UnitState_Disconnected);
@@ -617,7 +618,7 @@ TEST_F(LOCTradeProcessUnitTest, ARequestAcceptedAsTheLoopEndsStillCompletes)
     unit->receiver().onFrontDisconnected(nullptr, 0);
     ASSERT_TRUE(waitFor([&] { return unit->lifecycle().threadPhase() == Unit::ThreadPhase_RunFinished; }));
     // The request read the running state just before the loop ended.
-    unit->lifecycle().setUnitState(Unit::UnitState_Running);
+    LOCUnitStandIn::lifecycle(*unit).setUnitState(Unit::UnitState_Running);
     int result = 1;
     EXPECT_FALSE(unit->reqOrderInsert("rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3000, 1, 59,
                                       LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation,
@@ -634,7 +635,7 @@ TEST_F(LOCTradeProcessUnitTest, LoopEndsAfterAnExitRequest)
     // A request the loop has answered: the loop has begun, and with it
     // cleared any exit request of an earlier cycle.
     confirmSettlement(unit);
-    unit->lifecycle().setExitRequested(true);
+    unit->askToStop();
     // Seen at the loop's next look, when popCommand's wait ends.
     EXPECT_TRUE(waitFor([&] { return unit->lifecycle().threadPhase() == Unit::ThreadPhase_RunFinished; }));
     EXPECT_EQ(unit->lifecycle().unitState(), Unit::UnitState_Disconnected);

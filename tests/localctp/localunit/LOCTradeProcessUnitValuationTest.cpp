@@ -5,6 +5,7 @@
 #include "message/market/MarketFetchQuoteMessage.h"
 #include "model/InstrumentModel.h"
 #include "model/LOCBrokerTradingParams.h"
+#include "support/LOCUnitStandIn.h"
 #include "support/LogCapture.h"
 #include "support/MarketSimulatorProcess.h"
 #include "support/WaitFor.h"
@@ -60,7 +61,7 @@ class LOCTradeProcessUnitValuationTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        unit.loginTexts().setTradeId("77");
+        LOCUnitStandIn::loginTexts(unit).setTradeId("77");
         QObject::connect(&manager, &LOCTradeProcessManager::signalLOCTraderAccountChanged, &manager,
                          [this](QString, LOCTradingAccountModel account, bool) { accounts.append(account); });
         QObject::connect(&manager, &LOCTradeProcessManager::signalLOCTraderPositionChanged, &manager,
@@ -98,11 +99,11 @@ TEST_F(LOCTradeProcessUnitValuationTest, ABurstOfQuotesIsReportedOncePerPeriod)
         unit.slotSimpleQuoteChanged(quote("vqu2501", 3400.0f + i));
     tick(unit.refreshTimerId() + 1000);
     EXPECT_TRUE(accounts.isEmpty()) << "another timer's tick";
-    unit.lifecycle().setLoggedIn(false);
+    LOCUnitStandIn::lifecycle(unit).setLoggedIn(false);
     tick(unit.refreshTimerId());
     EXPECT_TRUE(accounts.isEmpty()) << "no report before the login";
 
-    unit.lifecycle().setLoggedIn(true);
+    LOCUnitStandIn::lifecycle(unit).setLoggedIn(true);
     tick(unit.refreshTimerId());
     ASSERT_EQ(accounts.size(), 1);
     ASSERT_EQ(positionReports.size(), 1);

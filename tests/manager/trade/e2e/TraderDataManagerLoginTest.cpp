@@ -9,17 +9,24 @@ class TraderDataManagerLoginTest : public TradeEngineFixture
 protected:
     TraderData view() { return *traderData->findTraderDataByID(QStringLiteral("1")); }
 
+    // The account added to a manager of the test's own over the engine,
+    // then logged in.
+    std::shared_ptr<LOCTradeProcessUnit> addedAndLoggedIn(const AccountModel &account)
+    {
+        traderData = std::make_unique<TraderDataManager>(manager.get(), &risk);
+        traderData->init();
+        EXPECT_TRUE(traderData->addAccount(account));
+        return loggedIn(account);
+    }
+
     RiskSettingManager risk;
     std::unique_ptr<TraderDataManager> traderData;
 };
 
 TEST_F(TraderDataManagerLoginTest, ViewFollowsTheUnitThroughLoginConfirmationAndOrders)
 {
-    traderData = std::make_unique<TraderDataManager>(manager.get(), &risk);
-    traderData->init();
     const AccountModel account = demoAccount(1, 1);
-    ASSERT_TRUE(traderData->addAccount(account));
-    const std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
+    const std::shared_ptr<LOCTradeProcessUnit> unit = addedAndLoggedIn(account);
     ASSERT_TRUE(unit);
     EXPECT_TRUE(waitFor([&] { return view().status == TraderStatus_Normal; }));
     EXPECT_TRUE(waitFor([&] { return view().settlementUnconfirmed == unit->statement().settlementConfirmRequired(); }));
@@ -42,5 +49,23 @@ TEST_F(TraderDataManagerLoginTest, ViewFollowsTheUnitThroughLoginConfirmationAnd
     manager->stopTrading({account}, {});
     EXPECT_TRUE(waitFor([&] { return view().status != TraderStatus_Normal; }));
     EXPECT_TRUE(traderData->deleteAccount(account));
+    traderData.reset();
+}
+
+// An account deleted while its dropped link waits to be made again leaves
+// the trade engine with it: nothing logs it in again, and it reads as
+// logged out at once.
+TEST_F(TraderDataManagerLoginTest, ADeletedAccountLeavesTheEngine)
+{
+    const AccountModel account = demoAccount(1, 1);
+    const std::shared_ptr<LOCTradeProcessUnit> unit = addedAndLoggedIn(account);
+    ASSERT_TRUE(unit);
+    ASSERT_TRUE(front.control(QStringLiteral("drop 880001")).startsWith(QLatin1String("OK")));
+    ASSERT_TRUE(waitFor([&] { return unit->lifecycle().unitState() == LOCTradeProcessUnit::UnitState_Disconnected; }));
+    ASSERT_FALSE(manager->loggedOut(QStringLiteral("1"))) << "a dropped link read as a logout";
+
+    EXPECT_TRUE(traderData->deleteAccount(account));
+    EXPECT_FALSE(manager->findUnit(QStringLiteral("1"))) << "the deleted account's unit stayed with the engine";
+    EXPECT_TRUE(manager->loggedOut(QStringLiteral("1")));
     traderData.reset();
 }

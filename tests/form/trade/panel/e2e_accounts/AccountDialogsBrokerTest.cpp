@@ -230,8 +230,10 @@ TEST_F(AccountDialogsBrokerTest, DeclinedOrRefusedConfirmationStopsTheAccount)
         login(dialog);
         EXPECT_EQ(message(dialog), QStringLiteral("请求登录失败,请手动确认结算信息"));
         EXPECT_FALSE(accountHeld());
-        EXPECT_EQ(manager->findUnit(UserLoginDialog::accountKey())->lifecycle().unitState(),
-                  LOCTradeProcessUnit::UnitState_Disconnected);
+        // Stopped, and gone with the account's record: a unit still
+        // running would have kept both.
+        EXPECT_FALSE(manager->findUnit(UserLoginDialog::accountKey()));
+        EXPECT_TRUE(manager->loggedOut(UserLoginDialog::accountKey()));
     }
     // The broker refuses the confirmation: no month is remembered.
     ASSERT_TRUE(front.control(QStringLiteral("refuse-request ReqSettlementInfoConfirm 1 拒绝确认"))

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "localctp/localunit/LOCTradeProcessUnit.h"
+
+// A test or benchmark standing in for a unit's own thread: it moves the
+// unit's cycle where the thread would (a state reached, a login taken) and
+// names the unit as its login would. The engine's code only reads these
+// (LOCTradeProcessUnit::lifecycle, loginTexts).
+struct LOCUnitStandIn
+{
+    static LOCUnitLifecycle &lifecycle(LOCTradeProcessUnit &unit) { return unit.m_lifecycle; }
+    static LOCUnitLoginTexts &loginTexts(LOCTradeProcessUnit &unit) { return unit.m_texts; }
+};
