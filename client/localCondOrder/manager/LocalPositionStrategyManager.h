@@ -49,9 +49,12 @@ class SingletonHolder;
 // the account's next login tells what became of the orders sent before (the
 // lots closed meanwhile are opened as if their fills had come live). Every
 // report of an order moves its lots once: only the first final status counts
-// (OrderReturnNews), whatever a replay brings after it. On SHFE and INE each
-// slice is sized from the lots still closable after the working closes, the
-// roll-over's own ones just sent included.
+// (OrderReturnNews), whatever a replay brings after it. A cancel the client
+// only inferred, because the broker's order list lacked the order, proves
+// nothing left the market: its untraded lots are neither chased nor closed
+// again but given up, and the roll-over pauses for the trader. On SHFE and
+// INE each slice is sized from the lots still closable after the working
+// closes, the roll-over's own ones just sent included.
 //
 // Threads: instance() and init() on the GUI thread. Every handler, the tick
 // and every change of the roll-overs run on the engine's own thread, which

@@ -305,7 +305,9 @@ void RollOverOrders::apply(PositionStrategyModel &model, int customNo, const QSt
         }
         break;
     case LOCTradeOrderStatusType_Canceled:
-        if (open)
+        if (order.endInferred)
+            onEndInferred(model, customNo, order);
+        else if (open)
             onOpenCancelled(model, customNo, order);
         else
             onCloseCancelled(model, order);
@@ -362,6 +364,38 @@ void RollOverOrders::onCloseCancelled(PositionStrategyModel &model, const LOCOrd
     m_setup.finishIfDone(model);
 }
 
+void RollOverOrders::onEndInferred(PositionStrategyModel &model, int customNo, const LOCOrderModel &order)
+{
+    // Its fills are the broker's word: traded opens count as rolled, traded
+    // closes are opened (at the resume, as for any close of a paused
+    // roll-over). Its untraded lots may still work in the market: chased or
+    // closed again they could be doubled, so they are given up. A close's
+    // stay counted as working: no later slice closes them again.
+    const bool open = order.offset == LOCTradeOffsetType_Open;
+    const int untraded = std::max(0, order.volume - order.volumeTraded);
+    if (open)
+        model.doneVolume += order.volumeTraded;
+    else
+        m_setup.legs->openDue(model.id, order.volumeTraded);
+    m_setup.legs->giveUp(model.id, untraded);
+    pauseForTheTrader(model, QStringLiteral("移仓单%1的报单%2（未成交%3手）已不在柜台的报单列表中，未见柜台撤单，"
+                                            "可能仍在市场中，不再重新报单，移仓已暂停，请检查账户委托和持仓")
+                                 .arg(model.id)
+                                 .arg(customNo)
+                                 .arg(untraded));
+}
+
+void RollOverOrders::pauseForTheTrader(PositionStrategyModel &model, const QString &reason)
+{
+    RollOverReport::error(reason);
+    model.memo = reason;
+    if (model.state == PositionStrategyState_Running) {
+        model.state = PositionStrategyState_Paused;
+        m_setup.runningChanged();
+    }
+    m_setup.announce(model);
+}
+
 void RollOverOrders::reconcile(PositionStrategyModel &model, const QString &tradeId,
                                const QList<LOCOrderModel> &listed, qint64 offlineSinceMs, int listDay)
 {
@@ -396,18 +430,11 @@ void RollOverOrders::unknowable(PositionStrategyModel &model, int customNo)
     else
         m_setup.legs->openDue(model.id, traded);
     m_setup.legs->giveUp(model.id, sent.volume - traded);
-    const QString text = QStringLiteral("移仓单%1上次报单%2的结果无法确认（不在新交易日的委托中），%3手不再报单，"
-                                        "移仓已暂停，请检查账户委托和持仓")
-                             .arg(model.id)
-                             .arg(customNo)
-                             .arg(sent.volume - traded);
-    RollOverReport::error(text);
-    model.memo = text;
-    if (model.state == PositionStrategyState_Running) {
-        model.state = PositionStrategyState_Paused;
-        m_setup.runningChanged();
-    }
-    m_setup.announce(model);
+    pauseForTheTrader(model, QStringLiteral("移仓单%1上次报单%2的结果无法确认（不在新交易日的委托中），%3手不再报单，"
+                                            "移仓已暂停，请检查账户委托和持仓")
+                                 .arg(model.id)
+                                 .arg(customNo)
+                                 .arg(sent.volume - traded));
 }
 
 void RollOverOrders::lost(PositionStrategyModel &model, int customNo)

@@ -27,9 +27,10 @@ class RollOverQuoteBook;
 // than chaseAfterMs cancelled to be chased; and what each report of an
 // order, live or in a login's list (RollOverReconciler), does to its
 // roll-over's lots (RollOverLegs): only its first final status moves them
-// (OrderReturnNews). An account whose link is down or whose statement is
-// not told confirmed yet, and a product in a break, refuse nothing: the leg
-// waits for them.
+// (OrderReturnNews); a cancel only the client inferred (the broker's list
+// lacked the order) chases and releases nothing. An account whose link is
+// down or whose statement is not told confirmed yet, and a product in a
+// break, refuse nothing: the leg waits for them.
 //
 // Engine thread only; the trade engine's answers come back through the
 // engine's inbox.
@@ -128,11 +129,19 @@ private:
     void onOrderError(PositionStrategyModel &model, int customNo, const LOCOrderModel &order);
     void onOpenCancelled(PositionStrategyModel &model, int customNo, const LOCOrderModel &order);
     void onCloseCancelled(PositionStrategyModel &model, const LOCOrderModel &order);
+    // An order the client ended because a list of the broker's lacked it
+    // (LOCOrderModel::endInferred): nothing says its untraded lots left the
+    // market, so they are neither chased nor closed again but given up, and
+    // the roll-over pauses until the trader has looked.
+    void onEndInferred(PositionStrategyModel &model, int customNo, const LOCOrderModel &order);
     void lost(PositionStrategyModel &model, int customNo);
     // An order whose fate no list will tell (sent on another trading day and
     // missing from this day's list): its lots are given up, not sent again,
     // and the roll-over pauses until the trader has looked.
     void unknowable(PositionStrategyModel &model, int customNo);
+    // Says the reason on the row and in the log view and pauses a running
+    // roll-over.
+    void pauseForTheTrader(PositionStrategyModel &model, const QString &reason);
 
     Setup m_setup;
     int orderSequence = firstOrderSequence;

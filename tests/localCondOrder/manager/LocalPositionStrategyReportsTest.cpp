@@ -32,6 +32,27 @@ protected:
         drain();
     }
 
+    // The order is cancelled after traded lots: by the broker (an order
+    // update), or by the client, whose order list lacked it (an order
+    // action, as the unit tells its own end).
+    void endCancelled(const FakeOrderPort::Request &sent, int traded, bool inferred)
+    {
+        LOCOrderModel order = orderOf(sent);
+        order.tradeId = sent.tradeId;
+        order.orderSysId = QStringLiteral("  %1").arg(sent.orderRef);
+        order.status = LOCTradeOrderStatusType_Canceled;
+        order.volumeTraded = traded;
+        order.volumeRemaining = sent.volume - traded;
+        order.endInferred = inferred;
+        std::optional<TraderData> account = traderData.findTraderDataByID(sent.tradeId);
+        ASSERT_TRUE(account);
+        if (inferred)
+            engine->orderAction(&*account, order);
+        else
+            engine->orderChanged(&*account, {order}, TraderDataManagerTypes::OrderChangeType_Update);
+        drain();
+    }
+
     // A close slice of 2 lots goes out and the link drops before the broker
     // said a word of it; the account logs in again on trading day `day`,
     // confirms its statement, and its login's list holds none of the
@@ -304,4 +325,89 @@ TEST_F(LocalPositionStrategyReportsTest, UnreportedCloseMissingFromTheNextDaysLi
     EXPECT_EQ(inserts().size(), 1u);
     EXPECT_EQ(model(id).state, PositionStrategyState_Stopped);
     EXPECT_EQ(model(id).doneVolume, 0);
+}
+
+// An order is chased, or its lots closed again, only once the broker told it
+// was cancelled. The client's own end of an order its order list lacked (an
+// order action, as the unit tells it) may be a list that was behind: the
+// order may still work in the market. Its fills count (a close's are opened
+// at the resume); its untraded lots are given up, neither chased nor closed
+// again by a later slice, and the roll-over pauses with the order and its
+// lots on its row and in the log view. Resumed, it rolls the lots it has not
+// sent yet and ends stopped, never completed.
+TEST_F(LocalPositionStrategyReportsTest, OnlyACancelTheBrokerToldIsChasedOrClosedAgain)
+{
+    struct Case
+    {
+        const char *name;
+        bool openLeg;
+        int traded;
+        bool inferred;
+        // Sent at the end, open and close lots.
+        std::vector<int> opens;
+        std::vector<int> closes;
+        // Sent at the next slice time (after the resume when paused).
+        std::vector<int> opensNext;
+        std::vector<int> closesNext;
+    };
+    const std::vector<Case> cases{
+        {"open cancelled", true, 0, false, {3}, {}, {}, {1}},
+        {"open cancelled, 1 traded", true, 1, false, {2}, {}, {}, {1}},
+        {"open ended by the client", true, 0, true, {}, {}, {}, {1}},
+        {"open ended by the client, 1 traded", true, 1, true, {}, {}, {}, {1}},
+        {"close cancelled, 1 traded", false, 1, false, {1}, {}, {}, {3}},
+        {"close ended by the client", false, 0, true, {}, {}, {}, {1}},
+        {"close ended by the client, 1 traded", false, 1, true, {}, {}, {1}, {1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        port.clear();
+        UserTextCapture user;
+        // 4 lots, a slice of 3 now and one 10 s later.
+        const int id = add(direct(4, 3, 10)).id;
+        quoteBoth();
+        tick();
+        ASSERT_EQ(inserts().size(), 1u);
+        if (c.openLeg) {
+            report(inserts().back(), {allTraded, 3});
+            ASSERT_EQ(inserts().size(), 2u);
+        }
+        const FakeOrderPort::Request ended = inserts().back();
+        const size_t before = inserts().size();
+        endCancelled(ended, c.traded, c.inferred);
+        EXPECT_EQ(volumes(sentAfter(before), LOCTradeOffsetType_Open), c.opens);
+        EXPECT_EQ(volumes(sentAfter(before), LOCTradeOffsetType_Close), c.closes);
+        EXPECT_EQ(model(id).doneVolume, c.openLeg ? c.traded : 0);
+        const QString said = QStringLiteral("移仓单%1的报单%2（未成交%3手）已不在柜台的报单列表中，未见柜台撤单，"
+                                            "可能仍在市场中，不再重新报单，移仓已暂停，请检查账户委托和持仓")
+                                 .arg(id)
+                                 .arg(ended.orderRef)
+                                 .arg(ended.volume - c.traded);
+        if (c.inferred) {
+            EXPECT_EQ(model(id).state, PositionStrategyState_Paused);
+            EXPECT_EQ(model(id).memo, said);
+            EXPECT_EQ(user.shown(said, 1), 1);
+            // Resumed, it registers its quotes anew, which the market
+            // answers.
+            pause(id, false);
+            quoteBoth();
+        } else {
+            EXPECT_EQ(model(id).state, PositionStrategyState_Running);
+            EXPECT_TRUE(model(id).memo.isEmpty()) << model(id).memo.toStdString();
+        }
+        const size_t beforeNext = inserts().size();
+        monotonicMs += 11000;
+        tick();
+        EXPECT_EQ(volumes(sentAfter(beforeNext), LOCTradeOffsetType_Open), c.opensNext);
+        EXPECT_EQ(volumes(sentAfter(beforeNext), LOCTradeOffsetType_Close), c.closesNext);
+        if (c.inferred) {
+            // Every order sent since fills, a close's open with it.
+            for (size_t filled = beforeNext; filled < inserts().size(); ++filled)
+                report(inserts().at(filled), {allTraded, inserts().at(filled).volume});
+            tick();
+            EXPECT_EQ(model(id).state, PositionStrategyState_Stopped);
+            EXPECT_EQ(model(id).doneVolume, c.traded + 1);
+        }
+        remove(id);
+    }
 }

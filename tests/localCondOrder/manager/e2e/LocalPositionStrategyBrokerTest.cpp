@@ -163,11 +163,7 @@ TEST_F(LocalPositionStrategyBrokerTest, DayReplayedAfterTheListsSendsNothingMore
     // Below the close's limit it rests.
     ASSERT_TRUE(front.control(QStringLiteral("set-price rb2405 3800")).startsWith("OK"));
     startEngine();
-    PositionStrategyModel model = demoRollOver(3, 2);
-    model.rollType = 1;
-    // Near minus far of the quotes: 3900 - 3950.
-    model.basisOrInterval = -50;
-    model.basisOrIntervalInt = -50;
+    PositionStrategyModel model = demoRollOverByBasis(3, 2);
     emit engine->signalAddPositionStrategy(model);
     ASSERT_EQ(model.state, PositionStrategyState_Running) << model.memo.toStdString();
     quoteBoth();

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <functional>
 #include <memory>
 
 // The roll-over world at the simulated broker front: the demo account and its
@@ -42,6 +43,7 @@ protected:
         services.registrar = [](IQuoteDataListener *, QStringList, QStringList, MarketManager::RegistCallback) {
             return true;
         };
+        services.monotonicMs = monotonicMs;
         engine = std::make_unique<LocalPositionStrategyManager>(services);
         engine->init();
         emit engine->signalStartPositionStrategyThread();
@@ -64,6 +66,17 @@ protected:
         model.maxVolumePerOrder = slice;
         model.chaseOverTicks = 2;
         model.maxChaseCount = 3;
+        return model;
+    }
+
+    // The same, rolled when the basis (near minus far) reaches that of the
+    // quotes, 3900 - 3950.
+    PositionStrategyModel demoRollOverByBasis(int volume, int slice) const
+    {
+        PositionStrategyModel model = demoRollOver(volume, slice);
+        model.rollType = 1;
+        model.basisOrInterval = -50;
+        model.basisOrIntervalInt = -50;
         return model;
     }
 
@@ -121,4 +134,7 @@ protected:
     }
 
     std::unique_ptr<LocalPositionStrategyManager> engine;
+    // The engine's steady clock (pacing and chasing): the real one unless a
+    // test sets it before startEngine.
+    std::function<qint64()> monotonicMs;
 };
