@@ -224,8 +224,12 @@ void CondOrderFiringStep<Order>::noteOrTell(const Order &order, UnstoredFirings:
 {
     if (m_store.note(order.id, note))
         return;
+    // A later start that cannot read the file loads no order at all.
     QString text = named(order)
-        + QStringLiteral("的状态未能写入本地数据库，也未能记入触发记录文件：若退出前仍未写入，下次启动时该单照常工作");
+        + (m_store.notesUnread()
+               ? QStringLiteral("的状态未能写入本地数据库，也未能记入触发记录文件（该文件本次启动时未能读取，不予改写）："
+                                "若退出前仍未写入，此后能读取该文件的启动时该单照常工作")
+               : QStringLiteral("的状态未能写入本地数据库，也未能记入触发记录文件：若退出前仍未写入，下次启动时该单照常工作"));
     if (note.kind == UnstoredFirings::Kind::PartnerTaken)
         text += QStringLiteral("（关联的条件单ID:%1已被柜台接受），请届时删除该单").arg(note.partner);
     tell(text);
@@ -243,7 +247,6 @@ void CondOrderFiringStep<Order>::track(const Firing &firing, bool stored)
 template <class Order>
 void CondOrderFiringStep<Order>::start(const Rows &inFlight, const Rows &working)
 {
-    tellNotesFound(m_store.prepare());
     QSet<QString> accounts;
     for (const Order &order : inFlight) {
         loadStored(order);
@@ -281,23 +284,26 @@ void CondOrderFiringStep<Order>::loadStored(const Order &order)
 }
 
 template <class Order>
-void CondOrderFiringStep<Order>::startUnread()
+bool CondOrderFiringStep<Order>::readNotes()
 {
-    tellNotesFound(m_store.prepare());
-    tell(QStringLiteral("%1未能从本地数据库读出：已保存的%1本次均未加载，不会触发；请检查本地数据库后重新启动程序")
-             .arg(engineName<Order>()));
+    const UnstoredFirings::Found found = m_store.prepare();
+    if (found == UnstoredFirings::Found::Damaged)
+        tell(QStringLiteral("%1的触发记录文件%2内容有误，只取其中可读的记录：上次运行中状态未能写入本地数据库的%1"
+                            "可能未被暂停而再次触发，请核对账户委托")
+                 .arg(engineName<Order>(), m_store.notesPath()));
+    return found != UnstoredFirings::Found::Unreadable;
 }
 
 template <class Order>
-void CondOrderFiringStep<Order>::tellNotesFound(UnstoredFirings::Found found) const
+void CondOrderFiringStep<Order>::startUnread()
 {
-    const QString what = found == UnstoredFirings::Found::Unreadable
-                             ? QStringLiteral("未能读取")
-                             : QStringLiteral("内容有误，只取其中可读的记录");
-    if (found != UnstoredFirings::Found::Read)
-        tell(QStringLiteral("%1的触发记录文件%2%3：上次运行中状态未能写入本地数据库的%1可能未被暂停而再次触发，"
-                            "请核对账户委托")
-                 .arg(engineName<Order>(), m_store.notesPath(), what));
+    if (m_store.notesUnread())
+        tell(QStringLiteral("%1的触发记录文件%2未能读取，其中可能记有上次运行中已触发而状态未能写入本地数据库的%1："
+                            "已保存的%1本次均未加载，不会触发；该文件未作改动，请检查该文件后重新启动程序")
+                 .arg(engineName<Order>(), m_store.notesPath()));
+    else
+        tell(QStringLiteral("%1未能从本地数据库读出：已保存的%1本次均未加载，不会触发；请检查本地数据库后重新启动程序")
+                 .arg(engineName<Order>()));
 }
 
 template <class Order>

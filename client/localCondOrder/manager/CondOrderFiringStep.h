@@ -55,8 +55,9 @@
 // long it was held. The other half of a stop pair is deleted once the
 // broker took its partner, and paused for the trader once its partner's
 // fate cannot be known, whatever the database says; noted until stored, a
-// start does the same. A start that cannot read the engine's orders loads
-// none, so none is armed, and keeps every note for a start that reads them.
+// start does the same. A start that cannot read the engine's orders, or
+// the notes (any order may be one they hold), loads none, so none is
+// armed, and keeps every note for a start that reads them.
 //
 // Order is the engine's record (LocalPriceCondOrderModel,
 // LocalTimeCondOrderModel). Threads: the owning engine's thread only; the
@@ -137,14 +138,21 @@ public:
     // "价格条件单报单：..." of the order sent at price.
     static QString sentText(const QString &engineName, int customNo, const Order &order, double price);
 
-    // At the engine's start, its working list loaded and shown: follows the
-    // orders stored with a request on its way at the last exit (until the
-    // account's orders settle them), and treats the working orders noted as
-    // fired without their state stored by their notes (held, or deleted).
+    // At the engine's start, before it reads its orders: reads the notes
+    // of the last run, the trader told when some of them are damaged. False
+    // when they could not be read: which orders they hold is not known, so
+    // the engine loads none of its stored orders (startUnread).
+    bool readNotes();
+    // At the engine's start, the notes read and its working list loaded and
+    // shown: follows the orders stored with a request on its way at the
+    // last exit (until the account's orders settle them), and treats the
+    // working orders noted as fired without their state stored by their
+    // notes (held, or deleted).
     void start(const Rows &inFlight, const Rows &working);
     // At the engine's start, when its orders could not be read from the
-    // database: none is loaded, so none is armed, and the notes are kept
-    // for a start that reads them; the trader is told.
+    // database or the notes could not be read: none is loaded, so none is
+    // armed, and the notes are kept (their file as it is) for a start that
+    // reads them; the trader is told which could not be read.
     void startUnread();
     // Marks the requests' orders in flight in one transaction, then sends
     // each request in turn (by sendsUnmarked when the mark failed).
@@ -217,8 +225,6 @@ private:
     // Notes the order; when the note cannot be written either, the trader
     // is told what a start after an exit that stored nothing of it does.
     void noteOrTell(const Order &order, UnstoredFirings::Note note);
-    // Tells the trader when the notes of the last run were not all read.
-    void tellNotesFound(UnstoredFirings::Found found) const;
     void loadStored(const Order &order);
     void track(const Firing &firing, bool stored);
     void answered(int customNo, int result);

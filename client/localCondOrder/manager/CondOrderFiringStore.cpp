@@ -147,7 +147,8 @@ void CondOrderFiringStore<Order>::threadEnding()
         return;
     QStringList unstored;
     for (int id : ids) {
-        const UnstoredFirings::Note *note = m_notes.noteOf(id);
+        // A note in memory alone holds nothing at the next start.
+        const UnstoredFirings::Note *note = m_notes.onDisk() ? m_notes.noteOf(id) : nullptr;
         const bool deleted = note && note->kind == UnstoredFirings::Kind::PartnerTaken;
         unstored << QString::number(id)
                 + (!note ? QString() : deleted ? QStringLiteral("（下次启动时删除）") : QStringLiteral("（下次启动时暂停）"));

@@ -48,6 +48,8 @@ public:
     // Reads the notes of the last run (the engine's start).
     UnstoredFirings::Found prepare() { return m_notes.prepare(); }
     const QString &notesPath() const { return m_notes.path(); }
+    // The notes of the last run could not be read: none is written.
+    bool notesUnread() const { return m_notes.unread(); }
     qint64 nowMs() const { return m_setup.clockMs(); }
     // Whether the database may be tried now: it took the last write, or
     // the pause after its refusal has passed.

@@ -187,8 +187,10 @@ void LocalTimeCondOrderManager::ownThreadFinishing()
 void LocalTimeCondOrderManager::slotStartTimeCondOrder()
 {
     LOG(DEBUG) << "TimeCondOrder_subThreadId:" << threadIdText();
-    bool read = false;
-    const QList<LocalTimeCondOrderModel> stored = LocalDBManager::instance()->getLocalTimeCond(&read);
+    // Unread notes may hold any stored order: none is loaded.
+    bool read = m_firing.readNotes();
+    const QList<LocalTimeCondOrderModel> stored =
+        read ? LocalDBManager::instance()->getLocalTimeCond(&read) : QList<LocalTimeCondOrderModel>();
     const QList<LocalTimeCondOrderModel> inFlight =
         read ? LocalDBManager::instance()->getFiringLocalTimeCond(&read) : QList<LocalTimeCondOrderModel>();
     // Not an empty table: nothing is armed, and no note is forgotten; the

@@ -38,7 +38,10 @@ UnstoredFirings::UnstoredFirings(QString path)
 UnstoredFirings::Found UnstoredFirings::prepare()
 {
     const Found found = QFile::exists(m_path) ? read() : Found::Read;
-    if (!write())
+    // Written over, the notes it holds would be lost: kept for a start that
+    // reads them.
+    m_unread = found == Found::Unreadable;
+    if (!m_unread && !write())
         LOG(ERROR) << QStringLiteral("无法建立条件单触发记录文件%1：数据库拒绝写入时触发的条件单将无法在重启后暂停").arg(m_path);
     return found;
 }
@@ -46,12 +49,12 @@ UnstoredFirings::Found UnstoredFirings::prepare()
 UnstoredFirings::Found UnstoredFirings::read()
 {
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Found::Unreadable;
     // A file many times its size is not one this class wrote.
-    const QByteArray text = file.read(qint64(fileSize) * 4);
-    if (file.error() != QFileDevice::NoError)
+    const QByteArray text = file.open(QIODevice::ReadOnly) ? file.read(qint64(fileSize) * 4) : QByteArray();
+    if (file.error() != QFileDevice::NoError) {
+        LOG(ERROR) << QStringLiteral("无法读取条件单触发记录文件%1：%2").arg(m_path, file.errorString());
         return Found::Unreadable;
+    }
     bool damaged = !file.atEnd();
     for (const QByteArray &token : text.simplified().split(' ')) {
         int id = 0;
@@ -145,6 +148,11 @@ QByteArray UnstoredFirings::textOf(int id, const Note &note)
 
 bool UnstoredFirings::write()
 {
+    if (m_unread) {
+        LOG(ERROR) << QStringLiteral("条件单触发记录文件%1本次启动时未能读取，不写入以免覆盖其中上次运行的记录").arg(m_path);
+        m_onDisk = false;
+        return false;
+    }
     std::vector<int> sorted(m_notes.keyBegin(), m_notes.keyEnd());
     std::sort(sorted.begin(), sorted.end());
     QByteArray text;

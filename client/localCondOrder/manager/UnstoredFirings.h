@@ -14,7 +14,8 @@
 // change or deletion), or until a start that read the order table finds
 // its order no longer working there (in flight, fired, expired or deleted:
 // known to the database). A start that could not read the table forgets
-// none.
+// none; nor does one that could not read this file, which loads none of
+// the engine's orders and keeps the file's bytes as they are.
 //
 // The file keeps a fixed size, made when the engine starts, and every note
 // overwrites it in place and forces it to disk: on a disk that has since
@@ -23,8 +24,11 @@
 // "9:h5" (the other half of order 5, held), "9:d5" (the other half of
 // order 5, deleted). A plain id, the form older versions wrote, is a
 // request sent; so is a note of a kind not known. prepare says when the
-// file could not be read or held more than notes: the last run's notes are
-// then not all known, and the file is written over with those read.
+// file held more than notes (it is written over with the notes read), or
+// could not be read (open or read failed): the last run's notes are then
+// not known, and the file is left as it is for a start that reads it. No
+// note is written to it in that run (note returns false, the note kept in
+// memory only), as writing it would forget the last run's.
 //
 // Threads: the owning engine's thread.
 class UnstoredFirings
@@ -67,7 +71,8 @@ public:
         Read,
         // Read, but some of the text is not a note: those parts are left out.
         Damaged,
-        // Not read: the last run's notes are not known.
+        // Not read: the last run's notes are not known, and the file is
+        // neither written over nor written to in this run.
         Unreadable,
     };
 
@@ -77,11 +82,15 @@ public:
     // size when there is none (a failure logged).
     Found prepare();
     const QString &path() const { return m_path; }
+    // The file could not be read at prepare: it is left as it is.
+    bool unread() const { return m_unread; }
+    // The file holds what the notes hold.
+    bool onDisk() const { return m_onDisk; }
     QSet<int> ids() const;
     const Note *noteOf(int id) const;
     bool holds(int id) const { return noteOf(id) != nullptr; }
     // False when the note could not be written to disk (kept in memory, and
-    // written with the next change).
+    // written with the next change, but never while the file is unread).
     bool note(int id, Note note);
     void clear(const QSet<int> &ids);
 
@@ -97,4 +106,5 @@ private:
     QHash<int, Note> m_notes;
     // The file holds what m_notes holds.
     bool m_onDisk = false;
+    bool m_unread = false;
 };

@@ -7,6 +7,7 @@
 #include "PriceCondEngineFixture.h"
 
 #include "localCondOrder/manager/UnstoredExitCases.h"
+#include "localCondOrder/manager/UnstoredFirings.h"
 #include "support/LogCapture.h"
 #include "support/UserTextCapture.h"
 #include "util/DataDirectory.h"
@@ -35,10 +36,15 @@ QString notesPath()
     return DataDirectory::filePath(QStringLiteral("LocalPriceCond.unstored"));
 }
 
-QByteArray notesText()
+QByteArray notesBytes()
 {
     QFile file(notesPath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray notesText()
+{
+    return notesBytes().trimmed();
 }
 
 } // namespace
@@ -199,14 +205,13 @@ TEST_F(PriceCondEngineTest, AHeldBackOrderTriesTheDatabaseAtItsPaceOnly)
 // writes again, or, when it never did before the exit, the next start holds
 // the stop for the trader (paused, a notice naming it) instead of arming
 // it, so its close never goes out a second time. So does a start after one
-// that could not read the order table, which armed nothing, told the
-// trader, and forgot no note.
+// that could not read the order table or the notes file, which armed
+// nothing, told the trader, and forgot no note.
 TEST_F(PriceCondEngineTest, AStopSentWithoutItsMarkIsNeverArmedAgainByALaterStart)
 {
-    const QString unread = QStringLiteral("价格条件单未能从本地数据库读出：已保存的价格条件单本次均未加载，不会触发；"
-                                          "请检查本地数据库后重新启动程序");
     for (const UnstoredExitCase &c : unstoredExitCases()) {
         SCOPED_TRACE(c.name);
+        const QString unread = c.toldAtUnreadStart(QStringLiteral("价格条件单"), notesPath());
         UserTextCapture user;
         LogCapture log;
         storeRetry = {20, 100};
@@ -231,19 +236,21 @@ TEST_F(PriceCondEngineTest, AStopSentWithoutItsMarkIsNeverArmedAgainByALaterStar
         engine.reset();
         sqlite("drop trigger if exists refuseAll");
 
-        if (c.unreadable) {
+        if (c.unreadStart()) {
             const QByteArray note = QByteArray::number(id) + ":s";
             ASSERT_EQ(notesText(), note);
-            UnreadableTable unreadable(databasePath(), QStringLiteral("LocalPriceCond"), *c.unreadable);
-            port.clear();
-            startEngine();
-            engine->startPriceCondOrderThread();
-            drain();
-            EXPECT_EQ(user.notices(unread, 1), 1);
-            EXPECT_EQ(user.shown(unread, 1), 1);
-            push(quote(3300));
-            EXPECT_TRUE(port.inserts().empty());
-            engine.reset();
+            {
+                UnreadAtStart unreadable(c, databasePath(), QStringLiteral("LocalPriceCond"), notesPath());
+                port.clear();
+                startEngine();
+                engine->startPriceCondOrderThread();
+                drain();
+                EXPECT_EQ(user.notices(unread, 1), 1);
+                EXPECT_EQ(user.shown(unread, 1), 1);
+                push(quote(3300));
+                EXPECT_TRUE(port.inserts().empty());
+                engine.reset();
+            }
             EXPECT_EQ(notesText(), note);
         }
         const QString heldText = QStringLiteral("价格条件单ID:%1 合约：rb2405 上次运行中已触发，但其状态未能写入本地数据库").arg(id);
@@ -262,7 +269,7 @@ TEST_F(PriceCondEngineTest, AStopSentWithoutItsMarkIsNeverArmedAgainByALaterStar
             engine.reset();
         }
         EXPECT_EQ(user.notices(heldText), c.writableBeforeExit ? 0 : 1);
-        EXPECT_EQ(user.notices(unread), c.unreadable ? 1 : 0);
+        EXPECT_EQ(user.notices(unread), c.unreadStart() ? 1 : 0);
     }
 }
 
@@ -346,64 +353,113 @@ TEST_F(PriceCondEngineTest, AStartPausesANotedOrderInTheWordsOfItsNote)
     }
 }
 
-// A note that cannot be written beside the database (its file gone, a
-// folder in its place) is told to the trader whatever it holds, with what a
-// start after an exit that stored nothing then does.
+// A note that cannot be written beside the database is told to the trader
+// whatever it holds, with what a start after an exit that stored nothing
+// then does: the file gone and a folder in its place; or the file the
+// start could not read, readable since (a read error that passed), which
+// that run writes nothing to, so its bytes keep the last run's notes for a
+// later start that reads them. The exit says no more than that.
 TEST_F(PriceCondEngineTest, ANoteThatCannotBeWrittenIsToldForEveryKind)
 {
+    const struct
+    {
+        const char *name;
+        bool unreadAtStart;
+        const char *unnoted;
+    } cases[] = {
+        {"a folder in its place after the start", false,
+         "的状态未能写入本地数据库，也未能记入触发记录文件：若退出前仍未写入，下次启动时该单照常工作"},
+        {"a file the start could not read, readable since", true,
+         "的状态未能写入本地数据库，也未能记入触发记录文件（该文件本次启动时未能读取，不予改写）："
+         "若退出前仍未写入，此后能读取该文件的启动时该单照常工作"},
+    };
     storeRetry = {20, 100};
-    startEngine();
-    engine->startPriceCondOrderThread();
-    drain();
-    ASSERT_TRUE(QFile::remove(notesPath()));
-    ASSERT_TRUE(QDir().mkpath(notesPath()));
-    UserTextCapture user;
-    LocalPriceCondOrderModel opening = baseOrder();
-    opening.direction = LOCTradeDirectionType_Buy;
-    opening.offset = LOCTradeOffsetType_Open;
-    const int held = add(opening);
-    // A stop pair whose stop-loss the broker takes.
-    LocalPriceCondOrderModel stopLoss = baseOrder();
-    stopLoss.isStopLossProfit = 2;
-    stopLoss.stopLossProfitOrderId = QUuid::createUuid();
-    LocalPriceCondOrderModel takeProfit = stopLoss;
-    takeProfit.compareCond = 0;
-    takeProfit.basePriceCond = 3600;
-    const int sl = add(stopLoss);
-    const int tp = add(takeProfit);
-    sqlite(refuseAll);
-    push(quote(3300));
-    ASSERT_EQ(port.inserts().size(), 1u);
-    brokerTakes(port.inserts()[0]);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sqlite("delete from LocalPriceCond");
+        port.clear();
+        QByteArray lastRun;
+        if (c.unreadAtStart) {
+            QFile file(notesPath());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("77:s\n" + QByteArray(UnstoredFirings::fileSize - 5, ' '));
+            file.close();
+            UnreadableNotes unreadable(notesPath());
+            lastRun = unreadable.bytes();
+            startEngine();
+            engine->startPriceCondOrderThread();
+            drain();
+        } else {
+            startEngine();
+            engine->startPriceCondOrderThread();
+            drain();
+            ASSERT_TRUE(QFile::remove(notesPath()));
+            ASSERT_TRUE(QDir().mkpath(notesPath()));
+        }
+        UserTextCapture user;
+        LocalPriceCondOrderModel opening = baseOrder();
+        opening.direction = LOCTradeDirectionType_Buy;
+        opening.offset = LOCTradeOffsetType_Open;
+        const int held = add(opening);
+        // A stop pair whose stop-loss the broker takes.
+        LocalPriceCondOrderModel stopLoss = baseOrder();
+        stopLoss.isStopLossProfit = 2;
+        stopLoss.stopLossProfitOrderId = QUuid::createUuid();
+        LocalPriceCondOrderModel takeProfit = stopLoss;
+        takeProfit.compareCond = 0;
+        takeProfit.basePriceCond = 3600;
+        const int sl = add(stopLoss);
+        const int tp = add(takeProfit);
+        sqlite(refuseAll);
+        push(quote(3300));
+        ASSERT_EQ(port.inserts().size(), 1u);
+        brokerTakes(port.inserts()[0]);
 
-    const QString unnoted = QStringLiteral("的状态未能写入本地数据库，也未能记入触发记录文件：若退出前仍未写入，下次启动时该单照常工作");
-    EXPECT_EQ(user.notices(QStringLiteral("价格条件单ID:%1 合约：rb2405 %2").arg(held).arg(unnoted), 1), 1);
-    EXPECT_EQ(user.notices(QStringLiteral("价格条件单ID:%1 合约：rb2405 %2（关联的条件单ID:%3已被柜台接受），请届时删除该单")
-                               .arg(tp)
-                               .arg(unnoted)
-                               .arg(sl),
-                           1),
-              1);
-    EXPECT_EQ(user.notices(QStringLiteral("价格条件单ID:%1 合约：rb2405 的触发状态未能写入本地数据库，平仓单照常报出以免止损落空；"
-                                          "该状态在数据库可写时补写，若退出前仍未写入，重启后该单可能再次触发，请核对账户委托")
-                               .arg(sl),
-                           1),
-              1);
-    sqlite("drop trigger refuseAll");
+        const QString unnoted = QString::fromUtf8(c.unnoted);
+        EXPECT_EQ(user.notices(QStringLiteral("价格条件单ID:%1 合约：rb2405 %2").arg(held).arg(unnoted), 1), 1);
+        EXPECT_EQ(user.notices(QStringLiteral("价格条件单ID:%1 合约：rb2405 %2（关联的条件单ID:%3已被柜台接受），请届时删除该单")
+                                   .arg(tp)
+                                   .arg(unnoted)
+                                   .arg(sl),
+                               1),
+                  1);
+        EXPECT_EQ(user.notices(QStringLiteral("价格条件单ID:%1 合约：rb2405 的触发状态未能写入本地数据库，平仓单照常报出以免止损落空；"
+                                              "该状态在数据库可写时补写，若退出前仍未写入，重启后该单可能再次触发，请核对账户委托")
+                                   .arg(sl),
+                               1),
+                  1);
+        // The exit, still refused, names the orders whose state is lost,
+        // and no start that would hold or delete them.
+        LogCapture log;
+        engine.reset();
+        EXPECT_EQ(log.count(QStringLiteral("价格条件单退出时仍未能写入本地数据库的状态：ID ")), 1);
+        EXPECT_EQ(log.count(QStringLiteral("（下次启动时")), 0);
+        sqlite("drop trigger refuseAll");
+        if (c.unreadAtStart) {
+            EXPECT_EQ(notesBytes(), lastRun);
+        }
+        QDir(notesPath()).removeRecursively();
+        QFile::remove(notesPath());
+    }
 }
 
-// A notes file that cannot be read, or holds more than notes, is told to
-// the trader at the start: an order noted in it may not be held.
+// A notes file that holds more than notes, or cannot be read, is told to
+// the trader at the start: an order noted in the damaged part may not be
+// held; with none of the notes read, no stored order is loaded.
 TEST_F(PriceCondEngineTest, ANotesFileThatCannotBeReadIsTold)
 {
     const struct
     {
         const char *name;
         bool folder;
-        const char *what;
+        const char *told;
     } cases[] = {
-        {"damaged", false, "内容有误，只取其中可读的记录"},
-        {"not a file", true, "未能读取"},
+        {"damaged", false,
+         "价格条件单的触发记录文件%1内容有误，只取其中可读的记录：上次运行中状态未能写入本地数据库的价格条件单"
+         "可能未被暂停而再次触发，请核对账户委托"},
+        {"not a file", true,
+         "价格条件单的触发记录文件%1未能读取，其中可能记有上次运行中已触发而状态未能写入本地数据库的价格条件单："
+         "已保存的价格条件单本次均未加载，不会触发；该文件未作改动，请检查该文件后重新启动程序"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -419,11 +475,7 @@ TEST_F(PriceCondEngineTest, ANotesFileThatCannotBeReadIsTold)
         startEngine();
         engine->startPriceCondOrderThread();
         drain();
-        EXPECT_EQ(user.notices(QStringLiteral("价格条件单的触发记录文件%1%2：上次运行中状态未能写入本地数据库的价格条件单"
-                                              "可能未被暂停而再次触发，请核对账户委托")
-                                   .arg(notesPath(), QString::fromUtf8(c.what)),
-                               1),
-                  1);
+        EXPECT_EQ(user.notices(QString::fromUtf8(c.told).arg(notesPath()), 1), 1);
         engine.reset();
         QDir(notesPath()).removeRecursively();
     }

@@ -7,10 +7,18 @@
 
 #include "TimeCondEngineFixture.h"
 #include "localCondOrder/manager/UnstoredExitCases.h"
+#include "localCondOrder/manager/UnstoredFirings.h"
 #include "support/WaitFor.h"
 
+#include <QFile>
 
 namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 const QString refuseMarks = QStringLiteral("create trigger refuseFiringMark before update on LocalTimeCond "
                                            "when new.firingRef <> 0 begin select raise(abort, 'disk full'); end;");
@@ -125,14 +133,14 @@ TEST_F(LocalTimeCondOrderManagerTest, AHeldBackOrderGoesOutOnlyWithinItsWindow)
 // the broker took: its state is written once the database takes writes
 // again, or, when it never did before the exit, the next start holds it
 // for the trader instead of arming it again. So does a start after one
-// that could not read the order table, which armed nothing, told the
-// trader, and forgot no note.
+// that could not read the order table or the notes file, which armed
+// nothing, told the trader, and forgot no note.
 TEST_F(LocalTimeCondOrderManagerTest, ACloseSentWithoutItsMarkIsNeverArmedAgainByALaterStart)
 {
-    const QString unread = QStringLiteral("时间条件单未能从本地数据库读出：已保存的时间条件单本次均未加载，不会触发；"
-                                          "请检查本地数据库后重新启动程序");
+    const QString notesPath = DataDirectory::filePath(QStringLiteral("LocalTimeCond.unstored"));
     for (const UnstoredExitCase &c : unstoredExitCases()) {
         SCOPED_TRACE(c.name);
+        const QString unread = c.toldAtUnreadStart(QStringLiteral("时间条件单"), notesPath);
         UserTextCapture user;
         LocalTimeCondOrderModel close = order("rb2405", "09:05:00");
         close.direction = LOCTradeDirectionType_Sell;
@@ -155,15 +163,20 @@ TEST_F(LocalTimeCondOrderManagerTest, ACloseSentWithoutItsMarkIsNeverArmedAgainB
         manager.reset();
         sqlite(QStringLiteral("drop trigger if exists refuseAll"));
 
-        if (c.unreadable) {
-            UnreadableTable unreadable(QDir(dir.path()).filePath(QStringLiteral("client.sqlite")),
-                                       QStringLiteral("LocalTimeCond"), *c.unreadable);
-            startManager();
-            EXPECT_EQ(user.notices(unread, 1), 1);
-            EXPECT_EQ(user.shown(unread, 1), 1);
-            tick("2024-01-03T09:05:15");
-            EXPECT_EQ(sent().size(), 1u);
-            manager.reset();
+        if (c.unreadStart()) {
+            const QByteArray notes = fileBytes(notesPath);
+            ASSERT_TRUE(notes.startsWith(QByteArray::number(id) + ":s\n"));
+            {
+                UnreadAtStart unreadable(c, QDir(dir.path()).filePath(QStringLiteral("client.sqlite")),
+                                         QStringLiteral("LocalTimeCond"), notesPath);
+                startManager();
+                EXPECT_EQ(user.notices(unread, 1), 1);
+                EXPECT_EQ(user.shown(unread, 1), 1);
+                tick("2024-01-03T09:05:15");
+                EXPECT_EQ(sent().size(), 1u);
+                manager.reset();
+            }
+            EXPECT_EQ(fileBytes(notesPath), notes);
         }
         startManager();
         tick("2024-01-03T09:05:30");
@@ -172,7 +185,7 @@ TEST_F(LocalTimeCondOrderManagerTest, ACloseSentWithoutItsMarkIsNeverArmedAgainB
         EXPECT_TRUE(waitFor([&] { return sqlite(row) == QStringList{c.writableBeforeExit ? "1|0" : "3|0"}; }));
         EXPECT_EQ(user.notices(QStringLiteral("时间条件单ID:%1 合约：rb2405 上次运行中已触发").arg(id)),
                   c.writableBeforeExit ? 0 : 1);
-        EXPECT_EQ(user.notices(unread), c.unreadable ? 1 : 0);
+        EXPECT_EQ(user.notices(unread), c.unreadStart() ? 1 : 0);
 
         startAfresh();
     }
@@ -199,4 +212,48 @@ TEST_F(LocalTimeCondOrderManagerTest, AHeldBackOrderComesBackPausedSayingItNever
                                         "未曾报出：已暂停，确认后请重新启动");
     EXPECT_EQ(user.notices(told, 1), 1);
     EXPECT_EQ(reports->memoOf(1), QStringLiteral("上次条件满足时状态未能写入数据库，未曾报出，已暂停：确认后请重新启动"));
+}
+
+// The notes file the start could not read becomes readable in the run (a
+// read error that passed): no note is written to it, so its bytes keep the
+// last run's notes for a later start that reads them, and the trader is
+// told of each order noted in that run what a later start does with it.
+TEST_F(LocalTimeCondOrderManagerTest, ANoteIsNotWrittenOverTheNotesTheStartCouldNotRead)
+{
+    const QString notesPath = DataDirectory::filePath(QStringLiteral("LocalTimeCond.unstored"));
+    manager.reset();
+    {
+        QFile file(notesPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("77:s\n" + QByteArray(UnstoredFirings::fileSize - 5, ' '));
+    }
+    UserTextCapture user;
+    UnreadableNotes unreadable(notesPath);
+    startManager();
+    unreadable.restore();
+    add(order("rb2405", "09:05:00"));
+    LocalTimeCondOrderModel close = order("rb2405", "09:05:00");
+    close.direction = LOCTradeDirectionType_Sell;
+    close.offset = LOCTradeOffsetType_Close;
+    add(close);
+    sqlite(refuseAll);
+    tick("2024-01-03T09:05:00");
+    ASSERT_EQ(sent().size(), 1u);
+    brokerTakes(sent()[0]);
+    EXPECT_EQ(user.notices(QStringLiteral("时间条件单ID:1 合约：rb2405 的状态未能写入本地数据库，也未能记入触发记录文件"
+                                          "（该文件本次启动时未能读取，不予改写）：若退出前仍未写入，"
+                                          "此后能读取该文件的启动时该单照常工作"),
+                           1),
+              1);
+    EXPECT_EQ(user.notices(QStringLiteral("时间条件单ID:2 合约：rb2405 的触发状态未能写入本地数据库，"
+                                          "平仓单照常报出以免止损落空；该状态在数据库可写时补写，"
+                                          "若退出前仍未写入，重启后该单可能再次触发，请核对账户委托"),
+                           1),
+              1);
+    // The close's settlement stored: its note is let go, and still nothing
+    // is written to the file.
+    sqlite(QStringLiteral("drop trigger refuseAll"));
+    EXPECT_TRUE(waitFor([&] { return rows() == QStringList{"1|0|1", "2|1|1"}; })) << qPrintable(rows().join(' '));
+    manager.reset();
+    EXPECT_EQ(fileBytes(notesPath), unreadable.bytes());
 }

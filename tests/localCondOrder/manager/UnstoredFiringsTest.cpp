@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -83,8 +84,8 @@ TEST(UnstoredFiringsTest, NotesOutliveTheRunInAFileOfFixedSize)
 // A file of plain ids, as older versions wrote it, holds requests sent; so
 // does a note of a kind not known. What a damaged file holds besides notes
 // is left out (and the start told), a file grown beyond its size is cut
-// back, one that cannot be read is said so, and notes beyond the file's
-// room are refused, never written in part.
+// back, and notes beyond the file's room are refused, never written in
+// part.
 TEST(UnstoredFiringsTest, OlderAndDamagedFilesAndABoundOnTheNotes)
 {
     QTemporaryDir dir;
@@ -114,16 +115,6 @@ TEST(UnstoredFiringsTest, OlderAndDamagedFilesAndABoundOnTheNotes)
         EXPECT_EQ(bytesOf(path).size(), UnstoredFirings::fileSize);
     }
 
-    // Not a file: nothing read, and no note written.
-    const QString folder = dir.filePath(QStringLiteral("LocalPriceCond.unstored"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    UnstoredFirings unreadable(folder);
-    EXPECT_EQ(unreadable.prepare(), Found::Unreadable);
-    EXPECT_TRUE(unreadable.ids().isEmpty());
-    EXPECT_FALSE(unreadable.note(3, {Kind::Sent, 0}));
-    // Kept in memory all the same, for the start's own run.
-    EXPECT_TRUE(unreadable.holds(3));
-
     UnstoredFirings notes(path);
     ASSERT_EQ(notes.prepare(), Found::Read);
     int noted = 0;
@@ -135,4 +126,36 @@ TEST(UnstoredFiringsTest, OlderAndDamagedFilesAndABoundOnTheNotes)
     UnstoredFirings reread(path);
     ASSERT_EQ(reread.prepare(), Found::Read);
     EXPECT_EQ(reread.ids().size(), noted);
+}
+
+// A file that cannot be read holds notes of the last run no one knows: it
+// is left as it is, and nothing is written to it in that run, not even
+// once the fault has passed (a folder at its path, gone in the run), so a
+// later start reads the last run's notes.
+TEST(UnstoredFiringsTest, AFileThatCannotBeReadIsNeverWrittenOver)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("LocalPriceCond.unstored"));
+    const QByteArray lastRun = "5:s\n" + QByteArray(UnstoredFirings::fileSize - 4, ' ');
+    ASSERT_TRUE(QDir().mkpath(path));
+    UnstoredFirings notes(path);
+    EXPECT_EQ(notes.prepare(), Found::Unreadable);
+    EXPECT_TRUE(notes.unread());
+    EXPECT_TRUE(notes.ids().isEmpty());
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_TRUE(QDir(path).isEmpty());
+
+    ASSERT_TRUE(QDir().rmdir(path));
+    writeFile(path, lastRun);
+    EXPECT_FALSE(notes.note(3, {Kind::Sent, 0}));
+    EXPECT_FALSE(notes.onDisk());
+    // Kept in memory all the same, for the run's own use.
+    EXPECT_TRUE(notes.holds(3));
+    notes.clear({3});
+    EXPECT_EQ(bytesOf(path), lastRun);
+
+    UnstoredFirings next(path);
+    ASSERT_EQ(next.prepare(), Found::Read);
+    EXPECT_FALSE(next.unread());
+    EXPECT_EQ(described(next), QStringLiteral("5:s"));
 }

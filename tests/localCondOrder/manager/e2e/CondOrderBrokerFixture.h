@@ -132,14 +132,22 @@ protected:
 
     TraderData view() { return *traders->findTraderDataByID(QStringLiteral("1")); }
 
-    int heldLots(const QString &instrument)
+    int heldLots(const QString &instrument) { return longLots(instrument, &LOCInvestorPositionModel::position); }
+
+    // The long lots of the instrument held from earlier days.
+    int earlierDaysLots(const QString &instrument)
     {
-        int lots = 0;
+        return longLots(instrument, &LOCInvestorPositionModel::yesterdayVolume);
+    }
+
+    int longLots(const QString &instrument, qint32 LOCInvestorPositionModel::*lots)
+    {
+        int sum = 0;
         for (const LOCInvestorPositionModel &position : view().positions) {
             if (position.instrumentId == instrument && position.direction == LOCTradeDirectionType_Buy)
-                lots += position.position;
+                sum += position.*lots;
         }
-        return lots;
+        return sum;
     }
 
     // The account's orders of rb2405 of that side and volume.

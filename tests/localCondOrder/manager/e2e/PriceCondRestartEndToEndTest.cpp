@@ -6,7 +6,9 @@
 #include "support/ThreadCall.h"
 #include "support/UserTextCapture.h"
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 namespace {
 
@@ -153,7 +155,8 @@ TEST_F(PriceCondRestartEndToEndTest, FiringIsDatedByTheDayTheFrontGaveTheLogin)
 // or refuses them until the exit (the next start holds the stop for the
 // trader), the engine started again sends no second close, however many
 // quotes pass through the stop; so does a start after one that could not
-// read the order table (which armed nothing and forgot no note).
+// read the order table or the notes file (which armed nothing and forgot
+// no note).
 TEST_F(PriceCondRestartEndToEndTest, AStopSentWhileTheDatabaseRefusedWritesClosesOnce)
 {
     storeRetry = {50, 200};
@@ -171,17 +174,31 @@ TEST_F(PriceCondRestartEndToEndTest, AStopSentWhileTheDatabaseRefusedWritesClose
             trading->reqOrderInsert(tradeId, instrumentId, direction, offset, price, volume, orderRef, priceType,
                                     hedge, std::move(callback));
         };
-    for (const UnstoredExitCase &c : unstoredExitCases()) {
-        // Each case closes one of the account's three lots; the lock is
-        // walked against the engine's own fixture.
-        if (c.unreadable == UnreadableTable::LockedByAnotherConnection)
-            continue;
+    // The lock is walked against the engine's own fixture.
+    std::vector<UnstoredExitCase> cases = unstoredExitCases();
+    cases.erase(std::remove_if(cases.begin(), cases.end(),
+                               [](const UnstoredExitCase &c) {
+                                   return c.unreadable == UnreadableTable::LockedByAnotherConnection;
+                               }),
+                cases.end());
+    // Each case closes one lot: the account's three of earlier days, then
+    // those bought here (closed as today's).
+    const int bought = int(cases.size()) - heldLots("rb2405");
+    if (bought > 0) {
+        manager->reqOrderInsert(QStringLiteral("1"), QStringLiteral("rb2405"), LOCTradeDirectionType_Buy,
+                                LOCTradeOffsetType_Open, market->getInstrumentQuoteSnapshot("rb2405").upperLimitPrice,
+                                bought, 90001, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation, {});
+        ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == int(cases.size()); }, kLimitMs));
+    }
+    for (const UnstoredExitCase &c : cases) {
         SCOPED_TRACE(c.name);
         const bool writableBeforeExit = c.writableBeforeExit;
         LogCapture log;
         UserTextCapture user;
         const int lots = heldLots("rb2405");
-        const int closes = ordersOf(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 1).size();
+        const LOCTradeOffsetType offset =
+            earlierDaysLots("rb2405") > 0 ? LOCTradeOffsetType_Close : LOCTradeOffsetType_CloseToday;
+        const int closes = ordersOf(LOCTradeDirectionType_Sell, offset, 1).size();
         *requests = 0;
         sqlite("create trigger refuseAll before update on LocalPriceCond begin select raise(abort, 'disk full'); end;");
         startEngine(counted);
@@ -190,6 +207,7 @@ TEST_F(PriceCondRestartEndToEndTest, AStopSentWhileTheDatabaseRefusedWritesClose
                          [&added](LocalPriceCondOrderModel order) { added = order.id; }, Qt::DirectConnection);
         LocalPriceCondOrderModel stop = stopOfTheLongLots(market->getInstrumentQuoteSnapshot("rb2405"));
         stop.orderCount = 1;
+        stop.offset = offset;
         emit engine->signalAddLocalPriceCondOrderModel(stop);
         ASSERT_TRUE(waitFor([&] { return added.load() != 0; }, kLimitMs));
         const QString row = QStringLiteral("select CONDORDERSTATE, firingRef from LocalPriceCond where id = %1")
@@ -209,12 +227,13 @@ TEST_F(PriceCondRestartEndToEndTest, AStopSentWhileTheDatabaseRefusedWritesClose
         sqlite("drop trigger if exists refuseAll");
 
         *requests = 0;
-        if (c.unreadable) {
-            UnreadableTable unreadable(QDir(dataDir.path()).filePath(QStringLiteral("client.sqlite")),
-                                       QStringLiteral("LocalPriceCond"), *c.unreadable);
+        if (c.unreadStart()) {
+            const QString notesPath = DataDirectory::filePath(QStringLiteral("LocalPriceCond.unstored"));
+            UnreadAtStart unreadable(c, QDir(dataDir.path()).filePath(QStringLiteral("client.sqlite")),
+                                     QStringLiteral("LocalPriceCond"), notesPath);
             startEngine(counted);
             engine->startPriceCondOrderThread();
-            EXPECT_EQ(user.notices(QStringLiteral("价格条件单未能从本地数据库读出"), 1), 1);
+            EXPECT_EQ(user.notices(c.toldAtUnreadStart(QStringLiteral("价格条件单"), notesPath), 1), 1);
             letQuotesPass(8);
             EXPECT_EQ(requests->load(), 0);
             engine.reset();
@@ -226,7 +245,7 @@ TEST_F(PriceCondRestartEndToEndTest, AStopSentWhileTheDatabaseRefusedWritesClose
         EXPECT_TRUE(waitFor([&] { return sqlite(row) == (writableBeforeExit ? "1|0" : "3|0"); }, kLimitMs))
             << qPrintable(sqlite(row));
         EXPECT_EQ(heldLots("rb2405"), lots - 1);
-        EXPECT_EQ(ordersOf(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 1).size(), closes + 1);
+        EXPECT_EQ(ordersOf(LOCTradeDirectionType_Sell, offset, 1).size(), closes + 1);
         EXPECT_EQ(user.notices(QStringLiteral("价格条件单ID:%1 合约：rb2405 上次运行中已触发").arg(added.load())),
                   writableBeforeExit ? 0 : 1);
         engine.reset();

@@ -1,8 +1,8 @@
 #include "CondOrderBrokerFixture.h"
 
 #include "db/LocalDBManager.h"
-#include "db/UnreadableTable.h"
 #include "localCondOrder/manager/LocalTimeCondOrderManager.h"
+#include "localCondOrder/manager/UnstoredExitCases.h"
 #include "support/LogCapture.h"
 #include "support/ThreadCall.h"
 #include "support/UserTextCapture.h"
@@ -324,44 +324,57 @@ TEST_F(TimeCondBrokerTest, AFiringCutByTheExitIsPausedAtTheNextStartUntilTheTrad
 
 // A close of one lot, due at the check, goes out unmarked while the
 // database refuses every write, and the front fills it; the program exits
-// still refused. The next start cannot read the order table: it sends
-// nothing and tells the trader. The start after that, which reads it again,
-// holds the close for the trader: the front gets it once.
-TEST_F(TimeCondBrokerTest, ACloseGoesOutOnceAcrossAStartThatCannotReadTheTable)
+// still refused. The next start cannot read the order table, or the notes
+// file: it sends nothing and tells the trader. The start after that, which
+// reads them again, holds the close for the trader: the front gets it once.
+TEST_F(TimeCondBrokerTest, ACloseGoesOutOnceAcrossAStartThatCannotRead)
 {
     startMarketAndAccount();
     if (HasFatalFailure())
         return;
-    UserTextCapture user;
-    startTimeEngine();
-    // Due at the check (the engine's clock stands 30 s after its time).
-    addOrder(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 1, '5',
-             market->getInstrumentQuoteSnapshot("rb2405").lowerLimitPrice);
-    if (HasFatalFailure())
-        return;
-    sqlite("create trigger refuseAll before update on LocalTimeCond begin select raise(abort, 'disk full'); end;");
-    check();
-    ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 2; }, kLimitMs));
-    timeEngine.reset();
-    sqlite("drop trigger refuseAll");
-    EXPECT_EQ(row(), "0|0");
-
-    {
-        UnreadableTable unreadable(QDir(dataDir.path()).filePath(QStringLiteral("client.sqlite")),
-                                   QStringLiteral("LocalTimeCond"), UnreadableTable::Renamed);
+    const QString notesPath = DataDirectory::filePath(QStringLiteral("LocalTimeCond.unstored"));
+    for (const UnstoredExitCase &c : unstoredExitCases()) {
+        // Each case closes one of the account's three lots; the lock is
+        // walked against the engine's own fixture.
+        if (!c.unreadStart() || c.unreadable == UnreadableTable::LockedByAnotherConnection)
+            continue;
+        SCOPED_TRACE(c.name);
+        UserTextCapture user;
+        const int lots = heldLots("rb2405");
+        const int requests = sim.received(QStringLiteral("ReqOrderInsert")).size();
+        sqlite("delete from LocalTimeCond");
         startTimeEngine();
-        EXPECT_EQ(user.notices(QStringLiteral("时间条件单未能从本地数据库读出"), 1), 1);
+        // Due at the check (the engine's clock stands 30 s after its time).
+        addOrder(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 1, '5',
+                 market->getInstrumentQuoteSnapshot("rb2405").lowerLimitPrice);
+        if (HasFatalFailure())
+            return;
+        const QString id = sqlite("select id from LocalTimeCond");
+        sqlite("create trigger refuseAll before update on LocalTimeCond begin select raise(abort, 'disk full'); end;");
+        check();
+        ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == lots - 1; }, kLimitMs));
+        timeEngine.reset();
+        sqlite("drop trigger refuseAll");
+        EXPECT_EQ(row(), "0|0");
+
+        {
+            UnreadAtStart unreadable(c, DataDirectory::filePath(QStringLiteral("client.sqlite")),
+                                     QStringLiteral("LocalTimeCond"), notesPath);
+            startTimeEngine();
+            EXPECT_EQ(user.notices(c.toldAtUnreadStart(QStringLiteral("时间条件单"), notesPath), 1), 1);
+            check();
+            check();
+            timeEngine.reset();
+        }
+        startTimeEngine();
         check();
         check();
+        ASSERT_TRUE(waitFor([&] { return row() == "3|0"; }, kLimitMs));
+        EXPECT_EQ(user.notices(QStringLiteral("时间条件单ID:%1 合约：rb2405 上次运行中已触发").arg(id), 1), 1);
+        EXPECT_EQ(sim.received(QStringLiteral("ReqOrderInsert")).size(), requests + 1);
+        EXPECT_EQ(heldLots("rb2405"), lots - 1);
         timeEngine.reset();
     }
-    startTimeEngine();
-    check();
-    check();
-    ASSERT_TRUE(waitFor([&] { return row() == "3|0"; }, kLimitMs));
-    EXPECT_EQ(user.notices(QStringLiteral("时间条件单ID:1 合约：rb2405 上次运行中已触发"), 1), 1);
-    EXPECT_EQ(sim.received(QStringLiteral("ReqOrderInsert")).size(), 1);
-    EXPECT_EQ(heldLots("rb2405"), 2);
     stopAccount();
 }
 
