@@ -231,9 +231,7 @@ void BaseStrategy::doOrderUpdate(QString, QList<LOCOrderModel> reported)
 
 void BaseStrategy::takeEndsAfterStop(const QList<LOCOrderModel> &reported)
 {
-    const QList<LOCOrderModel> ended = orders.newlyEnded(reported);
-    settleResends(ended);
-    const QString inferred = inferredEnds(ended);
+    const QString inferred = settleResends(orders.newlyEnded(reported));
     if (!inferred.isEmpty())
         addLog(QStringLiteral("委托%1已不在柜台的报单列表中，未见柜台撤单，可能仍在市场中，不再等待其回报").arg(inferred));
 }
@@ -495,8 +493,7 @@ void BaseStrategy::resendOrder(const LOCOrderModel &order, double price, LOCTrad
 bool BaseStrategy::takeOrderEnds(const QList<LOCOrderModel> &reported)
 {
     const QList<LOCOrderModel> ended = orders.newlyEnded(reported);
-    settleResends(ended);
-    const QString inferred = inferredEnds(ended);
+    const QString inferred = settleResends(ended);
     if (!inferred.isEmpty()) {
         stopWithWarning(QStringLiteral("策略委托%1已不在柜台的报单列表中，未见柜台撤单，可能仍在市场中，不再重新报单，"
                                        "停止策略，请核对账户的委托和持仓")
@@ -514,16 +511,19 @@ bool BaseStrategy::takeOrderEnds(const QList<LOCOrderModel> &reported)
     return false;
 }
 
-void BaseStrategy::settleResends(const QList<LOCOrderModel> &ended)
+QString BaseStrategy::settleResends(const QList<LOCOrderModel> &ended)
 {
+    QStringList inferred;
     for (const LOCOrderModel &order : ended) {
+        // Only an end the broker told has taken the lots out of the market:
+        // one the client inferred from a list that lacked the order may be a
+        // list that was behind, and a re-send would double the lots.
+        if (order.endInferred)
+            inferred.append(QStringLiteral("%1（未成交%2手）").arg(order.orderRef).arg(untradedLots(order)));
         const std::optional<StrategyOrders::PendingResend> pending = orders.takeResend(order.orderKey);
         if (!pending)
             continue;
         orders.markReplaced(order.orderKey);
-        // Only an end the broker told has taken the lots out of the market:
-        // one the client inferred from a list that lacked the order may be a
-        // list that was behind, and a re-send would double the lots.
         if (order.status == LOCTradeOrderStatusType_AllTraded || order.endInferred
             || model.status != StrategyStatus_Running)
             continue;
@@ -532,6 +532,7 @@ void BaseStrategy::settleResends(const QList<LOCOrderModel> &ended)
         if (request)
             pending->sent(*request);
     }
+    return inferred.join(QStringLiteral("、"));
 }
 
 int BaseStrategy::untradedLots(const LOCOrderModel &order)
@@ -540,16 +541,6 @@ int BaseStrategy::untradedLots(const LOCOrderModel &order)
     if (order.volume > 0)
         untraded = std::min(untraded, order.volume - order.volumeTraded);
     return std::max(0, untraded);
-}
-
-QString BaseStrategy::inferredEnds(const QList<LOCOrderModel> &ended)
-{
-    QStringList named;
-    for (const LOCOrderModel &order : ended) {
-        if (order.endInferred)
-            named.append(QStringLiteral("%1（未成交%2手）").arg(order.orderRef).arg(untradedLots(order)));
-    }
-    return named.join(QStringLiteral("、"));
 }
 
 void BaseStrategy::quitWhenIdle()

@@ -224,13 +224,12 @@ protected:
 
 private:
     // Completes the re-sends of the orders that ended; an end the client
-    // inferred (LOCOrderModel::endInferred) is never sent again.
-    void settleResends(const QList<LOCOrderModel> &ended);
+    // inferred (LOCOrderModel::endInferred) is never sent again. Gives those
+    // orders, each with its untraded lots, for the stop or the log that
+    // follows; empty for none.
+    QString settleResends(const QList<LOCOrderModel> &ended);
     // The lots of the ended order its report says untraded.
     static int untradedLots(const LOCOrderModel &order);
-    // The ended orders whose end the client inferred, each with its untraded
-    // lots, for the log; empty for none.
-    static QString inferredEnds(const QList<LOCOrderModel> &ended);
     // Stopped: the ends among these settle the re-sends waiting on them, and
     // an inferred one is said.
     void takeEndsAfterStop(const QList<LOCOrderModel> &reported);
