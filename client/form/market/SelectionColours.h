@@ -16,8 +16,9 @@ class QAbstractItemView;
 // are white, and their texts are the red, green, yellow, orange and grey of
 // states, sides and profits: on the platform's mid-blue highlight none of
 // them read. Those tables take the deep navy highlight below, on which the
-// brighter of those colours read, white for plain text and for the deep red
-// (200, 0, 0) of "待确认核算", "未连接" and buying, at 3.1 on it. GUI thread.
+// brighter of those colours read; white serves plain text and the darker
+// ones: the deep red (200, 0, 0) of "待确认核算", "未连接" and buying (3.1 on
+// the navy), black, and the log view's blue of warnings. GUI thread.
 class SelectionColours
 {
 public:
