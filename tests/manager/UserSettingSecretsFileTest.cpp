@@ -246,6 +246,20 @@ TEST_F(UserSettingSecretsFileTest, SecretsMovedBesideAnUnreadableSecretsFileStay
     }
 }
 
+// Settings in a folder not made yet hold no secret, and the first secret
+// saved makes the folder and is stored: a missing folder holds no file, not
+// one that cannot be read.
+TEST_F(UserSettingSecretsFileTest, AFolderNotMadeYetHoldsNoSecretUntilOneIsSaved)
+{
+    UserSettingManager manager(files.folder() + QStringLiteral("/new/FuturesVorbek.ini"));
+    LogCapture log;
+    EXPECT_EQ(manager.loginValue(kPassword, QStringLiteral("none")).toString(), QStringLiteral("none"));
+    EXPECT_TRUE(manager.setLoginValue(kAuthCode, QString()));
+    EXPECT_TRUE(manager.setLoginValue(kPassword, QStringLiteral("pw")));
+    EXPECT_EQ(manager.loginValue(kPassword).toString(), QStringLiteral("pw"));
+    EXPECT_EQ(log.messages(), QStringList());
+}
+
 // The secrets file and a settings file made new are their owner's alone
 // before their first byte is written.
 TEST_F(UserSettingSecretsFileTest, NewFilesAreOwnerOnlyFromTheirFirstByte)
