@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSettings>
 #include <QTimeZone>
 
@@ -40,12 +41,18 @@ void endLine(QByteArray *text)
 // and the settings file could not be written without it then.
 QByteArray withLinesOf(QByteArray text, const QByteArray &other, const QVector<SecretLine> &lines)
 {
+    QHash<QString, QByteArray> lastValues;
+    if (!lines.isEmpty()) {
+        for (const SecretLine &line : UserSettingSecretLines::find(text))
+            lastValues.insert(line.name, line.value);
+    }
     for (const SecretLine &line : lines) {
-        const auto last = UserSettingSecretLines::last(text, line.name);
-        if (last && last->value == line.value)
+        const auto last = lastValues.constFind(line.name);
+        if (last != lastValues.cend() && *last == line.value)
             continue;
         endLine(&text);
         text += other.mid(line.begin, line.end - line.begin);
+        lastValues.insert(line.name, line.value);
     }
     endLine(&text);
     return text;
