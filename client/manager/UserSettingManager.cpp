@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSettings>
 #include <QTimeZone>
 
@@ -40,12 +41,18 @@ void endLine(QByteArray *text)
 // and the settings file could not be written without it then.
 QByteArray withLinesOf(QByteArray text, const QByteArray &other, const QVector<SecretLine> &lines)
 {
+    QHash<QString, QByteArray> lastValues;
+    if (!lines.isEmpty()) {
+        for (const SecretLine &line : UserSettingSecretLines::find(text))
+            lastValues.insert(line.name, line.value);
+    }
     for (const SecretLine &line : lines) {
-        const auto last = UserSettingSecretLines::last(text, line.name);
-        if (last && last->value == line.value)
+        const auto last = lastValues.constFind(line.name);
+        if (last != lastValues.cend() && *last == line.value)
             continue;
         endLine(&text);
         text += other.mid(line.begin, line.end - line.begin);
+        lastValues.insert(line.name, line.value);
     }
     endLine(&text);
     return text;
@@ -125,7 +132,8 @@ UserSettingManager::UserSettingManager(const QString &settingsFile, PrivateFile:
 {
     m_settings->setIniCodec("UTF-8");
     m_cipher = std::make_unique<SecretCipher>(keyFileName());
-    moveSecretsOut();
+    Secrets secrets = storedSecrets();
+    moveSecretsOut(&secrets);
 }
 
 UserSettingManager::~UserSettingManager() = default;
@@ -220,12 +228,12 @@ QVariant UserSettingManager::loginValue(const QString &name, const QVariant &def
     case UserSettingSecret::Stored::Current:
         return plain;
     case UserSettingSecret::Stored::Older:
-        if (setLoginValue(name, plain))
+        if (store(secrets, name, plain))
             LOG(INFO) << QStringLiteral("用户设置%1已改为新的加密方式保存").arg(name);
         return plain;
     case UserSettingSecret::Stored::Clear:
         // Written in clear by hand or by an older client: kept out of the file from now on.
-        if (!plain.isEmpty() && setLoginValue(name, plain))
+        if (!plain.isEmpty() && store(secrets, name, plain))
             LOG(INFO) << QStringLiteral("用户设置%1以明文保存，已改为加密保存").arg(name);
         return plain;
     case UserSettingSecret::Stored::Damaged:
@@ -242,7 +250,12 @@ QVariant UserSettingManager::loginValue(const QString &name, const QVariant &def
 
 bool UserSettingManager::setLoginValue(const QString &name, const QVariant &value)
 {
-    if (!moveSecretsOut())
+    return store(storedSecrets(), name, value);
+}
+
+bool UserSettingManager::store(Secrets secrets, const QString &name, const QVariant &value)
+{
+    if (!moveSecretsOut(&secrets))
         return refused(name);
     if (!isSecretValue(name)) {
         if (!writableByQt(value))
@@ -261,7 +274,6 @@ bool UserSettingManager::setLoginValue(const QString &name, const QVariant &valu
         // No secret entered stands for none remembered, not for forgetting
         // one no key reads now: that one may read again (a key put back, a
         // byte repaired).
-        const Secrets secrets = storedSecrets();
         const auto stored = UserSettingSecretLines::last(secrets.text, name);
         QString unused;
         const UserSettingSecret::Stored kind =
@@ -272,15 +284,15 @@ bool UserSettingManager::setLoginValue(const QString &name, const QVariant &valu
             return true;
         }
         const QByteArray none;
-        return writeSecret(name, &none);
+        return writeSecret(secrets, name, &none);
     }
     const QByteArray enciphered = m_cipher->encipher(plain).toLatin1();
     if (enciphered.isEmpty()) {
         LOG(ERROR) << QStringLiteral("用户设置%1无法加密，未保存").arg(name);
-        writeSecret(name, nullptr);
+        writeSecret(secrets, name, nullptr);
         return false;
     }
-    return writeSecret(name, &enciphered);
+    return writeSecret(secrets, name, &enciphered);
 }
 
 bool UserSettingManager::refused(const QString &name) const
@@ -309,9 +321,8 @@ bool UserSettingManager::replaceSecrets(const Secrets &secrets, const QByteArray
     return file.replace(text, error);
 }
 
-bool UserSettingManager::writeSecret(const QString &name, const QByteArray *value)
+bool UserSettingManager::writeSecret(const Secrets &secrets, const QString &name, const QByteArray *value)
 {
-    const Secrets secrets = storedSecrets();
     QVector<SecretLine> named = UserSettingSecretLines::find(secrets.text);
     named.erase(std::remove_if(named.begin(), named.end(), [&name](const SecretLine &line) { return line.name != name; }),
                 named.end());
@@ -330,16 +341,16 @@ bool UserSettingManager::writeSecret(const QString &name, const QByteArray *valu
     return true;
 }
 
-bool UserSettingManager::moveSecretsOut()
+bool UserSettingManager::moveSecretsOut(Secrets *secrets)
 {
-    const Secrets secrets = storedSecrets();
-    if (secrets.inSettings.isEmpty())
+    if (secrets->inSettings.isEmpty())
         return true;
     QString error;
     PrivateFile settings = settingsFile();
-    if (!replaceSecrets(secrets, secrets.text, &error))
+    const QByteArray settingsText = UserSettingSecretLines::without(secrets->settingsText, secrets->inSettings);
+    if (!replaceSecrets(*secrets, secrets->text, &error))
         error = QStringLiteral("%1无法写入:%2").arg(secretsFileName(), error);
-    else if (!settings.replace(UserSettingSecretLines::without(secrets.settingsText, secrets.inSettings), &error))
+    else if (!settings.replace(settingsText, &error))
         error = QStringLiteral("%1无法写入:%2").arg(settings.path(), error);
     else
         error.clear();
@@ -348,6 +359,11 @@ bool UserSettingManager::moveSecretsOut()
                               .arg(fileName(), error);
         return false;
     }
+    // As the files stand now: the secrets file holds the text whole, the
+    // settings file none of them.
+    secrets->fileError.clear();
+    secrets->settingsText = settingsText;
+    secrets->inSettings.clear();
     // Qt reads the file again: its reading of the lines taken out is gone.
     m_settings->sync();
     LOG(INFO) << QStringLiteral("用户设置文件%1中记住的密码和认证码已移至%2").arg(fileName(), secretsFileName());

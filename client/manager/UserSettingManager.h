@@ -119,11 +119,18 @@ private:
     // `inSettings` for taking them out).
     struct Secrets;
 
+    // Both files, read once for each loginValue, setLoginValue and
+    // contains: what a call judges of them is what it writes from.
     Secrets storedSecrets() const;
-    bool moveSecretsOut();
+    // Moves the secrets' lines the settings file holds into the secrets
+    // file; *secrets then stands for the files as they are. False (logged)
+    // when they could not be moved.
+    bool moveSecretsOut(Secrets *secrets);
+    // setLoginValue on the files as read.
+    bool store(Secrets secrets, const QString &name, const QVariant &value);
     bool replaceSecrets(const Secrets &secrets, const QByteArray &text, QString *error);
     // Writes the name's line anew with the value, or takes it out (null).
-    bool writeSecret(const QString &name, const QByteArray *value);
+    bool writeSecret(const Secrets &secrets, const QString &name, const QByteArray *value);
     bool refused(const QString &name) const;
     bool unwritable(const QString &name, const QString &key) const;
     bool syncSettings();

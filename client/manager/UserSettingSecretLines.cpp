@@ -173,19 +173,18 @@ UserSettingSecretLines::Line secretLine(const QByteArray &text, const QString &n
 {
     const int end = lineEnd(text, valueBegin);
     const QByteArray value = text.mid(valueBegin, end - valueBegin);
-    // The lines of a rest's shape after it; as many go with it as make an
-    // enciphered value with it (a second break may cut a short piece off).
-    QVector<int> restEnds;
-    for (int next = afterBreak(text, end); next < text.size(); next = afterBreak(text, restEnds.last())) {
+    // The lines of a rest's shape after it go with it when, all of them,
+    // they can make an enciphered value with it. Fewer of them never could:
+    // a text that can hold such a value still can with more after it.
+    int restEnd = end;
+    for (int next = afterBreak(text, end); next < text.size(); next = afterBreak(text, restEnd)) {
         const int nextEnd = lineEnd(text, next);
         if (!isValueRest(text.mid(next, nextEnd - next)))
             break;
-        restEnds.append(nextEnd);
+        restEnd = nextEnd;
     }
     const int rest = afterBreak(text, end);
-    while (!restEnds.isEmpty() && !continuesValue(value, text.mid(rest, restEnds.last() - rest)))
-        restEnds.removeLast();
-    const int valueEnd = restEnds.isEmpty() ? end : restEnds.last();
+    const int valueEnd = restEnd > end && continuesValue(value, text.mid(rest, restEnd - rest)) ? restEnd : end;
     return {name, begin, afterBreak(text, valueEnd), text.mid(valueBegin, valueEnd - valueBegin)};
 }
 

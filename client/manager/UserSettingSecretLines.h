@@ -27,10 +27,11 @@
 // the lines after it, which Qt reads as keys of their own ("Q+bc==" the key
 // "Q+bc") or as nothing. The lines after a secret's line that hold nothing
 // but what such a rest holds (a quote, base64 digits and ':', '=' signs, a
-// quote, then spaces and maybe a comment) go with its value, as many of them
-// as make an enciphered value with it (SecretCipher::couldHoldValue, each
-// line break left out or standing for the character it replaced); so none
-// goes with a value in clear or with none. A setting right after a secret's
+// quote, then spaces and maybe a comment) go with its value, all of them
+// that follow one another, when together with it they can make an
+// enciphered value (SecretCipher::couldHoldValue, each line break left out
+// or standing for the character it replaced); so none goes with a value in
+// clear or with none. A setting right after a secret's
 // line whose key has only letters and digits and whose value is empty or
 // '=' signs would go with it too: this client writes no such key.
 //

@@ -32,8 +32,10 @@ PrivateFile::Read PrivateFile::read(QByteArray *data, QString *error) const
     DurableFiles files(m_folder);
     files.faultForTests = m_faults;
     DurableFiles::Entry entry;
-    if (!files.stat(m_name, &entry, error))
-        return Read::Unreadable;
+    if (!files.stat(m_name, &entry, error)) {
+        // The file's folder is not made yet (a replacement makes it).
+        return DurableFiles::lastErrorNumber() == ENOENT ? Read::Missing : Read::Unreadable;
+    }
     if (entry.kind == DurableFiles::Kind::Missing)
         return Read::Missing;
     if (entry.kind != DurableFiles::Kind::File) {

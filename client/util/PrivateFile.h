@@ -25,7 +25,8 @@ public:
 
     QString path() const { return m_path; }
 
-    // The file's bytes; Unreadable (with the reason) for anything but a
+    // The file's bytes; Missing when nothing has the name, its folder not
+    // made yet included; Unreadable (with the reason) for anything but a
     // regular file that reads whole.
     Read read(QByteArray *data, QString *error) const;
     // Makes or replaces the file with the data; false with the reason, the

@@ -215,6 +215,51 @@ TEST_F(UserSettingSecretsFileTest, AnUnreadableSecretsFileIsMovedAsideNeverWritt
     }
 }
 
+// Secrets an older client writes into the settings file while the secrets
+// file cannot be read are moved, with that file set aside once, at the next
+// secret saved: the secret saved takes its name's place, the other one moved
+// stays and reads; an empty secret saved then stores none over one that
+// reads.
+TEST_F(UserSettingSecretsFileTest, SecretsMovedBesideAnUnreadableSecretsFileStay)
+{
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "an empty secret saved" : "a secret saved");
+        for (const QString &name : QDir(files.folder()).entryList({QStringLiteral("*.damaged-*")}, QDir::Files))
+            ASSERT_TRUE(QFile::remove(files.folder() + QLatin1Char('/') + name));
+        QFile::remove(files.settingsPath());
+        ASSERT_TRUE(files.writeSecrets(QByteArray(70 * 1024, '#')));
+        UserSettingManager manager;
+        ASSERT_TRUE(files.writeSettingsByQt({{kAccount, QStringLiteral("880001")},
+                                             {kPassword, enciphered(QStringLiteral("older"))},
+                                             {kAuthCode, enciphered(QStringLiteral("AUTH01"))}}));
+        {
+            LogCapture log;
+            EXPECT_TRUE(manager.setLoginValue(kPassword, empty ? QString() : QStringLiteral("new")));
+            EXPECT_EQ(log.countAt(QStringLiteral("已移至"), LogCapture::Error), 1);
+            EXPECT_EQ(log.count(QStringLiteral("不以空值覆盖")), 0);
+        }
+        EXPECT_EQ(manager.loginValue(kPassword, QStringLiteral("none")).toString(),
+                  empty ? QString() : QStringLiteral("new"));
+        EXPECT_EQ(manager.loginValue(kAuthCode).toString(), QStringLiteral("AUTH01"));
+        EXPECT_EQ(files.settingsReadByQt(), QVariantMap({{kAccount, QStringLiteral("880001")}}));
+        EXPECT_EQ(QDir(files.folder()).entryList({QStringLiteral("*.damaged-*")}).size(), 1);
+    }
+}
+
+// Settings in a folder not made yet hold no secret, and the first secret
+// saved makes the folder and is stored: a missing folder holds no file, not
+// one that cannot be read.
+TEST_F(UserSettingSecretsFileTest, AFolderNotMadeYetHoldsNoSecretUntilOneIsSaved)
+{
+    UserSettingManager manager(files.folder() + QStringLiteral("/new/FuturesVorbek.ini"));
+    LogCapture log;
+    EXPECT_EQ(manager.loginValue(kPassword, QStringLiteral("none")).toString(), QStringLiteral("none"));
+    EXPECT_TRUE(manager.setLoginValue(kAuthCode, QString()));
+    EXPECT_TRUE(manager.setLoginValue(kPassword, QStringLiteral("pw")));
+    EXPECT_EQ(manager.loginValue(kPassword).toString(), QStringLiteral("pw"));
+    EXPECT_EQ(log.messages(), QStringList());
+}
+
 // The secrets file and a settings file made new are their owner's alone
 // before their first byte is written.
 TEST_F(UserSettingSecretsFileTest, NewFilesAreOwnerOnlyFromTheirFirstByte)

@@ -68,13 +68,15 @@ TEST_F(PrivateFileTest, AFailedReplacementLeavesTheOldFile)
     }
 }
 
-// What is not a regular file of at most the size reads as Unreadable; a
-// link is never followed, neither read through nor written through.
+// Nothing there, its folder not made yet included, is Missing; what is not
+// a regular file of at most the size reads as Unreadable; a link is never
+// followed, neither read through nor written through.
 TEST_F(PrivateFileTest, OnlyARegularFileOfItsSizeReads)
 {
     QString error;
     QByteArray read;
     EXPECT_EQ(PrivateFile(path(QStringLiteral("none")), 8).read(&read, &error), PrivateFile::Read::Missing);
+    EXPECT_EQ(PrivateFile(path(QStringLiteral("no/folder/none")), 8).read(&read, &error), PrivateFile::Read::Missing);
     ASSERT_TRUE(PrivateFile(path(QStringLiteral("large")), 100).replace("123456789", &error));
     EXPECT_EQ(PrivateFile(path(QStringLiteral("large")), 8).read(&read, &error), PrivateFile::Read::Unreadable);
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("folder"))));
