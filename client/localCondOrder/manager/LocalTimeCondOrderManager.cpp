@@ -187,17 +187,10 @@ void LocalTimeCondOrderManager::ownThreadFinishing()
 void LocalTimeCondOrderManager::slotStartTimeCondOrder()
 {
     LOG(DEBUG) << "TimeCondOrder_subThreadId:" << threadIdText();
-    // Unread notes may hold any stored order: none is loaded.
-    bool read = m_firing.readNotes();
-    const QList<LocalTimeCondOrderModel> stored =
-        read ? LocalDBManager::instance()->getLocalTimeCond(&read) : QList<LocalTimeCondOrderModel>();
-    const QList<LocalTimeCondOrderModel> inFlight =
-        read ? LocalDBManager::instance()->getFiringLocalTimeCond(&read) : QList<LocalTimeCondOrderModel>();
-    // Not an empty table: nothing is armed, and no note is forgotten; the
-    // orders added in this run are checked all the same.
-    if (!read) {
-        m_firing.startUnread();
-    } else {
+    QList<LocalTimeCondOrderModel> stored;
+    QList<LocalTimeCondOrderModel> inFlight;
+    // Loaded or not, the orders added in this run are checked.
+    if (m_firing.load(&stored, &inFlight)) {
         if (!stored.isEmpty() || !inFlight.isEmpty())
             initSetTimeCondOrderList(stored, inFlight);
         m_firing.start(inFlight, orders);
