@@ -37,7 +37,7 @@ public:
         return fellDueAt(creationTime, trigger, now, productTrading).isValid();
     }
     // The moment the order fell due, read at now as isDue reads it; invalid
-    // when it is not due at now.
+    // when it is not due at now or its trigger time is invalid.
     static QDateTime fellDueAt(const QString &creationTime, const QTime &trigger, const QDateTime &now,
                                bool productTrading);
     // Whether an order that fell due at fellDue is found at now more than

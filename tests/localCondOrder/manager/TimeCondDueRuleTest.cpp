@@ -56,6 +56,9 @@ TEST(TimeCondDueRuleTest, DueMoments)
         {"", "09:30:00", "2024-01-03T09:29:59", true, false},
         {"", "09:30:00", "2024-01-03T09:30:00", false, true},
         {"garbage", "09:30:00", "2024-01-03T21:00:00", true, true},
+        // A trigger time not readable: never due.
+        {"", "09:30", "2024-01-03T21:00:00", true, false},
+        {"20240103 09:00:00", "09:30", "2024-01-04T21:00:00", true, false},
     };
     for (const Case &c : cases) {
         const QTime trigger = QTime::fromString(QString::fromLatin1(c.trigger), QStringLiteral("hh:mm:ss"));
