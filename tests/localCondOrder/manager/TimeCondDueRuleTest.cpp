@@ -64,7 +64,7 @@ TEST(TimeCondDueRuleTest, DueMoments)
         const QTime trigger = QTime::fromString(QString::fromLatin1(c.trigger), QStringLiteral("hh:mm:ss"));
         const QDateTime now = QDateTime::fromString(QString::fromLatin1(c.now), Qt::ISODate);
         ASSERT_TRUE(now.isValid()) << c.now;
-        EXPECT_EQ(TimeCondDueRule::isDue(QString::fromLatin1(c.created), trigger, now, c.trading), c.due)
+        EXPECT_EQ(TimeCondDueRule::fellDueAt(QString::fromLatin1(c.created), trigger, now, c.trading).isValid(), c.due)
             << c.created << " " << c.trigger << " at " << c.now << (c.trading ? " trading" : " not trading");
     }
 }
