@@ -66,7 +66,12 @@ void EngineOrderReports::end()
     // Waits for a report being handed on. A report Qt is delivering
     // meanwhile keeps its connection's functor alive until it is done (Qt
     // frees a disconnected one only once no signal of the sender is being
-    // delivered), and finds the reports ended.
+    // delivered), and finds the reports ended. The gate is held while the
+    // connections go: a report that ran a connection before Qt frees it
+    // released the gate before end took it, an order the race detector
+    // sees (Qt's own is inside its library). It cannot deadlock: a report
+    // holds the gate only to post to the inbox, which takes none of the
+    // locks of Qt's connections.
     std::lock_guard<std::mutex> lock(m_gate->mutex);
     m_gate->ended = true;
     for (const QMetaObject::Connection &connection : qAsConst(m_connections))
