@@ -1,23 +1,8 @@
 #include "localCondOrder/manager/CondOrderDeletion.h"
 
-#include "db/LocalDBManager.h"
 #include "localCondOrder/manager/CondOrderFiringTraits.h"
 
 #include <easylogging++.h>
-
-namespace {
-
-bool readStored(int id, LocalPriceCondOrderModel *row, bool *found)
-{
-    return LocalDBManager::instance()->getLocalPriceCondById(id, row, found);
-}
-
-bool readStored(int id, LocalTimeCondOrderModel *row, bool *found)
-{
-    return LocalDBManager::instance()->getLocalTimeCondById(id, row, found);
-}
-
-} // namespace
 
 template <class Order>
 QString CondOrderDeletion<Order>::unstoredText()
@@ -35,7 +20,7 @@ QString CondOrderDeletion<Order>::deleteNotWorking(int id, bool inFlight, const 
     }
     Order row;
     bool found = false;
-    if (!readStored(id, &row, &found)) {
+    if (!CondOrderFiringTraits<Order>::readOne(id, &row, &found)) {
         LOG(ERROR) << QStringLiteral("删除%1时，未能读取ID:%2的记录，未删除").arg(engine).arg(id);
         return QStringLiteral("未能读取本地数据库，条件单未删除");
     }

@@ -284,6 +284,24 @@ void CondOrderFiringStep<Order>::loadStored(const Order &order)
 }
 
 template <class Order>
+bool CondOrderFiringStep<Order>::load(Rows *working, Rows *inFlight)
+{
+    // Unread notes may hold any stored order: none is loaded.
+    bool read = readNotes();
+    if (read)
+        *working = CondOrderFiringTraits<Order>::readWorking(&read);
+    if (read)
+        *inFlight = CondOrderFiringTraits<Order>::readInFlight(&read);
+    if (read)
+        return true;
+    // Not an empty table: nothing is armed, and no note is forgotten.
+    working->clear();
+    inFlight->clear();
+    startUnread();
+    return false;
+}
+
+template <class Order>
 bool CondOrderFiringStep<Order>::readNotes()
 {
     const UnstoredFirings::Found found = m_store.prepare();

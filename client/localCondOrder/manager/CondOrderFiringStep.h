@@ -138,22 +138,20 @@ public:
     // "价格条件单报单：..." of the order sent at price.
     static QString sentText(const QString &engineName, int customNo, const Order &order, double price);
 
-    // At the engine's start, before it reads its orders: reads the notes
-    // of the last run, the trader told when some of them are damaged. False
-    // when they could not be read: which orders they hold is not known, so
-    // the engine loads none of its stored orders (startUnread).
-    bool readNotes();
-    // At the engine's start, the notes read and its working list loaded and
-    // shown: follows the orders stored with a request on its way at the
-    // last exit (until the account's orders settle them), and treats the
-    // working orders noted as fired without their state stored by their
-    // notes (held, or deleted).
+    // At the engine's start: reads the notes of the last run (the trader
+    // told when some of them are damaged), then the engine's stored working
+    // orders and those with a request on its way at the last exit. False
+    // when the notes or the orders could not be read (not an empty table):
+    // none is loaded, so none is armed, and the notes are kept (their file
+    // as it is) for a start that reads them; the trader is told which could
+    // not be read.
+    bool load(Rows *working, Rows *inFlight);
+    // At the engine's start, its orders loaded and its working list shown:
+    // follows the orders stored with a request on its way at the last exit
+    // (until the account's orders settle them), and treats the working
+    // orders noted as fired without their state stored by their notes
+    // (held, or deleted).
     void start(const Rows &inFlight, const Rows &working);
-    // At the engine's start, when its orders could not be read from the
-    // database or the notes could not be read: none is loaded, so none is
-    // armed, and the notes are kept (their file as it is) for a start that
-    // reads them; the trader is told which could not be read.
-    void startUnread();
     // Marks the requests' orders in flight in one transaction, then sends
     // each request in turn (by sendsUnmarked when the mark failed).
     void fire(const QVector<Request> &requests);
@@ -220,6 +218,10 @@ private:
     // An order noted as fired without its state stored, loaded working:
     // paused for the trader, or deleted, as its note says.
     void startNoted(const Order &order, UnstoredFirings::Note note);
+    // The notes of the last run; false when they could not be read.
+    bool readNotes();
+    // Tells the trader that the start loaded none of the stored orders.
+    void startUnread();
     // Paused for the trader at the start, why on its row and in a notice.
     void holdNoted(const Order &order, const QString &told, const QString &memo);
     // Notes the order; when the note cannot be written either, the trader

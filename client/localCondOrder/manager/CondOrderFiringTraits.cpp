@@ -27,6 +27,21 @@ bool CondOrderFiringTraits<LocalPriceCondOrderModel>::storeOne(const Order &row)
     return LocalDBManager::instance()->updateLocalPriceCond(row);
 }
 
+QList<LocalPriceCondOrderModel> CondOrderFiringTraits<LocalPriceCondOrderModel>::readWorking(bool *ok)
+{
+    return LocalDBManager::instance()->getLocalPriceCond(ok);
+}
+
+QList<LocalPriceCondOrderModel> CondOrderFiringTraits<LocalPriceCondOrderModel>::readInFlight(bool *ok)
+{
+    return LocalDBManager::instance()->getFiringLocalPriceCond(ok);
+}
+
+bool CondOrderFiringTraits<LocalPriceCondOrderModel>::readOne(int id, Order *row, bool *found)
+{
+    return LocalDBManager::instance()->getLocalPriceCondById(id, row, found);
+}
+
 QString CondOrderFiringTraits<LocalTimeCondOrderModel>::engineName()
 {
     return QStringLiteral("时间条件单");
@@ -50,4 +65,19 @@ bool CondOrderFiringTraits<LocalTimeCondOrderModel>::storeAll(const QList<Order>
 bool CondOrderFiringTraits<LocalTimeCondOrderModel>::storeOne(const Order &row)
 {
     return LocalDBManager::instance()->updateLocalTimeCond(row);
+}
+
+QList<LocalTimeCondOrderModel> CondOrderFiringTraits<LocalTimeCondOrderModel>::readWorking(bool *ok)
+{
+    return LocalDBManager::instance()->getLocalTimeCond(ok);
+}
+
+QList<LocalTimeCondOrderModel> CondOrderFiringTraits<LocalTimeCondOrderModel>::readInFlight(bool *ok)
+{
+    return LocalDBManager::instance()->getFiringLocalTimeCond(ok);
+}
+
+bool CondOrderFiringTraits<LocalTimeCondOrderModel>::readOne(int id, Order *row, bool *found)
+{
+    return LocalDBManager::instance()->getLocalTimeCondById(id, row, found);
 }

@@ -8,7 +8,7 @@
 
 // What tells the price and time engines apart where they share the firing
 // step: the words the trader reads of their orders and where their orders
-// are stored. One specialisation per engine's order record.
+// are stored and read from. One specialisation per engine's order record.
 template <class Order>
 struct CondOrderFiringTraits;
 
@@ -26,6 +26,14 @@ struct CondOrderFiringTraits<LocalPriceCondOrderModel>
     // Stores the rows in one transaction; false when none was stored.
     static bool storeAll(const QList<Order> &rows);
     static bool storeOne(const Order &row);
+    // The stored working (waiting, paused) orders, and those whose request
+    // was on its way when last written; *ok false when the table could not
+    // be read (not an empty table).
+    static QList<Order> readWorking(bool *ok);
+    static QList<Order> readInFlight(bool *ok);
+    // The order of that id as stored, whatever its state; false when the
+    // table could not be read, *found whether it holds the order.
+    static bool readOne(int id, Order *row, bool *found);
 };
 
 template <>
@@ -37,4 +45,7 @@ struct CondOrderFiringTraits<LocalTimeCondOrderModel>
     static QString table();
     static bool storeAll(const QList<Order> &rows);
     static bool storeOne(const Order &row);
+    static QList<Order> readWorking(bool *ok);
+    static QList<Order> readInFlight(bool *ok);
+    static bool readOne(int id, Order *row, bool *found);
 };

@@ -63,6 +63,9 @@ private:
     // under its lock, until the reports ended.
     struct Gate
     {
+        // Posts the report under the lock, unless the reports ended.
+        void handOn(const EngineInbox::Poster &post, std::function<void()> report);
+
         std::mutex mutex;
         bool ended = false;
     };

@@ -292,17 +292,10 @@ bool LocalPriceCondOrderManager::hasExpired(const LocalPriceCondOrderModel &orde
 void LocalPriceCondOrderManager::slotStartPriceCondOrder()
 {
     LOG(DEBUG) << "PriceCondOrder_subThreadId:" << threadIdText();
-    // Unread notes may hold any stored order: none is loaded.
-    bool read = firing.readNotes();
-    const QList<LocalPriceCondOrderModel> stored =
-        read ? LocalDBManager::instance()->getLocalPriceCond(&read) : QList<LocalPriceCondOrderModel>();
-    const QList<LocalPriceCondOrderModel> inFlight =
-        read ? LocalDBManager::instance()->getFiringLocalPriceCond(&read) : QList<LocalPriceCondOrderModel>();
-    // Not an empty table: nothing is armed, and no note is forgotten.
-    if (!read) {
-        firing.startUnread();
+    QList<LocalPriceCondOrderModel> stored;
+    QList<LocalPriceCondOrderModel> inFlight;
+    if (!firing.load(&stored, &inFlight))
         return;
-    }
     if (!stored.isEmpty() || !inFlight.isEmpty())
         initSetPriceCondOrderList(stored, inFlight);
     for (const LocalPriceCondOrderModel &order : inFlight) {

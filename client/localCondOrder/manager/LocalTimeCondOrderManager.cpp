@@ -187,17 +187,10 @@ void LocalTimeCondOrderManager::ownThreadFinishing()
 void LocalTimeCondOrderManager::slotStartTimeCondOrder()
 {
     LOG(DEBUG) << "TimeCondOrder_subThreadId:" << threadIdText();
-    // Unread notes may hold any stored order: none is loaded.
-    bool read = m_firing.readNotes();
-    const QList<LocalTimeCondOrderModel> stored =
-        read ? LocalDBManager::instance()->getLocalTimeCond(&read) : QList<LocalTimeCondOrderModel>();
-    const QList<LocalTimeCondOrderModel> inFlight =
-        read ? LocalDBManager::instance()->getFiringLocalTimeCond(&read) : QList<LocalTimeCondOrderModel>();
-    // Not an empty table: nothing is armed, and no note is forgotten; the
-    // orders added in this run are checked all the same.
-    if (!read) {
-        m_firing.startUnread();
-    } else {
+    QList<LocalTimeCondOrderModel> stored;
+    QList<LocalTimeCondOrderModel> inFlight;
+    // Loaded or not, the orders added in this run are checked.
+    if (m_firing.load(&stored, &inFlight)) {
         if (!stored.isEmpty() || !inFlight.isEmpty())
             initSetTimeCondOrderList(stored, inFlight);
         m_firing.start(inFlight, orders);
@@ -272,19 +265,21 @@ void LocalTimeCondOrderManager::checkTimeCondOrders()
     for (int i = 0; i < orders.size(); ++i) {
         const LocalTimeCondOrderModel &order = orders.at(i);
         // A paused order waits for the trader; one whose snapshot is on its
-        // way fires with it; one past its window is paused; one held back
-        // for its mark is tried again once its database may be.
+        // way fires with it.
         if (order.condOrderState != LocalCondOrderState_Normal || m_firing.inFlight(order.id)
-            || m_fetching.contains(order.id) || pauseIfLate(i) || m_firing.waitsForStore(order.id))
+            || m_fetching.contains(order.id))
             continue;
-        const QTime trigger = QTime::fromString(order.time, QStringLiteral("hh:mm:ss"));
+        const QTime trigger = triggerOf(order);
         if (!trigger.isValid()) {
             LOG(ERROR) << QStringLiteral("未能获取到合约：%1 ID:%2 时间条件单的有效时间...")
                               .arg(order.instrumentId)
                               .arg(order.id);
             continue;
         }
-        if (TimeCondDueRule::isDue(order.creationTime, trigger, tickTime, productTrading(order.instrumentId)))
+        // One past its window is paused; one held back for its mark is
+        // tried again once its database may be.
+        const QDateTime fellDue = fellDueAt(order, trigger, tickTime);
+        if (fellDue.isValid() && !pauseIfLate(i, fellDue, tickTime) && !m_firing.waitsForStore(order.id))
             due.append({i, order});
     }
     // Each fired order leaves the working list as it is sent, so later
@@ -294,6 +289,17 @@ void LocalTimeCondOrderManager::checkTimeCondOrders()
             fire(entry.second, entry.first, tickTime);
     }
     clearOutofdateTimeCondOrder(tickTime.time());
+}
+
+QTime LocalTimeCondOrderManager::triggerOf(const LocalTimeCondOrderModel &order)
+{
+    return QTime::fromString(order.time, QStringLiteral("hh:mm:ss"));
+}
+
+QDateTime LocalTimeCondOrderManager::fellDueAt(const LocalTimeCondOrderModel &order, const QTime &trigger,
+                                               const QDateTime &at) const
+{
+    return TimeCondDueRule::fellDueAt(order.creationTime, trigger, at, productTrading(order.instrumentId));
 }
 
 bool LocalTimeCondOrderManager::productTrading(const QString &instrumentId) const
@@ -438,7 +444,8 @@ bool LocalTimeCondOrderManager::send(int customNo, const LocalTimeCondOrderModel
         return false;
     }
     // A snapshot that took long may answer past the window.
-    if (pauseIfLate(index))
+    const QDateTime sendTime = now();
+    if (pauseIfLate(index, fellDueAt(order, triggerOf(order), sendTime), sendTime))
         return false;
     // Snapshot prices and the over price's sum are single precision: only
     // the price put back on the tick is one the exchange takes.
@@ -472,21 +479,17 @@ bool LocalTimeCondOrderManager::send(int customNo, const LocalTimeCondOrderModel
     return true;
 }
 
-bool LocalTimeCondOrderManager::pauseIfLate(int index)
+bool LocalTimeCondOrderManager::pauseIfLate(int index, const QDateTime &fellDue, const QDateTime &at)
 {
     const LocalTimeCondOrderModel order = orders.at(index);
-    const QDateTime tickTime = now();
-    const QDateTime due = TimeCondDueRule::fellDueAt(
-        order.creationTime, QTime::fromString(order.time, QStringLiteral("hh:mm:ss")), tickTime,
-        productTrading(order.instrumentId));
     const QDateTime startedAt = m_startedAt.value(order.id);
-    if (!TimeCondDueRule::pastWindow(due, startedAt, tickTime, heldFiringWindowMs))
+    if (!TimeCondDueRule::pastWindow(fellDue, startedAt, at, heldFiringWindowMs))
         return false;
-    const bool sinceStart = startedAt.isValid() && startedAt > due;
+    const bool sinceStart = startedAt.isValid() && startedAt > fellDue;
     if (m_firing.heldBack(order.id))
         m_firing.pauseHeldBack(order, QStringLiteral("触发状态未能写入本地数据库，") + missedWindow(sinceStart));
     else
-        pauseLate(index, sinceStart, sinceStart ? startedAt : due, tickTime);
+        pauseLate(index, sinceStart, sinceStart ? startedAt : fellDue, at);
     return true;
 }
 

@@ -229,9 +229,15 @@ private:
     bool deleteNotedHalf(const LocalTimeCondOrderModel &order, int partnerId) override;
     // After the settled rows kept so far, so that the later state wins.
     bool write(const LocalTimeCondOrderModel &order) { return m_firing.write(order); }
-    // A working order found past its window (heldFiringWindowMs) is paused
-    // for the trader; true when it was.
-    bool pauseIfLate(int index);
+    // The order's time of day; invalid when it cannot be read.
+    static QTime triggerOf(const LocalTimeCondOrderModel &order);
+    // When the order fell due, read at the moment at; invalid when it is
+    // not due then (TimeCondDueRule::fellDueAt).
+    QDateTime fellDueAt(const LocalTimeCondOrderModel &order, const QTime &trigger, const QDateTime &at) const;
+    // The working order at index, due since fellDue, is paused for the
+    // trader when found at the moment at past its window
+    // (heldFiringWindowMs); true when it was.
+    bool pauseIfLate(int index, const QDateTime &fellDue, const QDateTime &at);
     // "到期后60秒内未能报出…": why an order past its window (since its
     // due time, or since the trader started it) was paused.
     static QString missedWindow(bool sinceStart);

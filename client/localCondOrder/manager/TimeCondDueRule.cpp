@@ -37,6 +37,9 @@ QDateTime TimeCondDueRule::dueAt(const QDateTime &createdAt, const QTime &trigge
 QDateTime TimeCondDueRule::fellDueAt(const QString &creationTime, const QTime &trigger, const QDateTime &now,
                                      bool productTrading)
 {
+    // Qt reads a date with an invalid time as its midnight.
+    if (!trigger.isValid())
+        return QDateTime();
     const QDateTime createdAt = parseCreationTime(creationTime);
     QDateTime due;
     if (!createdAt.isValid())

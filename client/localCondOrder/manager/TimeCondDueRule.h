@@ -30,14 +30,10 @@ public:
     // The due moment of an order made at createdAt with that trigger time,
     // the weekend break moving it on; invalid when either is.
     static QDateTime dueAt(const QDateTime &createdAt, const QTime &trigger);
-    // Whether the order is due at now, its product trading at now or not
-    // (its trade status; an unknown product counts as not trading).
-    static bool isDue(const QString &creationTime, const QTime &trigger, const QDateTime &now, bool productTrading)
-    {
-        return fellDueAt(creationTime, trigger, now, productTrading).isValid();
-    }
-    // The moment the order fell due, read at now as isDue reads it; invalid
-    // when it is not due at now.
+    // The moment the order fell due, read at now, its product trading at
+    // now or not (its trade status; an unknown product counts as not
+    // trading); invalid when it is not due at now or its trigger time is
+    // invalid.
     static QDateTime fellDueAt(const QString &creationTime, const QTime &trigger, const QDateTime &now,
                                bool productTrading);
     // Whether an order that fell due at fellDue is found at now more than

@@ -1,6 +1,7 @@
 #include "localCondOrder/manager/UnstoredFirings.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <vector>
@@ -37,11 +38,16 @@ UnstoredFirings::UnstoredFirings(QString path)
 
 UnstoredFirings::Found UnstoredFirings::prepare()
 {
-    const Found found = QFile::exists(m_path) ? read() : Found::Read;
+    const bool exists = QFile::exists(m_path);
+    const Found found = exists ? read() : Found::Read;
     // Written over, the notes it holds would be lost: kept for a start that
     // reads them.
     m_unread = found == Found::Unreadable;
-    if (!m_unread && !write())
+    if (m_unread)
+        return found;
+    // Read whole at its size, it holds the notes already.
+    m_onDisk = exists && found == Found::Read && QFileInfo(m_path).size() == fileSize;
+    if (!m_onDisk && !write())
         LOG(ERROR) << QStringLiteral("无法建立条件单触发记录文件%1：数据库拒绝写入时触发的条件单将无法在重启后暂停").arg(m_path);
     return found;
 }

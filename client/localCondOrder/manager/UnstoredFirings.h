@@ -23,7 +23,8 @@
 // line, padded with spaces: "12:s" (a request sent), "7:n" (never sent),
 // "9:h5" (the other half of order 5, held), "9:d5" (the other half of
 // order 5, deleted). A plain id, the form older versions wrote, is a
-// request sent; so is a note of a kind not known. prepare says when the
+// request sent; so is a note of a kind not known. A file read whole at its
+// size is left as it is until the notes change. prepare says when the
 // file held more than notes (it is written over with the notes read), or
 // could not be read (open or read failed): the last run's notes are then
 // not known, and the file is left as it is for a start that reads it. No
@@ -79,7 +80,8 @@ public:
     explicit UnstoredFirings(QString path);
 
     // Reads the notes left by the last run, and makes the file at its full
-    // size when there is none (a failure logged).
+    // size when there is none, or writes it over when it held more than
+    // notes or was not at its size (a failure logged).
     Found prepare();
     const QString &path() const { return m_path; }
     // The file could not be read at prepare: it is left as it is.

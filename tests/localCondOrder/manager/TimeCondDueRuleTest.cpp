@@ -56,12 +56,15 @@ TEST(TimeCondDueRuleTest, DueMoments)
         {"", "09:30:00", "2024-01-03T09:29:59", true, false},
         {"", "09:30:00", "2024-01-03T09:30:00", false, true},
         {"garbage", "09:30:00", "2024-01-03T21:00:00", true, true},
+        // A trigger time not readable: never due.
+        {"", "09:30", "2024-01-03T21:00:00", true, false},
+        {"20240103 09:00:00", "09:30", "2024-01-04T21:00:00", true, false},
     };
     for (const Case &c : cases) {
         const QTime trigger = QTime::fromString(QString::fromLatin1(c.trigger), QStringLiteral("hh:mm:ss"));
         const QDateTime now = QDateTime::fromString(QString::fromLatin1(c.now), Qt::ISODate);
         ASSERT_TRUE(now.isValid()) << c.now;
-        EXPECT_EQ(TimeCondDueRule::isDue(QString::fromLatin1(c.created), trigger, now, c.trading), c.due)
+        EXPECT_EQ(TimeCondDueRule::fellDueAt(QString::fromLatin1(c.created), trigger, now, c.trading).isValid(), c.due)
             << c.created << " " << c.trigger << " at " << c.now << (c.trading ? " trading" : " not trading");
     }
 }

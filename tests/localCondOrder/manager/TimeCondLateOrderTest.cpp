@@ -217,6 +217,21 @@ TEST_F(TimeCondLateOrderTest, EveryDoorPastTheWindowPausesTheOrder)
     }
 }
 
+// An order whose time cannot be read has no due time, so no window to be
+// past: it is neither sent nor paused, and the log says why at each check.
+TEST_F(TimeCondLateOrderTest, AnOrderWhoseTimeCannotBeReadIsNeitherSentNorPaused)
+{
+    LocalTimeCondOrderModel unreadable = order("rb2405", "09:05");
+    unreadable.creationTime.clear();
+    add(unreadable);
+    tick("2024-01-03T09:10:00");
+    tick("2024-01-03T09:10:15");
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(stateOf(1), QLatin1String("0"));
+    EXPECT_EQ(reports->memoOf(1), QString());
+    EXPECT_EQ(log.count(QStringLiteral("未能获取到合约：rb2405 ID:1 时间条件单的有效时间...")), 2);
+}
+
 // Started by the trader, the order has a window of its own from then: a
 // market still closed pauses it again a minute after the start, and the
 // row says so. Paused or not, a day order still ends at 16:30.

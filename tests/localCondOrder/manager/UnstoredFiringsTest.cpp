@@ -159,3 +159,35 @@ TEST(UnstoredFiringsTest, AFileThatCannotBeReadIsNeverWrittenOver)
     EXPECT_FALSE(next.unread());
     EXPECT_EQ(described(next), QStringLiteral("5:s"));
 }
+
+// A start that reads the whole file at its size, older form or current,
+// leaves it byte for byte (a change writes every note in the current form);
+// one that left something out writes it over.
+TEST(UnstoredFiringsTest, AStartWritesTheFileOnlyWhenItHeldMoreThanNotes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("LocalPriceCond.unstored"));
+    const auto sized = [](const QByteArray &text) { return text + QByteArray(UnstoredFirings::fileSize - text.size(), ' '); };
+    const struct
+    {
+        const char *name;
+        QByteArray text;
+        bool kept;
+    } cases[] = {
+        {"notes older versions wrote", sized("5\n8\n"), true},
+        {"notes of the current form", sized("5:s\n8:n\n"), true},
+        {"notes and a word that is none", sized("5:s\nabc\n8:n\n"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path, c.text);
+        UnstoredFirings notes(path);
+        notes.prepare();
+        EXPECT_TRUE(notes.onDisk());
+        EXPECT_EQ(bytesOf(path) == c.text, c.kept);
+        EXPECT_EQ(bytesOf(path).size(), UnstoredFirings::fileSize);
+        EXPECT_TRUE(notes.note(9, {Kind::Sent, 0}));
+        EXPECT_TRUE(bytesOf(path).startsWith("5:s\n8:") && bytesOf(path).contains("\n9:s\n "))
+            << bytesOf(path).left(20).constData();
+    }
+}
