@@ -8,13 +8,14 @@
 #include "db/LocalDBManager.h"
 #include "manager/market/MarketManager.h"
 #include "platform/FileLock.h"
+#include "support/ChildRun.h"
+#include "support/FolderEvents.h"
 #include "util/DataDirectory.h"
 #include "util/ExitOrder.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QFile>
@@ -185,6 +186,23 @@ TEST(ClientStartupManagersTest, ProductionOrderIsTheStartUpOrder)
                                   "LocalStrategyManager", "TraderDataManager"}));
 }
 
+namespace {
+
+// The production managers, with the upgrade service and the market server's
+// choice stood in for.
+void withProductionManagers(ClientStartup *startup)
+{
+    startup->runUpgradeGate = [](const QString &, int) { return UpgradeGate::Outcome::Continue; };
+    startup->managers = ClientStartup::productionManagers();
+    startup->sleepWithoutEvents = [](int) {};
+    startup->chooseMarketServers = [](const QString &) {};
+    startup->chosenServerName = [] { return QString("行情站点1"); };
+    startup->chosenServerIP = [] { return QString("127.0.0.1"); };
+    startup->chosenServerPort = [] { return 1; };
+}
+
+} // namespace
+
 // The production managers and the market-data manager with their threads
 // running, and a server that never answers: start-up returns -1, and the
 // process must still end every thread and then every manager.
@@ -201,13 +219,7 @@ TEST(ClientStartupExitTest, StopAfterTheManagersStartedEndsEveryThreadAtExit)
 
     ClientStartup startup;
     EXPECT_EQ(startup.dataDir, dir.path());
-    startup.runUpgradeGate = [](const QString &, int) { return UpgradeGate::Outcome::Continue; };
-    startup.managers = ClientStartup::productionManagers();
-    startup.sleepWithoutEvents = [](int) {};
-    startup.chooseMarketServers = [](const QString &) {};
-    startup.chosenServerName = [] { return QString("行情站点1"); };
-    startup.chosenServerIP = [] { return QString("127.0.0.1"); };
-    startup.chosenServerPort = [] { return 1; };
+    withProductionManagers(&startup);
     MarketManager *market = MarketManager::instance();
     startup.initMarketManager = [market] { market->init(); };
     startup.enableOuterMarketAsConfigured = [] {};
@@ -263,13 +275,7 @@ constexpr int kStoppedCode = 3;
     if (!startup.claimDataFolder(&lock))
         ::_exit(kStoppedCode);
     LocalDBManager::instance()->setPasswordKeyFile(QDir(folder).filePath(QStringLiteral("accounts.key")));
-    startup.runUpgradeGate = [](const QString &, int) { return UpgradeGate::Outcome::Continue; };
-    startup.managers = ClientStartup::productionManagers();
-    startup.sleepWithoutEvents = [](int) {};
-    startup.chooseMarketServers = [](const QString &) {};
-    startup.chosenServerName = [] { return QString("行情站点1"); };
-    startup.chosenServerIP = [] { return QString("127.0.0.1"); };
-    startup.chosenServerPort = [] { return 1; };
+    withProductionManagers(&startup);
     startup.initMarketManager = [] {};
     startup.enableOuterMarketAsConfigured = [] {};
     startup.connectMarketProgress = [](QObject *, std::function<void(const QString &)>) {};
@@ -301,19 +307,7 @@ protected:
     }
 
     // A client started on the test's folder: this program run as a child.
-    std::unique_ptr<QProcess> start()
-    {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QLatin1String(kChildVariable), dir.path());
-        for (const char *shard : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"})
-            environment.remove(QString::fromLatin1(shard));
-        process->setProcessEnvironment(environment);
-        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        process->start(QCoreApplication::applicationFilePath(),
-                       {QStringLiteral("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name())});
-        return process;
-    }
+    std::unique_ptr<QProcess> start() { return ChildRun::start(kChildVariable, dir.path()); }
 
     // Waits for the child's line that starts so; false when it ended first.
     static bool lineOf(QProcess &process, const QByteArray &start)
@@ -331,24 +325,16 @@ protected:
     QTemporaryDir dir;
 };
 
-// The events inotify saw in the folder, "<name> <mask>", but those of the
-// lock file.
-QStringList eventsBesideTheLock(int watch)
+// What the folder's events were, "<name> <mask>", but those of the lock file.
+QStringList besideTheLock(const QList<FolderEvents::Event> &events)
 {
-    QStringList events;
-    alignas(inotify_event) char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(watch, buffer, sizeof buffer);
-        if (got <= 0)
-            return events;
-        for (ssize_t at = 0; at < got;) {
-            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-            const QString name = QString::fromLocal8Bit(event->len ? event->name : "(the folder)");
-            if (name != QLatin1String(ClientStartup::dataLockFileName))
-                events << QStringLiteral("%1 %2").arg(name).arg(event->mask, 0, 16);
-            at += ssize_t(sizeof(inotify_event) + event->len);
-        }
+    QStringList shown;
+    for (const FolderEvents::Event &event : events) {
+        if (event.name != QLatin1String(ClientStartup::dataLockFileName))
+            shown << QStringLiteral("%1 %2").arg(event.name.isEmpty() ? QStringLiteral("(the folder)") : event.name)
+                         .arg(event.mask, 0, 16);
     }
+    return shown;
 }
 
 } // namespace
@@ -363,9 +349,8 @@ TEST_F(ClientDataFolderTest, ASecondClientOnTheFolderEndsBeforeOpeningAnything)
     ASSERT_TRUE(lineOf(*first, "running")) << first->readAllStandardError().toStdString();
     ASSERT_TRUE(QFile::exists(dir.filePath("client.sqlite")));
 
-    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_ALL_EVENTS), 0);
+    FolderEvents events(dir.path(), IN_ALL_EVENTS);
+    ASSERT_TRUE(events.isValid());
     const std::unique_ptr<QProcess> second = start();
     QByteArray output;
     // Its lines as they come: a second client that started would run on.
@@ -377,8 +362,7 @@ TEST_F(ClientDataFolderTest, ASecondClientOnTheFolderEndsBeforeOpeningAnything)
     second->waitForFinished(120000);
     ASSERT_EQ(second->state(), QProcess::NotRunning);
     output += second->readAll();
-    const QStringList touched = eventsBesideTheLock(watch);
-    ::close(watch);
+    const QStringList touched = besideTheLock(events.take());
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), kStoppedCode);
     EXPECT_TRUE(output.contains(QStringLiteral("box 启动错误|数据文件夹%1正由另一个已启动的客户端使用")

@@ -1,12 +1,11 @@
 #include "manager/UserSettingManager.h"
 
+#include "support/ChildRun.h"
 #include "support/UserSettingFiles.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -163,21 +162,7 @@ protected:
     }
 
     // A run of this program's current test as a child that does `what`.
-    std::unique_ptr<QProcess> start(const QString &what)
-    {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QLatin1String(kChildVariable), what);
-        // A sharded run's shard would leave the child's one case to another
-        // shard, and the child would run nothing.
-        for (const char *shard : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"})
-            environment.remove(QString::fromLatin1(shard));
-        process->setProcessEnvironment(environment);
-        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        process->start(QCoreApplication::applicationFilePath(),
-                       {QStringLiteral("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name())});
-        return process;
-    }
+    static std::unique_ptr<QProcess> start(const QString &what) { return ChildRun::start(kChildVariable, what); }
 
     // The child's exit code once it ended, the last line it printed in
     // *output (the test program's own lines come before it).
@@ -244,10 +229,12 @@ TEST_F(UserSettingProcessesTest, ASaveAmidAnotherProcesssSaveIsNeverWrittenOver)
     EXPECT_EQ(firstOutput, "stored\n");
     EXPECT_EQ(secondOutput, "refused\n");
     UserSettingManager manager(files.settingsPath());
-    if (firstOutput == "stored\n")
+    if (firstOutput == "stored\n") {
         EXPECT_EQ(manager.loginValue(kPassword).toString(), QStringLiteral("A-1"));
-    if (secondOutput == "stored\n")
+    }
+    if (secondOutput == "stored\n") {
         EXPECT_EQ(manager.loginValue(kAuthCode).toString(), QStringLiteral("B-1"));
+    }
 }
 
 // A login saved over a remembered one is remembered whole or not at all,

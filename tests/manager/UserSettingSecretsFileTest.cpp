@@ -254,10 +254,12 @@ TEST_F(UserSettingSecretsFileTest, ASecretsFileInAnyOtherFormIsSetAsideWhole)
             const QFileInfo moved(aside.first());
             EXPECT_EQ(moved.isSymLink(), made.isSymLink());
             EXPECT_EQ(moved.isDir(), made.isDir());
-            if (!before.isEmpty())
+            if (!before.isEmpty()) {
                 EXPECT_EQ(shown(UserSettingFiles::text(aside.first())), shown(before));
-            if (made.isSymLink())
+            }
+            if (made.isSymLink()) {
                 EXPECT_EQ(UserSettingFiles::text(target), line);
+            }
         }
         EXPECT_EQ(QFile::exists(files.secretsPath()), !c.setAside);
         EXPECT_TRUE(ownerOnly(files.secretsPath()));
@@ -320,8 +322,9 @@ TEST_F(UserSettingSecretsFileTest, AnOlderClientsSecretsAreJudgedOnceAsQtReadsTh
         ASSERT_EQ(copies.size(), 1);
         EXPECT_EQ(shown(UserSettingFiles::text(copies.first())), shown(older));
         ASSERT_EQ(told.size(), keptOut ? 1 : 0);
-        if (keptOut)
+        if (keptOut) {
             EXPECT_TRUE(told.first().first().toString().contains(copies.first()));
+        }
         // Every other setting as Qt (the older client) read it, no secret.
         EXPECT_EQ(files.settingsReadByQt(), expected);
         EXPECT_FALSE(manager.contains(kPassword) && keptOut);

@@ -1,5 +1,7 @@
 #include "util/PrivateFile.h"
 
+#include "support/FolderEvents.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +13,6 @@
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -31,29 +32,6 @@ protected:
     QTemporaryDir dir;
 };
 
-// The events inotify saw in the folder since the last call, "<event> <name>".
-QStringList drained(int watch)
-{
-    QStringList events;
-    alignas(inotify_event) char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(watch, buffer, sizeof buffer);
-        if (got <= 0)
-            return events;
-        for (ssize_t at = 0; at < got;) {
-            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-            const QString name = QString::fromLocal8Bit(event->len ? event->name : "");
-            if (event->mask & IN_CREATE)
-                events << QStringLiteral("create ") + name;
-            if (event->mask & IN_ATTRIB)
-                events << QStringLiteral("attrib ") + name;
-            if (event->mask & IN_MODIFY)
-                events << QStringLiteral("modify ") + name;
-            at += ssize_t(sizeof(inotify_event) + event->len);
-        }
-    }
-}
-
 // Owner-only from its making, before its first byte, whatever the umask:
 // when it is made it holds no byte, its bits are 0600 and nothing changed
 // them since the system made it (inotify saw its making and no change of
@@ -62,16 +40,20 @@ TEST_F(PrivateFileTest, ANewFileIsItsOwnersFromItsFirstByte)
 {
     const QString folder = path(QStringLiteral("in/a/folder"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_CREATE | IN_ATTRIB | IN_MODIFY), 0);
+    FolderEvents events(folder, IN_CREATE | IN_ATTRIB | IN_MODIFY);
+    ASSERT_TRUE(events.isValid());
     QStringList seen;
     QFile::Permissions atRename;
     PrivateFile file(folder + QStringLiteral("/secrets"), 1024, [&](const char *call, const QString &name) {
         struct stat info {};
         if (qstrcmp(call, "made") == 0 && ::stat(QFile::encodeName(folder + '/' + name).constData(), &info) == 0) {
-            seen << QStringLiteral("%1 %2 bytes").arg(info.st_mode & 07777, 0, 8).arg(info.st_size)
-                 << drained(watch).replaceInStrings(name, QStringLiteral("<made>"));
+            seen << QStringLiteral("%1 %2 bytes").arg(info.st_mode & 07777, 0, 8).arg(info.st_size);
+            for (const FolderEvents::Event &event : events.take()) {
+                const QString kind = event.mask & IN_CREATE ? QStringLiteral("create")
+                                     : event.mask & IN_ATTRIB ? QStringLiteral("attrib")
+                                                              : QStringLiteral("modify");
+                seen << kind + QLatin1Char(' ') + (event.name == name ? QStringLiteral("<made>") : event.name);
+            }
         }
         if (qstrcmp(call, "rename") == 0)
             atRename = QFile::permissions(folder + '/' + name);
@@ -81,7 +63,6 @@ TEST_F(PrivateFileTest, ANewFileIsItsOwnersFromItsFirstByte)
     QString error;
     const bool replaced = file.replace("a=1\n", &error);
     ::umask(umask);
-    ::close(watch);
     ASSERT_TRUE(replaced) << error.toStdString();
     EXPECT_EQ(seen.join(QStringLiteral("; ")).toStdString(), "600 0 bytes; create <made>");
     const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
