@@ -92,8 +92,8 @@ public:
     // Settings in the user's configuration folder, or in the given INI file
     // (the secrets file and the key file lie beside it either way).
     explicit UserSettingManager(const QString &settingsFile = QString(), QObject *parent = nullptr);
-    // Tests only: with the faults for every call on the secrets file and on
-    // the settings file when its secrets are taken out.
+    // Tests only: with the faults for every call on the secrets file, on the
+    // copy of the settings file and on the settings file made new.
     UserSettingManager(const QString &settingsFile, PrivateFile::Faults faults, QObject *parent = nullptr);
     ~UserSettingManager() override;
 
