@@ -10,6 +10,7 @@
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
 #include "localCondOrder/manager/LocalTimeCondOrderManager.h"
 #include "localStrategy/LocalStrategyManager.h"
+#include "platform/FileLock.h"
 #include "manager/trade/RiskSettingManager.h"
 #include "manager/trade/TradeAccountInfoManager.h"
 #include "manager/trade/TradeBrokerInfoManager.h"
@@ -17,6 +18,7 @@
 #include "util/StringUtil.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QSettings>
 #include <QTextCodec>
 #include <QThread>
@@ -32,6 +34,8 @@ QString tr(const char *text)
 }
 } // namespace
 
+const char *const ClientStartup::dataLockFileName = ".client.lock";
+
 ClientStartup::ClientStartup()
     : dataDir(DataDirectory::path())
 {
@@ -44,6 +48,30 @@ ClientStartup::ClientStartup()
     };
     sleepWithoutEvents = [](int ms) { QThread::msleep(ulong(ms)); };
     waitWithEvents = [](int ms) { StringUtil::waitWithEvents(ms); };
+}
+
+bool ClientStartup::claimDataFolder(FileLock *lock)
+{
+    const QString folder = QDir::toNativeSeparators(dataDir);
+    const QString path = QDir(dataDir).filePath(QLatin1String(dataLockFileName));
+    QString error;
+    switch (lock->tryLock(path, &error)) {
+    case FileLock::Result::Locked:
+        return true;
+    case FileLock::Result::HeldElsewhere:
+        showMessage(QMessageBox::Critical, tr("启动错误"),
+                    tr("数据文件夹%1正由另一个已启动的客户端使用，本次启动已停止。\n"
+                       "一个数据文件夹只能运行一个客户端，请使用已打开的客户端。")
+                        .arg(folder));
+        return false;
+    case FileLock::Result::Failed:
+        showMessage(QMessageBox::Critical, tr("启动错误"),
+                    tr("无法锁定数据文件夹%1（锁文件%2：%3），本次启动已停止。\n"
+                       "它应是该文件夹中的普通文件，请检查或删除它后重新启动。")
+                        .arg(folder, QDir::toNativeSeparators(path), error));
+        return false;
+    }
+    return false;
 }
 
 QList<ClientStartup::ManagerStep> ClientStartup::productionManagers()

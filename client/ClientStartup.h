@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class FileLock;
+
 // Start-up from reading the local configuration to the main window (the steps
 // after the application object, translator, logging, crash handler, meta-types
 // and splash screen exist). main builds one with the production wiring; tests
@@ -36,6 +38,18 @@ public:
     // server choice and waits; the managers, the market-data manager and the
     // main window are set by main.
     ClientStartup();
+
+    // Takes the data folder for this process: a lock (FileLock, the
+    // Updater's kind) on dataLockFileName in dataDir, held in *lock, which
+    // main keeps until every singleton has ended. A second client on the
+    // folder would load and fire the same stored orders and write the same
+    // database and files. False, after a box naming the folder, when another
+    // process holds it or it cannot be taken; main then returns
+    // dataFolderInUseCode before it opens anything else there (the log
+    // included).
+    bool claimDataFolder(FileLock *lock);
+    static const char *const dataLockFileName;
+    static constexpr int dataFolderInUseCode = -1;
 
     // Returns what main returns: 0 for a missing segment, a started or
     // refused upgrade; -1 when the market-data server is not connected or not

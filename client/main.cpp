@@ -2,6 +2,7 @@
 #include "ClientWiring.h"
 #include "form/MainForm.h"
 #include "platform/CrashHandler.h"
+#include "platform/FileLock.h"
 #include "platform/HeapSettings.h"
 #include "util/ExitOrder.h"
 #include "util/LogConfig.h"
@@ -34,7 +35,10 @@ void initialiseLogging(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
-    // Declared first so that the singletons end after the application object.
+    // Declared first, so that the data folder stays this process's until
+    // every singleton has ended (they write the database as they end).
+    FileLock dataFolderLock;
+    // So that the singletons end after the application object.
     ExitOrder::Guard exitOrder;
     // Qt's messages go to the log from the first one, the application
     // object's own included; they wait for the file until it is configured.
@@ -51,6 +55,12 @@ int main(int argc, char *argv[])
 
     uiScaleFactor = QGuiApplication::primaryScreen()->logicalDotsPerInch() / 96.0;
 
+    // Before anything of the data folder is opened, its log included: a
+    // second client there stops here.
+    ClientStartup startup;
+    if (!startup.claimDataFolder(&dataFolderLock))
+        return ClientStartup::dataFolderInUseCode;
+
     initialiseLogging(argc, argv);
     if (!largeBlocksReturn)
         LOG(WARNING) << "大内存块归还系统的设置失败，内存占用可能随使用增长";
@@ -62,7 +72,6 @@ int main(int argc, char *argv[])
     splash.setFont(QFont("microsoft yahei", 12));
     splash.show();
 
-    ClientStartup startup;
     startup.showSplashMessage = [&splash](const QString &text) {
         splash.showMessage(text, Qt::AlignHCenter | Qt::AlignBottom | Qt::AlignVCenter, Qt::white);
     };

@@ -350,7 +350,14 @@ int DurableFiles::createNew(const QString &path, unsigned mode, QString *error)
     // No moment with more permissions than asked for; the umask may narrow
     // them, so they are set again.
     Descriptor fd(openFile(path, O_RDWR | O_CREAT | O_EXCL, "write", error, mode));
-    if (fd.get() >= 0 && ::fchmod(fd.get(), mode_t(mode)) != 0) {
+    if (fd.get() < 0)
+        return -1;
+    // A test sees the file here as its making left it.
+    if (const int code = fault("made", path)) {
+        failWith(error, code);
+        return -1;
+    }
+    if (::fchmod(fd.get(), mode_t(mode)) != 0) {
         failWithErrno(error);
         return -1;
     }

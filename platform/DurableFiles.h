@@ -110,7 +110,8 @@ public:
     // ("append", "fsync", "truncate", "write", "rename", "link", "unlink",
     // "mkdir", "rmdir", "chmod") and before readFrom ("read") with the path;
     // a non-zero result fails the call with that error number. "fsync" comes
-    // after the data is written.
+    // after the data is written; "made" right after writeNew or createNew
+    // made its file, before anything else is done to it.
     std::function<int(const char *call, const QString &path)> faultForTests;
 
 private:

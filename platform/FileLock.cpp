@@ -3,7 +3,9 @@
 #include <QFile>
 
 #include <cerrno>
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -17,6 +19,16 @@ FileLock::~FileLock()
 }
 
 FileLock::Result FileLock::tryLock(const QString &path, QString *error)
+{
+    return lock(path, 0, error);
+}
+
+FileLock::Result FileLock::lockWithin(const QString &path, int waitMs, QString *error)
+{
+    return lock(path, waitMs, error);
+}
+
+FileLock::Result FileLock::lock(const QString &path, int waitMs, QString *error)
 {
     const auto fail = [error](const QString &text) {
         if (error)
@@ -50,12 +62,18 @@ FileLock::Result FileLock::tryLock(const QString &path, QString *error)
     }
     if (onCheckpoint)
         onCheckpoint();
-    int rc = 0;
-    do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        const int code = errno;
+    // flock has no bounded wait of its own: asked again at a short pace.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    int code = 0;
+    for (;;) {
+        code = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+        if (code == EINTR)
+            continue;
+        if (code != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (code != 0) {
         ::close(fd);
         if (code == EWOULDBLOCK)
             return Result::HeldElsewhere;

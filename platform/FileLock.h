@@ -30,6 +30,10 @@ public:
     // waiting. Anything but a regular file with one name fails, with the
     // reason in *error.
     Result tryLock(const QString &path, QString *error);
+    // The same, waiting up to waitMs (a monotonic clock) while another open
+    // of the file holds it, for a lock held only across a short change of a
+    // few files; HeldElsewhere when it is still held then.
+    Result lockWithin(const QString &path, int waitMs, QString *error);
 
     // Tests only: called once the file is open and once it is locked, the
     // points at which a killed process must leave nothing that stops the
@@ -37,5 +41,7 @@ public:
     std::function<void()> onCheckpoint;
 
 private:
+    Result lock(const QString &path, int waitMs, QString *error);
+
     int m_fd = -1;
 };

@@ -5,16 +5,28 @@
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
 #include "localCondOrder/manager/LocalTimeCondOrderManager.h"
 #include "localStrategy/LocalStrategyManager.h"
+#include "db/LocalDBManager.h"
 #include "manager/market/MarketManager.h"
+#include "platform/FileLock.h"
+#include "support/ChildRun.h"
+#include "support/FolderEvents.h"
 #include "util/DataDirectory.h"
 #include "util/ExitOrder.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -174,6 +186,23 @@ TEST(ClientStartupManagersTest, ProductionOrderIsTheStartUpOrder)
                                   "LocalStrategyManager", "TraderDataManager"}));
 }
 
+namespace {
+
+// The production managers, with the upgrade service and the market server's
+// choice stood in for.
+void withProductionManagers(ClientStartup *startup)
+{
+    startup->runUpgradeGate = [](const QString &, int) { return UpgradeGate::Outcome::Continue; };
+    startup->managers = ClientStartup::productionManagers();
+    startup->sleepWithoutEvents = [](int) {};
+    startup->chooseMarketServers = [](const QString &) {};
+    startup->chosenServerName = [] { return QString("行情站点1"); };
+    startup->chosenServerIP = [] { return QString("127.0.0.1"); };
+    startup->chosenServerPort = [] { return 1; };
+}
+
+} // namespace
+
 // The production managers and the market-data manager with their threads
 // running, and a server that never answers: start-up returns -1, and the
 // process must still end every thread and then every manager.
@@ -190,13 +219,7 @@ TEST(ClientStartupExitTest, StopAfterTheManagersStartedEndsEveryThreadAtExit)
 
     ClientStartup startup;
     EXPECT_EQ(startup.dataDir, dir.path());
-    startup.runUpgradeGate = [](const QString &, int) { return UpgradeGate::Outcome::Continue; };
-    startup.managers = ClientStartup::productionManagers();
-    startup.sleepWithoutEvents = [](int) {};
-    startup.chooseMarketServers = [](const QString &) {};
-    startup.chosenServerName = [] { return QString("行情站点1"); };
-    startup.chosenServerIP = [] { return QString("127.0.0.1"); };
-    startup.chosenServerPort = [] { return 1; };
+    withProductionManagers(&startup);
     MarketManager *market = MarketManager::instance();
     startup.initMarketManager = [market] { market->init(); };
     startup.enableOuterMarketAsConfigured = [] {};
@@ -228,4 +251,168 @@ TEST(ClientStartupExitTest, StopAfterTheManagersStartedEndsEveryThreadAtExit)
         EXPECT_TRUE(thread->isFinished());
     ExitOrder::run();
     DataDirectory::setPath(QString());
+}
+
+namespace {
+
+// Set in a child run of this program: the data folder it starts on.
+const char *const kChildVariable = "VK_CLIENT_START_FOLDER";
+constexpr int kStoppedCode = 3;
+
+// The client's start on the folder, as main runs it: the folder claimed
+// first, then the production managers over its client.sqlite, the outside
+// (upgrade service, market server, main window) stood in for. Prints each
+// box; once started, says so and runs until its input closes.
+[[noreturn]] void startOn(const QString &folder)
+{
+    DataDirectory::setPath(folder);
+    FileLock lock;
+    ClientStartup startup;
+    startup.showMessage = [](QMessageBox::Icon, const QString &title, const QString &text) {
+        std::printf("box %s|%s\n", title.toUtf8().constData(), text.toUtf8().constData());
+        std::fflush(stdout);
+    };
+    if (!startup.claimDataFolder(&lock))
+        ::_exit(kStoppedCode);
+    LocalDBManager::instance()->setPasswordKeyFile(QDir(folder).filePath(QStringLiteral("accounts.key")));
+    withProductionManagers(&startup);
+    startup.initMarketManager = [] {};
+    startup.enableOuterMarketAsConfigured = [] {};
+    startup.connectMarketProgress = [](QObject *, std::function<void(const QString &)>) {};
+    startup.startQuote = [](const QString &, int) {};
+    startup.marketStatus = [] { return ClientStartup::marketStatusReady; };
+    startup.runMainWindow = [] {
+        std::printf("running\n");
+        std::fflush(stdout);
+        char line[8];
+        while (std::fgets(line, sizeof line, stdin)) {
+        }
+        return 0;
+    };
+    ::_exit(startup.run());
+}
+
+class ClientDataFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString folder = qEnvironmentVariable(kChildVariable);
+        if (!folder.isEmpty())
+            startOn(folder);
+        ASSERT_TRUE(dir.isValid());
+        QFile config(dir.filePath("DefaultConfig.ini"));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("[Config]\nSegment=vorbek\n");
+    }
+
+    // A client started on the test's folder: this program run as a child.
+    std::unique_ptr<QProcess> start() { return ChildRun::start(kChildVariable, dir.path()); }
+
+    // Waits for the child's line that starts so; false when it ended first.
+    static bool lineOf(QProcess &process, const QByteArray &start)
+    {
+        for (;;) {
+            while (process.canReadLine()) {
+                if (process.readLine().startsWith(start))
+                    return true;
+            }
+            if (!process.waitForReadyRead(120000))
+                return false;
+        }
+    }
+
+    QTemporaryDir dir;
+};
+
+// What the folder's events were, "<name> <mask>", but those of the lock file.
+QStringList besideTheLock(const QList<FolderEvents::Event> &events)
+{
+    QStringList shown;
+    for (const FolderEvents::Event &event : events) {
+        if (event.name != QLatin1String(ClientStartup::dataLockFileName))
+            shown << QStringLiteral("%1 %2").arg(event.name.isEmpty() ? QStringLiteral("(the folder)") : event.name)
+                         .arg(event.mask, 0, 16);
+    }
+    return shown;
+}
+
+} // namespace
+
+// A second client started on a data folder a running client uses says so,
+// naming the folder, and ends before it opens anything there but the lock
+// file: never the database whose stored orders the first has loaded. Once
+// the first has ended, a client starts there again.
+TEST_F(ClientDataFolderTest, ASecondClientOnTheFolderEndsBeforeOpeningAnything)
+{
+    const std::unique_ptr<QProcess> first = start();
+    ASSERT_TRUE(lineOf(*first, "running")) << first->readAllStandardError().toStdString();
+    ASSERT_TRUE(QFile::exists(dir.filePath("client.sqlite")));
+
+    FolderEvents events(dir.path(), IN_ALL_EVENTS);
+    ASSERT_TRUE(events.isValid());
+    const std::unique_ptr<QProcess> second = start();
+    QByteArray output;
+    // Its lines as they come: a second client that started would run on.
+    while (second->waitForReadyRead(120000) || second->bytesAvailable() > 0) {
+        output += second->readAll();
+        if (output.contains("\nrunning\n"))
+            second->closeWriteChannel();
+    }
+    second->waitForFinished(120000);
+    ASSERT_EQ(second->state(), QProcess::NotRunning);
+    output += second->readAll();
+    const QStringList touched = besideTheLock(events.take());
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), kStoppedCode);
+    EXPECT_TRUE(output.contains(QStringLiteral("box 启动错误|数据文件夹%1正由另一个已启动的客户端使用")
+                                    .arg(dir.path())
+                                    .toUtf8()))
+        << output.constData();
+    EXPECT_EQ(touched.join(QStringLiteral("; ")).toStdString(), "");
+
+    first->closeWriteChannel();
+    ASSERT_TRUE(first->waitForFinished(120000));
+    EXPECT_EQ(first->exitCode(), 0);
+    const std::unique_ptr<QProcess> again = start();
+    EXPECT_TRUE(lineOf(*again, "running")) << again->readAllStandardError().toStdString();
+    again->closeWriteChannel();
+    ASSERT_TRUE(again->waitForFinished(120000));
+    EXPECT_EQ(again->exitCode(), 0);
+}
+
+// In one process too, each claim of the folder is a start of its own; a
+// lock that cannot be taken stops the start as well, naming the folder,
+// the lock file and why.
+TEST_F(ClientDataFolderTest, EachClaimOfTheFolderIsAStartOfItsOwn)
+{
+    QStringList boxes;
+    const auto claim = [&](FileLock *lock) {
+        ClientStartup startup;
+        startup.dataDir = dir.path();
+        startup.showMessage = [&boxes](QMessageBox::Icon icon, const QString &title, const QString &text) {
+            boxes << QString("%1|%2|%3").arg(int(icon)).arg(title, text);
+        };
+        return startup.claimDataFolder(lock);
+    };
+    {
+        FileLock first;
+        FileLock second;
+        EXPECT_TRUE(claim(&first));
+        EXPECT_FALSE(claim(&second));
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes.first().startsWith(QString("%1|启动错误|数据文件夹%2正由另一个已启动的客户端使用")
+                                                 .arg(int(QMessageBox::Critical))
+                                                 .arg(dir.path())))
+            << boxes.first().toStdString();
+    }
+    boxes.clear();
+    const QString lockFile = dir.filePath(QLatin1String(ClientStartup::dataLockFileName));
+    ASSERT_TRUE(QFile::remove(lockFile));
+    ASSERT_TRUE(QDir().mkpath(lockFile));
+    FileLock third;
+    EXPECT_FALSE(claim(&third));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().contains(QString("无法锁定数据文件夹%1（锁文件%2：").arg(dir.path(), lockFile)))
+        << boxes.first().toStdString();
 }

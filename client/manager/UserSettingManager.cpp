@@ -1,15 +1,15 @@
 #include "manager/UserSettingManager.h"
 
 #include "manager/UserSettingSecret.h"
-#include "manager/UserSettingSecretLines.h"
+#include "platform/FileLock.h"
 #include "util/ExitOrder.h"
 #include "util/GuiThreadAffinity.h"
 #include "util/SecretCipher.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QSettings>
 #include <QTimeZone>
 
@@ -17,6 +17,9 @@
 
 #include <algorithm>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,35 +31,10 @@ constexpr qint64 kMaxSecretsBytes = 64 * 1024;
 // Far beyond any settings file of the login dialogs.
 constexpr qint64 kMaxSettingsBytes = 16 * 1024 * 1024;
 
-using SecretLine = UserSettingSecretLines::Line;
-
-void endLine(QByteArray *text)
-{
-    if (!text->isEmpty() && !text->endsWith('\n') && !text->endsWith('\r'))
-        *text += '\n';
-}
-
-// The text with the lines of another text after it. A line that is the last
-// of its name in the text already is not added again: it was moved before,
-// and the settings file could not be written without it then.
-QByteArray withLinesOf(QByteArray text, const QByteArray &other, const QVector<SecretLine> &lines)
-{
-    QHash<QString, QByteArray> lastValues;
-    if (!lines.isEmpty()) {
-        for (const SecretLine &line : UserSettingSecretLines::find(text))
-            lastValues.insert(line.name, line.value);
-    }
-    for (const SecretLine &line : lines) {
-        const auto last = lastValues.constFind(line.name);
-        if (last != lastValues.cend() && *last == line.value)
-            continue;
-        endLine(&text);
-        text += other.mid(line.begin, line.end - line.begin);
-        lastValues.insert(line.name, line.value);
-    }
-    endLine(&text);
-    return text;
-}
+// The kind of the copy of the settings file kept before an older client's
+// secrets are taken out of it.
+const char *const kCopyKind = "copy";
+const char *const kSecretNames[] = {UserSettingManager::kLoginPassword, UserSettingManager::kLoginAuthCode};
 
 // Qt's writer fails (it crashes) on a time whose zone its reading could not
 // make out, from a damaged "@DateTime(…)".
@@ -82,15 +60,6 @@ bool writableByQt(const QVariant &value)
 }
 
 } // namespace
-
-struct UserSettingManager::Secrets
-{
-    QByteArray text;
-    // Why the secrets file cannot be read; empty when it can (or is missing).
-    QString fileError;
-    QByteArray settingsText;
-    QVector<SecretLine> inSettings;
-};
 
 const char *const UserSettingManager::kLoginBrokerId = "login_Brokerid";
 const char *const UserSettingManager::kLoginSingleAccountBrokerId = "login_SingleAccount_Brokerid";
@@ -132,8 +101,6 @@ UserSettingManager::UserSettingManager(const QString &settingsFile, PrivateFile:
 {
     m_settings->setIniCodec("UTF-8");
     m_cipher = std::make_unique<SecretCipher>(keyFileName());
-    Secrets secrets = storedSecrets();
-    moveSecretsOut(&secrets);
 }
 
 UserSettingManager::~UserSettingManager() = default;
@@ -179,6 +146,11 @@ QString UserSettingManager::keyFileName() const
     return fileName() + QStringLiteral(".key");
 }
 
+QString UserSettingManager::lockFileName() const
+{
+    return fileName() + QStringLiteral(".write.lock");
+}
+
 PrivateFile UserSettingManager::secretsFile() const
 {
     return PrivateFile(secretsFileName(), kMaxSecretsBytes, m_faults);
@@ -192,181 +164,374 @@ PrivateFile UserSettingManager::settingsFile() const
     return PrivateFile(target.isEmpty() ? fileName() : target, kMaxSettingsBytes, m_faults);
 }
 
-UserSettingManager::Secrets UserSettingManager::storedSecrets() const
+// One call's hold on the files: the lock across processes while it lasts,
+// and what the user is to be told, told once the lock is let go (a box the
+// notice opens must not keep other processes waiting).
+class UserSettingManager::Access
 {
-    Secrets secrets;
-    QByteArray fileText;
-    if (secretsFile().read(&fileText, &secrets.fileError) != PrivateFile::Read::Unreadable)
-        secrets.fileError.clear();
-    QString unused;
-    if (settingsFile().read(&secrets.settingsText, &unused) == PrivateFile::Read::Found)
-        secrets.inSettings = UserSettingSecretLines::find(secrets.settingsText);
-    secrets.text = withLinesOf(fileText, secrets.settingsText, secrets.inSettings);
-    return secrets;
+public:
+    explicit Access(UserSettingManager *manager)
+        : m_manager(manager)
+        , m_lock(std::make_unique<FileLock>())
+    {
+        const QString path = manager->lockFileName();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QString error;
+        switch (m_lock->lockWithin(path, manager->lockWaitMs, &error)) {
+        case FileLock::Result::Locked:
+            m_locked = true;
+            break;
+        case FileLock::Result::HeldElsewhere:
+            m_error = QStringLiteral("另一个程序正在写入用户设置（%1），%2毫秒内未结束")
+                          .arg(path)
+                          .arg(manager->lockWaitMs);
+            break;
+        case FileLock::Result::Failed:
+            m_error = QStringLiteral("锁文件%1无法锁定:%2").arg(path, error);
+            break;
+        }
+    }
+    ~Access()
+    {
+        m_lock.reset();
+        for (const QString &text : qAsConst(m_notices))
+            emit m_manager->notice(text);
+    }
+    Access(const Access &) = delete;
+    Access &operator=(const Access &) = delete;
+
+    bool locked() const { return m_locked; }
+    QString error() const { return m_error; }
+    // Logged now, told after.
+    void notify(const QString &text)
+    {
+        LOG(ERROR) << text;
+        m_notices << text;
+    }
+
+private:
+    UserSettingManager *m_manager;
+    std::unique_ptr<FileLock> m_lock;
+    bool m_locked = false;
+    QString m_error;
+    QStringList m_notices;
+};
+
+struct UserSettingManager::Stored
+{
+    UserSettingSecrets::Values secrets;
+    // False while the secrets file could neither be read nor moved aside:
+    // written over, its bytes would be lost.
+    bool secretsWritable = true;
+    // Secrets an older client left in the settings file that could not be
+    // taken out of it, as Qt reads them.
+    QVariantMap older;
+};
+
+UserSettingManager::Stored UserSettingManager::readStored(Access *access)
+{
+    Stored stored;
+    // Qt reads the file again when another process changed it.
+    syncQt();
+    stored.secrets = readSecrets(access, &stored.secretsWritable);
+    for (const char *name : kSecretNames) {
+        if (m_settings->contains(QLatin1String(name)))
+            stored.older.insert(QLatin1String(name), m_settings->value(QLatin1String(name)));
+    }
+    if (!stored.older.isEmpty())
+        takeOlderSecrets(access, &stored);
+    return stored;
 }
 
-bool UserSettingManager::contains(const QString &name) const
+UserSettingSecrets::Values UserSettingManager::readSecrets(Access *access, bool *writable)
 {
-    if (!isSecretValue(name))
+    *writable = true;
+    PrivateFile file = secretsFile();
+    QByteArray text;
+    QString error;
+    bool narrowed = false;
+    const PrivateFile::Read found = file.readOwnerOnly(&text, &error, &narrowed);
+    if (narrowed)
+        LOG(ERROR) << QStringLiteral("保存密码的文件%1可被其他用户读取，已改为仅所有者可读写").arg(file.path());
+    if (found == PrivateFile::Read::Missing)
+        return {};
+    if (found == PrivateFile::Read::Found) {
+        if (const std::optional<UserSettingSecrets::Values> values = UserSettingSecrets::read(text))
+            return *values;
+        error = QStringLiteral("不是本程序写入的格式");
+    }
+    // Never read in part nor written over: repaired by hand, it may read again.
+    QString aside;
+    QString asideError;
+    if (!file.moveAside(&aside, &asideError)) {
+        *writable = false;
+        access->notify(QStringLiteral("保存密码的文件%1无法读取（%2），也无法移开（%3），其中的密码和认证码按未保存处理，"
+                                      "移开之前不保存密码和认证码")
+                           .arg(file.path(), error, asideError));
+        return {};
+    }
+    access->notify(QStringLiteral("保存密码的文件%1无法读取（%2），已整个移至%3，其中的密码和认证码按未保存处理")
+                       .arg(file.path(), error, aside));
+    return {};
+}
+
+bool UserSettingManager::takeOlderSecrets(Access *access, Stored *stored)
+{
+    QString why = stored->secretsWritable ? settingsUnwritable(stored->older)
+                                          : QStringLiteral("%1无法移开").arg(secretsFileName());
+    if (why.isEmpty())
+        why = keepSettingsCopy();
+    UserSettingSecrets::Values values = stored->secrets;
+    QStringList keptOut;
+    if (why.isEmpty())
+        why = judgeOlderSecrets(stored->older, &values, &keptOut);
+    QString error;
+    if (why.isEmpty() && !writeSecrets(values, &error) && !secretsStandAs(values, error))
+        why = QStringLiteral("%1无法写入:%2").arg(secretsFileName(), error);
+    if (why.isEmpty()) {
+        for (auto it = stored->older.cbegin(); it != stored->older.cend(); ++it)
+            m_settings->remove(it.key());
+        if (!syncSettings())
+            why = QStringLiteral("%1无法写入").arg(fileName());
+    }
+    if (!why.isEmpty()) {
+        LOG(ERROR) << QStringLiteral("用户设置文件%1中记住的密码和认证码未能移出（%2），移出之前不保存任何设置")
+                              .arg(fileName(), why);
+        return false;
+    }
+    for (const QString &name : qAsConst(keptOut)) {
+        access->notify(QStringLiteral("用户设置文件%1中旧版本记住的%2既无法解密也不像明文，未取用，按未保存处理；"
+                                      "原文件的完整副本在%3")
+                           .arg(fileName(), name, m_copy));
+    }
+    stored->secrets = values;
+    stored->older.clear();
+    LOG(INFO) << QStringLiteral("用户设置文件%1中记住的密码和认证码已移至%2，原文件的完整副本在%3")
+                     .arg(fileName(), secretsFileName(), m_copy);
+    return true;
+}
+
+QString UserSettingManager::keepSettingsCopy()
+{
+    // The file as Qt read it and as the older client left it, whatever is
+    // judged of it after.
+    PrivateFile settings = settingsFile();
+    QByteArray bytes;
+    QString error;
+    if (settings.read(&bytes, &error) != PrivateFile::Read::Found)
+        return QStringLiteral("%1无法读取:%2").arg(settings.path(), error);
+    if (bytes == m_copied)
+        return QString();
+    QString copy;
+    if (!settings.keepCopy(bytes, QLatin1String(kCopyKind), &copy, &error))
+        return QStringLiteral("%1的副本无法写入:%2").arg(settings.path(), error);
+    m_copied = bytes;
+    m_copy = copy;
+    return QString();
+}
+
+QString UserSettingManager::judgeOlderSecrets(const QVariantMap &older, UserSettingSecrets::Values *values,
+                                              QStringList *keptOut)
+{
+    for (auto it = older.cbegin(); it != older.cend(); ++it) {
+        QString plain;
+        switch (UserSettingSecret::judge(it.value(), *m_cipher, &plain)) {
+        case UserSettingSecret::Stored::Current:
+            // Moved as it stood when it is in the form the cipher writes.
+            if (UserSettingSecrets::isStorable(it.value().toString().toLatin1())) {
+                values->insert(it.key(), it.value().toString().toLatin1());
+                continue;
+            }
+            break;
+        case UserSettingSecret::Stored::Older:
+            LOG(INFO) << QStringLiteral("用户设置%1已改为新的加密方式保存").arg(it.key());
+            break;
+        case UserSettingSecret::Stored::Clear:
+            if (!plain.isEmpty())
+                LOG(INFO) << QStringLiteral("用户设置%1以明文保存，已改为加密保存").arg(it.key());
+            break;
+        case UserSettingSecret::Stored::Neither:
+            values->remove(it.key());
+            *keptOut << it.key();
+            continue;
+        }
+        const QByteArray enciphered = plain.isEmpty() ? QByteArray() : m_cipher->encipher(plain).toLatin1();
+        if (!plain.isEmpty() && enciphered.isEmpty())
+            return QStringLiteral("%1无法加密").arg(it.key());
+        values->insert(it.key(), enciphered);
+    }
+    return QString();
+}
+
+std::optional<QString> UserSettingManager::secretRead(const Stored &stored, const QString &name)
+{
+    QString plain;
+    if (stored.older.contains(name)) {
+        if (UserSettingSecret::judge(stored.older.value(name), *m_cipher, &plain)
+            != UserSettingSecret::Stored::Neither)
+            return plain;
+        LOG(ERROR) << QStringLiteral("用户设置文件%1中旧版本记住的%2既无法解密也不像明文，按未保存处理")
+                          .arg(fileName(), name);
+        return std::nullopt;
+    }
+    const auto found = stored.secrets.constFind(name);
+    if (found == stored.secrets.cend())
+        return std::nullopt;
+    if (found->isEmpty())
+        return QString();
+    if (m_cipher->decipher(QString::fromLatin1(*found), &plain))
+        return plain;
+    LOG(ERROR) << QStringLiteral("用户设置%1无法解密，按未保存处理").arg(name);
+    return std::nullopt;
+}
+
+bool UserSettingManager::contains(const QString &name)
+{
+    Access access(this);
+    if (!isSecretValue(name)) {
+        if (access.locked())
+            syncQt();
         return m_settings->contains(name);
-    return UserSettingSecretLines::last(storedSecrets().text, name).has_value();
+    }
+    if (!access.locked()) {
+        LOG(ERROR) << QStringLiteral("用户设置%1未读取：%2").arg(name, access.error());
+        return false;
+    }
+    const Stored stored = readStored(&access);
+    return stored.older.contains(name) || stored.secrets.contains(name);
 }
 
 QVariant UserSettingManager::loginValue(const QString &name, const QVariant &defaultValue)
 {
-    if (!isSecretValue(name))
+    Access access(this);
+    if (!isSecretValue(name)) {
+        // What another process wrote meanwhile, unless it writes still.
+        if (access.locked())
+            syncQt();
         return m_settings->value(name, defaultValue);
-    const Secrets secrets = storedSecrets();
-    if (!secrets.fileError.isEmpty())
-        LOG(ERROR) << QStringLiteral("保存密码的文件%1无法读取:%2，其中的密码和认证码按未保存处理")
-                              .arg(secretsFileName(), secrets.fileError);
-    const auto stored = UserSettingSecretLines::last(secrets.text, name);
-    if (!stored)
-        return defaultValue;
-    QString plain;
-    switch (UserSettingSecret::read(stored->value, *m_cipher, &plain)) {
-    case UserSettingSecret::Stored::Current:
-        return plain;
-    case UserSettingSecret::Stored::Older:
-        if (store(secrets, name, plain))
-            LOG(INFO) << QStringLiteral("用户设置%1已改为新的加密方式保存").arg(name);
-        return plain;
-    case UserSettingSecret::Stored::Clear:
-        // Written in clear by hand or by an older client: kept out of the file from now on.
-        if (!plain.isEmpty() && store(secrets, name, plain))
-            LOG(INFO) << QStringLiteral("用户设置%1以明文保存，已改为加密保存").arg(name);
-        return plain;
-    case UserSettingSecret::Stored::Damaged:
-        // Enciphered over as if it were clear text, the real secret would be
-        // gone for good; kept, a repaired value still reads.
-        LOG(ERROR) << QStringLiteral("用户设置%1像是已损坏的加密值，不当作明文，按未保存处理并保留原值").arg(name);
-        return defaultValue;
-    case UserSettingSecret::Stored::Undecipherable:
-        LOG(ERROR) << QStringLiteral("用户设置%1无法解密，按未保存处理").arg(name);
+    }
+    if (!access.locked()) {
+        LOG(ERROR) << QStringLiteral("用户设置%1未读取：%2").arg(name, access.error());
         return defaultValue;
     }
-    return defaultValue;
+    const std::optional<QString> plain = secretRead(readStored(&access), name);
+    return plain ? QVariant(*plain) : defaultValue;
 }
 
 bool UserSettingManager::setLoginValue(const QString &name, const QVariant &value)
 {
-    return store(storedSecrets(), name, value);
+    return setLoginValues({{name, value}});
 }
 
-bool UserSettingManager::store(Secrets secrets, const QString &name, const QVariant &value)
+bool UserSettingManager::setLoginValues(const QVariantMap &values)
 {
-    if (!moveSecretsOut(&secrets))
-        return refused(name);
-    if (!isSecretValue(name)) {
-        if (!writableByQt(value))
-            return unwritable(name, name);
-        // Qt writes the whole file again, each value as it read it.
-        const QStringList keys = m_settings->allKeys();
-        for (const QString &key : keys) {
-            if (!writableByQt(m_settings->value(key)))
-                return unwritable(name, key);
+    const QString names = QStringList(values.keys()).join(QLatin1Char(','));
+    Access access(this);
+    if (!access.locked())
+        return refused(names, access.error());
+    Stored stored = readStored(&access);
+    if (!stored.older.isEmpty())
+        return refused(names, QStringLiteral("用户设置文件%1中记住的密码和认证码尚未移出").arg(fileName()));
+    return storeValues(stored, values, names);
+}
+
+bool UserSettingManager::storeValues(const Stored &stored, const QVariantMap &values, const QString &names)
+{
+    QVariantMap settings;
+    UserSettingSecrets::Values secrets = stored.secrets;
+    bool secretsChanged = false;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (!isSecretValue(it.key())) {
+            settings.insert(it.key(), it.value());
+            continue;
         }
-        m_settings->setValue(name, value);
-        return syncSettings();
-    }
-    const QString plain = value.toString();
-    if (plain.isEmpty()) {
-        // No secret entered stands for none remembered, not for forgetting
-        // one no key reads now: that one may read again (a key put back, a
-        // byte repaired).
-        const auto stored = UserSettingSecretLines::last(secrets.text, name);
+        const QString plain = it.value().toString();
+        const auto old = secrets.constFind(it.key());
         QString unused;
-        const UserSettingSecret::Stored kind =
-            stored ? UserSettingSecret::read(stored->value, *m_cipher, &unused) : UserSettingSecret::Stored::Clear;
-        if (!secrets.fileError.isEmpty() || kind == UserSettingSecret::Stored::Damaged
-            || kind == UserSettingSecret::Stored::Undecipherable) {
-            LOG(INFO) << QStringLiteral("用户设置%1保存的值无法读取，不以空值覆盖，原值保留").arg(name);
-            return true;
+        if (plain.isEmpty() && old != secrets.cend() && !old->isEmpty()
+            && !m_cipher->decipher(QString::fromLatin1(*old), &unused)) {
+            // No secret entered stands for none remembered, not for
+            // forgetting one no key reads now: it may read again (the key
+            // put back).
+            LOG(INFO) << QStringLiteral("用户设置%1保存的值无法读取，不以空值覆盖，原值保留").arg(it.key());
+            continue;
         }
-        const QByteArray none;
-        return writeSecret(secrets, name, &none);
+        const QByteArray enciphered = plain.isEmpty() ? QByteArray() : m_cipher->encipher(plain).toLatin1();
+        if (!plain.isEmpty() && enciphered.isEmpty())
+            return refused(names, QStringLiteral("%1无法加密").arg(it.key()));
+        if (old == secrets.cend() || *old != enciphered) {
+            secrets.insert(it.key(), enciphered);
+            secretsChanged = true;
+        }
     }
-    const QByteArray enciphered = m_cipher->encipher(plain).toLatin1();
-    if (enciphered.isEmpty()) {
-        LOG(ERROR) << QStringLiteral("用户设置%1无法加密，未保存").arg(name);
-        writeSecret(secrets, name, nullptr);
-        return false;
-    }
-    return writeSecret(secrets, name, &enciphered);
-}
-
-bool UserSettingManager::refused(const QString &name) const
-{
-    LOG(ERROR) << QStringLiteral("用户设置%1未保存：用户设置文件%2中记住的密码和认证码尚未移出").arg(name, fileName());
-    return false;
-}
-
-bool UserSettingManager::unwritable(const QString &name, const QString &key) const
-{
-    LOG(ERROR) << QStringLiteral("用户设置%1未保存：%2的值是时区无法识别的时间，无法写入用户设置文件%3")
-                          .arg(name, key, fileName());
-    return false;
-}
-
-bool UserSettingManager::replaceSecrets(const Secrets &secrets, const QByteArray &text, QString *error)
-{
-    PrivateFile file = secretsFile();
-    // Its values may read again once repaired by hand: never written over.
-    if (!secrets.fileError.isEmpty()) {
-        QString aside;
-        if (!file.moveAside(&aside, error))
-            return false;
-        LOG(ERROR) << QStringLiteral("保存密码的文件%1无法读取:%2，已移至%3").arg(file.path(), secrets.fileError, aside);
-    }
-    return file.replace(text, error);
-}
-
-bool UserSettingManager::writeSecret(const Secrets &secrets, const QString &name, const QByteArray *value)
-{
-    QVector<SecretLine> named = UserSettingSecretLines::find(secrets.text);
-    named.erase(std::remove_if(named.begin(), named.end(), [&name](const SecretLine &line) { return line.name != name; }),
-                named.end());
-    if (named.isEmpty() && !value)
-        return true;
-    QByteArray text = UserSettingSecretLines::without(secrets.text, named);
-    if (value) {
-        endLine(&text);
-        text += name.toLatin1() + '=' + *value + '\n';
+    if (secretsChanged && !stored.secretsWritable)
+        return refused(names, QStringLiteral("保存密码的文件%1无法移开").arg(secretsFileName()));
+    const QString unwritable = settings.isEmpty() ? QString() : settingsUnwritable(settings);
+    if (!unwritable.isEmpty())
+        return refused(names, unwritable);
+    // Entries of both files: the remembered login reads as none until the
+    // last of them is stored, so that no start takes a part of it.
+    const QString flag = QLatin1String(kSaveLoginSingleAccountPassword);
+    const QVariant flagBefore = m_settings->value(flag);
+    const bool flagCleared = secretsChanged && !settings.isEmpty() && flagBefore.toInt() != 0;
+    if (flagCleared) {
+        m_settings->setValue(flag, 0);
+        if (!syncSettings())
+            return refused(names, QStringLiteral("%1无法写入").arg(fileName()));
+        if (!settings.contains(flag))
+            settings.insert(flag, flagBefore);
     }
     QString error;
-    if (!replaceSecrets(secrets, text, &error)) {
-        LOG(ERROR) << QStringLiteral("用户设置%1无法写入%2:%3，未保存").arg(name, secretsFileName(), error);
-        return false;
+    if (secretsChanged && !writeSecrets(secrets, &error) && !secretsStandAs(secrets, error)) {
+        if (flagCleared) {
+            m_settings->setValue(flag, flagBefore);
+            syncSettings();
+        }
+        return refused(names, QStringLiteral("%1无法写入:%2").arg(secretsFileName(), error));
     }
+    for (auto it = settings.cbegin(); it != settings.cend(); ++it)
+        m_settings->setValue(it.key(), it.value());
+    if (!settings.isEmpty() && !syncSettings())
+        return refused(names, QStringLiteral("%1无法写入").arg(fileName()));
     return true;
 }
 
-bool UserSettingManager::moveSecretsOut(Secrets *secrets)
+QString UserSettingManager::settingsUnwritable(const QVariantMap &values)
 {
-    if (secrets->inSettings.isEmpty())
-        return true;
-    QString error;
-    PrivateFile settings = settingsFile();
-    const QByteArray settingsText = UserSettingSecretLines::without(secrets->settingsText, secrets->inSettings);
-    if (!replaceSecrets(*secrets, secrets->text, &error))
-        error = QStringLiteral("%1无法写入:%2").arg(secretsFileName(), error);
-    else if (!settings.replace(settingsText, &error))
-        error = QStringLiteral("%1无法写入:%2").arg(settings.path(), error);
-    else
-        error.clear();
-    if (!error.isEmpty()) {
-        LOG(ERROR) << QStringLiteral("用户设置文件%1中记住的密码和认证码未能移出（%2），移出之前不保存任何设置")
-                              .arg(fileName(), error);
-        return false;
+    if (!m_settings->isWritable())
+        return QStringLiteral("用户设置文件%1不可写").arg(fileName());
+    // Qt writes the whole file again, each value as it read it.
+    QVariantMap all = values;
+    for (const QString &key : m_settings->allKeys()) {
+        if (!all.contains(key))
+            all.insert(key, m_settings->value(key));
     }
-    // As the files stand now: the secrets file holds the text whole, the
-    // settings file none of them.
-    secrets->fileError.clear();
-    secrets->settingsText = settingsText;
-    secrets->inSettings.clear();
-    // Qt reads the file again: its reading of the lines taken out is gone.
-    m_settings->sync();
-    LOG(INFO) << QStringLiteral("用户设置文件%1中记住的密码和认证码已移至%2").arg(fileName(), secretsFileName());
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        if (!writableByQt(it.value()))
+            return QStringLiteral("%1的值是时区无法识别的时间，无法写入用户设置文件%2").arg(it.key(), fileName());
+    }
+    return QString();
+}
+
+bool UserSettingManager::refused(const QString &names, const QString &why) const
+{
+    LOG(ERROR) << QStringLiteral("用户设置%1未保存：%2").arg(names, why);
+    return false;
+}
+
+bool UserSettingManager::writeSecrets(const UserSettingSecrets::Values &values, QString *error)
+{
+    return secretsFile().replace(UserSettingSecrets::text(values), error);
+}
+
+bool UserSettingManager::secretsStandAs(const UserSettingSecrets::Values &values, const QString &error) const
+{
+    // Only forcing the folder to disk failed: the file is the new one.
+    QByteArray text;
+    QString unused;
+    if (secretsFile().read(&text, &unused) != PrivateFile::Read::Found || text != UserSettingSecrets::text(values))
+        return false;
+    LOG(ERROR) << QStringLiteral("保存密码的文件%1已写入，但未能确保写入磁盘:%2").arg(secretsFileName(), error);
     return true;
 }
 
@@ -379,7 +544,7 @@ bool UserSettingManager::syncSettings()
         LOG(ERROR) << QStringLiteral("用户设置文件%1无法创建:%2").arg(fileName(), error);
         return false;
     }
-    m_settings->sync();
+    syncQt();
     QFile::setPermissions(fileName(), QFile::ReadOwner | QFile::WriteOwner);
     // A format error is the reading's (a line of no setting), not the write's.
     if (m_settings->status() == QSettings::AccessError) {
@@ -387,4 +552,28 @@ bool UserSettingManager::syncSettings()
         return false;
     }
     return true;
+}
+
+void UserSettingManager::syncQt()
+{
+    // Qt reads the file again only when its size or its time (to the
+    // millisecond) changed since it last read or wrote it, and the system
+    // stamps writes within a few milliseconds alike: a process that wrote a
+    // value of the same length just before would go unseen, and its value
+    // be written over with this process's old reading. Every version Qt
+    // writes here (a new file, renamed over the old one) is stamped later
+    // than the one before it.
+    struct stat before {};
+    const QByteArray path = QFile::encodeName(fileName());
+    const bool existed = ::stat(path.constData(), &before) == 0;
+    m_settings->sync();
+    struct stat after {};
+    if (!existed || ::stat(path.constData(), &after) != 0 || after.st_ino == before.st_ino)
+        return;
+    const auto ms = [](const timespec &time) { return qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000; };
+    if (ms(after.st_mtim) > ms(before.st_mtim))
+        return;
+    const qint64 later = ms(before.st_mtim) + 1;
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(later / 1000), long(later % 1000) * 1000000}};
+    ::utimensat(AT_FDCWD, path.constData(), times, 0);
 }

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "manager/UserSettingSecrets.h"
 #include "util/PrivateFile.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <memory>
+#include <optional>
 
 class QSettings;
 class SecretCipher;
@@ -24,25 +28,36 @@ class SecretCipher;
 // (the settings file's name with ".secrets"), enciphered (SecretCipher)
 // under a random per-user key in the key file beside it (".key"), both
 // readable by the owner only from their first byte. The secrets file holds
-// them in lines as an INI file would ("login_password_1=aes2:…",
-// UserSettingSecretLines) and is read and written as its bytes stand, never
-// through Qt's reading of a value, which would cut a damaged one or change
-// it; a line of it that is not written anew is kept byte for byte.
+// only what this client writes, in one strict form (UserSettingSecrets); a
+// file there in any other form, or that is no regular file, is moved aside
+// whole (never written through, no byte of it lost) and read as holding no
+// secret, and one others may read is made owner-only when it is read.
 //
-// Older clients kept the secrets in the settings file. Lines of them found
-// there (an older client may still write them) are newer than the secrets
-// file's: they are moved, as their bytes stand, to its end, where they are
-// the ones read, and then taken out of the settings file, which is written
-// whole again, every other byte as it was. So an older client reads the
-// settings file as before and finds no secret in it. This is done when the
-// manager is made and before each write; while they cannot be moved, they
-// are read where they are and nothing is written, because Qt's writing of
-// the settings file would write back what its reading of them made. Nor is
+// Older clients kept the secrets in the settings file (an older client run
+// since may still write them there). Those are taken once, as Qt (that
+// client) reads them: a whole owner-only copy of the settings file is kept
+// beside it ("<file>.copy-<time>"), each is judged once (UserSettingSecret:
+// deciphered, enciphered when in clear, kept out when neither), the secrets
+// file takes them (they are newer than its own) and Qt writes the settings
+// file without them. While they cannot be taken (a file that cannot be
+// written), they are read where they are and nothing is saved. Nor is
 // anything written while the settings file holds a time whose zone Qt's
 // reading could not make out (a damaged "@DateTime(…)"): Qt's writer
 // crashes on it.
 //
-// Threads: GUI thread only; no lock.
+// Several clients (of other data folders) share one user's files: every
+// read-modify-write of them holds a lock across processes (FileLock on
+// "<file>.write.lock", waited for a few seconds at most), and a
+// replacement's temporary file has a name of its own (PrivateFile). A
+// remembered login is saved together (setLoginValues): its flag
+// ("save_login_singleaccount_password") reads 0 while its entries change and
+// is set with the last of them, so that no start fills one account's name
+// with another's password.
+//
+// What was moved aside, or kept out, is logged and told through notice(),
+// after the lock is let go, for the dialog the user acted in.
+//
+// Threads: GUI thread only.
 class UserSettingManager : public QObject
 {
     Q_OBJECT
@@ -77,8 +92,8 @@ public:
     // Settings in the user's configuration folder, or in the given INI file
     // (the secrets file and the key file lie beside it either way).
     explicit UserSettingManager(const QString &settingsFile = QString(), QObject *parent = nullptr);
-    // Tests only: with the faults for every call on the secrets file and on
-    // the settings file when its secrets are taken out.
+    // Tests only: with the faults for every call on the secrets file, on the
+    // copy of the settings file and on the settings file made new.
     UserSettingManager(const QString &settingsFile, PrivateFile::Faults faults, QObject *parent = nullptr);
     ~UserSettingManager() override;
 
@@ -90,54 +105,71 @@ public:
     void setUserOrderInsertOption(const QList<OrderInsertOption> &options);
 
     // A remembered login entry (any setting of the file, of any type). The
-    // secret ones are deciphered; one found in clear (written by hand or by
-    // an older client) or in an older client's cipher is returned and
-    // stored again in the current form. One that does not decipher, or that
-    // may be an enciphered value damaged (UserSettingSecret), gives the
-    // default and stays as its bytes stand (logged).
+    // secret ones are deciphered; one that does not decipher (a lost key) or
+    // that an older client left and that is neither enciphered nor in clear
+    // gives the default (logged).
     QVariant loginValue(const QString &name, const QVariant &defaultValue = QVariant());
-    // Stores at once, the secret entries enciphered; false (logged) when
-    // nothing was stored: a secret that cannot be enciphered (no usable key,
-    // the one stored is then taken out), a file that cannot be written, or
-    // secrets that cannot be moved out of the settings file. An empty
-    // secret leaves a stored one that cannot be read as it is.
+    // setLoginValues of the one entry.
     bool setLoginValue(const QString &name, const QVariant &value);
+    // Stores the entries together, the secret ones enciphered, or none of
+    // them: false (logged) when nothing was stored: a secret that cannot be
+    // enciphered (no usable key), a file that cannot be written, the lock
+    // not had, or secrets an older client left that cannot be taken out of
+    // the settings file. An empty secret leaves a stored one that cannot be
+    // read as it is.
+    bool setLoginValues(const QVariantMap &values);
     // Whether a value of the name is stored.
-    bool contains(const QString &name) const;
+    bool contains(const QString &name);
     static bool isSecretValue(const QString &name);
 
     // The settings file, the secrets file and the key file of the cipher.
     QString fileName() const;
     QString secretsFileName() const;
     QString keyFileName() const;
+    // The lock file of every read-modify-write of them.
+    QString lockFileName() const;
+
+    // Tests only: how long a call waits for another process's lock.
+    int lockWaitMs = 5000;
 
     QList<OrderInsertOption> orderInsertOptions;
 
-private:
-    // The secrets as they stand: the secrets file's text with the secrets'
-    // lines the settings file still holds after it (`settingsText` and
-    // `inSettings` for taking them out).
-    struct Secrets;
+signals:
+    // What the user should know of the files (a file moved aside, a secret
+    // kept out), naming them; emitted by the call that found it, after it.
+    void notice(const QString &text);
 
-    // Both files, read once for each loginValue, setLoginValue and
-    // contains: what a call judges of them is what it writes from.
-    Secrets storedSecrets() const;
-    // Moves the secrets' lines the settings file holds into the secrets
-    // file; *secrets then stands for the files as they are. False (logged)
-    // when they could not be moved.
-    bool moveSecretsOut(Secrets *secrets);
-    // setLoginValue on the files as read.
-    bool store(Secrets secrets, const QString &name, const QVariant &value);
-    bool replaceSecrets(const Secrets &secrets, const QByteArray &text, QString *error);
-    // Writes the name's line anew with the value, or takes it out (null).
-    bool writeSecret(const Secrets &secrets, const QString &name, const QByteArray *value);
-    bool refused(const QString &name) const;
-    bool unwritable(const QString &name, const QString &key) const;
+private:
+    class Access;
+    struct Stored;
+
+    // The files as they stand, read under the access's lock.
+    Stored readStored(Access *access);
+    UserSettingSecrets::Values readSecrets(Access *access, bool *writable);
+    bool takeOlderSecrets(Access *access, Stored *stored);
+    // Each returns why it could not be done; empty when it was.
+    QString keepSettingsCopy();
+    QString judgeOlderSecrets(const QVariantMap &older, UserSettingSecrets::Values *values, QStringList *keptOut);
+    // Why Qt cannot write the settings file with the values; empty when it can.
+    QString settingsUnwritable(const QVariantMap &values);
+    bool storeValues(const Stored &stored, const QVariantMap &values, const QString &names);
+    bool writeSecrets(const UserSettingSecrets::Values &values, QString *error);
+    // Whether a write that failed (with the error) left the file as written.
+    bool secretsStandAs(const UserSettingSecrets::Values &values, const QString &error) const;
+    // The secret as stored; none when none is, or it cannot be read (logged).
+    std::optional<QString> secretRead(const Stored &stored, const QString &name);
+    bool refused(const QString &names, const QString &why) const;
     bool syncSettings();
+    // QSettings::sync, a version it writes stamped later than the last.
+    void syncQt();
     PrivateFile secretsFile() const;
     PrivateFile settingsFile() const;
 
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<SecretCipher> m_cipher;
     PrivateFile::Faults m_faults;
+    // The settings file's bytes last copied, and where: a copy not taken
+    // further (a file that could not be written) is not made again.
+    QByteArray m_copied;
+    QString m_copy;
 };

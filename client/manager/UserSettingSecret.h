@@ -1,39 +1,31 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QVariant>
 
 class SecretCipher;
 
-// What the stored bytes of a remembered secret (UserSettingSecretLines gives
-// them, the lines of a value broken over several included) hold.
+// What a secret an older client left in the settings file holds, taken as
+// Qt's INI format (that client) reads it, judged once, when it is taken
+// into the secrets file (UserSettingManager).
 //
-// Older clients wrote a secret through Qt's INI format: in quotes when its
-// base64 ends in '=' padding, with escapes when it was in clear; people add
-// comments; a damaged byte may fall anywhere. A value deciphers when, taken
-// either without the spaces and tabs around it and the quotes around that,
-// or as Qt's format reads its first line (up to an unquoted ';'), it is in
-// either enciphered form and deciphers under the key. One in either form
-// that does not decipher is Undecipherable. Otherwise it is taken for a
-// secret written in clear, as Qt reads it, only when it is one line and no
-// part of it, nor of what Qt reads, can be an enciphered value
-// (SecretCipher::couldHoldValue): such a value is Damaged, a secret no key
-// reads as it stands, which must neither reach a login nor be enciphered
-// over.
+// A value of either enciphered form that deciphers under the key is the
+// secret (Current, Older); one that does not is Neither. Any other text is
+// a secret written in clear (by hand, or by a client before the ciphers)
+// only when it can be one a login takes: at most 40 characters (a broker's
+// password field) and not what may be left of an enciphered value cut short
+// or with its prefix damaged (SecretCipher::mayBeLeftOfValue). Anything else
+// (a longer text, such a rest, a value Qt reads as another type than a text)
+// is Neither: no key reads it and it is no password, so it is neither used
+// at a login nor stored.
 //
 // Any thread.
 class UserSettingSecret
 {
 public:
-    enum class Stored { Current, Older, Clear, Damaged, Undecipherable };
+    enum class Stored { Current, Older, Clear, Neither };
 
-    // What the bytes hold; *plain is the secret for Current, Older and Clear.
-    static Stored read(const QByteArray &stored, SecretCipher &cipher, QString *plain);
-
-    // Each byte one character (Latin-1), without the spaces and tabs around
-    // them and the quotes around that, when both ends have one.
-    static QString secretText(const QByteArray &stored);
-    // The value Qt's INI format reads from the first line of the bytes.
-    static QVariant readByQt(const QByteArray &stored);
+    // What the value holds; *plain is the secret for Current, Older and
+    // Clear (an empty text is Clear: no secret remembered).
+    static Stored judge(const QVariant &value, SecretCipher &cipher, QString *plain);
 };

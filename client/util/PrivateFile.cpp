@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <utility>
@@ -14,6 +15,8 @@ namespace {
 constexpr unsigned kOwnerOnly = 0600;
 // Names tried beside a file moved aside within the same second.
 constexpr int kAsideNames = 100;
+// Temporary names tried; one taken is another process's replacement.
+constexpr int kTemporaryNames = 16;
 
 } // namespace
 
@@ -45,6 +48,22 @@ PrivateFile::Read PrivateFile::read(QByteArray *data, QString *error) const
     return files.read(m_name, m_maxSize, data, error) ? Read::Found : Read::Unreadable;
 }
 
+PrivateFile::Read PrivateFile::readOwnerOnly(QByteArray *data, QString *error, bool *narrowed)
+{
+    *narrowed = false;
+    DurableFiles files(m_folder);
+    files.faultForTests = m_faults;
+    DurableFiles::Entry entry;
+    if (files.stat(m_name, &entry, error) && entry.kind == DurableFiles::Kind::File && (entry.mode & 077) != 0) {
+        if (!files.setPermissions(m_name, kOwnerOnly, error)) {
+            data->clear();
+            return Read::Unreadable;
+        }
+        *narrowed = true;
+    }
+    return read(data, error);
+}
+
 bool PrivateFile::replace(const QByteArray &data, QString *error)
 {
     if (!QDir().mkpath(m_folder)) {
@@ -53,13 +72,37 @@ bool PrivateFile::replace(const QByteArray &data, QString *error)
     }
     DurableFiles files(m_folder);
     files.faultForTests = m_faults;
-    const QString temporary = m_name + QStringLiteral(".new");
-    // One left by a crash, or by a failure below.
-    QString ignored;
-    files.remove(temporary, &ignored);
-    if (files.writeNew(temporary, data, kOwnerOnly, error) && files.rename(temporary, m_name, error))
-        return files.sync(QString(), error);
-    files.remove(temporary, &ignored);
+    for (int n = 0; n < kTemporaryNames; ++n) {
+        const QString temporary =
+            m_name + QStringLiteral(".new-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        if (files.writeNew(temporary, data, kOwnerOnly, error)) {
+            if (files.rename(temporary, m_name, error))
+                return files.sync(QString(), error);
+        } else if (DurableFiles::lastErrorNumber() == EEXIST) {
+            continue;
+        }
+        QString ignored;
+        files.remove(temporary, &ignored);
+        return false;
+    }
+    return false;
+}
+
+bool PrivateFile::freeName(const QString &kind, QString *name, QString *error) const
+{
+    DurableFiles files(m_folder);
+    files.faultForTests = m_faults;
+    const QString stamp = m_name + QLatin1Char('.') + kind + QLatin1Char('-')
+                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    for (int n = 1; n <= kAsideNames; ++n) {
+        *name = n == 1 ? stamp : stamp + QStringLiteral("-%1").arg(n);
+        DurableFiles::Entry entry;
+        if (!files.stat(*name, &entry, error))
+            return false;
+        if (entry.kind == DurableFiles::Kind::Missing)
+            return true;
+    }
+    *error = QStringLiteral("旁边已有%1个同名的移开文件").arg(kAsideNames);
     return false;
 }
 
@@ -67,20 +110,24 @@ bool PrivateFile::moveAside(QString *aside, QString *error)
 {
     DurableFiles files(m_folder);
     files.faultForTests = m_faults;
-    const QString stamp = m_name + QStringLiteral(".damaged-")
-                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
-    for (int n = 1; n <= kAsideNames; ++n) {
-        const QString name = n == 1 ? stamp : stamp + QStringLiteral("-%1").arg(n);
-        DurableFiles::Entry entry;
-        if (!files.stat(name, &entry, error))
-            return false;
-        if (entry.kind != DurableFiles::Kind::Missing)
-            continue;
-        if (!files.rename(m_name, name, error) || !files.sync(QString(), error))
-            return false;
-        *aside = files.pathOf(name);
-        return true;
-    }
-    *error = QStringLiteral("旁边已有%1个同名的移开文件").arg(kAsideNames);
-    return false;
+    QString name;
+    if (!freeName(QStringLiteral("damaged"), &name, error) || !files.rename(m_name, name, error)
+        || !files.sync(QString(), error))
+        return false;
+    *aside = files.pathOf(name);
+    return true;
+}
+
+bool PrivateFile::keepCopy(const QByteArray &data, const QString &kind, QString *copy, QString *error)
+{
+    DurableFiles files(m_folder);
+    files.faultForTests = m_faults;
+    QString name;
+    // Made with O_EXCL: a name another process took meanwhile fails, never
+    // written over.
+    if (!freeName(kind, &name, error) || !files.writeNew(name, data, kOwnerOnly, error)
+        || !files.sync(QString(), error))
+        return false;
+    *copy = files.pathOf(name);
+    return true;
 }

@@ -7,12 +7,16 @@
 
 // A small file of the user's that is its owner's alone from its first byte
 // and is replaced whole: the new bytes go into a file made owner-only under
-// a temporary name beside it ("<name>.new"), are forced to disk and renamed
-// over the old file, and the folder is forced to disk; a crash leaves the
-// old file or the new one, never a part of either. The name itself is never followed: a link there reads as no
-// file of its own (Unreadable) and is replaced, not written through. Plain
-// file calls (DurableFiles) on the file's folder, which a replacement makes
-// when it is missing. One thread at a time.
+// a temporary name of its own beside it ("<name>.new-<random>", so that two
+// processes replacing the file at once never share one), are forced to disk
+// and renamed over the old file, and the folder is forced to disk; a crash
+// leaves the old file or the new one, never a part of either (and, killed
+// between the making and the rename, its temporary). The name itself is
+// never followed: a link there reads as no file of its own (Unreadable) and
+// is replaced, not written through. Plain file calls (DurableFiles) on the
+// file's folder, which a replacement makes when it is missing. One thread at
+// a time; a caller that replaces what it read holds its own lock across
+// processes.
 class PrivateFile
 {
 public:
@@ -29,6 +33,10 @@ public:
     // made yet included; Unreadable (with the reason) for anything but a
     // regular file that reads whole.
     Read read(QByteArray *data, QString *error) const;
+    // The same, a regular file that others may read or write made its
+    // owner's alone first (*narrowed tells); one that cannot be is
+    // Unreadable.
+    Read readOwnerOnly(QByteArray *data, QString *error, bool *narrowed);
     // Makes or replaces the file with the data; false with the reason, the
     // old file then as it was (or replaced already, when only forcing the
     // folder to disk failed).
@@ -37,8 +45,15 @@ public:
     // ("<name>.damaged-yyyyMMddHHmmss", a number added when that is taken),
     // never over another file.
     bool moveAside(QString *aside, QString *error);
+    // Writes the data, forced to disk and owner-only from its first byte, as
+    // a new file beside this one named as moveAside names, with `kind` in
+    // place of "damaged" ("<name>.<kind>-yyyyMMddHHmmss"), never over another.
+    bool keepCopy(const QByteArray &data, const QString &kind, QString *copy, QString *error);
 
 private:
+    // A name beside the file that nothing has, of the kind and the time.
+    bool freeName(const QString &kind, QString *name, QString *error) const;
+
     QString m_path;
     QString m_folder;
     QString m_name;

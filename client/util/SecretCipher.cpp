@@ -25,8 +25,6 @@ constexpr int kBlockLength = 16;
 constexpr int kShortestBase64 = 40;
 // A head this many edits from a prefix still reads as that prefix damaged.
 constexpr int kPrefixEdits = 2;
-// The longest secret a login takes in clear: a broker's password field.
-constexpr int kLongestClearSecret = 40;
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
@@ -147,17 +145,19 @@ bool SecretCipher::looksDamaged(const QString &stored)
     return false;
 }
 
-bool SecretCipher::couldHoldValue(const QString &text)
+bool SecretCipher::mayBeLeftOfValue(const QString &text)
 {
+    if (text.isEmpty() || isEnciphered(text))
+        return false;
+    if (kCurrentPrefix.startsWith(text) || kLegacyPrefix.startsWith(text))
+        return true;
     const QVector<int> runs = base64Runs(text);
+    if (runs[0] == text.size() && text.size() >= kShortestBase64)
+        return true;
     const int longestHead = kCurrentPrefix.size() + kPrefixEdits;
-    for (int at = 0; at < text.size(); ++at) {
-        if (runs[at] > kLongestClearSecret)
+    for (int head = 1; head <= longestHead && head <= text.size(); ++head) {
+        if (runs[head] == text.size() - head && isPrefixHead(text.left(head)))
             return true;
-        for (int head = 1; head <= longestHead && at + head < text.size(); ++head) {
-            if (runs[at + head] >= kShortestBase64 && isPrefixHead(text.mid(at, head)))
-                return true;
-        }
     }
     return false;
 }

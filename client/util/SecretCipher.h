@@ -40,14 +40,13 @@ public:
     // clear secret of a login is that long (a broker's password field holds
     // 40 characters, this shape at least 43).
     static bool looksDamaged(const QString &stored);
-    // True when some part of the text can be a value of either form, whole
-    // or damaged, whatever stands around it (quotes, a comment, a line
-    // break): a head at most two edits from either prefix, letters in any
-    // case, followed by base64 of at least the shortest value either form
-    // writes, or a run of base64 longer than any clear secret of a login (a
-    // broker's password field holds 40 characters). Only a text in which no
-    // part can be such a value is taken for a secret written in clear.
-    static bool couldHoldValue(const QString &text);
+    // True for a text in neither form that may be what is left of a value
+    // of either form cut short or with its prefix damaged, rather than a
+    // secret written in clear: the start of a prefix ("a" to "aes2"), a head
+    // at most two edits from either prefix, letters in any case, followed by
+    // nothing but base64, or base64 alone as long as the shortest value's
+    // (40 characters: a value whose prefix was lost).
+    static bool mayBeLeftOfValue(const QString &text);
 
     // The stored form; empty when no key could be had (logged).
     QString encipher(const QString &plain);

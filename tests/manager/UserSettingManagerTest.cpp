@@ -2,6 +2,7 @@
 
 #include "support/LogCapture.h"
 #include "support/OlderSecretForm.h"
+#include "support/QtIniFormat.h"
 #include "support/UserSettingFiles.h"
 #include "util/SecretCipher.h"
 
@@ -165,22 +166,20 @@ TEST_F(UserSettingPersistenceTest, SameSecretIsStoredDifferentlyEachTime)
     EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginPassword).toString(), QStringLiteral("abc"));
 }
 
-// A secret in clear, written by hand into the secrets file or by an older
-// client into the settings file, is returned and enciphered in its place.
-TEST_F(UserSettingPersistenceTest, SecretWrittenInClearIsReturnedAndEnciphered)
+// A secret an older client left in clear in the settings file is returned
+// and enciphered in the secrets file, and is in clear in neither file after.
+TEST_F(UserSettingPersistenceTest, SecretAnOlderClientLeftInClearIsReturnedAndEnciphered)
 {
-    for (const bool bySettings : {false, true}) {
-        SCOPED_TRACE(bySettings ? "in the settings file" : "in the secrets file");
-        ASSERT_TRUE(bySettings ? files.writeSettingsByQt({{kAuthCode, QStringLiteral("plain-auth")}})
-                               : files.writeSecrets("login_authcode=plain-auth\n"));
-        UserSettingManager manager;
-        LogCapture log;
-        EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginAuthCode).toString(), QStringLiteral("plain-auth"));
-        EXPECT_EQ(log.countAt(QStringLiteral("以明文保存，已改为加密保存"), LogCapture::Info), 1);
-        EXPECT_FALSE(files.settingsText().contains("plain-auth"));
-        EXPECT_FALSE(files.secretsText().contains("plain-auth"));
-        EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginAuthCode).toString(), QStringLiteral("plain-auth"));
-    }
+    ASSERT_TRUE(files.writeSettingsByQt({{kAuthCode, QStringLiteral("plain-auth")}}));
+    UserSettingManager manager;
+    LogCapture log;
+    EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginAuthCode).toString(), QStringLiteral("plain-auth"));
+    EXPECT_EQ(log.countAt(QStringLiteral("以明文保存，已改为加密保存"), LogCapture::Info), 1);
+    EXPECT_FALSE(files.settingsText().contains("plain-auth"));
+    EXPECT_FALSE(files.secretsText().contains("plain-auth"));
+    EXPECT_TRUE(SecretCipher::isCurrentForm(QString::fromLatin1(files.storedSecret(kAuthCode))));
+    EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginAuthCode).toString(), QStringLiteral("plain-auth"));
+    EXPECT_EQ(log.countAt(QStringLiteral("以明文保存"), LogCapture::Info), 1);
 }
 
 // A secret an older client enciphered is read and stored again in the
@@ -201,12 +200,13 @@ TEST_F(UserSettingPersistenceTest, SecretInAnOlderClientsFormIsReadAndStoredAgai
     EXPECT_EQ(restarted.loginValue(UserSettingManager::kLoginPassword).toString(), QStringLiteral("旧口令"));
 }
 
-// A remembered secret damaged in the secrets file is neither returned as a
-// password nor enciphered over as one: it reads as not remembered, with one
-// ERROR line a read, and stays as its bytes stand through the writes of
-// other settings and of the other secret, so that repaired it still reads
-// as the secret. Only a new secret of its own takes its place.
-TEST_F(UserSettingPersistenceTest, ADamagedSecretIsKeptUntilANewOneIsSaved)
+// A remembered secret of the secrets file's form that no longer deciphers
+// (a base64 digit changed) is neither returned nor written over: it reads as
+// not remembered, with one ERROR line a read, and stays as its bytes stand
+// through the writes of other settings, of the other secret and of an empty
+// one, so that repaired it reads again. Only a new secret of its own takes
+// its place.
+TEST_F(UserSettingPersistenceTest, ASecretThatNoLongerDeciphersIsKeptUntilANewOneIsSaved)
 {
     const QString password = QStringLiteral("S3cret-密码-123");
     QByteArray genuine;
@@ -216,34 +216,35 @@ TEST_F(UserSettingPersistenceTest, ADamagedSecretIsKeptUntilANewOneIsSaved)
         genuine = files.storedSecret(kPassword);
     }
     ASSERT_TRUE(genuine.startsWith("aes2:"));
-    const QByteArray body = genuine.mid(5);
-    for (const QByteArray &damaged : {"aes2;" + body, "AES2:" + body, "aes2" + body, "x\"aes2:" + body + "\"",
-                                      "aes2:" + body.left(9) + "\n" + body.mid(9), "aes2:" + body + "\"; note"}) {
-        SCOPED_TRACE(damaged.toPercentEncoding().constData());
-        const QByteArray before = "login_password_1=" + damaged + "\n";
-        ASSERT_TRUE(files.writeSecrets(before));
+    QByteArray damaged = genuine;
+    damaged[20] = damaged.at(20) == 'A' ? 'B' : 'A';
+    const QByteArray before = "login_password_1=" + damaged + "\n";
+    ASSERT_TRUE(files.writeSecrets(before));
+    {
         UserSettingManager manager;
         LogCapture log;
         for (int read = 0; read < 2; ++read) {
             EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginPassword, QStringLiteral("none")).toString(),
                       QStringLiteral("none"));
         }
-        EXPECT_EQ(log.countAt(QStringLiteral("用户设置login_password_1"), LogCapture::Error), 2);
-        EXPECT_EQ(log.count(QStringLiteral("明文保存")), 0);
+        EXPECT_EQ(log.countAt(QStringLiteral("用户设置login_password_1无法解密"), LogCapture::Error), 2);
         EXPECT_TRUE(manager.setLoginValue(UserSettingManager::kLoginAccount, QStringLiteral("880002")));
         EXPECT_TRUE(manager.setLoginValue(UserSettingManager::kLoginAuthCode, QStringLiteral("AUTH1")));
         EXPECT_TRUE(manager.setLoginValue(UserSettingManager::kLoginPassword, QString()));
-        EXPECT_TRUE(files.secretsText().startsWith(before)) << files.secretsText().toPercentEncoding().constData();
+        EXPECT_EQ(files.storedSecret(kPassword), damaged);
+        EXPECT_TRUE(files.besideSettings(QStringLiteral("damaged")).isEmpty());
         EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginAuthCode).toString(), QStringLiteral("AUTH1"));
     }
-    ASSERT_TRUE(files.writeSecrets("login_password_1=" + genuine + "\n"));
-    UserSettingManager repaired;
-    EXPECT_EQ(repaired.loginValue(UserSettingManager::kLoginPassword).toString(), password);
-    ASSERT_TRUE(files.writeSecrets("login_password_1=aes2;" + body + "\n"));
-    EXPECT_TRUE(repaired.setLoginValue(UserSettingManager::kLoginPassword, QStringLiteral("aes2024!")));
-    EXPECT_EQ(repaired.loginValue(UserSettingManager::kLoginPassword).toString(), QStringLiteral("aes2024!"));
+    QByteArray repaired = files.secretsText();
+    repaired.replace(damaged, genuine);
+    ASSERT_TRUE(files.writeSecrets(repaired));
+    UserSettingManager manager;
+    EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginPassword).toString(), password);
+    ASSERT_TRUE(files.writeSecrets(before));
+    EXPECT_TRUE(manager.setLoginValue(UserSettingManager::kLoginPassword, QStringLiteral("aes2024!")));
+    EXPECT_EQ(manager.loginValue(UserSettingManager::kLoginPassword).toString(), QStringLiteral("aes2024!"));
     EXPECT_FALSE(files.secretsText().contains("aes2024!"));
-    EXPECT_FALSE(files.secretsText().contains("aes2;"));
+    EXPECT_FALSE(files.secretsText().contains(damaged));
     EXPECT_TRUE(SecretCipher::isCurrentForm(QString::fromLatin1(files.storedSecret(kPassword))));
 }
 
@@ -282,7 +283,7 @@ TEST_F(UserSettingPersistenceTest, AFileAnOlderClientWroteLoads)
 }
 
 // A login that remembers no secret (an empty field) does not write over one
-// stored that no key reads now, damaged or under a lost key: it may read
+// stored that no key reads now (under a lost key): it may read
 // again. Over one that reads, it stores none.
 TEST_F(UserSettingPersistenceTest, AnEmptySecretLeavesOneThatCannotBeReadAsItIs)
 {
@@ -296,27 +297,58 @@ TEST_F(UserSettingPersistenceTest, AnEmptySecretLeavesOneThatCannotBeReadAsItIs)
         EXPECT_TRUE(manager.contains(kAuthCode));
     }
     EXPECT_EQ(files.secretsText(), "login_authcode=\n");
-    const QByteArray damaged = "aes2\n" + genuine.mid(5);
-    for (const QByteArray &unreadable : {damaged, genuine}) {
-        SCOPED_TRACE(unreadable.left(5).toPercentEncoding().constData());
-        ASSERT_TRUE(files.writeSecrets("login_authcode=" + unreadable + "\n"));
-        // The genuine one goes under a key file lost.
-        if (unreadable == genuine) {
-            ASSERT_TRUE(QFile::rename(files.keyPath(), files.keyPath() + QStringLiteral(".aside")));
-        }
-        const QByteArray before = files.secretsText();
-        {
-            UserSettingManager manager;
-            LogCapture log;
-            EXPECT_TRUE(manager.setLoginValue(UserSettingManager::kLoginAuthCode, QString()));
-            EXPECT_EQ(log.countAt(QStringLiteral("不以空值覆盖"), LogCapture::Info), 1);
-        }
-        EXPECT_EQ(files.secretsText(), before);
+    // The genuine one under a key file lost.
+    ASSERT_TRUE(files.writeSecrets("login_authcode=" + genuine + "\n"));
+    ASSERT_TRUE(QFile::rename(files.keyPath(), files.keyPath() + QStringLiteral(".aside")));
+    const QByteArray before = files.secretsText();
+    {
+        UserSettingManager manager;
+        LogCapture log;
+        EXPECT_TRUE(manager.setLoginValue(UserSettingManager::kLoginAuthCode, QString()));
+        EXPECT_EQ(log.countAt(QStringLiteral("不以空值覆盖"), LogCapture::Info), 1);
     }
+    EXPECT_EQ(files.secretsText(), before);
     ASSERT_TRUE(QFile::remove(files.keyPath()));
     ASSERT_TRUE(QFile::rename(files.keyPath() + QStringLiteral(".aside"), files.keyPath()));
     UserSettingManager recovered;
     EXPECT_EQ(recovered.loginValue(UserSettingManager::kLoginAuthCode).toString(), QStringLiteral("AUTH0001"));
+}
+
+// A login is remembered together or not at all: while the settings file
+// cannot be written (it holds a time Qt cannot write back), the save of
+// another login is refused whole, its password included, and the login
+// remembered before stays whole.
+TEST_F(UserSettingPersistenceTest, ALoginThatCannotBeStoredLeavesTheRememberedOneWhole)
+{
+    const QString remember = QLatin1String(UserSettingManager::kSaveLoginSingleAccountPassword);
+    const QString account = QLatin1String(UserSettingManager::kLoginAccount);
+    const auto login = [&](const QString &name) {
+        return QVariantMap{{remember, 1}, {account, name}, {kPassword, QStringLiteral("pw-") + name},
+                           {kAuthCode, QStringLiteral("code-") + name}};
+    };
+    {
+        UserSettingManager manager;
+        ASSERT_TRUE(manager.setLoginValues(login(QStringLiteral("acctA"))));
+    }
+    QtIniFormat qt(files.folder());
+    const QByteArray time = qt.withTimeQtCannotWrite(QStringLiteral("t"), 1);
+    const int begin = time.indexOf("time=");
+    ASSERT_GE(begin, 0);
+    ASSERT_TRUE(files.writeSettings(files.settingsText() + time.mid(begin, time.indexOf('\n', begin) + 1 - begin)));
+    const QByteArray settings = files.settingsText();
+    const QByteArray secrets = files.secretsText();
+    {
+        UserSettingManager manager;
+        LogCapture log;
+        EXPECT_FALSE(manager.setLoginValues(login(QStringLiteral("acctB"))));
+        EXPECT_EQ(log.countAt(QStringLiteral("的值是时区无法识别的时间"), LogCapture::Error), 1);
+    }
+    EXPECT_EQ(files.settingsText(), settings);
+    EXPECT_EQ(files.secretsText(), secrets);
+    UserSettingManager restarted;
+    const QVariantMap remembered = login(QStringLiteral("acctA"));
+    for (auto it = remembered.cbegin(); it != remembered.cend(); ++it)
+        EXPECT_EQ(restarted.loginValue(it.key()).toString(), it.value().toString()) << it.key().toStdString();
 }
 
 TEST_F(UserSettingPersistenceTest, SecretWithLostKeyReadsAsDefault)

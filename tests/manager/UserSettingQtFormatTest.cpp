@@ -135,16 +135,8 @@ TEST_F(UserSettingQtFormatTest, ATimeQtCannotWriteBackIsNeverHandedToIt)
     const QDateTime zoned(QDate(2026, 3, 4), QTime(9, 30), QTimeZone("Asia/Shanghai"));
     ASSERT_TRUE(files.writeSettingsByQt({{QStringLiteral("time"), zoned}, {QStringLiteral("login_account"), 880001}}));
     const QByteArray genuine = files.settingsText();
-    const int begin = genuine.indexOf("@DateTime(") + 10;
-    QByteArray damaged;
-    for (int at = begin; at < genuine.indexOf(')', begin) && damaged.isEmpty(); ++at) {
-        QByteArray changed = genuine;
-        changed[at] = '0';
-        ASSERT_TRUE(files.writeSettings(changed));
-        const QDateTime read = files.settingsReadByQt().value(QStringLiteral("time")).toDateTime();
-        if (read.timeSpec() == Qt::TimeZone && !read.timeZone().isValid())
-            damaged = changed;
-    }
+    QtIniFormat qt(files.folder());
+    const QByteArray damaged = qt.withTimeQtCannotWrite(QStringLiteral("login_account"), 880001);
     ASSERT_FALSE(damaged.isEmpty()) << "no byte of the time makes its zone unreadable";
     ASSERT_TRUE(files.writeSettings(damaged));
     UserSettingManager manager;

@@ -1,13 +1,15 @@
 #include "manager/UserSettingManager.h"
 #include "manager/UserSettingSecret.h"
-#include "manager/UserSettingSecretLines.h"
+#include "manager/UserSettingSecrets.h"
 
 #include "support/CaseName.h"
 #include "support/LogCapture.h"
 #include "support/QtIniFormat.h"
 #include "util/SecretCipher.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -65,13 +67,6 @@ bool writeFile(const QString &path, const QByteArray &text)
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
-QByteArray withoutEndingBreaks(QByteArray bytes)
-{
-    while (bytes.endsWith('\n') || bytes.endsWith('\r'))
-        bytes.chop(1);
-    return bytes;
-}
-
 // The stored value damaged once: each other byte at each place (its quotes
 // included), a CR, an LF and a CRLF put in at each place, and what people
 // write after a value.
@@ -125,37 +120,25 @@ protected:
         ASSERT_EQ(genuine, quoted ? '"' + stored.toLatin1() + '"' : stored.toLatin1());
     }
 
-    // What goes wrong when the settings file holds the damaged value and its
-    // secrets are moved out, "" when nothing: every byte of the value but
-    // line breaks at its end goes with it, the rest of the file stays, and
-    // the value never reads as clear text nor as another secret.
-    std::string moved(const QByteArray &damaged, int *read)
+    // What goes wrong when the settings file holds the damaged value, "" when
+    // nothing: as Qt (the older client) reads it, the value is judged the
+    // secret, or neither (none), or nothing remembered (Qt reads no text),
+    // never another secret nor one in clear.
+    std::string judged(const QByteArray &damaged, int *read)
     {
-        const QByteArray text = before + key + damaged + after;
-        const QVector<UserSettingSecretLines::Line> lines = UserSettingSecretLines::find(text);
-        if (lines.size() != 1 || lines.first().name != secretName)
-            return "found " + std::to_string(lines.size()) + " lines";
-        const QByteArray value = withoutEndingBreaks(damaged);
-        if (lines.first().value != value)
-            return "value " + shown(lines.first().value);
-        const QByteArray rest = UserSettingSecretLines::without(text, lines);
-        if (rest != before + after.mid(1) && !(value != damaged && rest == before + after))
-            return "left " + shown(rest);
-        const QByteArray secretsFile = text.mid(lines.first().begin, lines.first().end - lines.first().begin);
-        const QVector<UserSettingSecretLines::Line> moved = UserSettingSecretLines::find(secretsFile);
-        if (moved.size() != 1 || moved.first().value != value)
-            return "in the secrets file " + shown(secretsFile);
+        const QVariantMap byQt = qt.read(before + key + damaged + after);
+        if (!byQt.contains(secretName))
+            return std::string();
         QString plain;
-        switch (UserSettingSecret::read(value, cipher, &plain)) {
+        switch (UserSettingSecret::judge(byQt.value(secretName), cipher, &plain)) {
         case UserSettingSecret::Stored::Current:
             ++*read;
             return plain == secret ? std::string() : "read as " + plain.toStdString();
         case UserSettingSecret::Stored::Older:
             return "read as older: " + plain.toStdString();
         case UserSettingSecret::Stored::Clear:
-            return "read as clear: " + plain.toStdString();
-        case UserSettingSecret::Stored::Damaged:
-        case UserSettingSecret::Stored::Undecipherable:
+            return plain.isEmpty() ? std::string() : "read as clear: " + plain.toStdString();
+        case UserSettingSecret::Stored::Neither:
             return std::string();
         }
         return "no outcome";
@@ -163,38 +146,51 @@ protected:
 
     // The same through the manager and its files: it reads the secret (where
     // Qt's own reading, an older client's, reads it) or none (nothing in
-    // clear, nothing enciphered over it), a write of another
-    // setting keeps the value's bytes in the secrets file and the settings
-    // as Qt reads them, and with the value put right there it reads again.
+    // clear); the whole file is kept in a copy as it stood, the secrets file
+    // is in its own form, the other settings are as Qt writes what it read,
+    // and with
+    // the value put right in the secrets file it reads again.
     std::string managed(const QByteArray &damaged)
     {
-        const QString path = dir.filePath(QStringLiteral("user-%1.ini").arg(++files));
+        const QString folder = dir.filePath(QStringLiteral("files-%1").arg(++files));
+        const QString path = folder + QStringLiteral("/user.ini");
         const QByteArray text = before + key + damaged + after;
-        if (!writeFile(path, text) || !QFile::copy(keyFile, path + QStringLiteral(".key")))
+        if (!QDir().mkpath(folder) || !writeFile(path, text) || !QFile::copy(keyFile, path + QStringLiteral(".key")))
             return "no file";
-        // What an older client read as the secret still reads.
-        const bool readByQt = qt.read(text).value(secretName).toString() == stored;
+        const QVariantMap byQt = qt.read(text);
+        const bool readByQt = byQt.value(secretName).toString() == stored;
+        // What Qt itself writes of the file (the rest of a value broken over
+        // two lines a key of its own, as Qt makes of it), the secret taken
+        // out and the account saved.
+        const QString byQtPath = folder + QStringLiteral("/by-qt.ini");
+        if (!writeFile(byQtPath, text))
+            return "no file";
+        {
+            QSettings written(byQtPath, QSettings::IniFormat);
+            written.setIniCodec("UTF-8");
+            written.remove(secretName);
+            written.setValue(QStringLiteral("login_account"), QStringLiteral("880002"));
+        }
+        const QVariantMap expected = qt.read(fileText(byQtPath));
         {
             UserSettingManager manager(path);
             LogCapture log;
             const QString read = manager.loginValue(secretName, QStringLiteral("none")).toString();
-            if (read != secret && (readByQt || read != QStringLiteral("none")))
+            if (read != secret && (readByQt || (read != QStringLiteral("none") && !read.isEmpty())))
                 return "read as " + read.toStdString();
-            if (log.count(QStringLiteral("以明文保存")) != 0)
+            if (log.count(QStringLiteral("明文保存")) != 0)
                 return "logged " + log.messages().join(QLatin1Char('|')).toStdString();
             if (!manager.setLoginValue(UserSettingManager::kLoginAccount, QStringLiteral("880002")))
                 return "account not stored";
         }
-        // The line as it stood, its line break too.
-        const QByteArray secrets = fileText(path + QStringLiteral(".secrets"));
-        if (withoutEndingBreaks(secrets) != key + withoutEndingBreaks(damaged))
-            return "secrets file " + shown(secrets);
-        const QVariantMap byQt = qt.read(fileText(path));
-        const QVariantMap expected = {{QStringLiteral("login_account"), QStringLiteral("880002")},
-                                      {QStringLiteral("login_productInfo"), QStringLiteral("vk")}};
-        if (byQt != expected)
+        const QStringList copies = QDir(folder).entryList({QStringLiteral("user.ini.copy-*")});
+        if (copies.size() != 1 || fileText(folder + QLatin1Char('/') + copies.first()) != text)
+            return "no whole copy: " + copies.join(QLatin1Char(',')).toStdString();
+        if (!UserSettingSecrets::read(fileText(path + QStringLiteral(".secrets"))))
+            return "secrets file " + shown(fileText(path + QStringLiteral(".secrets")));
+        if (qt.read(fileText(path)) != expected)
             return "settings " + shown(fileText(path));
-        if (!writeFile(path + QStringLiteral(".secrets"), key + genuine + '\n'))
+        if (!writeFile(path + QStringLiteral(".secrets"), key + stored.toLatin1() + '\n'))
             return "not repaired";
         UserSettingManager repaired(path);
         return repaired.loginValue(secretName) == secret ? std::string() : "not read once repaired";
@@ -228,16 +224,15 @@ std::string failures(const QList<QByteArray> &cases, const std::function<std::st
     return failed == 0 ? std::string() : std::to_string(failed) + " of " + std::to_string(cases.size()) + first;
 }
 
-// Every damage of the stored value: the value's bytes all move to the
-// secrets file, the settings file keeps the rest, and the value reads as the
-// secret (a comment after it) or as none, never as clear text.
-TEST_P(StoredSecretSweep, EveryDamageIsMovedWholeAndNeverReadAsClear)
+// Every damage of the stored value, as Qt (the older client) reads it: the
+// secret, none or nothing remembered, never a secret in clear.
+TEST_P(StoredSecretSweep, EveryDamageIsJudgedNeverReadAsClear)
 {
     int read = 0;
-    EXPECT_EQ(moved(genuine, &read), std::string());
+    EXPECT_EQ(judged(genuine, &read), std::string());
     EXPECT_EQ(read, 1);
     const QList<QByteArray> cases = damagedValues(genuine);
-    EXPECT_EQ(failures(cases, [&](const QByteArray &damaged) { return moved(damaged, &read); }), std::string());
+    EXPECT_EQ(failures(cases, [&](const QByteArray &damaged) { return judged(damaged, &read); }), std::string());
 }
 
 // The files, on the forms of 16 characters.
@@ -247,7 +242,7 @@ class StoredSecretFiles : public StoredSecretSweep
 
 // Through the manager: the damages of one byte of each kind, at every place,
 // every line break and every comment.
-TEST_P(StoredSecretFiles, TheManagerKeepsEveryDamagedValueUntilRepaired)
+TEST_P(StoredSecretFiles, TheManagerTakesEveryDamagedValueWholeOrNone)
 {
     EXPECT_EQ(managed(genuine), std::string());
     QList<QByteArray> cases;

@@ -1,16 +1,23 @@
 #include "manager/UserSettingManager.h"
 
+#include "manager/UserSettingSecrets.h"
 #include "support/LogCapture.h"
 #include "support/UserSettingFiles.h"
 #include "util/SecretCipher.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRect>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 namespace {
 
@@ -23,9 +30,18 @@ std::string shown(const QByteArray &bytes)
     return bytes.toPercentEncoding().toStdString();
 }
 
+// Nothing of the file's permissions for its group or others.
+bool ownerOnly(const QString &path)
+{
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                      | QFile::WriteOther | QFile::ExeOther;
+    return (QFileInfo(path).permissions() & others) == QFile::Permissions();
+}
+
 // The secrets file beside the settings file: what an older client's file
-// moves into it, what happens when either file cannot be written, and what
-// is never written over.
+// gives it, what is done with a file in any other form than its own, what
+// happens when either file cannot be written, and what is never written
+// over.
 class UserSettingSecretsFileTest : public ::testing::Test
 {
 protected:
@@ -33,21 +49,19 @@ protected:
 
     // A value enciphered under the key file the manager uses.
     QString enciphered(const QString &plain) { return SecretCipher(files.keyPath()).encipher(plain); }
-
-    // The text without the line that holds the bytes.
-    static QByteArray withoutLine(const QByteArray &text, const QByteArray &bytes)
+    QString deciphered(const QByteArray &stored)
     {
-        const int at = text.indexOf(bytes);
-        const int begin = text.lastIndexOf('\n', at) + 1;
-        return text.left(begin) + text.mid(text.indexOf('\n', at) + 1);
+        QString plain;
+        return SecretCipher(files.keyPath()).decipher(QString::fromLatin1(stored), &plain) ? plain
+                                                                                           : QStringLiteral("(none)");
     }
 
-    // Fails every call of the given kind on the file of the given name
-    // while `failing` holds.
+    // Fails every call of the given kind on a file whose name starts so
+    // while `fail` holds.
     PrivateFile::Faults failing(const char *call, const QString &name)
     {
         return [this, call, name](const char *made, const QString &path) {
-            return fail && qstrcmp(made, call) == 0 && path == name ? ENOSPC : 0;
+            return fail && qstrcmp(made, call) == 0 && path.startsWith(name) ? ENOSPC : 0;
         };
     }
 
@@ -55,11 +69,12 @@ protected:
     bool fail = true;
 };
 
-// The first start with an older client's file moves its secrets' lines, as
-// they stand, into the secrets file and takes them out of the settings file,
-// whose every other byte stays: Qt (an older client) reads every other
-// setting as before and no secret. The next start has nothing to move.
-TEST_F(UserSettingSecretsFileTest, TheFirstStartMovesAnOlderFilesSecretsOnce)
+// The first access to an older client's file takes its secrets as Qt reads
+// them into the secrets file, after a whole copy of the file is kept beside
+// it, and Qt writes the settings file without them: Qt (an older client)
+// reads every other setting as before and no secret. The next start has
+// nothing to take.
+TEST_F(UserSettingSecretsFileTest, TheFirstAccessTakesAnOlderFilesSecretsOnce)
 {
     const QString password = enciphered(QStringLiteral("pw-16-characters"));
     const QString authCode = enciphered(QStringLiteral("AUTH5"));
@@ -77,36 +92,40 @@ TEST_F(UserSettingSecretsFileTest, TheFirstStartMovesAnOlderFilesSecretsOnce)
     ASSERT_EQ(expected.size(), 6);
     expected.remove(kPassword);
     expected.remove(kAuthCode);
-    const QByteArray passwordLine = "login_password_1=\"" + password.toLatin1() + "\"\n";
-    const QByteArray authCodeLine = "login_authcode=" + authCode.toLatin1() + "\n";
-    ASSERT_TRUE(older.contains(passwordLine) && older.contains(authCodeLine)) << older.constData();
     {
         LogCapture log;
         UserSettingManager manager;
-        EXPECT_EQ(log.countAt(QStringLiteral("中记住的密码和认证码已移至"), LogCapture::Info), 1);
-        EXPECT_EQ(manager.loginValue(kPassword).toString(), QStringLiteral("pw-16-characters"));
-        EXPECT_EQ(manager.loginValue(kAuthCode).toString(), QStringLiteral("AUTH5"));
+        EXPECT_EQ(log.messages(), QStringList());
         EXPECT_EQ(manager.loginValue(QStringLiteral("mainWindow/geometry")), QVariant(QRect(1, 2, 300, 400)));
+        EXPECT_EQ(manager.loginValue(kPassword).toString(), QStringLiteral("pw-16-characters"));
+        EXPECT_EQ(log.countAt(QStringLiteral("中记住的密码和认证码已移至"), LogCapture::Info), 1);
+        EXPECT_EQ(manager.loginValue(kAuthCode).toString(), QStringLiteral("AUTH5"));
+        EXPECT_EQ(log.countAt(QStringLiteral("已移至"), LogCapture::Info), 1);
     }
-    EXPECT_EQ(shown(files.settingsText()), shown(withoutLine(withoutLine(older, passwordLine), authCodeLine)));
     EXPECT_EQ(files.settingsReadByQt(), expected);
-    EXPECT_EQ(shown(files.secretsText()), shown(authCodeLine + passwordLine));
+    const QStringList copies = files.besideSettings(QStringLiteral("copy"));
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(shown(UserSettingFiles::text(copies.first())), shown(older));
+    EXPECT_TRUE(ownerOnly(copies.first()));
+    // Moved as they stood: values of the current form stay as they were.
+    EXPECT_EQ(shown(files.secretsText()),
+              shown("login_password_1=" + password.toLatin1() + "\nlogin_authcode=" + authCode.toLatin1() + "\n"));
     const QByteArray settings = files.settingsText();
     const QByteArray secrets = files.secretsText();
     {
         LogCapture log;
         UserSettingManager restarted;
-        EXPECT_EQ(log.messages(), QStringList());
         EXPECT_EQ(restarted.loginValue(kPassword).toString(), QStringLiteral("pw-16-characters"));
+        EXPECT_EQ(log.messages(), QStringList());
     }
     EXPECT_EQ(files.settingsText(), settings);
     EXPECT_EQ(files.secretsText(), secrets);
+    EXPECT_EQ(files.besideSettings(QStringLiteral("copy")).size(), 1);
 }
 
 // An older client run after this one finds no secret in the settings file
-// and writes what its login remembers there. Those lines are newer: they are
-// the ones read, and the secrets file's own stay as their bytes stand behind
-// them until a new secret of the name is saved.
+// and writes what its login remembers there. Those are newer: they take the
+// secrets file's place of their names, an empty one included.
 TEST_F(UserSettingSecretsFileTest, AnOlderClientsLaterSecretsAreTheOnesRead)
 {
     {
@@ -115,134 +134,204 @@ TEST_F(UserSettingSecretsFileTest, AnOlderClientsLaterSecretsAreTheOnesRead)
         ASSERT_TRUE(manager.setLoginValue(kAuthCode, QStringLiteral("AUTH01")));
         ASSERT_TRUE(manager.setLoginValue(kAccount, QStringLiteral("880001")));
     }
-    const QByteArray ours = files.secretsText();
     EXPECT_FALSE(files.settingsReadByQt().contains(kPassword));
     ASSERT_TRUE(files.writeSettingsByQt(
         {{kAccount, QStringLiteral("880001")}, {kPassword, enciphered(QStringLiteral("second"))}, {kAuthCode, QString()}}));
     UserSettingManager manager;
     EXPECT_EQ(manager.loginValue(kPassword).toString(), QStringLiteral("second"));
     EXPECT_EQ(manager.loginValue(kAuthCode, QStringLiteral("none")).toString(), QString());
-    EXPECT_TRUE(files.secretsText().startsWith(ours)) << shown(files.secretsText());
     EXPECT_EQ(files.settingsReadByQt(), QVariantMap({{kAccount, QStringLiteral("880001")}}));
+    EXPECT_EQ(deciphered(files.storedSecret(kPassword)), QStringLiteral("second"));
+    EXPECT_TRUE(files.secretsText().endsWith("login_authcode=\n")) << shown(files.secretsText());
     ASSERT_TRUE(manager.setLoginValue(kPassword, QStringLiteral("third")));
-    EXPECT_EQ(files.secretsText().count("login_password_1="), 1);
-    EXPECT_EQ(files.secretsText().count("login_authcode="), 2);
     UserSettingManager restarted;
     EXPECT_EQ(restarted.loginValue(kPassword).toString(), QStringLiteral("third"));
 }
 
-// While the secrets cannot be moved out of the settings file (its secrets
-// file or the settings file cannot be written), they are read where they
-// are and nothing is written: Qt's writing of the settings file would write
-// back its reading of them. Once the files can be written, the next write
-// moves them, once.
-TEST_F(UserSettingSecretsFileTest, SecretsThatCannotBeMovedStayAndNothingIsWritten)
+// While the secrets cannot be taken out of the settings file (the copy or
+// the secrets file cannot be written, or Qt cannot write the settings file
+// back), they are read where they are and nothing is written: a save would
+// write beside secrets newer than it. Once the files can be written, the
+// next access takes them, with one copy of the file.
+TEST_F(UserSettingSecretsFileTest, SecretsThatCannotBeTakenStayAndNothingIsWritten)
 {
     const QString password = enciphered(QStringLiteral("pw-16-characters"));
-    for (const QString &name : {QStringLiteral("FuturesVorbek.ini.secrets.new"), QStringLiteral("FuturesVorbek.ini.new")}) {
+    for (const QString &name : {QStringLiteral("FuturesVorbek.ini.copy-"), QStringLiteral("FuturesVorbek.ini.secrets.new-")}) {
         SCOPED_TRACE(name.toStdString());
         QFile::remove(files.secretsPath());
+        for (const QString &copy : files.besideSettings(QStringLiteral("copy")))
+            ASSERT_TRUE(QFile::remove(copy));
         ASSERT_TRUE(files.writeSettingsByQt({{kAccount, QStringLiteral("880001")}, {kPassword, password}}));
         const QByteArray older = files.settingsText();
         fail = true;
         {
-            LogCapture log;
             UserSettingManager manager(files.settingsPath(), failing("write", name));
-            EXPECT_EQ(log.countAt(QStringLiteral("中记住的密码和认证码未能移出"), LogCapture::Error), 1);
+            LogCapture log;
             EXPECT_EQ(manager.loginValue(kPassword).toString(), QStringLiteral("pw-16-characters"));
+            EXPECT_EQ(log.countAt(QStringLiteral("中记住的密码和认证码未能移出"), LogCapture::Error), 1);
             EXPECT_FALSE(manager.setLoginValue(kAccount, QStringLiteral("880002")));
             EXPECT_FALSE(manager.setLoginValue(kPassword, QStringLiteral("new")));
             EXPECT_EQ(log.countAt(QStringLiteral("尚未移出"), LogCapture::Error), 2);
             EXPECT_EQ(files.settingsText(), older);
+            EXPECT_FALSE(QFile::exists(files.secretsPath()));
             fail = false;
             EXPECT_TRUE(manager.setLoginValue(kAccount, QStringLiteral("880003")));
             EXPECT_EQ(manager.loginValue(kPassword).toString(), QStringLiteral("pw-16-characters"));
         }
         EXPECT_EQ(files.settingsReadByQt(), QVariantMap({{kAccount, QStringLiteral("880003")}}));
-        EXPECT_EQ(shown(files.secretsText()), shown("login_password_1=\"" + password.toLatin1() + "\"\n"));
+        EXPECT_EQ(shown(files.secretsText()), shown("login_password_1=" + password.toLatin1() + "\n"));
+        EXPECT_EQ(files.besideSettings(QStringLiteral("copy")).size(), 1);
     }
 }
 
-// A secrets file that cannot be read (too large, a folder, a link) holds
-// secrets no one reads now: they read as not remembered, an empty secret
-// leaves it, and a new secret saved moves it aside first, never writing
-// over it or through the link.
-TEST_F(UserSettingSecretsFileTest, AnUnreadableSecretsFileIsMovedAsideNeverWrittenOver)
+// A secrets file in any form but its own, or that is no regular file, is
+// moved aside whole when it is read (never read in part, never written
+// through) and read as holding no secret; the user is told, the paths named;
+// a secret saved then is stored in a file of its own and reads. One others
+// may read is made owner-only when it is read. Among them the cases that
+// once cost a secret: a "[grp]" line added by hand made a save report
+// success and lose both passwords (the new line went under the group); a
+// value whose prefix was lost read as a secret in clear.
+TEST_F(UserSettingSecretsFileTest, ASecretsFileInAnyOtherFormIsSetAsideWhole)
 {
     const QByteArray line = "login_password_1=" + enciphered(QStringLiteral("old")).toLatin1() + "\n";
-    const QByteArray large = line + QByteArray(70 * 1024, '#');
+    const QByteArray body = line.mid(line.indexOf("aes2:") + 5);
     const QString target = files.folder() + QStringLiteral("/elsewhere");
+    const auto secretsFile = [&](const QByteArray &bytes) { return [&, bytes] { return files.writeSecrets(bytes); }; };
     const struct
     {
         const char *name;
         std::function<bool()> make;
+        // What the password reads as, the default ("none") when nothing.
+        const char *read;
+        bool setAside;
     } cases[] = {
-        {"too large", [&] { return files.writeSecrets(large); }},
-        {"a folder", [&] { return QDir().mkpath(files.secretsPath()); }},
+        {"this client's form", secretsFile(line), "old", false},
+        {"made readable by others by hand", [&] { return files.writeSecrets(line) && ::chmod(QFile::encodeName(files.secretsPath()).constData(), 0644) == 0; }, "old", false},
+        {"a [grp] line added by hand", secretsFile(line + "[grp]\n"), "none", true},
+        {"a [grp] line before it", secretsFile("[grp]\n" + line), "none", true},
+        {"a comment", secretsFile("; mine\n" + line), "none", true},
+        {"a value in quotes", secretsFile("login_password_1=\"" + line.mid(17, line.size() - 18) + "\"\n"), "none", true},
+        {"a secret written in clear", secretsFile("login_password_1=plain-pw\n"), "none", true},
+        {"an enciphered 2-character secret with its prefix lost",
+         secretsFile("login_password_1=" + enciphered(QStringLiteral("pw")).toLatin1().mid(5) + "\n"), "none", true},
+        {"a damaged prefix on a value cut to 30 characters",
+         secretsFile("login_password_1=aes2;" + body.left(25) + "\n"), "none", true},
+        {"an older client's form", secretsFile("login_password_1=aes1:" + body), "none", true},
+        {"a line of the name twice", secretsFile(line + line), "none", true},
+        {"no line break at its end", secretsFile(line.chopped(1)), "none", true},
+        {"a carriage return", secretsFile(line.chopped(1) + "\r\n"), "none", true},
+        {"a byte-order mark", secretsFile("\xef\xbb\xbf" + line), "none", true},
+        {"too large", secretsFile(line + QByteArray(70 * 1024, '#')), "none", true},
+        {"a folder", [&] { return QDir().mkpath(files.secretsPath()); }, "none", true},
         {"a link", [&] { return files.writeSecrets(line) && QFile::rename(files.secretsPath(), target)
-                                && QFile::link(target, files.secretsPath()); }},
+                                && QFile::link(target, files.secretsPath()); }, "none", true},
+        {"a FIFO", [&] { return ::mkfifo(QFile::encodeName(files.secretsPath()).constData(), 0600) == 0; }, "none", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(target);
+        for (const QString &aside : files.besideSettings(QStringLiteral("damaged")))
+            ASSERT_TRUE(QFileInfo(aside).isDir() ? QDir(aside).removeRecursively() : QFile::remove(aside));
+        QFile::remove(files.secretsPath());
+        ASSERT_TRUE(c.make());
+        const QFileInfo made(files.secretsPath());
+        const QByteArray before = made.isFile() && !made.isSymLink() ? files.secretsText() : QByteArray();
+        UserSettingManager manager;
+        QSignalSpy told(&manager, &UserSettingManager::notice);
+        {
+            LogCapture log;
+            EXPECT_EQ(manager.loginValue(kPassword, QStringLiteral("none")).toString(), QLatin1String(c.read));
+            EXPECT_EQ(log.countAt(QStringLiteral("已整个移至"), LogCapture::Error), c.setAside ? 1 : 0);
+            EXPECT_EQ(log.count(QStringLiteral("明文")), 0);
+        }
+        const QStringList aside = files.besideSettings(QStringLiteral("damaged"));
+        ASSERT_EQ(aside.size(), c.setAside ? 1 : 0);
+        ASSERT_EQ(told.size(), c.setAside ? 1 : 0);
+        if (c.setAside) {
+            const QString text = told.first().first().toString();
+            EXPECT_TRUE(text.contains(files.secretsPath()) && text.contains(aside.first())) << text.toStdString();
+            const QFileInfo moved(aside.first());
+            EXPECT_EQ(moved.isSymLink(), made.isSymLink());
+            EXPECT_EQ(moved.isDir(), made.isDir());
+            if (!before.isEmpty()) {
+                EXPECT_EQ(shown(UserSettingFiles::text(aside.first())), shown(before));
+            }
+            if (made.isSymLink()) {
+                EXPECT_EQ(UserSettingFiles::text(target), line);
+            }
+        }
+        EXPECT_EQ(QFile::exists(files.secretsPath()), !c.setAside);
+        EXPECT_TRUE(ownerOnly(files.secretsPath()));
+
+        EXPECT_TRUE(manager.setLoginValue(kPassword, QStringLiteral("new")));
+        EXPECT_EQ(manager.loginValue(kPassword).toString(), QStringLiteral("new"));
+        EXPECT_TRUE(UserSettingSecrets::read(files.secretsText()).has_value()) << shown(files.secretsText());
+        EXPECT_EQ(files.besideSettings(QStringLiteral("damaged")).size(), aside.size());
+        EXPECT_EQ(told.size(), aside.size());
+    }
+}
+
+// An older client's secrets are taken as Qt (that client) reads them, and
+// judged once: what is neither deciphered nor a secret a login takes in
+// clear is not taken (read as not remembered, the user told where the whole
+// copy of the file is), never read as a password in clear. Among them the
+// cases that once cost a secret or sent a wrong password.
+TEST_F(UserSettingSecretsFileTest, AnOlderClientsSecretsAreJudgedOnceAsQtReadsThem)
+{
+    const QByteArray quoted = enciphered(QStringLiteral("pw-16-characters")).toLatin1();
+    ASSERT_TRUE(quoted.endsWith('='));
+    const QByteArray cut = enciphered(QStringLiteral("pw")).toLatin1();
+    const QByteArray head = "[General]\nlogin_account=880001\n";
+    const QByteArray tail = "login_productInfo=vk\nlogin_appid=app\n";
+    const struct
+    {
+        const char *name;
+        QByteArray value;
+        const char *read;
+    } cases[] = {
+        {"the current form in Qt's quotes", '"' + quoted + '"', "pw-16-characters"},
+        {"in clear", "pw-in-clear", "pw-in-clear"},
+        {"a quoted secret broken over two lines with a damaged byte",
+         '"' + quoted.left(20) + "\n" + quoted.mid(20, 10) + "#" + quoted.mid(31) + '"', "none"},
+        {"a quoted secret broken over two lines, its closing quote damaged",
+         '"' + quoted.left(20) + "\n" + quoted.mid(20) + 'x', "none"},
+        {"an enciphered 2-character secret with its prefix lost", cut.mid(5), "none"},
+        {"a damaged prefix on a value cut to 30 characters", "aes2;" + cut.mid(5, 25), "none"},
+        {"cut short after its first letter by a line break", "a\n" + cut.mid(1), "none"},
+        {"cut short by a comment", "ae;" + cut.mid(3), "none"},
+        {"longer than a password field", QByteArray(41, 'x'), "none"},
+        {"a list", "pw,1", "none"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(files.secretsPath());
-        ASSERT_TRUE(c.make());
+        for (const QString &copy : files.besideSettings(QStringLiteral("copy")))
+            ASSERT_TRUE(QFile::remove(copy));
+        const QByteArray older = head + "login_password_1=" + c.value + "\n" + tail;
+        ASSERT_TRUE(files.writeSettings(older));
+        QVariantMap expected = files.settingsReadByQt();
+        expected.remove(kPassword);
         UserSettingManager manager;
-        {
-            LogCapture log;
-            EXPECT_EQ(manager.loginValue(kPassword, QStringLiteral("none")).toString(), QStringLiteral("none"));
-            EXPECT_EQ(log.countAt(QStringLiteral("无法读取"), LogCapture::Error), 1);
-            EXPECT_TRUE(manager.setLoginValue(kPassword, QString()));
-            EXPECT_EQ(log.countAt(QStringLiteral("不以空值覆盖"), LogCapture::Info), 1);
+        QSignalSpy told(&manager, &UserSettingManager::notice);
+        LogCapture log;
+        EXPECT_EQ(manager.loginValue(kPassword, QStringLiteral("none")).toString(), QLatin1String(c.read));
+        const bool keptOut = qstrcmp(c.read, "none") == 0;
+        EXPECT_EQ(log.count(QStringLiteral("明文保存")), qstrcmp(c.read, "pw-in-clear") == 0 ? 1 : 0);
+        const QStringList copies = files.besideSettings(QStringLiteral("copy"));
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(shown(UserSettingFiles::text(copies.first())), shown(older));
+        ASSERT_EQ(told.size(), keptOut ? 1 : 0);
+        if (keptOut) {
+            EXPECT_TRUE(told.first().first().toString().contains(copies.first()));
         }
-        {
-            LogCapture log;
-            EXPECT_TRUE(manager.setLoginValue(kPassword, QStringLiteral("new")));
-            EXPECT_EQ(log.countAt(QStringLiteral("已移至"), LogCapture::Error), 1);
-        }
-        EXPECT_EQ(manager.loginValue(kPassword).toString(), QStringLiteral("new"));
-        const QStringList aside = QDir(files.folder()).entryList({QStringLiteral("*.damaged-*")},
-                                                                 QDir::AllEntries | QDir::System);
-        ASSERT_EQ(aside.size(), 1);
-        const QFileInfo moved(files.folder() + QLatin1Char('/') + aside.first());
-        QFile kept(moved.isSymLink() ? target : moved.filePath());
-        if (moved.isDir()) {
-            EXPECT_TRUE(QDir(moved.filePath()).removeRecursively());
-            continue;
-        }
-        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-        EXPECT_EQ(kept.readAll(), moved.isSymLink() ? line : large);
-        EXPECT_TRUE(QFile::remove(moved.filePath()));
-    }
-}
-
-// Secrets an older client writes into the settings file while the secrets
-// file cannot be read are moved, with that file set aside once, at the next
-// secret saved: the secret saved takes its name's place, the other one moved
-// stays and reads; an empty secret saved then stores none over one that
-// reads.
-TEST_F(UserSettingSecretsFileTest, SecretsMovedBesideAnUnreadableSecretsFileStay)
-{
-    for (const bool empty : {false, true}) {
-        SCOPED_TRACE(empty ? "an empty secret saved" : "a secret saved");
-        for (const QString &name : QDir(files.folder()).entryList({QStringLiteral("*.damaged-*")}, QDir::Files))
-            ASSERT_TRUE(QFile::remove(files.folder() + QLatin1Char('/') + name));
-        QFile::remove(files.settingsPath());
-        ASSERT_TRUE(files.writeSecrets(QByteArray(70 * 1024, '#')));
-        UserSettingManager manager;
-        ASSERT_TRUE(files.writeSettingsByQt({{kAccount, QStringLiteral("880001")},
-                                             {kPassword, enciphered(QStringLiteral("older"))},
-                                             {kAuthCode, enciphered(QStringLiteral("AUTH01"))}}));
-        {
-            LogCapture log;
-            EXPECT_TRUE(manager.setLoginValue(kPassword, empty ? QString() : QStringLiteral("new")));
-            EXPECT_EQ(log.countAt(QStringLiteral("已移至"), LogCapture::Error), 1);
-            EXPECT_EQ(log.count(QStringLiteral("不以空值覆盖")), 0);
-        }
-        EXPECT_EQ(manager.loginValue(kPassword, QStringLiteral("none")).toString(),
-                  empty ? QString() : QStringLiteral("new"));
-        EXPECT_EQ(manager.loginValue(kAuthCode).toString(), QStringLiteral("AUTH01"));
-        EXPECT_EQ(files.settingsReadByQt(), QVariantMap({{kAccount, QStringLiteral("880001")}}));
-        EXPECT_EQ(QDir(files.folder()).entryList({QStringLiteral("*.damaged-*")}).size(), 1);
+        // Every other setting as Qt (the older client) read it, no secret.
+        EXPECT_EQ(files.settingsReadByQt(), expected);
+        EXPECT_FALSE(manager.contains(kPassword) && keptOut);
+        // A new secret saved reads.
+        EXPECT_TRUE(manager.setLoginValue(kPassword, QStringLiteral("new")));
+        UserSettingManager restarted;
+        EXPECT_EQ(restarted.loginValue(kPassword).toString(), QStringLiteral("new"));
     }
 }
 
@@ -261,21 +350,30 @@ TEST_F(UserSettingSecretsFileTest, AFolderNotMadeYetHoldsNoSecretUntilOneIsSaved
 }
 
 // The secrets file and a settings file made new are their owner's alone
-// before their first byte is written.
-TEST_F(UserSettingSecretsFileTest, NewFilesAreOwnerOnlyFromTheirFirstByte)
+// from their making, before their first byte is written, whatever the umask.
+TEST_F(UserSettingSecretsFileTest, NewFilesAreOwnerOnlyFromTheirMaking)
 {
     QStringList seen;
     const auto ownerOnly = [&](const char *call, const QString &path) {
-        if (qstrcmp(call, "rename") == 0 && path.endsWith(QLatin1String(".new")))
-            seen << QStringLiteral("%1 %2").arg(path).arg(int(QFile::permissions(files.folder() + '/' + path)), 0, 16);
+        if (qstrcmp(call, "made") == 0) {
+            const QFileInfo made(files.folder() + '/' + path);
+            seen << QStringLiteral("%1 %2 %3")
+                        .arg(path.left(path.indexOf(QLatin1String(".new-")) + 5))
+                        .arg(int(made.permissions()), 0, 16)
+                        .arg(made.size());
+        }
         return 0;
     };
     UserSettingManager manager(files.settingsPath(), ownerOnly);
-    ASSERT_TRUE(manager.setLoginValue(kAccount, QStringLiteral("880001")));
-    ASSERT_TRUE(manager.setLoginValue(kPassword, QStringLiteral("pw")));
+    const mode_t umask = ::umask(0);
+    const bool stored = manager.setLoginValue(kAccount, QStringLiteral("880001"))
+                        && manager.setLoginValue(kPassword, QStringLiteral("pw"));
+    ::umask(umask);
+    ASSERT_TRUE(stored);
     const int owner = int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
-    EXPECT_EQ(seen, QStringList({QStringLiteral("FuturesVorbek.ini.new %1").arg(owner, 0, 16),
-                                 QStringLiteral("FuturesVorbek.ini.secrets.new %1").arg(owner, 0, 16)}));
+    EXPECT_EQ(seen.join(QStringLiteral("; ")),
+              QStringLiteral("FuturesVorbek.ini.new- %1 0; FuturesVorbek.ini.secrets.new- %1 0").arg(owner, 0, 16))
+        << seen.join(QStringLiteral("; ")).toStdString();
     EXPECT_EQ(int(QFile::permissions(files.settingsPath())), owner);
     EXPECT_EQ(int(QFile::permissions(files.secretsPath())), owner);
 }

@@ -1,7 +1,11 @@
 #include "support/QtIniFormat.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QSettings>
+#include <QTime>
+#include <QTimeZone>
 
 #include <atomic>
 #include <utility>
@@ -51,4 +55,19 @@ QVariantMap QtIniFormat::read(const QByteArray &text)
     for (const QString &key : file.allKeys())
         settings.insert(key, file.value(key));
     return settings;
+}
+
+QByteArray QtIniFormat::withTimeQtCannotWrite(const QString &textKey, const QVariant &text)
+{
+    const QDateTime zoned(QDate(2026, 3, 4), QTime(9, 30), QTimeZone("Asia/Shanghai"));
+    const QByteArray genuine = written({{QStringLiteral("time"), zoned}, {textKey, text}});
+    const int begin = genuine.indexOf("@DateTime(") + 10;
+    for (int at = begin; at < genuine.indexOf(')', begin); ++at) {
+        QByteArray changed = genuine;
+        changed[at] = '0';
+        const QDateTime read = this->read(changed).value(QStringLiteral("time")).toDateTime();
+        if (read.timeSpec() == Qt::TimeZone && !read.timeZone().isValid())
+            return changed;
+    }
+    return QByteArray();
 }

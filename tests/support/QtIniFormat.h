@@ -22,6 +22,10 @@ public:
     QByteArray writtenValue(const QVariant &value);
     // The settings Qt reads from the text of a file.
     QVariantMap read(const QByteArray &text);
+    // A file Qt wrote of a time of a named zone and a text setting, one byte
+    // of its "@DateTime(…)" damaged so that Qt reads a time whose zone it
+    // cannot make out (its writer crashes on it); empty when no byte does.
+    QByteArray withTimeQtCannotWrite(const QString &textKey, const QVariant &text);
 
 private:
     QString freshPath();

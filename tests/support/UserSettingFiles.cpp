@@ -1,6 +1,6 @@
 #include "support/UserSettingFiles.h"
 
-#include "manager/UserSettingSecretLines.h"
+#include "manager/UserSettingSecrets.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,6 +94,20 @@ QVariantMap UserSettingFiles::settingsReadByQt()
 
 QByteArray UserSettingFiles::storedSecret(const QString &name) const
 {
-    const auto line = UserSettingSecretLines::last(secretsText(), name);
-    return line ? line->value : QByteArray();
+    const std::optional<UserSettingSecrets::Values> values = UserSettingSecrets::read(secretsText());
+    return values ? values->value(name) : QByteArray();
+}
+
+QStringList UserSettingFiles::besideSettings(const QString &kind) const
+{
+    QStringList paths;
+    const QString pattern = QStringLiteral("FuturesVorbek.ini*.") + kind + QStringLiteral("-*");
+    for (const QString &name : QDir(folder()).entryList({pattern}, QDir::AllEntries | QDir::System | QDir::Hidden))
+        paths << m_dir.filePath(name);
+    return paths;
+}
+
+QByteArray UserSettingFiles::text(const QString &path)
+{
+    return fileText(path);
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantMap>
 
@@ -38,9 +39,14 @@ public:
     bool writeSettingsByQt(const QVariantMap &values);
     // The settings as Qt's own format reads the settings file.
     QVariantMap settingsReadByQt();
-    // The stored bytes of the secrets file's last line of the name; empty
-    // for none.
+    // The stored value of the name in the secrets file; empty for none, or
+    // for a file not in its form.
     QByteArray storedSecret(const QString &name) const;
+    // The files beside the settings file of a kind ("damaged": the secrets
+    // file moved aside; "copy": the settings file kept before an older
+    // client's secrets were taken out), by name.
+    QStringList besideSettings(const QString &kind) const;
+    static QByteArray text(const QString &path);
 
 private:
     bool write(const QString &path, const QByteArray &text);

@@ -229,10 +229,11 @@ TEST(SecretCipherTest, AnOlderKeyFileKeepsItsKeyAndGainsACurrentOne)
 // A value of either form whose prefix was damaged (one or two characters
 // changed, lost, added, or its case) still reads as enciphered, never as a
 // secret written in clear; clear secrets a trader types, some beginning like
-// a prefix, and values of either form are not taken for damaged ones. A
-// text holds such a value (or a whole one) when some part of it can be one,
-// whatever stands around it, or when it is longer base64 than a broker's
-// password field holds (40 characters); a clear secret never does.
+// a prefix, and values of either form are not taken for damaged ones. What
+// may be left of a value cut short or with its prefix damaged (the start of
+// a prefix, a head near one followed by nothing but base64 of any length,
+// or base64 alone as long as the shortest value's body) is not taken for a
+// secret in clear either; a clear secret of other characters never is.
 TEST(SecretCipherTest, AValueWithADamagedPrefixIsToldFromClearText)
 {
     QTemporaryDir folder;
@@ -248,7 +249,7 @@ TEST(SecretCipherTest, AValueWithADamagedPrefixIsToldFromClearText)
         const char *name;
         QString stored;
         bool damaged;
-        bool couldHold;
+        bool leftOfValue;
     };
     const Case cases[] = {
         {"its colon changed", QStringLiteral("aes2;") + body, true, true},
@@ -261,28 +262,33 @@ TEST(SecretCipherTest, AValueWithADamagedPrefixIsToldFromClearText)
         {"a space before it", QStringLiteral(" aes2:") + body, true, true},
         {"two characters before it", QStringLiteral("\"'aes2:") + body, true, true},
         {"the older form's colon changed", QStringLiteral("aes1;") + older.mid(5), true, true},
-        {"the current form", current, false, true},
-        {"the older form", older, false, true},
-        {"the current form in quotes", QLatin1Char('"') + current + QLatin1Char('"'), false, true},
-        {"its opening quote damaged", QStringLiteral("x") + current + QLatin1Char('"'), false, true},
-        {"a comment after it", QLatin1Char('"') + current + QStringLiteral("\" ; note"), false, true},
-        {"two characters lost in quotes", QStringLiteral("\"es2") + body + QLatin1Char('"'), false, true},
+        {"the current form", current, false, false},
+        {"the older form", older, false, false},
+        {"the current form in quotes", QLatin1Char('"') + current + QLatin1Char('"'), false, false},
+        {"its opening quote damaged", QStringLiteral("x") + current + QLatin1Char('"'), false, false},
+        {"a comment after it", QLatin1Char('"') + current + QStringLiteral("\" ; note"), false, false},
+        {"two characters lost in quotes", QStringLiteral("\"es2") + body + QLatin1Char('"'), false, false},
         {"three characters lost, longer than a password", QStringLiteral("s2") + body, false, true},
-        {"the prefix gone", body, false, false},
+        {"the prefix gone", body, false, true},
         {"the prefix gone, longer than a password", QLatin1Char('A') + body, false, true},
-        {"a short body", QStringLiteral("aes2;") + body.left(39), false, false},
+        {"a short body", QStringLiteral("aes2;") + body.left(39), false, true},
+        {"cut to 30 characters", QStringLiteral("aes2;") + body.left(25), false, true},
+        {"cut after its first letter", QStringLiteral("a"), false, true},
+        {"cut after its number", QStringLiteral("aes2"), false, true},
         {"a body that is no base64", QStringLiteral("aes2;") + body.left(20) + QStringLiteral("-") + body.mid(20), false,
          false},
         {"a password", QStringLiteral("S3cret-密码-123"), false, false},
         {"a password beginning like the prefix", QStringLiteral("aes2024!"), false, false},
-        {"the longest password of base64 digits", QString(40, QLatin1Char('x')), false, false},
-        {"the longest password beginning like it", QStringLiteral("aes2") + QString(36, QLatin1Char('x')), false, false},
+        {"a password of base64 digits as long as a body", QString(40, QLatin1Char('x')), false, true},
+        {"a password of base64 digits", QString(39, QLatin1Char('x')), false, false},
+        {"a password beginning like it, then base64 digits", QStringLiteral("aes2") + QString(36, QLatin1Char('x')), false, true},
+        {"a password beginning like it, then others", QStringLiteral("aes2-pass-word"), false, false},
         {"an authentication code", QStringLiteral("AUTHCODE0123456789"), false, false},
         {"nothing", QString(), false, false},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(SecretCipher::looksDamaged(c.stored), c.damaged) << c.name;
-        EXPECT_EQ(SecretCipher::couldHoldValue(c.stored), c.couldHold) << c.name;
+        EXPECT_EQ(SecretCipher::mayBeLeftOfValue(c.stored), c.leftOfValue) << c.name;
         QString read;
         EXPECT_FALSE(c.damaged && cipher.decipher(c.stored, &read)) << c.name;
     }

@@ -98,6 +98,11 @@ void TradeLoginDialog::buildForm()
     addConfirmRow(column);
 
     connect(BtnSingleAccountLogin, &QPushButton::clicked, this, &TradeLoginDialog::singleAccountLoginButtonClicked);
+    // What the settings' files held that cannot be read (moved aside) is
+    // told here, where the trader saved.
+    connect(&TradeDialogServices::userSettingManager(), &UserSettingManager::notice, this, [this](const QString &text) {
+        TradeDialogServices::message(QMessageBox::Warning, tr("用户设置"), text, this);
+    });
     connect(inputs.brokerButton, &QPushButton::clicked, this, [this] {
         BrokerModel chosen;
         if (AccountLoginInputs::chooseBroker(this, chosen))
@@ -138,8 +143,14 @@ void TradeLoginDialog::singleAccountLoginButtonClicked()
     }
     if (!(traderData ? modifyAccount() : addAccount()))
         return;
-    TradeDialogServices::userSettingManager().setLoginValue(UserSettingManager::kLoginBrokerId,
-                                                            QString::number(broker.id));
+    UserSettingManager &settings = TradeDialogServices::userSettingManager();
+    if (!settings.setLoginValue(UserSettingManager::kLoginBrokerId, QString::number(broker.id))) {
+        TradeDialogServices::message(QMessageBox::Warning, windowTitle(),
+                                     tr("账户已保存，但所选的接入点未能记住（用户设置文件%1无法保存，原因见日志），"
+                                        "下次新增账户时需重新选择。")
+                                         .arg(settings.fileName()),
+                                     this);
+    }
     accept();
 }
 

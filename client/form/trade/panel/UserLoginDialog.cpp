@@ -51,6 +51,11 @@ UserLoginDialog::UserLoginDialog(QWidget *parent)
     buildForm();
     labelMsg->clear();
     UserSettingManager &settings = TradeDialogServices::userSettingManager();
+    // What the settings' files held that cannot be read (moved aside, kept
+    // out) is told here, where the trader reads and saves them.
+    connect(&settings, &UserSettingManager::notice, this, [this](const QString &text) {
+        TradeDialogServices::message(QMessageBox::Warning, tr("用户设置"), text, this);
+    });
     confirmMonthMarker = settings.loginValue(QLatin1String(kLoginPhone)).toString();
     connect(BtnSingleAccountLogin, &QPushButton::clicked, this, &UserLoginDialog::singleAccountLoginButtonClicked);
     connect(BtnMultiAccountLogin, &QPushButton::clicked, this, &UserLoginDialog::multiAccountLoginButtonClicked);
@@ -395,25 +400,36 @@ void UserLoginDialog::stop(const QString &failureText)
 
 void UserLoginDialog::finish(bool noConfirmThisMonth)
 {
-    UserSettingManager &settings = TradeDialogServices::userSettingManager();
+    // One save: either the whole login is remembered or nothing of it.
+    QVariantMap remembered{{QLatin1String(UserSettingManager::kSaveLoginSingleAccountPassword), 0}};
     if (chkRememberAccount->isChecked()) {
-        settings.setLoginValue(UserSettingManager::kSaveLoginSingleAccountPassword, 1);
-        settings.setLoginValue(UserSettingManager::kLoginAccount, record.accountName);
-        settings.setLoginValue(UserSettingManager::kLoginPassword, record.password);
-        settings.setLoginValue(UserSettingManager::kLoginAppId, record.appId);
-        settings.setLoginValue(UserSettingManager::kLoginAuthCode, record.authCode);
-        settings.setLoginValue(UserSettingManager::kLoginProductInfo, record.productInfo);
-        settings.setLoginValue(UserSettingManager::kLoginSingleAccountBrokerId, QString::number(record.brokerId));
-    } else {
-        settings.setLoginValue(UserSettingManager::kSaveLoginSingleAccountPassword, 0);
+        remembered = {
+            {QLatin1String(UserSettingManager::kSaveLoginSingleAccountPassword), 1},
+            {QLatin1String(UserSettingManager::kLoginAccount), record.accountName},
+            {QLatin1String(UserSettingManager::kLoginPassword), record.password},
+            {QLatin1String(UserSettingManager::kLoginAppId), record.appId},
+            {QLatin1String(UserSettingManager::kLoginAuthCode), record.authCode},
+            {QLatin1String(UserSettingManager::kLoginProductInfo), record.productInfo},
+            {QLatin1String(UserSettingManager::kLoginSingleAccountBrokerId), QString::number(record.brokerId)},
+        };
     }
     if (noConfirmThisMonth) {
-        settings.setLoginValue(QLatin1String(kLoginPhone),
-                               record.accountName + QLatin1Char(';') +
-                                   QDate::currentDate().toString(QStringLiteral("yyyyMM")));
+        remembered.insert(QLatin1String(kLoginPhone),
+                          record.accountName + QLatin1Char(';') +
+                              QDate::currentDate().toString(QStringLiteral("yyyyMM")));
     }
-    settings.setLoginValue(QLatin1String(kLoginLastType), int(TradingLoginState::LoginType_SingleAccount));
+    remembered.insert(QLatin1String(kLoginLastType), int(TradingLoginState::LoginType_SingleAccount));
+    UserSettingManager &settings = TradeDialogServices::userSettingManager();
+    const bool stored = settings.setLoginValues(remembered);
     TradingLoginState::setLoginInfo(record.accountName, TradingLoginState::LoginType_SingleAccount);
+    if (!stored) {
+        const QString text = chkRememberAccount->isChecked()
+                                 ? tr("登录成功，但登录信息未能记住（用户设置文件%1无法保存，原因见日志），"
+                                      "下次登录时需重新输入。")
+                                 : tr("登录成功，但未能取消记住登录信息（用户设置文件%1无法保存，原因见日志），"
+                                      "下次打开登录窗口时仍会填入之前记住的账号和密码。");
+        TradeDialogServices::message(QMessageBox::Warning, tr("用户登录"), text.arg(settings.fileName()), this);
+    }
     accept();
 }
 
@@ -425,9 +441,18 @@ void UserLoginDialog::multiAccountLoginButtonClicked()
         return;
     }
     UserSettingManager &settings = TradeDialogServices::userSettingManager();
-    settings.setLoginValue(QLatin1String(kLoginMainAccountName), name);
-    settings.setLoginValue(QLatin1String(kLoginLastType), int(TradingLoginState::LoginType_MultiAccount));
+    const bool stored = settings.setLoginValues({
+        {QLatin1String(kLoginMainAccountName), name},
+        {QLatin1String(kLoginLastType), int(TradingLoginState::LoginType_MultiAccount)},
+    });
     TradingLoginState::setLoginInfo(name, TradingLoginState::LoginType_MultiAccount);
+    if (!stored) {
+        TradeDialogServices::message(QMessageBox::Warning, tr("用户登录"),
+                                     tr("登录成功，但用户名未能记住（用户设置文件%1无法保存，原因见日志），"
+                                        "下次登录时需重新输入。")
+                                         .arg(settings.fileName()),
+                                     this);
+    }
     accept();
 }
 

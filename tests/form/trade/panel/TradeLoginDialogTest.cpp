@@ -2,6 +2,8 @@
 
 #include "form/trade/panel/BrokerSelectDialog.h"
 #include "form/trade/panel/TradeDialogFixture.h"
+#include "support/ClientInput.h"
+#include "support/QtIniFormat.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -10,6 +12,7 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -279,4 +282,41 @@ TEST_F(TradeLoginDialogTest, BrokerButtonStaysWhereItWasShown)
     }
     for (const AccountModel &stored : environment->accounts.getAccountInfoList(QStringLiteral("880001")))
         EXPECT_EQ(stored.brokerId, 2) << stored.accountName.toStdString();
+}
+
+// A broker that cannot be remembered (the settings file holds a time Qt
+// cannot write back) leaves the account saved and says so, naming the file;
+// nothing of the file changes.
+TEST_F(TradeLoginDialogTest, ABrokerThatCannotBeRememberedIsTold)
+{
+    TradingLoginState::setLoginInfo(QStringLiteral("880001"), TradingLoginState::LoginType_SingleAccount);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray settings =
+        QtIniFormat(folder.path()).withTimeQtCannotWrite(QLatin1String(UserSettingManager::kLoginBrokerId), 2);
+    ASSERT_FALSE(settings.isEmpty());
+    const QString path = environment->userSettings.fileName();
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(settings), settings.size());
+    }
+    TradeLoginDialog dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(child<QPushButton>(dialog, "brokerButton")->text(), QStringLiteral("模拟二"));
+    ASSERT_TRUE(ClientInput::typeInto(child<QLineEdit>(dialog, "userName"), QStringLiteral("123")));
+    ASSERT_TRUE(ClientInput::typeInto(child<QLineEdit>(dialog, "Password"), QStringLiteral("pw")));
+    ASSERT_TRUE(ClientInput::clickCentre(child<QPushButton>(dialog, "BtnSingleAccountLogin")));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted) << message(dialog).toStdString();
+    EXPECT_EQ(environment->accounts.getAccountInfoList(QStringLiteral("880001")).size(), 1);
+    ASSERT_EQ(environment->boxes.size(), 1u);
+    EXPECT_EQ(environment->boxes.front().title, QStringLiteral("新增账户"));
+    EXPECT_EQ(environment->boxes.front().text,
+              QStringLiteral("账户已保存，但所选的接入点未能记住（用户设置文件%1无法保存，原因见日志），"
+                             "下次新增账户时需重新选择。")
+                  .arg(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), settings);
 }

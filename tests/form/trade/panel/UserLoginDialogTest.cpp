@@ -271,3 +271,32 @@ TEST_F(UserLoginDialogTest, APasswordDamagedInItsFileFillsNoField)
     UserLoginDialog dialog;
     EXPECT_EQ(child<QLineEdit>(dialog, "Password")->text(), QStringLiteral("sim123"));
 }
+
+// A secrets file this client did not write in its form is moved aside whole
+// when the login dialog reads it, and the trader is told there, the files
+// named; the password field stays empty.
+TEST_F(UserLoginDialogTest, ASecretsFileSetAsideIsToldWhereTheTraderLogsIn)
+{
+    UserSettingManager &settings = environment->userSettings;
+    ASSERT_TRUE(settings.setLoginValues({{QLatin1String(UserSettingManager::kSaveLoginSingleAccountPassword), 1},
+                                         {QLatin1String(UserSettingManager::kLoginAccount), QStringLiteral("880001")},
+                                         {QLatin1String(UserSettingManager::kLoginPassword), QStringLiteral("sim123")}}));
+    {
+        QFile file(settings.secretsFileName());
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("[grp]\n");
+    }
+    UserLoginDialog dialog;
+    EXPECT_EQ(child<QLineEdit>(dialog, "userName")->text(), QStringLiteral("880001"));
+    EXPECT_EQ(child<QLineEdit>(dialog, "Password")->text(), QString());
+    ASSERT_EQ(environment->boxes.size(), 1u);
+    const TradeDialogEnvironment::Box &box = environment->boxes.front();
+    EXPECT_EQ(box.title, QStringLiteral("用户设置"));
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("保存密码的文件%1无法读取（不是本程序写入的格式），已整个移至%1.damaged-")
+                                        .arg(settings.secretsFileName())))
+        << box.text.toStdString();
+    EXPECT_FALSE(QFile::exists(settings.secretsFileName()));
+    // Read once, told once.
+    UserLoginDialog again;
+    EXPECT_EQ(environment->boxes.size(), 1u);
+}

@@ -5,7 +5,9 @@
 
 #include "db/LocalDBManager.h"
 #include "localctp/localunit/TradeEngineFixture.h"
+#include "support/ClientInput.h"
 #include "support/LogCapture.h"
+#include "support/QtIniFormat.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -146,6 +148,54 @@ TEST_F(AccountDialogsBrokerTest, LoginConfirmsPendingStatementAndRemembersEnciph
     UserLoginDialog next;
     EXPECT_EQ(child<QLineEdit>(next, "Password")->text(), kPassword);
     EXPECT_EQ(child<QPushButton>(next, "brokerButton")->text(), QStringLiteral("模拟一"));
+}
+
+// A login whose entries cannot be remembered (the settings file holds a time
+// Qt cannot write back) logs in, says the login was not remembered, naming
+// the file, and stores nothing of it: the login remembered before (another
+// account, its own password) stays whole, never that account with this
+// login's password.
+TEST_F(AccountDialogsBrokerTest, ALoginThatCannotBeRememberedIsToldAndStoresNothingOfIt)
+{
+    rememberBroker(1);
+    UserSettingManager &settings = environment->userSettings;
+    ASSERT_TRUE(settings.setLoginValues({{QLatin1String(UserSettingManager::kSaveLoginSingleAccountPassword), 1},
+                                         {QLatin1String(UserSettingManager::kLoginAccount), QStringLiteral("880002")},
+                                         {QLatin1String(UserSettingManager::kLoginPassword), QStringLiteral("pw-880002")}}));
+    const QByteArray time = QtIniFormat(dataDir.path()).withTimeQtCannotWrite(QStringLiteral("t"), 1);
+    const int begin = time.indexOf("time=");
+    ASSERT_GE(begin, 0);
+    {
+        QFile file(settings.fileName());
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(time.mid(begin, time.indexOf('\n', begin) + 1 - begin));
+    }
+    const QByteArray before = settingsFiles();
+
+    auto dialog = std::make_unique<UserLoginDialog>();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    ASSERT_TRUE(child<QCheckBox>(*dialog, "chkRememberAccount")->isChecked());
+    ASSERT_EQ(child<QLineEdit>(*dialog, "userName")->text(), QStringLiteral("880002"));
+    ASSERT_TRUE(ClientInput::typeInto(child<QLineEdit>(*dialog, "userName"), QStringLiteral("880001")));
+    ASSERT_TRUE(ClientInput::typeInto(child<QLineEdit>(*dialog, "Password"), kPassword));
+    TradeDialogEnvironment::onModal<SettlementInfoConfirmDialog>([](SettlementInfoConfirmDialog *statement) {
+        statement->findChild<QPushButton *>(QStringLiteral("BtnAccept"))->click();
+    });
+    ASSERT_TRUE(ClientInput::clickCentre(child<QPushButton>(*dialog, "BtnSingleAccountLogin")));
+    ASSERT_TRUE(waitFor([&] { return dialog->isEnabled() || dialog->result() == QDialog::Accepted; }, 30000));
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << message(*dialog).toStdString();
+    EXPECT_EQ(TradingLoginState::loginUserName(), QStringLiteral("880001"));
+    ASSERT_EQ(environment->boxes.size(), 1u);
+    EXPECT_EQ(environment->boxes.front().title, QStringLiteral("用户登录"));
+    EXPECT_EQ(environment->boxes.front().text,
+              QStringLiteral("登录成功，但登录信息未能记住（用户设置文件%1无法保存，原因见日志），下次登录时需重新输入。")
+                  .arg(settings.fileName()));
+    EXPECT_EQ(settingsFiles(), before);
+
+    UserLoginDialog next;
+    EXPECT_EQ(child<QLineEdit>(next, "userName")->text(), QStringLiteral("880002"));
+    EXPECT_EQ(child<QLineEdit>(next, "Password")->text(), QStringLiteral("pw-880002"));
 }
 
 TEST_F(AccountDialogsBrokerTest, BrokerRefusalsLeaveDialogOpenWithUnitText)

@@ -1,0 +1,273 @@
+#include "manager/UserSettingManager.h"
+
+#include "support/ChildRun.h"
+#include "support/UserSettingFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+#include <unistd.h>
+
+namespace {
+
+// Set in a child run of this program: what the child does.
+const char *const kChildVariable = "VK_USER_SETTING_CHILD";
+// A child's exit at a cut point, as a kill leaves the files.
+constexpr int kKilledCode = 86;
+constexpr int kRounds = 40;
+
+const QString kPassword = QLatin1String(UserSettingManager::kLoginPassword);
+const QString kAuthCode = QLatin1String(UserSettingManager::kLoginAuthCode);
+const QString kAccount = QLatin1String(UserSettingManager::kLoginAccount);
+const QString kRemember = QLatin1String(UserSettingManager::kSaveLoginSingleAccountPassword);
+
+// A login to remember, the whole of it named after its account.
+QVariantMap login(const QString &account)
+{
+    return {{kRemember, 1},
+            {kAccount, account},
+            {kPassword, QStringLiteral("pw-") + account},
+            {QLatin1String(UserSettingManager::kLoginAppId), QStringLiteral("app-") + account},
+            {kAuthCode, QStringLiteral("code-") + account}};
+}
+
+// What a start would fill in: "none" when nothing is remembered, the
+// account when the whole of its login is, "mixed: …" otherwise.
+QString remembered(const QString &settingsPath)
+{
+    UserSettingManager manager(settingsPath);
+    if (manager.loginValue(kRemember, 0).toInt() == 0)
+        return QStringLiteral("none");
+    const QString account = manager.loginValue(kAccount).toString();
+    QVariantMap read;
+    for (const QString &name : login(account).keys())
+        read.insert(name, manager.loginValue(name));
+    read.insert(kRemember, read.value(kRemember).toInt());
+    if (read == login(account))
+        return account;
+    QStringList shown;
+    for (auto it = read.cbegin(); it != read.cend(); ++it)
+        shown << it.key() + QLatin1Char('=') + it.value().toString();
+    return QStringLiteral("mixed: ") + shown.join(QLatin1Char(' '));
+}
+
+// Saves its own secret and its own setting kRounds times, reading back
+// before each save what it stored last; prints what came of it.
+[[noreturn]] void saveRounds(const QString &path, const QString &role)
+{
+    const QString secret = role == QLatin1String("A") ? kPassword : kAuthCode;
+    const QString setting = role == QLatin1String("A") ? QStringLiteral("login_appid") : QStringLiteral("login_productInfo");
+    UserSettingManager manager(path);
+    // Both start saving together: each says it is ready and waits for the
+    // word.
+    std::printf("ready\n");
+    std::fflush(stdout);
+    char go[8] = {};
+    if (!std::fgets(go, sizeof go, stdin))
+        ::_exit(3);
+    int stored = 0;
+    int refused = 0;
+    int lost = 0;
+    QString last;
+    for (int round = 0; round < kRounds; ++round) {
+        if (!last.isEmpty() && (manager.loginValue(secret).toString() != last || manager.loginValue(setting).toString() != last))
+            ++lost;
+        const QString value = QStringLiteral("%1-%2").arg(role).arg(round);
+        const bool secretStored = manager.setLoginValue(secret, value);
+        const bool settingStored = manager.setLoginValue(setting, value);
+        if (secretStored && settingStored) {
+            ++stored;
+            last = value;
+        } else {
+            ++refused;
+        }
+    }
+    std::printf("stored %d refused %d lost %d last %s\n", stored, refused, lost, last.toUtf8().constData());
+    std::fflush(stdout);
+    ::_exit(0);
+}
+
+// Saves the login of account B over a remembered one, killed (an exit
+// without any cleaning up) at the cutAt-th file call, or failing it with a
+// full disk; prints whether the save reported it stored.
+[[noreturn]] void saveCut(const QString &path, int cutAt, bool kill)
+{
+    int calls = 0;
+    UserSettingManager manager(path, [&](const char *, const QString &) {
+        if (++calls != cutAt)
+            return 0;
+        if (kill)
+            ::_exit(kKilledCode);
+        return ENOSPC;
+    });
+    const bool stored = manager.setLoginValues(login(QStringLiteral("B")));
+    std::printf("%s %d\n", stored ? "stored" : "refused", calls < cutAt ? 0 : 1);
+    std::fflush(stdout);
+    ::_exit(0);
+}
+
+// Saves a secret, pausing once its new file is written and before it takes
+// the file's name, until told to go on; prints whether it was stored.
+[[noreturn]] void savePaused(const QString &path)
+{
+    bool paused = false;
+    UserSettingManager manager(path, [&](const char *call, const QString &) {
+        if (qstrcmp(call, "rename") == 0 && !std::exchange(paused, true)) {
+            std::printf("paused\n");
+            std::fflush(stdout);
+            char go[8] = {};
+            if (!std::fgets(go, sizeof go, stdin))
+                ::_exit(3);
+        }
+        return 0;
+    });
+    std::printf("%s\n", manager.setLoginValue(kPassword, QStringLiteral("A-1")) ? "stored" : "refused");
+    std::fflush(stdout);
+    ::_exit(0);
+}
+
+// Saves the other secret once, not waiting for another process's lock.
+[[noreturn]] void saveOnce(const QString &path)
+{
+    UserSettingManager manager(path);
+    manager.lockWaitMs = 0;
+    std::printf("%s\n", manager.setLoginValue(kAuthCode, QStringLiteral("B-1")) ? "stored" : "refused");
+    std::fflush(stdout);
+    ::_exit(0);
+}
+
+class UserSettingProcessesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QStringList child = qEnvironmentVariable(kChildVariable).split(QLatin1Char('|'));
+        if (child.first() == QLatin1String("save"))
+            saveRounds(child.value(1), child.value(2));
+        if (child.first() == QLatin1String("pause"))
+            savePaused(child.value(1));
+        if (child.first() == QLatin1String("once"))
+            saveOnce(child.value(1));
+        if (child.first() == QLatin1String("cut"))
+            saveCut(child.value(1), child.value(2).toInt(), child.value(3) == QLatin1String("kill"));
+        ASSERT_TRUE(files.isValid());
+    }
+
+    // A run of this program's current test as a child that does `what`.
+    static std::unique_ptr<QProcess> start(const QString &what) { return ChildRun::start(kChildVariable, what); }
+
+    // The child's exit code once it ended, the last line it printed in
+    // *output (the test program's own lines come before it).
+    static int finished(QProcess &process, QByteArray *output)
+    {
+        EXPECT_TRUE(process.waitForFinished(120000));
+        const QList<QByteArray> lines = process.readAllStandardOutput().trimmed().split('\n');
+        *output = lines.last() + '\n';
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    UserSettingFiles files;
+};
+
+} // namespace
+
+// Two clients (of two data folders) share one user's settings: each saves
+// its own secret and setting again and again while the other does. Every
+// save is stored, and none is lost to the other's (each reads back what it
+// stored last, and the files end with both last saves).
+TEST_F(UserSettingProcessesTest, TwoProcessesSavingAtOnceLoseNoSaveReportedStored)
+{
+    const std::unique_ptr<QProcess> first = start(QStringLiteral("save|%1|A").arg(files.settingsPath()));
+    const std::unique_ptr<QProcess> second = start(QStringLiteral("save|%1|B").arg(files.settingsPath()));
+    for (QProcess *child : {first.get(), second.get()}) {
+        while (!child->canReadLine() || !child->readLine().startsWith("ready"))
+            ASSERT_TRUE(child->canReadLine() || child->waitForReadyRead(60000)) << child->readAllStandardError().toStdString();
+    }
+    for (QProcess *child : {first.get(), second.get()})
+        child->write("go\n");
+    QByteArray firstOutput;
+    QByteArray secondOutput;
+    ASSERT_EQ(finished(*first, &firstOutput), 0) << first->readAllStandardError().toStdString();
+    ASSERT_EQ(finished(*second, &secondOutput), 0) << second->readAllStandardError().toStdString();
+    const QByteArray each = QByteArray("stored ") + QByteArray::number(kRounds) + " refused 0 lost 0 last ";
+    EXPECT_EQ(firstOutput, each + "A-" + QByteArray::number(kRounds - 1) + '\n');
+    EXPECT_EQ(secondOutput, each + "B-" + QByteArray::number(kRounds - 1) + '\n');
+    UserSettingManager manager(files.settingsPath());
+    const QString lastA = QStringLiteral("A-%1").arg(kRounds - 1);
+    const QString lastB = QStringLiteral("B-%1").arg(kRounds - 1);
+    EXPECT_EQ(manager.loginValue(kPassword).toString(), lastA);
+    EXPECT_EQ(manager.loginValue(QStringLiteral("login_appid")).toString(), lastA);
+    EXPECT_EQ(manager.loginValue(kAuthCode).toString(), lastB);
+    EXPECT_EQ(manager.loginValue(QStringLiteral("login_productInfo")).toString(), lastB);
+    // Each replacement's temporary was its own and is gone.
+    EXPECT_EQ(QDir(files.folder()).entryList({QStringLiteral("*.new-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+}
+
+// A save by one process in the middle of another's (its new file written,
+// not yet named) is never stored only to be written over: it waits for the
+// other (here refused at once, its wait cut to nothing), and what either
+// reports stored is stored.
+TEST_F(UserSettingProcessesTest, ASaveAmidAnotherProcesssSaveIsNeverWrittenOver)
+{
+    const std::unique_ptr<QProcess> first = start(QStringLiteral("pause|%1").arg(files.settingsPath()));
+    while (!first->canReadLine() || !first->readLine().startsWith("paused"))
+        ASSERT_TRUE(first->canReadLine() || first->waitForReadyRead(60000)) << first->readAllStandardError().toStdString();
+    const std::unique_ptr<QProcess> second = start(QStringLiteral("once|%1").arg(files.settingsPath()));
+    QByteArray secondOutput;
+    ASSERT_EQ(finished(*second, &secondOutput), 0) << second->readAllStandardError().toStdString();
+    first->write("go\n");
+    QByteArray firstOutput;
+    ASSERT_EQ(finished(*first, &firstOutput), 0) << first->readAllStandardError().toStdString();
+    EXPECT_EQ(firstOutput, "stored\n");
+    EXPECT_EQ(secondOutput, "refused\n");
+    UserSettingManager manager(files.settingsPath());
+    if (firstOutput == "stored\n") {
+        EXPECT_EQ(manager.loginValue(kPassword).toString(), QStringLiteral("A-1"));
+    }
+    if (secondOutput == "stored\n") {
+        EXPECT_EQ(manager.loginValue(kAuthCode).toString(), QStringLiteral("B-1"));
+    }
+}
+
+// A login saved over a remembered one is remembered whole or not at all,
+// whatever step of the save a kill or a full disk cuts: a start never fills
+// one account's name with another's password. A save that reports it failed
+// leaves the login remembered before; one that reports it stored, the new.
+TEST_F(UserSettingProcessesTest, ALoginIsRememberedWholeOrNotAtAllAtEveryCutPoint)
+{
+    for (const bool kill : {true, false}) {
+        bool cut = true;
+        for (int cutAt = 1; cut; ++cutAt) {
+            SCOPED_TRACE(testing::Message() << (kill ? "killed" : "disk full") << " at file call " << cutAt);
+            ASSERT_LT(cutAt, 50);
+            for (const QString &path : {files.settingsPath(), files.secretsPath()})
+                QFile::remove(path);
+            {
+                UserSettingManager manager(files.settingsPath());
+                ASSERT_TRUE(manager.setLoginValues(login(QStringLiteral("A"))));
+            }
+            ASSERT_EQ(remembered(files.settingsPath()), QStringLiteral("A"));
+            const std::unique_ptr<QProcess> child =
+                start(QStringLiteral("cut|%1|%2|%3").arg(files.settingsPath()).arg(cutAt).arg(kill ? "kill" : "full"));
+            QByteArray output;
+            const int code = finished(*child, &output);
+            const QString after = remembered(files.settingsPath());
+            if (code == kKilledCode) {
+                EXPECT_TRUE(after == QLatin1String("A") || after == QLatin1String("B") || after == QLatin1String("none"))
+                    << after.toStdString();
+                continue;
+            }
+            ASSERT_EQ(code, 0) << child->readAllStandardError().toStdString();
+            cut = output.endsWith(" 1\n");
+            EXPECT_EQ(after, output.startsWith("stored") ? QStringLiteral("B") : QStringLiteral("A")) << output.constData();
+        }
+    }
+}
