@@ -73,7 +73,7 @@ LocalAutoStopLossManager::LocalAutoStopLossManager()
 LocalAutoStopLossManager::LocalAutoStopLossManager(Services services)
     : services(std::move(services))
     // The clock is completed in the body: read when used.
-    , settingsRead({&inbox, [this] { return this->services.clock().toMSecsSinceEpoch(); }, {}},
+    , settingsRead({&inbox, [this] { return this->services.clock().toMSecsSinceEpoch(); }, this->services.storeRetry},
                    [this] { return readSettingsAgain(); })
 {
     if (!this->services.heldQuote)

@@ -73,6 +73,8 @@ public:
         std::function<InstrumentQuoteModel(const QString &)> heldQuote;
         std::function<QString()> tradingDay;
         std::function<QDateTime()> clock;
+        // The pace of the tries of a read of the settings that failed.
+        StoreRetryPace::Pauses storeRetry;
     };
 
     static LocalAutoStopLossManager *instance();

@@ -62,7 +62,7 @@ LocalGridCondManager::LocalGridCondManager()
 LocalGridCondManager::LocalGridCondManager(Services services)
     : m_services(std::move(services))
     // The clock is completed in the body: read when used.
-    , m_gridsRead({this, [this] { return m_services.clock().toMSecsSinceEpoch(); }, {}},
+    , m_gridsRead({this, [this] { return m_services.clock().toMSecsSinceEpoch(); }, m_services.storeRetry},
                   [this] { return readGridsAgain(); })
 {
     if (!m_services.clock)

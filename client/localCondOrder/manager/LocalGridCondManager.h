@@ -73,6 +73,8 @@ public:
         OrderInsert insert;
         // The trade engine's cancel unless given.
         OrderCancel cancel;
+        // The pace of the tries of a read of the grids that failed.
+        StoreRetryPace::Pauses storeRetry;
     };
 
     static constexpr int firstOrderSequence = 10000;

@@ -2,6 +2,8 @@
 
 #include "CondOrderFixture.h"
 #include "RepeatedTradeIdCases.h"
+#include "db/UnreadableTable.h"
+#include "support/UserTextCapture.h"
 
 #include <functional>
 #include <memory>
@@ -519,5 +521,71 @@ TEST_F(LocalGridCondManagerTest, AGridStoppedForAClearCancelsItsCounterOrderWhen
             EXPECT_TRUE(cancelled.empty());
         }
         EXPECT_TRUE(grids->deleteGridCondInfo(id));
+    }
+}
+
+// Grids a start cannot read (the table held by another program past the
+// busy wait, or missing) are not taken for none: the trader is told, and a
+// try of the read at the database's pace lists them (stopped) once it
+// reads, the trader told again. Meanwhile no grid is added beside them,
+// whether the table is still held or could be written again before a try
+// read it.
+TEST_F(LocalGridCondManagerTest, GridsTheStartCouldNotReadAreListedLaterAndNoneIsAddedBeside)
+{
+    GridCondModel grid;
+    grid.accountId = QStringLiteral("1");
+    grid.accountName = QStringLiteral("acc1");
+    grid.instrumentid = QStringLiteral("m2405");
+    grid.buyParam = 4;
+    grid.sellParam = 3;
+    ASSERT_TRUE(grids->addGridCondInfo(grid));
+    const QStringList stored = sqlite(QStringLiteral("select id, accountId, instrumentid from LocalGridCond"));
+    ASSERT_EQ(stored.size(), 1);
+    GridCondModel beside = grid;
+    beside.instrumentid = QStringLiteral("p2405");
+    const QString refusal = QStringLiteral("已保存的网格单尚未从本地数据库读出，暂不能新增网格单：读出后再试");
+    const struct
+    {
+        UnreadableTable::How how;
+        // A try of the read comes soon after the table reads, or not in
+        // the test.
+        bool readAgainSoon;
+    } cases[] = {{UnreadableTable::LockedByAnotherConnection, true}, {UnreadableTable::Renamed, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(UnreadableTable::nameOf(c.how));
+        UserTextCapture user;
+        LocalGridCondManager::Services given = services();
+        if (!c.readAgainSoon)
+            given.storeRetry = {3600000, 3600000};
+        LocalGridCondManager next(given);
+        QList<qint64> listed;
+        QObject::connect(&next, &LocalGridCondManager::signalInitTableWidget, &next,
+                         [&listed](QList<GridCondModel> list) {
+                             for (const GridCondModel &model : list)
+                                 listed << model.id;
+                         });
+        {
+            UnreadableTable unreadable(QDir(dir.path()).filePath(QStringLiteral("client.sqlite")),
+                                       QStringLiteral("LocalGridCond"), c.how);
+            next.init();
+            EXPECT_EQ(user.notices(QStringLiteral("网格单未能从本地数据库读出：已保存的网格单暂未加载；程序将定时重新读取，"
+                                                  "读出后即列出（均为停止状态），无需重新启动程序；读出前不能新增网格单"),
+                                   1),
+                      1);
+            EXPECT_TRUE(next.gridConds().isEmpty());
+            if (c.readAgainSoon)
+                EXPECT_FALSE(next.addGridCondInfo(beside));
+        }
+        if (!c.readAgainSoon)
+            EXPECT_FALSE(next.addGridCondInfo(beside));
+        EXPECT_EQ(user.notices(refusal, 1), 1);
+        EXPECT_EQ(sqlite(QStringLiteral("select id, accountId, instrumentid from LocalGridCond")), stored);
+        if (c.readAgainSoon) {
+            EXPECT_EQ(user.notices(QStringLiteral("秒未能读取）：已保存的网格单现已列出，均为停止状态"), 1), 1);
+            EXPECT_EQ(listed, QList<qint64>{stored.first().section('|', 0, 0).toLongLong()});
+            ASSERT_EQ(next.gridConds().size(), 1);
+            EXPECT_FALSE(next.gridConds().first().isStart);
+        }
+        traderData.removeSingleAccountListener(&next);
     }
 }
