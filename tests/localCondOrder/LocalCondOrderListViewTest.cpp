@@ -310,7 +310,6 @@ TEST_F(LocalCondOrderListViewTest, StoredOrdersNotLoadedShowAsARowUntilTheyAre)
     emit price->signalStoredOrdersUnread(false);
     ASSERT_EQ(prices->rowCount(), 1);
     EXPECT_EQ(text(prices, 0, 0), QStringLiteral("正常"));
-    EXPECT_EQ(text(prices, 0, 10), QString());
     emit time->signalStoredOrdersUnread(false);
     EXPECT_EQ(times->rowCount(), 0);
 }

@@ -35,8 +35,8 @@ CondOrderFiringStep<Order>::CondOrderFiringStep(Setup setup, Owner &owner)
     : m_setup(std::move(setup))
     , m_owner(owner)
     , m_store({m_setup.inbox, m_setup.clockMs, m_setup.storeRetry})
-    , m_stored({m_setup.inbox, m_setup.clockMs, m_setup.storeRetry,
-                [this](const Rows &working, const Rows &inFlight) { m_owner.storedRead(working, inFlight); }})
+    , m_stored({m_setup.inbox, m_setup.clockMs, m_setup.storeRetry},
+               [this](const Rows &working, const Rows &inFlight) { m_owner.storedRead(working, inFlight); })
 {
 }
 

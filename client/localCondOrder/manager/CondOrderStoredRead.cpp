@@ -37,9 +37,9 @@ bool readStored(QList<Order> *working, QList<Order> *inFlight)
 } // namespace
 
 template <class Order>
-CondOrderStoredRead<Order>::CondOrderStoredRead(Setup setup)
-    : m_setup(std::move(setup))
-    , m_retry({m_setup.inbox, m_setup.clockMs, m_setup.pauses}, [this] { return readAgain(); })
+CondOrderStoredRead<Order>::CondOrderStoredRead(StoredReadRetry::Setup retry, Arm arm)
+    : m_arm(std::move(arm))
+    , m_retry(std::move(retry), [this] { return readAgain(); })
 {
 }
 
@@ -65,7 +65,7 @@ bool CondOrderStoredRead<Order>::readAgain()
     if (!readStored(&working, &inFlight))
         return false;
     m_unread = false;
-    m_setup.arm(working, inFlight);
+    m_arm(working, inFlight);
     const QList<std::function<void()>> deferred = m_deferred;
     m_deferred.clear();
     for (const std::function<void()> &change : deferred)

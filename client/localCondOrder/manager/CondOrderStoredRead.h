@@ -1,7 +1,5 @@
 #pragma once
 
-#include "localCondOrder/manager/EngineInbox.h"
-#include "localCondOrder/manager/StoreRetryPace.h"
 #include "localCondOrder/manager/StoredReadRetry.h"
 
 #include <QList>
@@ -28,18 +26,13 @@ class CondOrderStoredRead
 public:
     using Rows = QList<Order>;
 
-    struct Setup
-    {
-        // Its thread runs the tries.
-        EngineInbox *inbox = nullptr;
-        std::function<qint64()> clockMs;
-        StoreRetryPace::Pauses pauses;
-        // Arms the stored working orders and those in flight at the last
-        // exit, read by a later try.
-        std::function<void(const Rows &working, const Rows &inFlight)> arm;
-    };
+    // Arms the stored working orders and those in flight at the last exit,
+    // read by a later try.
+    using Arm = std::function<void(const Rows &working, const Rows &inFlight)>;
 
-    explicit CondOrderStoredRead(Setup setup);
+    // retry: the engine's inbox (its thread runs the tries), its clock and
+    // the pace of the tries.
+    CondOrderStoredRead(StoredReadRetry::Setup retry, Arm arm);
 
     // Reads the stored working orders and those whose request was on its
     // way at the last exit. False when the table could not be read: none is
@@ -62,7 +55,7 @@ private:
     // A later try; true when the table read.
     bool readAgain();
 
-    Setup m_setup;
+    Arm m_arm;
     StoredReadRetry m_retry;
     bool m_unread = false;
     QList<std::function<void()>> m_deferred;

@@ -159,17 +159,18 @@ public:
     void startPriceCondOrderThread();
     void updateLocalPriceCondOrderModel(LocalPriceCondOrderModel model);
     // Blocks until the engine's thread has trimmed (called from another
-    // thread; on the engine's own thread it trims at once).
+    // thread; on the engine's own thread it trims at once), or has kept the
+    // trim for once the stored orders are read, when the start could not.
     void deleteLocalPriceCondOrderModelbyIns(QString accountId, QString instrumentId, int volume,
                                              LOCTradeHedgeType hedge, LOCTradeDirectionType direction);
     // Makes the automatic stop orders (isStopLossProfit 1) of that account,
     // instrument and closing direction the wanted ones, in one step on the
-    // engine's thread; blocks like the trim. A working order of the same
-    // offset and side (stop-loss or take-profit) is rewritten in place
-    // rather than deleted and inserted anew, so rebuilding the stops of a
-    // changed position leaves no dead rows behind, and a moving stop keeps
-    // its watermark and never moves back. Orders left over are deleted,
-    // wanted orders without a match added.
+    // engine's thread; blocks (and waits for the read) like the trim. A
+    // working order of the same offset and side (stop-loss or take-profit)
+    // is rewritten in place rather than deleted and inserted anew, so
+    // rebuilding the stops of a changed position leaves no dead rows
+    // behind, and a moving stop keeps its watermark and never moves back.
+    // Orders left over are deleted, wanted orders without a match added.
     void replaceAutoStopOrders(QString accountId, QString instrumentId, LOCTradeDirectionType direction,
                                QList<LocalPriceCondOrderModel> wanted);
 

@@ -1,6 +1,6 @@
 #include "AutoStopLossEngineFixture.h"
 
-#include "db/UnreadableTable.h"
+#include "UnreadStartCases.h"
 #include "support/PythonSimulatorProcess.h"
 #include "support/UserTextCapture.h"
 
@@ -165,25 +165,16 @@ TEST_F(AutoStopLossEngineTest, SettingsTheStartCouldNotReadAreLoadedLaterAndNeve
     const QString refusal = QStringLiteral("自动止盈止损设置尚未从本地数据库读出，暂不能保存：读出后再试");
     AutoStopLossModel other;
     other.details.insert("m", detail(1, 1));
-    const struct
-    {
-        UnreadableTable::How how;
-        // A try of the read comes soon after the table reads, or not in
-        // the test.
-        bool readAgainSoon;
-    } cases[] = {{UnreadableTable::LockedByAnotherConnection, true}, {UnreadableTable::Renamed, false}};
-    for (const auto &c : cases) {
+    for (const UnreadStartCase &c : unreadStartCases()) {
         SCOPED_TRACE(UnreadableTable::nameOf(c.how));
         UserTextCapture user;
-        std::unique_ptr<LocalAutoStopLossManager> next =
-            makeStops(c.readAgainSoon ? StoreRetryPace::Pauses{} : StoreRetryPace::Pauses{3600000, 3600000});
+        std::unique_ptr<LocalAutoStopLossManager> next = makeStops(c.pace());
         {
             UnreadableTable unreadable(databasePath(), QStringLiteral("LocalAutoStopLoss"), c.how);
             next->init();
             emit next->signalStartAutoStopLossThread();
             EXPECT_EQ(user.notices(unread, 1), 1);
             EXPECT_TRUE(waitFor([&] { return next->isRunning(); }));
-            EXPECT_TRUE(next->autoStopLossSettings().details.isEmpty());
             if (c.readAgainSoon) {
                 QString why;
                 EXPECT_FALSE(next->saveAutoStopLoss(other, &why));

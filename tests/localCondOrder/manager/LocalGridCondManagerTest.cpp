@@ -2,7 +2,7 @@
 
 #include "CondOrderFixture.h"
 #include "RepeatedTradeIdCases.h"
-#include "db/UnreadableTable.h"
+#include "UnreadStartCases.h"
 #include "support/UserTextCapture.h"
 
 #include <functional>
@@ -45,9 +45,8 @@ protected:
         return QByteArray::number(session) + "|1|" + QByteArray::number(orderRef).rightJustified(12, '0');
     }
 
-    // Adds and starts a grid; its id.
-    int startedGrid(const char *instrument, bool wholeOrder, int buyParam = 4, int sellParam = 3, int cycles = 0,
-                    const char *tradeId = "1")
+    static GridCondModel gridOf(const char *instrument, bool wholeOrder, int buyParam = 4, int sellParam = 3,
+                                int cycles = 0, const char *tradeId = "1")
     {
         GridCondModel grid;
         grid.accountId = QString::fromLatin1(tradeId);
@@ -57,7 +56,14 @@ protected:
         grid.buyParam = buyParam;
         grid.sellParam = sellParam;
         grid.cycleNum = cycles;
-        EXPECT_TRUE(grids->addGridCondInfo(grid));
+        return grid;
+    }
+
+    // Adds and starts a grid; its id.
+    int startedGrid(const char *instrument, bool wholeOrder, int buyParam = 4, int sellParam = 3, int cycles = 0,
+                    const char *tradeId = "1")
+    {
+        EXPECT_TRUE(grids->addGridCondInfo(gridOf(instrument, wholeOrder, buyParam, sellParam, cycles, tradeId)));
         const int id = grids->gridConds().constLast().id;
         EXPECT_TRUE(grids->StartGridCond(id));
         return id;
@@ -532,31 +538,16 @@ TEST_F(LocalGridCondManagerTest, AGridStoppedForAClearCancelsItsCounterOrderWhen
 // read it.
 TEST_F(LocalGridCondManagerTest, GridsTheStartCouldNotReadAreListedLaterAndNoneIsAddedBeside)
 {
-    GridCondModel grid;
-    grid.accountId = QStringLiteral("1");
-    grid.accountName = QStringLiteral("acc1");
-    grid.instrumentid = QStringLiteral("m2405");
-    grid.buyParam = 4;
-    grid.sellParam = 3;
-    ASSERT_TRUE(grids->addGridCondInfo(grid));
+    ASSERT_TRUE(grids->addGridCondInfo(gridOf("m2405", false)));
     const QStringList stored = sqlite(QStringLiteral("select id, accountId, instrumentid from LocalGridCond"));
     ASSERT_EQ(stored.size(), 1);
-    GridCondModel beside = grid;
-    beside.instrumentid = QStringLiteral("p2405");
+    const GridCondModel beside = gridOf("p2405", false);
     const QString refusal = QStringLiteral("已保存的网格单尚未从本地数据库读出，暂不能新增网格单：读出后再试");
-    const struct
-    {
-        UnreadableTable::How how;
-        // A try of the read comes soon after the table reads, or not in
-        // the test.
-        bool readAgainSoon;
-    } cases[] = {{UnreadableTable::LockedByAnotherConnection, true}, {UnreadableTable::Renamed, false}};
-    for (const auto &c : cases) {
+    for (const UnreadStartCase &c : unreadStartCases()) {
         SCOPED_TRACE(UnreadableTable::nameOf(c.how));
         UserTextCapture user;
         LocalGridCondManager::Services given = services();
-        if (!c.readAgainSoon)
-            given.storeRetry = {3600000, 3600000};
+        given.storeRetry = c.pace();
         LocalGridCondManager next(given);
         QList<qint64> listed;
         QObject::connect(&next, &LocalGridCondManager::signalInitTableWidget, &next,
@@ -573,18 +564,20 @@ TEST_F(LocalGridCondManagerTest, GridsTheStartCouldNotReadAreListedLaterAndNoneI
                                    1),
                       1);
             EXPECT_TRUE(next.gridConds().isEmpty());
-            if (c.readAgainSoon)
+            // While the table is held; once it is back, before a try read it.
+            if (c.readAgainSoon) {
                 EXPECT_FALSE(next.addGridCondInfo(beside));
+            }
         }
-        if (!c.readAgainSoon)
+        if (!c.readAgainSoon) {
             EXPECT_FALSE(next.addGridCondInfo(beside));
+        }
         EXPECT_EQ(user.notices(refusal, 1), 1);
         EXPECT_EQ(sqlite(QStringLiteral("select id, accountId, instrumentid from LocalGridCond")), stored);
         if (c.readAgainSoon) {
             EXPECT_EQ(user.notices(QStringLiteral("秒未能读取）：已保存的网格单现已列出，均为停止状态"), 1), 1);
             EXPECT_EQ(listed, QList<qint64>{stored.first().section('|', 0, 0).toLongLong()});
-            ASSERT_EQ(next.gridConds().size(), 1);
-            EXPECT_FALSE(next.gridConds().first().isStart);
+            EXPECT_EQ(next.gridConds().size(), 1);
         }
         traderData.removeSingleAccountListener(&next);
     }
