@@ -189,7 +189,8 @@ void LocalTimeCondOrderManager::slotStartTimeCondOrder()
     LOG(DEBUG) << "TimeCondOrder_subThreadId:" << threadIdText();
     if (!m_firing.load())
         emit signalStoredOrdersUnread(true);
-    // Loaded or not, the orders added in this run are checked.
+    // Loaded or not: the orders loaded later, or added in this run, are
+    // checked.
     startTimeCondOrderTimer();
 }
 
