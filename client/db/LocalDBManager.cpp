@@ -551,9 +551,9 @@ bool LocalDBManager::insertLocalGridCond(LocalGridCond *grid)
     return insertInTransaction(*grid, &grid->id);
 }
 
-QList<LocalGridCond> LocalDBManager::getLocalGridCond()
+QList<LocalGridCond> LocalDBManager::getLocalGridCond(bool *ok)
 {
-    return select<LocalGridCond>(QStringLiteral("select * from LocalGridCond"));
+    return select<LocalGridCond>(QStringLiteral("select * from LocalGridCond"), {}, ok);
 }
 
 bool LocalDBManager::updateLocalGridCond(const LocalGridCond &grid)
@@ -566,12 +566,14 @@ bool LocalDBManager::deleteLocalGridCond(const LocalGridCond &grid)
     return deleteEntity(grid);
 }
 
-LocalAutoStopLoss LocalDBManager::getLocalAutoStopLoss()
+LocalAutoStopLoss LocalDBManager::getLocalAutoStopLoss(bool *ok)
 {
-    bool ok = false;
+    bool read = false;
     const QList<LocalAutoStopLoss> rows =
-        select<LocalAutoStopLoss>(QStringLiteral("select * from LocalAutoStopLoss where id = 1"), {}, &ok);
-    if (!ok)
+        select<LocalAutoStopLoss>(QStringLiteral("select * from LocalAutoStopLoss where id = 1"), {}, &read);
+    if (ok)
+        *ok = read;
+    if (!read)
         return LocalAutoStopLoss();
     if (rows.isEmpty()) {
         // On an empty table the new row gets id 1, the id every update writes.

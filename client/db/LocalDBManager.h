@@ -107,12 +107,14 @@ public:
     bool updateLocalTimeConds(const QList<LocalTimeCondOrderModel> &orders);
 
     bool insertLocalGridCond(LocalGridCond *grid);
-    QList<LocalGridCond> getLocalGridCond();
+    // *ok as getLocalPriceCond.
+    QList<LocalGridCond> getLocalGridCond(bool *ok = nullptr);
     bool updateLocalGridCond(const LocalGridCond &grid);
     bool deleteLocalGridCond(const LocalGridCond &grid);
 
-    // The row with id 1; inserted (and a default entity returned) when missing.
-    LocalAutoStopLoss getLocalAutoStopLoss();
+    // The row with id 1; inserted (and a default entity returned) when
+    // missing. *ok as getLocalPriceCond: a read that failed inserts nothing.
+    LocalAutoStopLoss getLocalAutoStopLoss(bool *ok = nullptr);
     // Always writes the row with id 1.
     bool updateLocalAutoStopLoss(const LocalAutoStopLoss &settings);
     bool insertLocalAutoStopLoss();

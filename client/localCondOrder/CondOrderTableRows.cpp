@@ -64,6 +64,20 @@ void CondOrderTableRows::showMemo(QTableWidget *table, int row, int column, cons
         table->setColumnWidth(column, needed);
 }
 
+void CondOrderTableRows::showNotLoaded(QTableWidget *table, int mirrored, int memoColumn, bool notLoaded,
+                                       const QString &why)
+{
+    table->setRowCount(mirrored + (notLoaded ? 1 : 0));
+    if (!notLoaded)
+        return;
+    table->setItem(mirrored, 0, colouredItem(QStringLiteral("未加载"), CondOrderRowText::pausedColour()));
+    showMemo(table, mirrored, memoColumn, why);
+    for (int column = 0; column < table->columnCount(); ++column) {
+        if (QTableWidgetItem *item = table->item(mirrored, column))
+            item->setFlags(Qt::ItemIsEnabled);
+    }
+}
+
 void CondOrderTableRows::setRowCount(QTableWidget *table, int rows)
 {
     table->setRowCount(rows);

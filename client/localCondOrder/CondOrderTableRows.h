@@ -31,6 +31,10 @@ public:
     // to a reason it cannot show whole (never narrowed below what the trader
     // chose).
     static void showMemo(QTableWidget *table, int row, int column, const QString &memo);
+    // A row after the mirrored ones that says the engine's stored orders are
+    // not loaded ("未加载", why in the memo column); none once they are. It
+    // is no order: it cannot be selected.
+    static void showNotLoaded(QTableWidget *table, int mirrored, int memoColumn, bool notLoaded, const QString &why);
 
     // A copy of the record in the table's selected row; false when no row is
     // selected.

@@ -222,9 +222,10 @@ void LocalAutoStopLossDialog::save()
         edited.details.insert(codeItem->text(), detail);
     }
     model = edited;
-    if (!engine->saveAutoStopLoss(edited)) {
+    QString why;
+    if (!engine->saveAutoStopLoss(edited, &why)) {
         warningBox(this, QStringLiteral("错误"),
-                   QStringLiteral("自动止盈止损设置保存失败，当前生效的仍是原设置。"));
+                   why.isEmpty() ? QStringLiteral("自动止盈止损设置保存失败，当前生效的仍是原设置。") : why);
         return;
     }
     accept();

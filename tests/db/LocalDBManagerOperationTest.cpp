@@ -350,9 +350,10 @@ TEST_F(StartedDbTest, ConditionalOrderIsReadByItsId)
     EXPECT_EQ(log.count("在查询过程中出现了错误"), 2);
 }
 
-// The loads of the conditional orders tell a read that failed from an empty
-// table: both come back empty, only the failure says so. A lock of another
-// connection is waited for, and then fails the read.
+// The loads of the conditional orders, the grids and the automatic stop
+// settings tell a read that failed from an empty table: both come back
+// empty, only the failure says so. A lock of another connection is waited
+// for, and then fails the read.
 TEST_F(StartedDbTest, ConditionalOrderLoadsTellAFailedReadFromAnEmptyTable)
 {
     const struct
@@ -365,6 +366,9 @@ TEST_F(StartedDbTest, ConditionalOrderLoadsTellAFailedReadFromAnEmptyTable)
         {"getFiringLocalPriceCond", "LocalPriceCond", [](bool *ok) { return db()->getFiringLocalPriceCond(ok).size(); }},
         {"getLocalTimeCond", "LocalTimeCond", [](bool *ok) { return db()->getLocalTimeCond(ok).size(); }},
         {"getFiringLocalTimeCond", "LocalTimeCond", [](bool *ok) { return db()->getFiringLocalTimeCond(ok).size(); }},
+        {"getLocalGridCond", "LocalGridCond", [](bool *ok) { return db()->getLocalGridCond(ok).size(); }},
+        {"getLocalAutoStopLoss", "LocalAutoStopLoss",
+         [](bool *ok) { return int(db()->getLocalAutoStopLoss(ok).detailJson.size()); }},
     };
     for (const auto &load : loads) {
         SCOPED_TRACE(load.name);
@@ -382,6 +386,9 @@ TEST_F(StartedDbTest, ConditionalOrderLoadsTellAFailedReadFromAnEmptyTable)
     UnreadableTable locked(databasePath(), "LocalPriceCond", UnreadableTable::LockedByAnotherConnection);
     bool ok = true;
     EXPECT_TRUE(db()->getLocalPriceCond(&ok).isEmpty());
+    EXPECT_FALSE(ok);
+    ok = true;
+    EXPECT_TRUE(db()->getLocalAutoStopLoss(&ok).detailJson.isEmpty());
     EXPECT_FALSE(ok);
 }
 

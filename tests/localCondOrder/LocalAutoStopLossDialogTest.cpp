@@ -1,6 +1,7 @@
 #include "localCondOrder/LocalAutoStopLossDialog.h"
 
 #include "db/LocalDbTest.h"
+#include "db/UnreadableTable.h"
 #include "localCondOrder/manager/LocalAutoStopLossManager.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/market/MarketInstrumentManager.h"
@@ -58,10 +59,17 @@ protected:
         product.productID = "rb";
         product.valid = true;
         products.setProducts({product});
+        startEngine();
+    }
+
+    // settingsRetry: the pace of the tries of a read of the settings.
+    void startEngine(StoreRetryPace::Pauses settingsRetry = {})
+    {
         LocalAutoStopLossManager::Services services;
         services.traderData = &traders;
         services.instruments = &instruments;
         services.products = &products;
+        services.storeRetry = settingsRetry;
         engine = std::make_unique<LocalAutoStopLossManager>(services);
         engine->init();
         emit engine->signalStartAutoStopLossThread();
@@ -262,6 +270,29 @@ TEST_F(LocalAutoStopLossDialogTest, FailedSaveIsReportedAndTheDialogStaysOpen)
     EXPECT_NE(dialog->result(), QDialog::Accepted);
     EXPECT_TRUE(engine->autoStopLossSettings().details.isEmpty());
     EXPECT_EQ(table(*dialog)->rowCount(), 1);
+}
+
+// Saved before the engine could read the stored settings (its start could
+// not), the dialog says why it was not saved and stays open, and nothing is
+// written over the stored settings.
+TEST_F(LocalAutoStopLossDialogTest, SaveBeforeTheStoredSettingsAreReadSaysWhy)
+{
+    AutoStopLossModel stored;
+    stored.details.insert("rb", AutoStopDetail());
+    ASSERT_TRUE(engine->saveAutoStopLoss(stored));
+    const QString storedText = db()->getLocalAutoStopLoss().detailJson;
+    engine.reset();
+    {
+        UnreadableTable missing(databasePath(), QStringLiteral("LocalAutoStopLoss"), UnreadableTable::Renamed);
+        ASSERT_NO_FATAL_FAILURE(startEngine({3600000, 3600000}));
+    }
+    auto dialog = open();
+    edit(*dialog, "IF2106", 0, 0, 5, 0, 0, 0, 0, false);
+    press(*dialog, "pushButton");
+    press(*dialog, "pushButton_3");
+    EXPECT_EQ(warnings, QStringList{QStringLiteral("自动止盈止损设置尚未从本地数据库读出，暂不能保存：读出后再试")});
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(db()->getLocalAutoStopLoss().detailJson, storedText);
 }
 
 // The parameters are taken as typed: a refused one names its field and adds

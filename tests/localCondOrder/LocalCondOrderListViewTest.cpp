@@ -282,6 +282,38 @@ TEST_F(LocalCondOrderListViewTest, PriceRowsFollowTheEngine)
     EXPECT_EQ(text(prices, 0, 0), QStringLiteral("已过期"));
 }
 
+// While an engine's stored orders are not loaded (its start could not read
+// them), its tab says so in a row that is no order (it cannot be selected);
+// once they are loaded the row goes, and the stored orders show, if any.
+TEST_F(LocalCondOrderListViewTest, StoredOrdersNotLoadedShowAsARowUntilTheyAre)
+{
+    QTableWidget *prices = table("tableWidget");
+    QTableWidget *times = table("timeCondOrderTable");
+    emit price->signalStoredOrdersUnread(true);
+    emit time->signalStoredOrdersUnread(true);
+    const struct
+    {
+        QTableWidget *table;
+        const char *memo;
+    } tabs[] = {{prices, "已保存的价格条件单未能从本地数据库读出，暂未加载"},
+                {times, "已保存的时间条件单未能从本地数据库读出，暂未加载"}};
+    for (const auto &tab : tabs) {
+        SCOPED_TRACE(tab.memo);
+        ASSERT_EQ(tab.table->rowCount(), 1);
+        EXPECT_EQ(text(tab.table, 0, 0), QStringLiteral("未加载"));
+        EXPECT_EQ(text(tab.table, 0, 10), QString::fromUtf8(tab.memo));
+        tab.table->selectRow(0);
+        EXPECT_TRUE(tab.table->selectedItems().isEmpty());
+    }
+
+    emit price->signalInitTableWidget({priceOrder(1, LocalCondOrderState_Normal)});
+    emit price->signalStoredOrdersUnread(false);
+    ASSERT_EQ(prices->rowCount(), 1);
+    EXPECT_EQ(text(prices, 0, 0), QStringLiteral("正常"));
+    emit time->signalStoredOrdersUnread(false);
+    EXPECT_EQ(times->rowCount(), 0);
+}
+
 // Why the engine holds an order back shows in its row's memo; an order the
 // engine takes back after it showed triggered reads 正常 again.
 TEST_F(LocalCondOrderListViewTest, PriceRowShowsWhyTheEngineHoldsTheOrder)

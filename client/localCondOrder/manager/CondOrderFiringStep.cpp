@@ -35,6 +35,8 @@ CondOrderFiringStep<Order>::CondOrderFiringStep(Setup setup, Owner &owner)
     : m_setup(std::move(setup))
     , m_owner(owner)
     , m_store({m_setup.inbox, m_setup.clockMs, m_setup.storeRetry})
+    , m_stored({m_setup.inbox, m_setup.clockMs, m_setup.storeRetry},
+               [this](const Rows &working, const Rows &inFlight) { m_owner.storedRead(working, inFlight); })
 {
 }
 
@@ -284,21 +286,30 @@ void CondOrderFiringStep<Order>::loadStored(const Order &order)
 }
 
 template <class Order>
-bool CondOrderFiringStep<Order>::load(Rows *working, Rows *inFlight)
+bool CondOrderFiringStep<Order>::load()
 {
-    // Unread notes may hold any stored order: none is loaded.
-    bool read = readNotes();
-    if (read)
-        *working = CondOrderFiringTraits<Order>::readWorking(&read);
-    if (read)
-        *inFlight = CondOrderFiringTraits<Order>::readInFlight(&read);
-    if (read)
-        return true;
-    // Not an empty table: nothing is armed, and no note is forgotten.
-    working->clear();
-    inFlight->clear();
-    startUnread();
-    return false;
+    // Unread notes may hold any stored order: none is loaded, and no note
+    // is forgotten.
+    if (!readNotes()) {
+        startUnread();
+        return false;
+    }
+    Rows working;
+    Rows inFlight;
+    if (!m_stored.read(&working, &inFlight))
+        return false;
+    m_owner.storedRead(working, inFlight);
+    return true;
+}
+
+template <class Order>
+bool CondOrderFiringStep<Order>::refusesUnread(const QString &what) const
+{
+    const QString refusal = unreadRefusal(what);
+    if (refusal.isEmpty())
+        return false;
+    tell(refusal);
+    return true;
 }
 
 template <class Order>
@@ -315,13 +326,9 @@ bool CondOrderFiringStep<Order>::readNotes()
 template <class Order>
 void CondOrderFiringStep<Order>::startUnread()
 {
-    if (m_store.notesUnread())
-        tell(QStringLiteral("%1的触发记录文件%2未能读取，其中可能记有上次运行中已触发而状态未能写入本地数据库的%1："
-                            "已保存的%1本次均未加载，不会触发；该文件未作改动，请检查该文件后重新启动程序")
-                 .arg(engineName<Order>(), m_store.notesPath()));
-    else
-        tell(QStringLiteral("%1未能从本地数据库读出：已保存的%1本次均未加载，不会触发；请检查本地数据库后重新启动程序")
-                 .arg(engineName<Order>()));
+    tell(QStringLiteral("%1的触发记录文件%2未能读取，其中可能记有上次运行中已触发而状态未能写入本地数据库的%1："
+                        "已保存的%1本次均未加载，不会触发；该文件未作改动，请检查该文件后重新启动程序")
+             .arg(engineName<Order>(), m_store.notesPath()));
 }
 
 template <class Order>

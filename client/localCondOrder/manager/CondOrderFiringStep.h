@@ -4,6 +4,7 @@
 #include "localCondOrder/manager/CondOrderRefusals.h"
 #include "localCondOrder/manager/EngineInbox.h"
 #include "localCondOrder/manager/CondOrderFiringStore.h"
+#include "localCondOrder/manager/CondOrderStoredRead.h"
 #include "localCondOrder/manager/SentOrderTracker.h"
 #include "localctp/localunit/LOCCallbackWrapper.h"
 #include "model/LOCOrderModel.h"
@@ -55,9 +56,11 @@
 // long it was held. The other half of a stop pair is deleted once the
 // broker took its partner, and paused for the trader once its partner's
 // fate cannot be known, whatever the database says; noted until stored, a
-// start does the same. A start that cannot read the engine's orders, or
-// the notes (any order may be one they hold), loads none, so none is
-// armed, and keeps every note for a start that reads them.
+// start does the same. A start that cannot read the notes (any order may
+// be one they hold) loads none, so none is armed, and keeps every note for
+// a start that reads them; one that cannot read the engine's orders loads
+// them once a later try reads them (CondOrderStoredRead), the notes read at
+// the start applied then.
 //
 // Order is the engine's record (LocalPriceCondOrderModel,
 // LocalTimeCondOrderModel). Threads: the owning engine's thread only; the
@@ -99,6 +102,10 @@ public:
         // then. The engine deletes it (writeOwn) and returns true; false
         // when it is no such half, and the step holds it for the trader.
         virtual bool deleteNotedHalf(const Order &order, int partnerId) = 0;
+        // The stored working orders and those with a request on its way at
+        // the last exit, as the start read them or, when it could not, a
+        // later try: the engine arms them and calls start.
+        virtual void storedRead(const Rows &working, const Rows &inFlight) = 0;
 
     protected:
         ~Owner() = default;
@@ -140,12 +147,23 @@ public:
 
     // At the engine's start: reads the notes of the last run (the trader
     // told when some of them are damaged), then the engine's stored working
-    // orders and those with a request on its way at the last exit. False
-    // when the notes or the orders could not be read (not an empty table):
-    // none is loaded, so none is armed, and the notes are kept (their file
-    // as it is) for a start that reads them; the trader is told which could
-    // not be read.
-    bool load(Rows *working, Rows *inFlight);
+    // orders and those with a request on its way at the last exit, and
+    // hands them to the owner (storedRead). False when the notes or the
+    // orders could not be read (not an empty table): none is loaded, so
+    // none is armed, and the notes are kept (their file as it is) for a
+    // start that reads them; the trader is told which could not be read.
+    // Orders that could not be read are read again until they are
+    // (CondOrderStoredRead), and handed over then.
+    bool load();
+    // Why the trader's change (what: "新增", "修改", "删除") is refused while
+    // the stored orders wait for a read; empty when none waits.
+    QString unreadRefusal(const QString &what) const { return m_stored.refusal(what); }
+    // The same refusal told to the trader (the log view and a notice): true
+    // when refused.
+    bool refusesUnread(const QString &what) const;
+    // The engine's own change of its orders: true when it waits for the
+    // stored orders to be read, and runs then (CondOrderStoredRead::defer).
+    bool deferUnread(std::function<void()> change) { return m_stored.defer(std::move(change)); }
     // At the engine's start, its orders loaded and its working list shown:
     // follows the orders stored with a request on its way at the last exit
     // (until the account's orders settle them), and treats the working
@@ -188,7 +206,11 @@ public:
     // paused for the trader, why on its row and in a notice (writeOwn).
     void holdOtherHalf(const Order &half, int partnerId);
     // The engine's thread ends: what is kept is written once more.
-    void threadEnding() { m_store.threadEnding(); }
+    void threadEnding()
+    {
+        m_stored.threadEnding();
+        m_store.threadEnding();
+    }
 
 private:
     struct Firing
@@ -220,7 +242,8 @@ private:
     void startNoted(const Order &order, UnstoredFirings::Note note);
     // The notes of the last run; false when they could not be read.
     bool readNotes();
-    // Tells the trader that the start loaded none of the stored orders.
+    // Tells the trader that the start loaded none of the stored orders, as
+    // it could not read the notes.
     void startUnread();
     // Paused for the trader at the start, why on its row and in a notice.
     void holdNoted(const Order &order, const QString &told, const QString &memo);
@@ -241,6 +264,7 @@ private:
     Setup m_setup;
     Owner &m_owner;
     CondOrderFiringStore<Order> m_store;
+    CondOrderStoredRead<Order> m_stored;
     // Requests in flight by order reference, and the ids of their orders.
     QMap<int, Firing> m_firings;
     QHash<int, int> m_ids;

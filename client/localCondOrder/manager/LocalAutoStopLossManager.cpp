@@ -4,6 +4,7 @@
 #include "localCondOrder/manager/CondOrderDays.h"
 #include "localCondOrder/manager/CondOrderPriceRule.h"
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
+#include "localCondOrder/manager/TraderNotice.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketManager.h"
 #include "manager/market/MarketProductManager.h"
@@ -28,6 +29,11 @@
 namespace {
 
 const char *const listKey = "autoStopDetailList";
+
+void tellTrader(LogDataLevel level, const QString &text)
+{
+    TraderNotice::tell(QStringLiteral("自动止盈止损"), level, text);
+}
 
 LOCTradeDirectionType opposite(LOCTradeDirectionType direction)
 {
@@ -66,6 +72,9 @@ LocalAutoStopLossManager::LocalAutoStopLossManager()
 
 LocalAutoStopLossManager::LocalAutoStopLossManager(Services services)
     : services(std::move(services))
+    // The clock is completed in the body: read when used.
+    , settingsRead({&inbox, [this] { return this->services.clock().toMSecsSinceEpoch(); }, this->services.storeRetry},
+                   [this] { return readSettingsAgain(); })
 {
     if (!this->services.heldQuote)
         this->services.heldQuote = [](const QString &id) {
@@ -137,12 +146,23 @@ AutoStopLossModel LocalAutoStopLossManager::autoStopLossSettings() const
     return settings;
 }
 
-bool LocalAutoStopLossManager::saveAutoStopLoss(const AutoStopLossModel &model)
+bool LocalAutoStopLossManager::saveAutoStopLoss(const AutoStopLossModel &model, QString *why)
 {
     bool saved = false;
-    if (!inbox.postAndWait([this, model, &saved] { saved = updateAutoStopLoss(model); }))
+    bool unread = false;
+    if (!inbox.postAndWait([this, model, &saved, &unread] {
+            unread = settingsUnread;
+            saved = updateAutoStopLoss(model);
+        }))
         return false;
+    if (why && unread)
+        *why = unreadText();
     return saved;
+}
+
+void LocalAutoStopLossManager::ownThreadFinishing()
+{
+    settingsRead.stop();
 }
 
 void LocalAutoStopLossManager::traderStatusChanged(TraderData *data, TraderStatus status)
@@ -213,18 +233,52 @@ TraderData LocalAutoStopLossManager::handedOver(const TraderData &data)
 
 void LocalAutoStopLossManager::startAutoStopLoss()
 {
-    const LocalAutoStopLoss row = LocalDBManager::instance()->getLocalAutoStopLoss();
-    {
-        std::lock_guard<std::mutex> lock(settingsMutex);
-        if (!row.detailJson.isEmpty())
-            settings = readAutoStopDetailJson(row.detailJson);
-        refreshCodeValidity();
+    if (!readSettings()) {
+        // Not an empty table: saved over, the stored settings would be lost.
+        settingsUnread = true;
+        tellTrader(LogLevelError,
+                   QStringLiteral("自动止盈止损设置未能从本地数据库读出：暂按无设置运行，读出前的持仓变化和成交不生成"
+                                  "自动止盈止损单，设置也不能保存；程序将定时重新读取，读出后即按其生成，无需重新启动程序"));
+        settingsRead.failed();
     }
     running.store(true, std::memory_order_release);
 }
 
+bool LocalAutoStopLossManager::readSettings()
+{
+    bool read = false;
+    const LocalAutoStopLoss row = LocalDBManager::instance()->getLocalAutoStopLoss(&read);
+    if (!read)
+        return false;
+    std::lock_guard<std::mutex> lock(settingsMutex);
+    if (!row.detailJson.isEmpty())
+        settings = readAutoStopDetailJson(row.detailJson);
+    refreshCodeValidity();
+    return true;
+}
+
+bool LocalAutoStopLossManager::readSettingsAgain()
+{
+    if (!readSettings())
+        return false;
+    settingsUnread = false;
+    tellTrader(LogLevelInfo, QStringLiteral("自动止盈止损设置已从本地数据库读出（此前%1秒未能读取）：此后的持仓变化和成交"
+                                            "照常生成自动止盈止损单；此前的未曾生成，请核对持仓的止损")
+                                 .arg(settingsRead.failingSecs()));
+    return true;
+}
+
+QString LocalAutoStopLossManager::unreadText()
+{
+    return QStringLiteral("自动止盈止损设置尚未从本地数据库读出，暂不能保存：读出后再试");
+}
+
 bool LocalAutoStopLossManager::updateAutoStopLoss(AutoStopLossModel model)
 {
+    if (settingsUnread) {
+        LOG(WARNING) << unreadText();
+        return false;
+    }
     std::lock_guard<std::mutex> lock(settingsMutex);
     LocalAutoStopLoss row;
     row.id = 1;

@@ -3,6 +3,7 @@
 #include "localCondOrder/manager/AccountListLedger.h"
 #include "localCondOrder/manager/CondOrderManagers.h"
 #include "localCondOrder/manager/EngineInbox.h"
+#include "localCondOrder/manager/StoredReadRetry.h"
 #include "manager/trade/ITraderDataSingleAccountListener.h"
 #include "model/AutoStopLossModel.h"
 #include "model/InstrumentModel.h"
@@ -48,6 +49,13 @@ class SingletonHolder;
 // changes wait for the order list, so that working closes are deducted as
 // they stand. An opening fill gets its stops once: the trade engine tells
 // each fill once, live or made while the link was down (AccountLedger).
+//
+// Settings the start cannot read (the table locked by another program past
+// the busy wait, missing: not an empty one) are read again at the pace of
+// the database's retries until they read (StoredReadRetry); meanwhile the
+// engine runs without settings, so it makes no stops, and refuses to save
+// any over the stored ones; the trader is told at the start and once they
+// are read.
 class LocalAutoStopLossManager : public ThreadedManager, public ITraderDataSingleAccountListener
 {
     Q_OBJECT
@@ -65,6 +73,8 @@ public:
         std::function<InstrumentQuoteModel(const QString &)> heldQuote;
         std::function<QString()> tradingDay;
         std::function<QDateTime()> clock;
+        // The pace of the tries of a read of the settings that failed.
+        StoreRetryPace::Pauses storeRetry;
     };
 
     static LocalAutoStopLossManager *instance();
@@ -83,8 +93,9 @@ public:
     // A copy of the settings in force (any thread).
     AutoStopLossModel autoStopLossSettings() const;
     // Saves the settings on the manager's thread and waits for it: false
-    // when they could not be stored (the settings in force stay).
-    bool saveAutoStopLoss(const AutoStopLossModel &settings);
+    // when they could not be stored (the settings in force stay); *why, when
+    // given, says so when the stored settings are not read yet.
+    bool saveAutoStopLoss(const AutoStopLossModel &settings, QString *why = nullptr);
     bool isRunning() const { return running.load(std::memory_order_acquire); }
 
     // The stored text of the settings and back. Reading skips what it cannot
@@ -109,10 +120,15 @@ signals:
 
 public slots:
     void startAutoStopLoss();
-    // False when the settings could not be stored.
+    // False when the settings could not be stored, or the stored ones are
+    // not read yet.
     bool updateAutoStopLoss(AutoStopLossModel settings);
     void doPositionChanged(TraderData data, QList<LOCInvestorPositionModel> positions, PositionChangeType type);
     void doTradeChanged(TraderData data, QList<LOCTradeModel> trades, TradeChangeType type);
+
+protected:
+    // Ends the tries of a read of the settings, which belong to the thread.
+    void ownThreadFinishing() override;
 
 private:
     friend class SingletonHolder<LocalAutoStopLossManager>;
@@ -126,6 +142,13 @@ private:
     };
 
     LocalAutoStopLossManager();
+
+    // Takes on the stored settings; false when they could not be read.
+    bool readSettings();
+    // A later try of the read; true when it read.
+    bool readSettingsAgain();
+    // Why a save is refused: the stored settings are not read yet.
+    static QString unreadText();
 
     TraderDataManager &traderData() const { return services.traderDataManager(); }
     LocalPriceCondOrderManager &priceEngine() const;
@@ -202,6 +225,10 @@ private:
 
     Services services;
     EngineInbox inbox{this};
+    // The settings' read after a start that could not read them; true
+    // until one reads.
+    StoredReadRetry settingsRead;
+    bool settingsUnread = false;
     // GUI thread only, like the notifications that feed them.
     AccountListLedger ledger;
     // Position changes found in a login's list, by account, until its orders come.

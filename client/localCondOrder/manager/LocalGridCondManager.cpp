@@ -1,6 +1,7 @@
 #include "localCondOrder/manager/LocalGridCondManager.h"
 
 #include "db/LocalDBManager.h"
+#include "localCondOrder/manager/TraderNotice.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "localctp/localunit/LOCTradeCommandResult.h"
@@ -60,6 +61,9 @@ LocalGridCondManager::LocalGridCondManager()
 
 LocalGridCondManager::LocalGridCondManager(Services services)
     : m_services(std::move(services))
+    // The clock is completed in the body: read when used.
+    , m_gridsRead({this, [this] { return m_services.clock().toMSecsSinceEpoch(); }, m_services.storeRetry},
+                  [this] { return readGridsAgain(); })
 {
     if (!m_services.clock)
         m_services.clock = [] { return QDateTime::currentDateTime(); };
@@ -87,15 +91,45 @@ LocalGridCondManager::LocalGridCondManager(Services services)
 
 void LocalGridCondManager::init()
 {
+    if (!readGrids()) {
+        // Not an empty table: a grid added now could stand beside a stored
+        // one of the same account and instrument.
+        m_gridsUnread = true;
+        TraderNotice::tell(QStringLiteral("网格单"), LogLevelError,
+                           QStringLiteral("网格单未能从本地数据库读出：已保存的网格单暂未加载；程序将定时重新读取，"
+                                          "读出后即列出（均为停止状态），无需重新启动程序；读出前不能新增网格单"));
+        m_gridsRead.failed();
+    }
+    traderData().addSingleAccountListener(this);
+}
+
+bool LocalGridCondManager::readGrids()
+{
+    bool read = false;
+    const QList<LocalGridCond> rows = LocalDBManager::instance()->getLocalGridCond(&read);
+    if (!read)
+        return false;
     QList<GridCondModel> loaded;
-    for (const LocalGridCond &row : LocalDBManager::instance()->getLocalGridCond())
+    for (const LocalGridCond &row : rows)
         loaded << copyStoredFields<GridCondModel>(row);
     {
         std::lock_guard<std::mutex> lock(gridMutex);
         gridCondList = loaded;
     }
     LOG(TRACE) << QStringLiteral("共初始化了%1条GridCond类型数据").arg(loaded.size());
-    traderData().addSingleAccountListener(this);
+    return true;
+}
+
+bool LocalGridCondManager::readGridsAgain()
+{
+    if (!readGrids())
+        return false;
+    m_gridsUnread = false;
+    emit signalInitTableWidget(gridConds());
+    TraderNotice::tell(QStringLiteral("网格单"), LogLevelInfo,
+                       QStringLiteral("网格单已从本地数据库读出（此前%1秒未能读取）：已保存的网格单现已列出，均为停止状态")
+                           .arg(m_gridsRead.failingSecs()));
+    return true;
 }
 
 QList<GridCondModel> LocalGridCondManager::gridConds() const
@@ -188,6 +222,11 @@ bool LocalGridCondManager::stop(qint64 id, bool cancelUnreported)
 
 bool LocalGridCondManager::addGridCondInfo(const GridCondModel &model)
 {
+    if (m_gridsUnread) {
+        TraderNotice::tell(QStringLiteral("网格单"), LogLevelError,
+                           QStringLiteral("已保存的网格单尚未从本地数据库读出，暂不能新增网格单：读出后再试"));
+        return false;
+    }
     GridCondModel added = model;
     {
         std::lock_guard<std::mutex> lock(gridMutex);

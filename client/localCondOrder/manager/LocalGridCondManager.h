@@ -3,6 +3,7 @@
 #include "localCondOrder/manager/AccountListLedger.h"
 #include "localCondOrder/manager/CondOrderManagers.h"
 #include "localCondOrder/manager/SeenOrderReturns.h"
+#include "localCondOrder/manager/StoredReadRetry.h"
 #include "localctp/localunit/LOCCallbackWrapper.h"
 #include "manager/trade/ITraderDataSingleAccountListener.h"
 #include "model/GridCondModel.h"
@@ -43,6 +44,12 @@
 // statement awaits confirmation). A chain of counter-orders follows its
 // orders by their keys, never by the reference alone, which another
 // terminal may use too.
+//
+// Grids the start cannot read (the table locked by another program past
+// the busy wait, missing: not an empty one) are read again at the pace of
+// the database's retries until they read (StoredReadRetry), and listed
+// then; meanwhile no grid is added beside them. The trader is told at the
+// start and once they are read.
 class LocalGridCondManager : public QObject, public ITraderDataSingleAccountListener
 {
     Q_OBJECT
@@ -66,6 +73,8 @@ public:
         OrderInsert insert;
         // The trade engine's cancel unless given.
         OrderCancel cancel;
+        // The pace of the tries of a read of the grids that failed.
+        StoreRetryPace::Pauses storeRetry;
     };
 
     static constexpr int firstOrderSequence = 10000;
@@ -87,6 +96,7 @@ public:
     // reopens what the clear closed.
     bool StopGridCondWithItsOrders(qint64 id);
     // The stored grid gets a new id; the caller's model is left as it is.
+    // Refused while the stored grids wait for a read.
     bool addGridCondInfo(const GridCondModel &model);
     // Refused while the grid runs.
     bool updateGridCondInfo(const GridCondModel &model);
@@ -114,6 +124,10 @@ private:
     LOCTradeProcessManager &tradeEngine() const { return m_services.tradeProcessManager(); }
     MarketInstrumentManager &instruments() const { return m_services.instrumentManager(); }
 
+    // Takes on the stored grids; false when they could not be read.
+    bool readGrids();
+    // A later try of the read; true when it read (the list told).
+    bool readGridsAgain();
     bool stop(qint64 id, bool cancelUnreported);
     // The caller holds gridMutex.
     int indexOfGrid(qint64 id) const;
@@ -149,4 +163,7 @@ private:
     // What a login's lists brought to answer, by account, until it may order.
     QHash<QString, QList<LOCOrderModel>> m_pendingOrders;
     QHash<QString, QList<LOCTradeModel>> m_pendingFills;
+    // GUI thread: the grids' read after a start that could not read them.
+    StoredReadRetry m_gridsRead;
+    bool m_gridsUnread = false;
 };

@@ -292,10 +292,13 @@ bool LocalPriceCondOrderManager::hasExpired(const LocalPriceCondOrderModel &orde
 void LocalPriceCondOrderManager::slotStartPriceCondOrder()
 {
     LOG(DEBUG) << "PriceCondOrder_subThreadId:" << threadIdText();
-    QList<LocalPriceCondOrderModel> stored;
-    QList<LocalPriceCondOrderModel> inFlight;
-    if (!firing.load(&stored, &inFlight))
-        return;
+    if (!firing.load())
+        emit signalStoredOrdersUnread(true);
+}
+
+void LocalPriceCondOrderManager::storedRead(const QList<LocalPriceCondOrderModel> &stored,
+                                            const QList<LocalPriceCondOrderModel> &inFlight)
+{
     if (!stored.isEmpty() || !inFlight.isEmpty())
         initSetPriceCondOrderList(stored, inFlight);
     for (const LocalPriceCondOrderModel &order : inFlight) {
@@ -303,6 +306,7 @@ void LocalPriceCondOrderManager::slotStartPriceCondOrder()
             ++firingPairs[order.stopLossProfitOrderId];
     }
     firing.start(inFlight, working.orders());
+    emit signalStoredOrdersUnread(false);
 }
 
 void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondOrderModel> stored,
@@ -341,6 +345,12 @@ void LocalPriceCondOrderManager::addLocalPriceCondOrderModelSlot(LocalPriceCondO
 {
     if (order.instrumentId.isEmpty())
         return;
+    // An automatic stop waits for the stored ones, which it may stand
+    // beside; the trader is told to try again.
+    if (order.isStopLossProfit == 1 && firing.deferUnread([this, order] { addLocalPriceCondOrderModelSlot(order); }))
+        return;
+    if (firing.refusesUnread(QStringLiteral("新增")))
+        return;
     LOG(DEBUG) << "PriceCondOrder_subThreadId2" << threadIdText();
     order.tradingDay = CondOrderDays::stamp(services.brokerDay(order.accountId), order.tradingDay);
     if (!LocalDBManager::instance()->insertLocalPriceCond(&order)) {
@@ -354,7 +364,7 @@ void LocalPriceCondOrderManager::addLocalPriceCondOrderModelSlot(LocalPriceCondO
 
 void LocalPriceCondOrderManager::updateLocalPriceCondOrderModelSlot(LocalPriceCondOrderModel order)
 {
-    if (order.instrumentId.isEmpty())
+    if (order.instrumentId.isEmpty() || firing.refusesUnread(QStringLiteral("修改")))
         return;
     // An order on its way counts as fired until its fate is settled.
     const int index = inFlight(order.id) ? -1 : working.indexOf(order.id);
@@ -385,6 +395,11 @@ void LocalPriceCondOrderManager::updateLocalPriceCondOrderModelSlot(LocalPriceCo
 void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelSlot(int id)
 {
     using Deletion = CondOrderDeletion<LocalPriceCondOrderModel>;
+    const QString unread = firing.unreadRefusal(QStringLiteral("删除"));
+    if (!unread.isEmpty()) {
+        emit signalDeletePriceCondOrderRefused(id, unread);
+        return;
+    }
     if (!inFlight(id) && working.indexOf(id) >= 0) {
         if (!remove(id, 0))
             emit signalDeletePriceCondOrderRefused(id, Deletion::unstoredText());
@@ -480,7 +495,10 @@ void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelbyInsSlot(QString
                                                                          int volume, LOCTradeHedgeType hedge,
                                                                          LOCTradeDirectionType direction)
 {
-    Q_UNUSED(hedge)
+    // Trimmed once the stored stops are read: none is left too large.
+    if (firing.deferUnread(
+            [=] { deleteLocalPriceCondOrderModelbyInsSlot(accountId, instrumentId, volume, hedge, direction); }))
+        return;
     const QMap<int, int> newVolumes = AutoStopOrderPlanner::trim(working.entries(), accountId, instrumentId, volume, direction);
     for (auto it = newVolumes.cbegin(); it != newVolumes.cend(); ++it) {
         if (it.value() > 0) {
@@ -498,6 +516,9 @@ void LocalPriceCondOrderManager::replaceAutoStopOrdersNow(const QString &account
                                                           LOCTradeDirectionType direction,
                                                           QList<LocalPriceCondOrderModel> wanted)
 {
+    // Rebuilt beside stored stops not read, a later start would arm both.
+    if (firing.deferUnread([=] { replaceAutoStopOrdersNow(accountId, instrumentId, direction, wanted); }))
+        return;
     const AutoStopOrderPlanner::Replacement plan =
         AutoStopOrderPlanner::replace(working.entries(), accountId, instrumentId, direction, wanted);
     for (int id : plan.deletions)

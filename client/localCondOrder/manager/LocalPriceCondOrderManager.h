@@ -86,6 +86,11 @@ class SingletonHolder;
 // in flight neither the order nor the other half of its pair is evaluated,
 // changed or deleted. A refusal of the checks before firing shows on the
 // order's row and once per reason in the log view.
+//
+// A start that cannot read the stored orders loads them once a later try
+// reads them (CondOrderStoredRead); until then the trader's adds, changes
+// and deletions are refused with words, and the automatic stops' trims,
+// rebuilds and new stops are kept and done once they are loaded.
 class LocalPriceCondOrderManager : public ThreadedManager,
                                    public IQuoteDataListener,
                                    private CondOrderFiringStep<LocalPriceCondOrderModel>::Owner
@@ -154,17 +159,18 @@ public:
     void startPriceCondOrderThread();
     void updateLocalPriceCondOrderModel(LocalPriceCondOrderModel model);
     // Blocks until the engine's thread has trimmed (called from another
-    // thread; on the engine's own thread it trims at once).
+    // thread; on the engine's own thread it trims at once), or has kept the
+    // trim for once the stored orders are read, when the start could not.
     void deleteLocalPriceCondOrderModelbyIns(QString accountId, QString instrumentId, int volume,
                                              LOCTradeHedgeType hedge, LOCTradeDirectionType direction);
     // Makes the automatic stop orders (isStopLossProfit 1) of that account,
     // instrument and closing direction the wanted ones, in one step on the
-    // engine's thread; blocks like the trim. A working order of the same
-    // offset and side (stop-loss or take-profit) is rewritten in place
-    // rather than deleted and inserted anew, so rebuilding the stops of a
-    // changed position leaves no dead rows behind, and a moving stop keeps
-    // its watermark and never moves back. Orders left over are deleted,
-    // wanted orders without a match added.
+    // engine's thread; blocks (and waits for the read) like the trim. A
+    // working order of the same offset and side (stop-loss or take-profit)
+    // is rewritten in place rather than deleted and inserted anew, so
+    // rebuilding the stops of a changed position leaves no dead rows
+    // behind, and a moving stop keeps its watermark and never moves back.
+    // Orders left over are deleted, wanted orders without a match added.
     void replaceAutoStopOrders(QString accountId, QString instrumentId, LOCTradeDirectionType direction,
                                QList<LocalPriceCondOrderModel> wanted);
 
@@ -187,6 +193,9 @@ signals:
     void signaldeleteLocalPriceCondOrderModelbyIns(QString accountId, QString instrumentId, int volume,
                                                    LOCTradeHedgeType hedge, LOCTradeDirectionType direction);
     void signalStatePriceCondOrder(int id, LocalCondOrderState state, QString text);
+    // Whether the stored orders are not loaded (the start could not read
+    // them; CondOrderStoredRead): true at such a start, false once loaded.
+    void signalStoredOrdersUnread(bool unread);
 
 public slots:
     void slotStartPriceCondOrder();
@@ -252,6 +261,8 @@ private:
     void firingUnknowable(const LocalPriceCondOrderModel &order) override;
     void firingEnded(const LocalPriceCondOrderModel &order) override;
     bool deleteNotedHalf(const LocalPriceCondOrderModel &order, int partnerId) override;
+    void storedRead(const QList<LocalPriceCondOrderModel> &stored,
+                    const QList<LocalPriceCondOrderModel> &inFlight) override;
     // The working index of the other half of the order's stop pair; -1
     // when it has none working.
     int otherHalfIndex(const LocalPriceCondOrderModel &order) const;

@@ -187,15 +187,20 @@ void LocalTimeCondOrderManager::ownThreadFinishing()
 void LocalTimeCondOrderManager::slotStartTimeCondOrder()
 {
     LOG(DEBUG) << "TimeCondOrder_subThreadId:" << threadIdText();
-    QList<LocalTimeCondOrderModel> stored;
-    QList<LocalTimeCondOrderModel> inFlight;
-    // Loaded or not, the orders added in this run are checked.
-    if (m_firing.load(&stored, &inFlight)) {
-        if (!stored.isEmpty() || !inFlight.isEmpty())
-            initSetTimeCondOrderList(stored, inFlight);
-        m_firing.start(inFlight, orders);
-    }
+    if (!m_firing.load())
+        emit signalStoredOrdersUnread(true);
+    // Loaded or not: the orders loaded later, or added in this run, are
+    // checked.
     startTimeCondOrderTimer();
+}
+
+void LocalTimeCondOrderManager::storedRead(const QList<LocalTimeCondOrderModel> &stored,
+                                           const QList<LocalTimeCondOrderModel> &inFlight)
+{
+    if (!stored.isEmpty() || !inFlight.isEmpty())
+        initSetTimeCondOrderList(stored, inFlight);
+    m_firing.start(inFlight, orders);
+    emit signalStoredOrdersUnread(false);
 }
 
 void LocalTimeCondOrderManager::startTimeCondOrderTimer()
@@ -644,7 +649,7 @@ int LocalTimeCondOrderManager::indexOfOrder(int id) const
 
 void LocalTimeCondOrderManager::addLocalTimeCondOrderModelSlot(LocalTimeCondOrderModel order)
 {
-    if (order.instrumentId.isEmpty())
+    if (order.instrumentId.isEmpty() || m_firing.refusesUnread(QStringLiteral("新增")))
         return;
     LOG(DEBUG) << "TimeCondOrder_subThreadId2" << threadIdText();
     order.tradingDay = CondOrderDays::stamp(m_services.accountDay(order.accountId), order.tradingDay);
@@ -658,7 +663,7 @@ void LocalTimeCondOrderManager::addLocalTimeCondOrderModelSlot(LocalTimeCondOrde
 
 void LocalTimeCondOrderManager::updateLocalTimeCondOrderModelSlot(LocalTimeCondOrderModel order)
 {
-    if (order.instrumentId.isEmpty())
+    if (order.instrumentId.isEmpty() || m_firing.refusesUnread(QStringLiteral("修改")))
         return;
     // An order on its way counts as fired until its fate is settled.
     const int index = m_firing.inFlight(order.id) ? -1 : indexOfOrder(order.id);
@@ -686,6 +691,11 @@ void LocalTimeCondOrderManager::updateLocalTimeCondOrderModelSlot(LocalTimeCondO
 void LocalTimeCondOrderManager::deleteLocalTimeCondOrderModelSlot(int id)
 {
     using Deletion = CondOrderDeletion<LocalTimeCondOrderModel>;
+    const QString unread = m_firing.unreadRefusal(QStringLiteral("删除"));
+    if (!unread.isEmpty()) {
+        emit signalDeleteTimeCondOrderRefused(id, unread);
+        return;
+    }
     const bool inFlight = m_firing.inFlight(id);
     const int index = inFlight ? -1 : indexOfOrder(id);
     if (index < 0) {

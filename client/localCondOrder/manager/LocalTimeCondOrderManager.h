@@ -62,6 +62,10 @@ class QTimerEvent;
 // market closed at its time, a snapshot answered late) is paused, the
 // reason on its row and in the log view, and goes out only once the trader
 // starts it.
+//
+// A start that cannot read the stored orders loads them once a later try
+// reads them (CondOrderStoredRead); until then the trader's adds, changes
+// and deletions are refused with words.
 class LocalTimeCondOrderManager : public ThreadedManager,
                                   private CondOrderFiringStep<LocalTimeCondOrderModel>::Owner
 {
@@ -152,6 +156,9 @@ signals:
     // The order is now triggered (1), expired (2), working again (0) or
     // paused (3); text: why it was held back, when it was.
     void signalStateTimeCondOrder(int id, LocalCondOrderState state, QString text);
+    // Whether the stored orders are not loaded (the start could not read
+    // them; CondOrderStoredRead): true at such a start, false once loaded.
+    void signalStoredOrdersUnread(bool unread);
     void signalStartlocalTimeCondOrderReqOrderInsert(QString tradeId, int customNo, int position,
                                                      LocalTimeCondOrderModel order, InstrumentQuoteModel quote);
 
@@ -227,6 +234,8 @@ private:
     void firingEnded(const LocalTimeCondOrderModel &order) override;
     // Time orders come in no pairs: none is such a half (the step holds it).
     bool deleteNotedHalf(const LocalTimeCondOrderModel &order, int partnerId) override;
+    void storedRead(const QList<LocalTimeCondOrderModel> &stored,
+                    const QList<LocalTimeCondOrderModel> &inFlight) override;
     // After the settled rows kept so far, so that the later state wins.
     bool write(const LocalTimeCondOrderModel &order) { return m_firing.write(order); }
     // The order's time of day; invalid when it cannot be read.

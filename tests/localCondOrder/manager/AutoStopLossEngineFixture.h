@@ -36,9 +36,11 @@ public:
         PriceCondEngineTest::TearDown();
     }
 
-    std::unique_ptr<LocalAutoStopLossManager> makeStops()
+    // settingsRetry: the pace of the tries of a read of the settings.
+    std::unique_ptr<LocalAutoStopLossManager> makeStops(StoreRetryPace::Pauses settingsRetry = {})
     {
         LocalAutoStopLossManager::Services services;
+        services.storeRetry = settingsRetry;
         services.traderData = &traders;
         services.instruments = &instruments;
         services.products = &products;

@@ -1,6 +1,8 @@
 #include "AutoStopLossEngineFixture.h"
 
+#include "UnreadStartCases.h"
 #include "support/PythonSimulatorProcess.h"
+#include "support/UserTextCapture.h"
 
 #include <QProcess>
 
@@ -146,4 +148,52 @@ TEST_F(AutoStopLossEngineTest, FailedSaveKeepsTheSettingsInForce)
     other.details.insert("rb", detail(1, 1));
     EXPECT_FALSE(stops->saveAutoStopLoss(other));
     EXPECT_EQ(stops->autoStopLossSettings().details.keys(), QStringList({"m"}));
+}
+
+// The settings a start cannot read while the database is held (another
+// program's lock past the busy wait, or the table missing) are not taken
+// for none. The trader is told; a save is refused with words and writes
+// nothing over the stored ones, whether the database is still held or
+// could be written again before a try read them; once a try reads them
+// they are in force, the trader told, and a save is taken again.
+TEST_F(AutoStopLossEngineTest, SettingsTheStartCouldNotReadAreLoadedLaterAndNeverSavedOver)
+{
+    configure("rb", detail(5, 0));
+    const QString stored = sqlite("select detailJson from LocalAutoStopLoss");
+    const QString unread = QStringLiteral("自动止盈止损设置未能从本地数据库读出：暂按无设置运行，读出前的持仓变化和成交不生成"
+                                          "自动止盈止损单，设置也不能保存；程序将定时重新读取，读出后即按其生成，无需重新启动程序");
+    const QString refusal = QStringLiteral("自动止盈止损设置尚未从本地数据库读出，暂不能保存：读出后再试");
+    AutoStopLossModel other;
+    other.details.insert("m", detail(1, 1));
+    for (const UnreadStartCase &c : unreadStartCases()) {
+        SCOPED_TRACE(UnreadableTable::nameOf(c.how));
+        UserTextCapture user;
+        std::unique_ptr<LocalAutoStopLossManager> next = makeStops(c.pace());
+        {
+            UnreadableTable unreadable(databasePath(), QStringLiteral("LocalAutoStopLoss"), c.how);
+            next->init();
+            emit next->signalStartAutoStopLossThread();
+            EXPECT_EQ(user.notices(unread, 1), 1);
+            EXPECT_TRUE(waitFor([&] { return next->isRunning(); }));
+            if (c.readAgainSoon) {
+                QString why;
+                EXPECT_FALSE(next->saveAutoStopLoss(other, &why));
+                EXPECT_EQ(why, refusal);
+            }
+        }
+        if (!c.readAgainSoon) {
+            QString why;
+            EXPECT_FALSE(next->saveAutoStopLoss(other, &why));
+            EXPECT_EQ(why, refusal);
+            EXPECT_EQ(sqlite("select detailJson from LocalAutoStopLoss"), stored);
+            continue;
+        }
+        EXPECT_EQ(user.notices(QStringLiteral("秒未能读取）：此后的持仓变化和成交照常生成自动止盈止损单；此前的未曾生成，"
+                                              "请核对持仓的止损"),
+                              1),
+                  1);
+        EXPECT_EQ(next->autoStopLossSettings().details.keys(), QStringList({"rb"}));
+        EXPECT_EQ(sqlite("select detailJson from LocalAutoStopLoss"), stored);
+        EXPECT_TRUE(next->saveAutoStopLoss(next->autoStopLossSettings()));
+    }
 }

@@ -2,6 +2,8 @@
 
 #include "CondOrderFixture.h"
 #include "RepeatedTradeIdCases.h"
+#include "UnreadStartCases.h"
+#include "support/UserTextCapture.h"
 
 #include <functional>
 #include <memory>
@@ -43,9 +45,8 @@ protected:
         return QByteArray::number(session) + "|1|" + QByteArray::number(orderRef).rightJustified(12, '0');
     }
 
-    // Adds and starts a grid; its id.
-    int startedGrid(const char *instrument, bool wholeOrder, int buyParam = 4, int sellParam = 3, int cycles = 0,
-                    const char *tradeId = "1")
+    static GridCondModel gridOf(const char *instrument, bool wholeOrder, int buyParam = 4, int sellParam = 3,
+                                int cycles = 0, const char *tradeId = "1")
     {
         GridCondModel grid;
         grid.accountId = QString::fromLatin1(tradeId);
@@ -55,7 +56,14 @@ protected:
         grid.buyParam = buyParam;
         grid.sellParam = sellParam;
         grid.cycleNum = cycles;
-        EXPECT_TRUE(grids->addGridCondInfo(grid));
+        return grid;
+    }
+
+    // Adds and starts a grid; its id.
+    int startedGrid(const char *instrument, bool wholeOrder, int buyParam = 4, int sellParam = 3, int cycles = 0,
+                    const char *tradeId = "1")
+    {
+        EXPECT_TRUE(grids->addGridCondInfo(gridOf(instrument, wholeOrder, buyParam, sellParam, cycles, tradeId)));
         const int id = grids->gridConds().constLast().id;
         EXPECT_TRUE(grids->StartGridCond(id));
         return id;
@@ -519,5 +527,58 @@ TEST_F(LocalGridCondManagerTest, AGridStoppedForAClearCancelsItsCounterOrderWhen
             EXPECT_TRUE(cancelled.empty());
         }
         EXPECT_TRUE(grids->deleteGridCondInfo(id));
+    }
+}
+
+// Grids a start cannot read (the table held by another program past the
+// busy wait, or missing) are not taken for none: the trader is told, and a
+// try of the read at the database's pace lists them (stopped) once it
+// reads, the trader told again. Meanwhile no grid is added beside them,
+// whether the table is still held or could be written again before a try
+// read it.
+TEST_F(LocalGridCondManagerTest, GridsTheStartCouldNotReadAreListedLaterAndNoneIsAddedBeside)
+{
+    ASSERT_TRUE(grids->addGridCondInfo(gridOf("m2405", false)));
+    const QStringList stored = sqlite(QStringLiteral("select id, accountId, instrumentid from LocalGridCond"));
+    ASSERT_EQ(stored.size(), 1);
+    const GridCondModel beside = gridOf("p2405", false);
+    const QString refusal = QStringLiteral("已保存的网格单尚未从本地数据库读出，暂不能新增网格单：读出后再试");
+    for (const UnreadStartCase &c : unreadStartCases()) {
+        SCOPED_TRACE(UnreadableTable::nameOf(c.how));
+        UserTextCapture user;
+        LocalGridCondManager::Services given = services();
+        given.storeRetry = c.pace();
+        LocalGridCondManager next(given);
+        QList<qint64> listed;
+        QObject::connect(&next, &LocalGridCondManager::signalInitTableWidget, &next,
+                         [&listed](QList<GridCondModel> list) {
+                             for (const GridCondModel &model : list)
+                                 listed << model.id;
+                         });
+        {
+            UnreadableTable unreadable(QDir(dir.path()).filePath(QStringLiteral("client.sqlite")),
+                                       QStringLiteral("LocalGridCond"), c.how);
+            next.init();
+            EXPECT_EQ(user.notices(QStringLiteral("网格单未能从本地数据库读出：已保存的网格单暂未加载；程序将定时重新读取，"
+                                                  "读出后即列出（均为停止状态），无需重新启动程序；读出前不能新增网格单"),
+                                   1),
+                      1);
+            EXPECT_TRUE(next.gridConds().isEmpty());
+            // While the table is held; once it is back, before a try read it.
+            if (c.readAgainSoon) {
+                EXPECT_FALSE(next.addGridCondInfo(beside));
+            }
+        }
+        if (!c.readAgainSoon) {
+            EXPECT_FALSE(next.addGridCondInfo(beside));
+        }
+        EXPECT_EQ(user.notices(refusal, 1), 1);
+        EXPECT_EQ(sqlite(QStringLiteral("select id, accountId, instrumentid from LocalGridCond")), stored);
+        if (c.readAgainSoon) {
+            EXPECT_EQ(user.notices(QStringLiteral("秒未能读取）：已保存的网格单现已列出，均为停止状态"), 1), 1);
+            EXPECT_EQ(listed, QList<qint64>{stored.first().section('|', 0, 0).toLongLong()});
+            EXPECT_EQ(next.gridConds().size(), 1);
+        }
+        traderData.removeSingleAccountListener(&next);
     }
 }

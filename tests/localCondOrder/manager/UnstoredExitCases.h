@@ -32,7 +32,8 @@ struct UnstoredExitCase
             return QStringLiteral("%1的触发记录文件%2未能读取，其中可能记有上次运行中已触发而状态未能写入本地数据库的%1："
                                   "已保存的%1本次均未加载，不会触发；该文件未作改动，请检查该文件后重新启动程序")
                 .arg(engine, notesPath);
-        return QStringLiteral("%1未能从本地数据库读出：已保存的%1本次均未加载，不会触发；请检查本地数据库后重新启动程序")
+        return QStringLiteral("%1未能从本地数据库读出：已保存的%1暂未加载，不会触发；程序将定时重新读取，读出后即加载，"
+                              "无需重新启动程序；读出前不能新增、修改或删除%1")
             .arg(engine);
     }
 };

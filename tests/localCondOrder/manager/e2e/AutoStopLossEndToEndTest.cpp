@@ -1,7 +1,9 @@
 #include "CondOrderBrokerFixture.h"
 
 #include "localCondOrder/manager/LocalAutoStopLossManager.h"
+#include "db/UnreadableTable.h"
 #include "localctp/localunit/BrokerLinkDrop.h"
+#include "support/UserTextCapture.h"
 
 // Automatic stops on rb2405 at the simulated broker front, made by the stop
 // engine on its own thread and watched by the price engine on the market
@@ -21,6 +23,15 @@ protected:
         startEngine();
         QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalAddPriceCondOrder, &http,
                          [this](LocalPriceCondOrderModel order) { added << order; });
+        ASSERT_NO_FATAL_FAILURE(startStops());
+        AutoStopLossModel settings;
+        settings.details.insert("rb", rebar);
+        ASSERT_TRUE(stops->saveAutoStopLoss(settings));
+    }
+
+    // The stop engine on the price engine, with the stored settings.
+    void startStops()
+    {
         LocalAutoStopLossManager::Services services;
         services.traderData = traders.get();
         services.priceEngine = engine.get();
@@ -31,15 +42,22 @@ protected:
         stops->init();
         emit stops->signalStartAutoStopLossThread();
         ASSERT_TRUE(waitFor([&] { return stops->isRunning(); }));
-        AutoStopLossModel settings;
-        settings.details.insert("rb", rebar);
-        ASSERT_TRUE(stops->saveAutoStopLoss(settings));
     }
 
     void order(LOCTradeDirectionType direction, double price, int orderRef)
     {
         manager->reqOrderInsert("1", "rb2405", direction, LOCTradeOffsetType_Open, price, 1, orderRef,
                                 LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation, {});
+    }
+
+    int shortLots()
+    {
+        int sum = 0;
+        for (const LOCInvestorPositionModel &position : view().positions) {
+            if (position.instrumentId == "rb2405" && position.direction == LOCTradeDirectionType_Sell)
+                sum += position.position;
+        }
+        return sum;
     }
 
     std::unique_ptr<LocalAutoStopLossManager> stops;
@@ -128,6 +146,74 @@ TEST_F(AutoStopLossEndToEndTest, PositionOpenedWhileTheLinkIsDownGetsItsStopAfte
     EXPECT_EQ(stop.offset, LOCTradeOffsetType_CloseToday);
     EXPECT_EQ(stop.orderCount, 1);
     EXPECT_DOUBLE_EQ(stop.basePriceCond, now.upperLimitPrice + 5);
+    stops.reset();
+    stopAccount();
+}
+
+// On the position's average price, one tick either side: a short lot's
+// stops are stored. At the next start another program holds the database
+// past its busy wait while the price engine reads its orders, and the
+// position grows to two lots meanwhile: the rebuild of its stops waits for
+// the read, and then rewrites the stored pair for two lots (no pair beside
+// it). The start after that arms that one pair, and the walk's next move
+// through it closes the two lots with one order.
+TEST_F(AutoStopLossEndToEndTest, StopsOfAPositionGrownWhileTheyCouldNotBeReadCloseItOnce)
+{
+    startMarketAndAccount();
+    if (HasFatalFailure())
+        return;
+    // Armed only at the last start.
+    evaluating = false;
+    AutoStopDetail onAverage;
+    onAverage.stopLoss = 1;
+    onAverage.stopProfit = 1;
+    onAverage.orderPriceType = 1;
+    ASSERT_NO_FATAL_FAILURE(startEngines(onAverage));
+    const InstrumentQuoteModel now = market->getInstrumentQuoteSnapshot("rb2405");
+    ASSERT_GT(now.lowerLimitPrice, 0.0);
+    order(LOCTradeDirectionType_Sell, now.lowerLimitPrice, 11);
+    ASSERT_TRUE(waitFor([&] { return added.size() == 2; }, kLimitMs));
+    // The short lots' stops buy; the long lots' (sells) come and go with
+    // their own position's reports.
+    const QString shortStops = QStringLiteral("from LocalPriceCond where isStopLossProfit = 1 and ISVALID = 1 "
+                                              "and DIRECTION = %1").arg(int(LOCTradeDirectionType_Buy));
+    const QString workingStops = QStringLiteral("select ORDERCOUNT %1 and CONDORDERSTATE = 0").arg(shortStops);
+    EXPECT_EQ(sqlite(workingStops), "1\n1");
+    stops.reset();
+    engine.reset();
+
+    UserTextCapture user;
+    startEngine();
+    ASSERT_NO_FATAL_FAILURE(startStops());
+    {
+        UnreadableTable locked(QDir(dataDir.path()).filePath(QStringLiteral("client.sqlite")),
+                               QStringLiteral("LocalPriceCond"), UnreadableTable::LockedByAnotherConnection);
+        engine->startPriceCondOrderThread();
+        EXPECT_EQ(user.notices(QStringLiteral("价格条件单未能从本地数据库读出"), 1), 1);
+        order(LOCTradeDirectionType_Sell, now.lowerLimitPrice, 12);
+        ASSERT_TRUE(waitFor([&] { return shortLots() == 2; }, kLimitMs));
+        EXPECT_EQ(user.shown(QStringLiteral("自动止盈止损条件单的调整暂缓"), 1), 1);
+    }
+    EXPECT_EQ(user.notices(QStringLiteral("已保存的价格条件单现已加载"), 1), 1);
+    EXPECT_TRUE(waitFor([&] { return sqlite(workingStops) == "2\n2"; }, kLimitMs)) << qPrintable(sqlite(workingStops));
+    EXPECT_EQ(sqlite(QStringLiteral("select count(*) %1").arg(shortStops)), "2");
+    stops.reset();
+    engine.reset();
+
+    evaluating = true;
+    startEngine();
+    ASSERT_NO_FATAL_FAILURE(startStops());
+    engine->startPriceCondOrderThread();
+    ASSERT_TRUE(waitFor([&] { return shortLots() == 0; }, kLimitMs));
+    // The pair's other half is deleted once the broker took the close.
+    EXPECT_TRUE(waitFor([&] { return sqlite(workingStops).isEmpty(); }, kLimitMs)) << qPrintable(sqlite(workingStops));
+    QList<int> closes;
+    for (const LOCOrderModel &sent : view().orders) {
+        if (sent.instrumentId == "rb2405" && sent.direction == LOCTradeDirectionType_Buy
+            && sent.offset != LOCTradeOffsetType_Open)
+            closes << sent.volume;
+    }
+    EXPECT_EQ(closes, QList<int>{2});
     stops.reset();
     stopAccount();
 }

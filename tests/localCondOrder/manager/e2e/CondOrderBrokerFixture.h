@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <memory>
 
 // The world of a price-conditional order end to end: client.sqlite in a
@@ -116,7 +117,7 @@ protected:
         services.traders = traders.get();
         services.tradeEngine = manager.get();
         services.market = market.get();
-        services.loggedIn = [] { return true; };
+        services.loggedIn = [this] { return evaluating.load(); };
         services.insert = std::move(insert);
         services.storeRetry = storeRetry;
         engine = std::make_unique<LocalPriceCondOrderManager>(services);
@@ -218,6 +219,8 @@ protected:
     bool demoMarket = false;
     // How the engine tries a database that refuses writes again.
     StoreRetryPace::Pauses storeRetry;
+    // Whether the price engine sees a login, and so evaluates its orders.
+    std::atomic<bool> evaluating{true};
     QTemporaryDir dataDir;
     MarketTcpSimulatorProcess sim;
     SavedMarketServers savedServers;

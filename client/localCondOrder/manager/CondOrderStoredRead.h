@@ -1,0 +1,62 @@
+#pragma once
+
+#include "localCondOrder/manager/StoredReadRetry.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// The price and time engines' stored orders as a start reads them. A start
+// that cannot read the table (a lock another program holds past the busy
+// wait, the table missing, a damaged database: not an empty table) arms
+// none of them, tells the trader, and tries again at the pace of the
+// database's retries (StoredReadRetry) until the table reads; then the
+// engine arms them, the engine's own changes put off meanwhile run in their
+// order, and the trader is told. Until then nothing writes over or beside
+// an order not read: the trader's adds, changes and deletions are refused
+// with words, and the automatic stops' rebuilds, trims and new stops wait
+// for the read (a stop rebuilt beside a stored one not read is armed with it
+// by a later start: two closes on one position).
+//
+// Order is the engine's record. Threads: the engine's thread only.
+template <class Order>
+class CondOrderStoredRead
+{
+public:
+    using Rows = QList<Order>;
+
+    // Arms the stored working orders and those in flight at the last exit,
+    // read by a later try.
+    using Arm = std::function<void(const Rows &working, const Rows &inFlight)>;
+
+    // retry: the engine's inbox (its thread runs the tries), its clock and
+    // the pace of the tries.
+    CondOrderStoredRead(StoredReadRetry::Setup retry, Arm arm);
+
+    // Reads the stored working orders and those whose request was on its
+    // way at the last exit. False when the table could not be read: none is
+    // loaded, the trader is told, and the read is tried again until the
+    // table reads (then arm).
+    bool read(Rows *working, Rows *inFlight);
+    // Whether the stored orders are waiting for a read of the table.
+    bool unread() const { return m_unread; }
+    // Why the trader's change (what: "新增", "修改", "删除") is refused while
+    // the stored orders are not read (logged); empty when they are.
+    QString refusal(const QString &what) const;
+    // The engine's own change of its orders: false when it may run now;
+    // true when it waits for the read, kept to run once the stored orders
+    // are armed, after the changes kept before it.
+    bool defer(std::function<void()> change);
+    // The engine's thread ends: no more tries.
+    void threadEnding();
+
+private:
+    // A later try; true when the table read.
+    bool readAgain();
+
+    Arm m_arm;
+    StoredReadRetry m_retry;
+    bool m_unread = false;
+    QList<std::function<void()>> m_deferred;
+};

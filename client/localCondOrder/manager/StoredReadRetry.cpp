@@ -1,0 +1,49 @@
+#include "localCondOrder/manager/StoredReadRetry.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+StoredReadRetry::StoredReadRetry(Setup setup, Read read)
+    : m_setup(std::move(setup))
+    , m_read(std::move(read))
+    , m_pace(m_setup.pauses)
+{
+}
+
+StoredReadRetry::~StoredReadRetry()
+{
+    stop();
+}
+
+void StoredReadRetry::failed()
+{
+    const qint64 now = m_setup.clockMs();
+    if (m_pace.refused(now))
+        m_since = now;
+    if (!m_timer) {
+        m_timer = new QTimer(m_setup.context);
+        m_timer->setSingleShot(true);
+        QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] { tryAgain(); });
+    }
+    m_timer->start(int(m_pace.pauseMs()));
+}
+
+qint64 StoredReadRetry::failingSecs() const
+{
+    return std::max<qint64>(0, m_setup.clockMs() - m_since) / 1000;
+}
+
+void StoredReadRetry::tryAgain()
+{
+    if (m_read())
+        m_pace.taken(m_setup.clockMs());
+    else
+        failed();
+}
+
+void StoredReadRetry::stop()
+{
+    delete m_timer;
+    m_timer = nullptr;
+}
