@@ -237,10 +237,7 @@ void AccountDetailPanelWidget::updateRowData(int row)
         case 0: item->setCheckState(data->account.selected ? Qt::Checked : Qt::Unchecked); break;
         case 1: item->setText(data->account.accountName); break;
         case 2: item->setText(data->account.investorName); break;
-        case 3:
-            item->setText(m_services.traderData->ratioOrderEnabled ? QString::number(data->account.ratio, 'g', 6)
-                                                                   : QStringLiteral("1"));
-            break;
+        case 3: showRatio(item, data->account.ratio); break;
         case 4:
             item->setToolTip(data->notCurrentText());
             if (data->status == TraderStatus_Normal && data->settlementUnconfirmed) {
@@ -295,6 +292,23 @@ void AccountDetailPanelWidget::updateRowData(int row)
         }
     }
     m_refreshPending = pending;
+}
+
+void AccountDetailPanelWidget::showRatio(QTableWidgetItem *item, double ratio) const
+{
+    // With ratio ordering off the stored ratio still shows, struck out: a
+    // column of 1s hid that the ratios were kept and not applied, and an
+    // edited ratio seemed not to be taken.
+    const bool applied = m_services.traderData->ratioOrderEnabled;
+    item->setText(QString::number(ratio, 'g', 6));
+    QFont font = item->font();
+    font.setStrikeOut(!applied);
+    item->setFont(font);
+    if (applied)
+        item->setData(Qt::ForegroundRole, QVariant());
+    else
+        item->setForeground(kGrey);
+    item->setToolTip(applied ? QString() : tr("倍率下单未开启（表头“倍率”未勾选），各账户均按1倍下单"));
 }
 
 void AccountDetailPanelWidget::setHeaderCheck(int column, bool checked)
