@@ -27,8 +27,9 @@ namespace {
 
 constexpr int kColumnCount = 19;
 const QColor kRed(200, 0, 0);
-const QColor kGreen(0, 200, 0);
-const QColor kGrey(160, 160, 160);
+// Each reads at a contrast of 4.5 at least on the rows' white and grey.
+const QColor kGreen(0, 128, 0);
+const QColor kGrey(105, 105, 105);
 
 } // namespace
 
@@ -265,9 +266,7 @@ void AccountDetailPanelWidget::updateRowData(int row)
         case 11: {
             const double value = MoneyText::toCent(c == 9 ? funds.positionProfit : funds.closeProfit);
             item->setText(value >= 1e8 ? QStringLiteral("-") : MoneyText::amount(value));
-            item->setForeground(value >= 1e8 || value == 0.0 ? kGrey
-                                : value > 0               ? QColor(255, 60, 60)
-                                                          : QColor(0, 220, 0));
+            item->setForeground(value >= 1e8 || value == 0.0 ? kGrey : value > 0 ? kRed : kGreen);
             break;
         }
         case 10: item->setText(MoneyText::amount(funds.currMargin)); break;

@@ -61,6 +61,10 @@ protected:
     std::unique_ptr<AccountDetailPanelWidget> panel;
 };
 
+// The colours of what is well (logged in, a loss) and of no figure.
+const QColor kGreen(0, 128, 0);
+const QColor kGrey(105, 105, 105);
+
 TEST_F(AccountDetailPanelWidgetTest, RowTextsAndColours)
 {
     auto *a = t.add(1, "880001", TraderStatus_Normal);
@@ -79,18 +83,18 @@ TEST_F(AccountDetailPanelWidgetTest, RowTextsAndColours)
     EXPECT_EQ(item(0, 15)->text(), "35.00%");
     EXPECT_EQ(item(1, 15)->text(), "-%");
     EXPECT_EQ(item(0, 9)->text(), "-12.50");
-    EXPECT_EQ(item(0, 9)->foreground().color(), QColor(0, 220, 0));
+    EXPECT_EQ(item(0, 9)->foreground().color(), kGreen);
     EXPECT_EQ(item(0, 11)->text(), "-");
-    EXPECT_EQ(item(0, 11)->foreground().color(), QColor(160, 160, 160));
-    EXPECT_EQ(item(1, 9)->foreground().color(), QColor(160, 160, 160));
-    EXPECT_EQ(item(1, 11)->foreground().color(), QColor(255, 60, 60));
+    EXPECT_EQ(item(0, 11)->foreground().color(), kGrey);
+    EXPECT_EQ(item(1, 9)->foreground().color(), kGrey);
+    EXPECT_EQ(item(1, 11)->foreground().color(), QColor(200, 0, 0));
     EXPECT_EQ(item(0, 3)->text(), "0.5");
     EXPECT_FALSE(item(0, 3)->font().strikeOut());
 
     a->settlementUnconfirmed = false;
     panel->refreshAccountRow(a);
     EXPECT_EQ(item(0, 4)->text(), "正常");
-    EXPECT_EQ(item(0, 4)->foreground().color(), QColor(0, 200, 0));
+    EXPECT_EQ(item(0, 4)->foreground().color(), kGreen);
 }
 
 TEST_F(AccountDetailPanelWidgetTest, ContextMenuByLoginModeAndState)
@@ -244,8 +248,17 @@ TEST_F(AccountDetailPanelWidgetTest, EveryTextOfASelectedRowReads)
     QSet<QRgb> colours;
     expectEverySelectedRowReads(table, 1, colours);
     // Every colour the rows use came on a selected row.
-    EXPECT_EQ(colours, (QSet<QRgb>{QColor(200, 0, 0).rgb(), QColor(0, 200, 0).rgb(), QColor(160, 160, 160).rgb(),
-                                   QColor(255, 60, 60).rgb(), QColor(0, 220, 0).rgb()}));
+    const QSet<QRgb> expected{QColor(200, 0, 0).rgb(), kGreen.rgb(), kGrey.rgb()};
+    EXPECT_EQ(colours, expected);
+
+    // Unselected, in both kinds of row, and with ratio ordering off (the
+    // ratios' grey).
+    colours.clear();
+    expectOrdinaryRowsRead(table, colours);
+    panel->headerCheckStatusChanged(3, false);
+    ASSERT_TRUE(waitFor([&] { return item(0, 3)->font().strikeOut(); }));
+    expectOrdinaryRowsRead(table, colours);
+    EXPECT_EQ(colours, expected);
 }
 
 TEST_F(AccountDetailPanelWidgetTest, TicksSaveOrRevertAndFollowTheHeader)
