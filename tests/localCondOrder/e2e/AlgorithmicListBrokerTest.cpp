@@ -74,6 +74,7 @@ TEST_F(AlgorithmicListBrokerTest, ARemovedAccountsStrategyStopsAndItsRowStays)
         trade();
         return oneOrderResting();
     }));
+    const LOCOrderModel child = traderData->findTraderDataByID("1")->orders.first();
     ASSERT_TRUE(waitFor([&] {
         tableTurn();
         return cell(0) == QStringLiteral("运行中");
@@ -87,8 +88,9 @@ TEST_F(AlgorithmicListBrokerTest, ARemovedAccountsStrategyStopsAndItsRowStays)
     ASSERT_TRUE(waitFor([&] { return strategy().status == StrategyStatus_Stopped; }))
         << strategy().logs.join('\n').toStdString();
     EXPECT_EQ(strategy().stopReason, QStringLiteral("策略交易账户不存在，停止运行"));
-    const QString leftInTheMarket =
-        QStringLiteral("交易账户已删除：策略的1笔委托仍未结束，留在市场中，其成交不再计入进度，最终进度：0/6");
+    const QString leftInTheMarket = QStringLiteral("交易账户已删除：策略的1笔委托仍未结束，留在市场中：委托%1（价格3899，"
+                                                   "未成交3手），其成交不再计入进度，最终进度：0/6")
+                                        .arg(child.orderRef);
     // Said after the stopped state is published.
     EXPECT_TRUE(waitFor([&] { return strategy().logs.filter(leftInTheMarket).size() == 1; }))
         << strategy().logs.join('\n').toStdString();
@@ -107,4 +109,36 @@ TEST_F(AlgorithmicListBrokerTest, ARemovedAccountsStrategyStopsAndItsRowStays)
     trigger(QStringLiteral("停止"));
     EXPECT_EQ(messages, QStringList{QStringLiteral("修改|算法单已停止，无法重复操作")});
     EXPECT_EQ(front.received("ReqOrderInsert").size(), sent);
+}
+
+// A running TWAP with its first child resting at the front, whose account
+// the trader logs out: at the table timer's next turn it stops, and its row
+// reads stopped, its run log naming the child left in the market by its
+// number, price and lots, and its tooltip the reason first.
+TEST_F(AlgorithmicListBrokerTest, ALogoutNamesOnTheRowTheChildLeftInTheMarket)
+{
+    startBuy(QStringLiteral("TWAP"), QStringLiteral("600;100;3;3;对"), 6);
+    ASSERT_TRUE(waitFor([&] {
+        trade();
+        return oneOrderResting();
+    }));
+    const LOCOrderModel child = traderData->findTraderDataByID("1")->orders.first();
+    ASSERT_TRUE(waitFor([&] {
+        tableTurn();
+        return cell(0) == QStringLiteral("运行中");
+    }));
+
+    ASSERT_TRUE(logout());
+    tableTurn();
+    const QString named = QStringLiteral("交易账户已退出登录：策略的1笔委托仍未结束，留在市场中：委托%1（价格3899，未成交3手），"
+                                         "其成交不再计入进度，最终进度：0/6")
+                              .arg(child.orderRef);
+    ASSERT_TRUE(waitFor([&] {
+        tableTurn();
+        return cell(0) == QStringLiteral("已停止") && cell(7).endsWith(named);
+    })) << cell(0).toStdString() << " | " << cell(7).toStdString();
+    EXPECT_EQ(table->item(0, 7)->toolTip(),
+              QStringLiteral("停止原因：交易账户已退出登录，停止策略\n") + cell(7));
+    EXPECT_EQ(child.limitPrice, 3899);
+    EXPECT_EQ(child.volumeRemaining, 3);
 }
