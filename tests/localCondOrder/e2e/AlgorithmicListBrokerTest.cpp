@@ -44,6 +44,23 @@ protected:
         return item ? item->text() : QString();
     }
 
+    // A TWAP buying 6 lots in two slices of 3, 300 seconds apart (nothing
+    // more goes out in a test), running, its first child resting at the
+    // front, given back as the account listed it.
+    void runningWithItsFirstChildResting(LOCOrderModel *child)
+    {
+        startBuy(QStringLiteral("TWAP"), QStringLiteral("600;100;3;3;对"), 6);
+        ASSERT_TRUE(waitFor([&] {
+            trade();
+            return oneOrderResting();
+        }));
+        *child = traderData->findTraderDataByID("1")->orders.first();
+        ASSERT_TRUE(waitFor([&] {
+            tableTurn();
+            return cell(0) == QStringLiteral("运行中");
+        }));
+    }
+
     void trigger(const QString &text)
     {
         for (QAction *action : parent->findChild<QMenu *>(QStringLiteral("strategyMenu"))->actions()) {
@@ -68,17 +85,8 @@ protected:
 // last words, and the list refuses to stop it again.
 TEST_F(AlgorithmicListBrokerTest, ARemovedAccountsStrategyStopsAndItsRowStays)
 {
-    // Two slices of 3 lots, 300 seconds apart: nothing more goes out here.
-    startBuy(QStringLiteral("TWAP"), QStringLiteral("600;100;3;3;对"), 6);
-    ASSERT_TRUE(waitFor([&] {
-        trade();
-        return oneOrderResting();
-    }));
-    const LOCOrderModel child = traderData->findTraderDataByID("1")->orders.first();
-    ASSERT_TRUE(waitFor([&] {
-        tableTurn();
-        return cell(0) == QStringLiteral("运行中");
-    }));
+    LOCOrderModel child;
+    ASSERT_NO_FATAL_FAILURE(runningWithItsFirstChildResting(&child));
     const int sent = front.received("ReqOrderInsert").size();
 
     ASSERT_TRUE(logout());
@@ -117,16 +125,8 @@ TEST_F(AlgorithmicListBrokerTest, ARemovedAccountsStrategyStopsAndItsRowStays)
 // number, price and lots, and its tooltip the reason first.
 TEST_F(AlgorithmicListBrokerTest, ALogoutNamesOnTheRowTheChildLeftInTheMarket)
 {
-    startBuy(QStringLiteral("TWAP"), QStringLiteral("600;100;3;3;对"), 6);
-    ASSERT_TRUE(waitFor([&] {
-        trade();
-        return oneOrderResting();
-    }));
-    const LOCOrderModel child = traderData->findTraderDataByID("1")->orders.first();
-    ASSERT_TRUE(waitFor([&] {
-        tableTurn();
-        return cell(0) == QStringLiteral("运行中");
-    }));
+    LOCOrderModel child;
+    ASSERT_NO_FATAL_FAILURE(runningWithItsFirstChildResting(&child));
 
     ASSERT_TRUE(logout());
     tableTurn();

@@ -25,16 +25,20 @@ LOCInvestorPositionModel leg(const char *instrument, LOCTradeDirectionType direc
     return p;
 }
 
+// The one combination the tests know: "SP a&b".
+QList<CombinationInstrumentModel> spreadOfAAndB()
+{
+    CombinationInstrumentModel c;
+    c.instrumentID = "SP a&b";
+    c.leg1.instrumentID = "a";
+    c.leg2.instrumentID = "b";
+    return {c};
+}
+
 TEST(CombinationPositionPanelWidgetTest, RowsOfTickedAccountsHighlightAndClicks)
 {
     TradePanelTestServices t;
-    t.services.combinations = [] {
-        CombinationInstrumentModel c;
-        c.instrumentID = "SP a&b";
-        c.leg1.instrumentID = "a";
-        c.leg2.instrumentID = "b";
-        return QList<CombinationInstrumentModel>{c};
-    };
+    t.services.combinations = spreadOfAAndB;
     auto *ticked = t.add(1, "acc1", TraderStatus_Normal, true);
     t.add(2, "acc2", TraderStatus_Normal, false);
     t.traderData.slotLOCTraderPositionInit("1", {leg("a", LOCTradeDirectionType_Buy, 5, 3000, 0.5),
@@ -76,13 +80,7 @@ TEST(CombinationPositionPanelWidgetTest, RowsOfTickedAccountsHighlightAndClicks)
 TEST(CombinationPositionPanelWidgetTest, EveryTextOfTheRowsReads)
 {
     TradePanelTestServices t;
-    t.services.combinations = [] {
-        CombinationInstrumentModel c;
-        c.instrumentID = "SP a&b";
-        c.leg1.instrumentID = "a";
-        c.leg2.instrumentID = "b";
-        return QList<CombinationInstrumentModel>{c};
-    };
+    t.services.combinations = spreadOfAAndB;
     t.add(1, "acc1", TraderStatus_Normal, true);
     t.add(2, "acc2", TraderStatus_Normal, true);
     t.add(3, "acc3", TraderStatus_Normal, true);
