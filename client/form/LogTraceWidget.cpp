@@ -151,7 +151,7 @@ void LogTraceWidget::fillLogRow(const LogManagerData &record, int row)
     if (record.level == LogLevelWarning)
         level->setForeground(QColor(22, 7, 201));
     else if (record.level == LogLevelError)
-        level->setForeground(QColor(255, 0, 0));
+        level->setForeground(QColor(200, 0, 0));
     table->setItem(row, LevelColumn, level);
     auto *text = new QTableWidgetItem(record.text);
     text->setToolTip(record.text);

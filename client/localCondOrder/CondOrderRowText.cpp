@@ -9,32 +9,32 @@
 
 QColor CondOrderRowText::runningColour()
 {
-    return QColor(0, 220, 0);
+    return QColor(0, 128, 0);
 }
 
 QColor CondOrderRowText::pausedColour()
 {
-    return QColor(220, 220, 10);
+    return QColor(128, 96, 0);
 }
 
 QColor CondOrderRowText::triggeredColour()
 {
-    return QColor(245, 134, 45);
+    return QColor(170, 70, 0);
 }
 
 QColor CondOrderRowText::stoppedColour()
 {
-    return QColor(255, 60, 60);
+    return QColor(200, 0, 0);
 }
 
 QColor CondOrderRowText::notStartedColour()
 {
-    return QColor(160, 160, 160);
+    return QColor(105, 105, 105);
 }
 
 QColor CondOrderRowText::reportedStateColour()
 {
-    return QColor(255, 0, 0);
+    return QColor(200, 0, 0);
 }
 
 QString CondOrderRowText::priceState(LocalCondOrderState state, QColor *colour)

@@ -13,7 +13,9 @@
 #include <QTime>
 
 // The texts and state colours of the rows of the conditional-order list, as
-// plain functions of the records, apart from the tables that show them.
+// plain functions of the records, apart from the tables that show them. The
+// colours are dark enough to read on the list's white and grey rows
+// (SelectionColours).
 class CondOrderRowText
 {
 public:
@@ -22,8 +24,8 @@ public:
     static QColor triggeredColour();
     static QColor stoppedColour();
     static QColor notStartedColour();
-    // A state the engine reports later stands out from the states the rows
-    // are written with.
+    // A state the engine reports later ("已触发", "已过期") reads in red, so a
+    // triggered row it reported stands out from one written triggered.
     static QColor reportedStateColour();
 
     // The state of a price conditional order; an unknown state has no text

@@ -2,6 +2,7 @@
 
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "manager/trade/CancelRefusal.h"
+#include "model/PriceText.h"
 #include "util/LogManager.h"
 
 #include <easylogging++.h>
@@ -106,6 +107,18 @@ void BaseStrategy::shutdown()
         if (model.status == StrategyStatus_Running || model.status == StrategyStatus_Paused)
             doStop(QString());
     });
+}
+
+void BaseStrategy::explainStop(const QString &text)
+{
+    // Queued behind the stop, which runs after the step.
+    QMetaObject::invokeMethod(
+        this,
+        [this, text] {
+            addLog(text);
+            LOG(WARNING) << nameForLog() + QStringLiteral("：") + text;
+        },
+        Qt::QueuedConnection);
 }
 
 void BaseStrategy::doStart()
@@ -326,28 +339,50 @@ void BaseStrategy::doAccountLeft(QString why)
 {
     if (model.status == StrategyStatus_NotStarted || (isOver() && !following))
         return;
-    leaveToTheMarket(why);
+    // Let go of before the stop, which would otherwise follow them; said
+    // after it, so that the row's last line names what stays in the market.
+    const QStringList left = letGoOfFollowed();
     following = false;
-    if (isOver())
-        quitWhenIdle();
-    else
+    if (!isOver())
         doStop(why + QStringLiteral("，停止策略"));
+    sayLeftInTheMarket(why, left);
+    quitWhenIdle();
 }
 
 void BaseStrategy::leaveToTheMarket(const QString &why)
 {
-    // No report of the account comes any more: what is still open is left
-    // to the market, and said to be.
+    sayLeftInTheMarket(why, letGoOfFollowed());
+}
+
+QStringList BaseStrategy::letGoOfFollowed()
+{
     const QStringList left = orders.followedOrders();
     for (const QString &key : left)
         orders.stopAwaiting(key);
-    if (left.isEmpty())
+    return left;
+}
+
+void BaseStrategy::sayLeftInTheMarket(const QString &why, const QStringList &orderKeys)
+{
+    if (orderKeys.isEmpty())
         return;
-    const QString text = QStringLiteral("%1：策略的%2笔委托仍未结束，留在市场中，其成交不再计入进度，最终进度：%3/%4")
-                             .arg(why)
-                             .arg(left.size())
-                             .arg(model.tradedVolume)
-                             .arg(model.order.volume);
+    // Each by its number, price and untraded lots: the trader finds them in
+    // the order list, to cancel or keep.
+    QStringList each;
+    for (const QString &key : orderKeys) {
+        const StrategyOrders::Sent sent = orders.sent(key);
+        each.append(QStringLiteral("委托%1（价格%2，未成交%3手）")
+                        .arg(sent.orderRef)
+                        .arg(PriceText::of(model.order.instrumentId, sent.price))
+                        .arg(std::max(0, sent.volume - sent.traded)));
+    }
+    const QString text =
+        QStringLiteral("%1：策略的%2笔委托仍未结束，留在市场中：%3，其成交不再计入进度，最终进度：%4/%5")
+            .arg(why)
+            .arg(orderKeys.size())
+            .arg(each.join(QStringLiteral("、")))
+            .arg(model.tradedVolume)
+            .arg(model.order.volume);
     addLog(text);
     LOG(WARNING) << nameForLog() + QStringLiteral("：") + text;
 }

@@ -118,6 +118,10 @@ public:
     void orderNotPlaced(const QString &orderKey, const QString &refusal);
     // Exit: stops the strategy and ends its thread, whatever is in flight.
     void shutdown();
+    // On the strategy's thread, right after a stop was asked for
+    // (signalStop): a line that says more than the stop's reason, logged
+    // after the stop's own lines, so that the row shows it last.
+    void explainStop(const QString &text);
 
     std::atomic<bool> logChanged{false};
     std::atomic<bool> finished{false};
@@ -248,8 +252,13 @@ private:
     void endFollowingWhenDone();
     // The account logged out or is gone (why says which): no report of it
     // comes any more, so the orders still followed are left to the market,
-    // and the log says how many.
+    // and said to be.
     void leaveToTheMarket(const QString &why);
+    // Follows none of its orders any more; gives the keys of those it did.
+    QStringList letGoOfFollowed();
+    // The row's line of the orders left in the market (why: the account's
+    // leave): each by number, price and untraded lots, and the progress.
+    void sayLeftInTheMarket(const QString &why, const QStringList &orderKeys);
     // The references of the orders under the keys, for the log.
     QString orderRefs(const QStringList &orderKeys) const;
     // Stops with the reason, also in the log file and the log view.

@@ -16,11 +16,13 @@
 #include "message/market/MarketMessageBase.h"
 #include "model/PriceText.h"
 #include "model/UnsharedCopy.h"
+#include "util/CodeText.h"
 #include "util/LogManager.h"
 #include "util/SingletonHolder.h"
 
 #include <easylogging++.h>
 
+#include <QDateTime>
 #include <QHash>
 #include <QTimerEvent>
 
@@ -338,6 +340,10 @@ QString LocalStrategyManager::placeOrder(int strategyId, const strategyOrder &as
         *traderData(), lookups, request, [&order](const InstrumentModel &) { return std::optional<double>(order.price); });
     if (!verdict.allowed()) {
         emit strategy->signalStop(stopReason(verdict.refusal));
+        // The stop's words name the account's ban for the duplicate guard
+        // too: which rule refused, and the order it took this one for.
+        if (verdict.refusal == EngineOrderCheck::Duplicate)
+            strategy->explainStop(duplicateText(order, verdict));
         return QString();
     }
     order.price = verdict.price;
@@ -399,6 +405,16 @@ QString LocalStrategyManager::stopReason(EngineOrderCheck::Refusal refusal)
     default:
         return QStringLiteral("无法获取基础信息，停止策略");
     }
+}
+
+QString LocalStrategyManager::duplicateText(const strategyOrder &order, const EngineOrderCheck::Verdict &verdict)
+{
+    return QStringLiteral("重复报单检查拒绝了此次报单：账号%1 %2 %3 %4 价格%5 %6手，与%7报出的相同委托重复，未报出")
+        .arg(order.accountName, order.instrumentId,
+             order.direction == LOCTradeDirectionType_Buy ? QStringLiteral("买") : QStringLiteral("卖"),
+             offsetFlagText(order.offset), PriceText::of(order.instrumentId, verdict.price))
+        .arg(order.volume)
+        .arg(QDateTime::fromMSecsSinceEpoch(verdict.repeatedSince).toString(QStringLiteral("HH:mm:ss.zzz")));
 }
 
 void LocalStrategyManager::doStartStrategyThread()

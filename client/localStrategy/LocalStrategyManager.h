@@ -196,6 +196,9 @@ private:
     QString accountLeft(const QString &tradeId);
     // Why a strategy stops when the order check refuses one of its orders.
     static QString stopReason(EngineOrderCheck::Refusal refusal);
+    // The duplicate guard's refusal of the order, with the time of the
+    // order it repeats.
+    static QString duplicateText(const strategyOrder &order, const EngineOrderCheck::Verdict &verdict);
     // Reports an order of the strategy the trade engine refused after
     // handing out its key (empty: before), and stops the strategy: a refusal
     // of the client's own says so, in the strategy's log too.

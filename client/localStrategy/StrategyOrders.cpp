@@ -10,10 +10,11 @@ bool StrategyOrders::Record::awaitsReports() const
     return !beyondReach && sent.traded < sent.volume && (finalTraded < 0 || sent.traded < finalTraded);
 }
 
-void StrategyOrders::noteSent(const QString &orderKey, int orderRef, int volume)
+void StrategyOrders::noteSent(const QString &orderKey, int orderRef, double price, int volume)
 {
     Record &record = records[orderKey];
     record.sent.orderRef = orderRef;
+    record.sent.price = price;
     record.sent.volume = volume;
 }
 

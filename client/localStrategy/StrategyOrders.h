@@ -45,6 +45,7 @@ public:
     struct Sent
     {
         int orderRef = 0;
+        double price = 0.0;
         int volume = 0;
         int traded = 0;
     };
@@ -52,7 +53,7 @@ public:
     // ownsOrder: whether the strategy still tracks the order as its own.
     explicit StrategyOrders(std::function<bool(const QString &orderKey)> ownsOrder);
 
-    void noteSent(const QString &orderKey, int orderRef, int volume);
+    void noteSent(const QString &orderKey, int orderRef, double price, int volume);
     Sent sent(const QString &orderKey) const;
     // Whether fills of the order count for the strategy.
     bool counts(const QString &orderKey) const;

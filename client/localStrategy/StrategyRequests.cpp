@@ -47,7 +47,7 @@ std::optional<strategyOrder> StrategyRequests::send(double price, int volume, LO
     request.orderKey = context.placeOrder(strategyId(), request, kind);
     if (request.orderKey.isEmpty())
         return std::nullopt;
-    orders.noteSent(request.orderKey, request.orderNo, request.volume);
+    orders.noteSent(request.orderKey, request.orderNo, request.price, request.volume);
     return request;
 }
 

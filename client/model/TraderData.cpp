@@ -161,7 +161,7 @@ OrderDuplicationResult TraderData::checkOrderDuplication(const QString &instrume
     }
     if (window > 0 && std::llabs(entry->firstTime - nowMs) < window) {
         ++entry->count;
-        return OrderDuplicationResult{true, entry->count};
+        return OrderDuplicationResult{true, entry->count, entry->firstTime};
     }
     *entry = OrderDuplicationRecord{nowMs, 1};
     return OrderDuplicationResult{false, 1};

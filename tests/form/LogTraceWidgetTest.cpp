@@ -73,7 +73,7 @@ TEST_F(LogTraceWidgetTest, LevelsTextsAndColours)
         {0, "记录", QColor()},
         {1, "信息", QColor()},
         {2, "警告", QColor(22, 7, 201)},
-        {3, "错误", QColor(255, 0, 0)},
+        {3, "错误", QColor(200, 0, 0)},
         {7, "", QColor()},
     };
     for (const auto &c : cases)
@@ -104,7 +104,12 @@ TEST_F(LogTraceWidgetTest, EveryTextOfASelectedLineReads)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     QSet<QRgb> colours;
     expectEverySelectedRowReads(table(), 2, colours);
-    EXPECT_EQ(colours, (QSet<QRgb>{QColor(22, 7, 201).rgb(), QColor(255, 0, 0).rgb()}));
+    const QSet<QRgb> expected{QColor(22, 7, 201).rgb(), QColor(200, 0, 0).rgb()};
+    EXPECT_EQ(colours, expected);
+    // Unselected too.
+    colours.clear();
+    expectOrdinaryRowsRead(table(), colours);
+    EXPECT_EQ(colours, expected);
 }
 
 TEST_F(LogTraceWidgetTest, ErrorFilterRenumbersAndKeepsRecordsThatArriveMeanwhile)

@@ -1,6 +1,9 @@
 #include "localCondOrder/CondOrderRowText.h"
 
+#include "form/market/SelectionColours.h"
 #include "model/PositionStrategyModel.h"
+
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +44,36 @@ TEST(CondOrderRowTextTest, StatesCarryTheirColours)
     QColor none;
     EXPECT_TRUE(CondOrderRowText::priceState(LocalCondOrderState(99), &none).isEmpty());
     EXPECT_FALSE(none.isValid());
+}
+
+// Every state of the lists has a colour of its own, and each reads on the
+// lists' white rows and on their grey ones (the selected rows have theirs,
+// SelectionColours).
+TEST(CondOrderRowTextTest, EveryStateColourReadsOnTheRows)
+{
+    const struct
+    {
+        const char *states;
+        QColor colour;
+    } cases[] = {
+        {"正常, 运行中", CondOrderRowText::runningColour()},
+        {"暂停", CondOrderRowText::pausedColour()},
+        {"已触发, 已完成", CondOrderRowText::triggeredColour()},
+        {"已过期, 已停止, 停止, 未知", CondOrderRowText::stoppedColour()},
+        {"未开始", CondOrderRowText::notStartedColour()},
+        {"已触发 / 已过期 as the engine reports them", CondOrderRowText::reportedStateColour()},
+    };
+    QSet<QRgb> written;
+    for (const auto &c : cases) {
+        for (const QColor &row : {SelectionColours::rowBase, SelectionColours::alternateRowBase})
+            EXPECT_GE(SelectionColours::contrast(c.colour, row), SelectionColours::readableContrast)
+                << c.states << " on " << row.name().toStdString();
+        written.insert(c.colour.rgb());
+    }
+    // The engine's reports read as the stopped states do.
+    EXPECT_EQ(written.size(), 5);
+    // A triggered row the engine reported stands out from one written so.
+    EXPECT_NE(CondOrderRowText::reportedStateColour(), CondOrderRowText::triggeredColour());
 }
 
 TEST(CondOrderRowTextTest, TradedBasisAndSlippageReadToTheCent)

@@ -239,14 +239,14 @@ TEST_F(LocalCondOrderListViewTest, PriceRowsFollowTheEngine)
     emit price->signalInitTableWidget({priceOrder(1, LocalCondOrderState_Normal), moving});
     ASSERT_EQ(prices->rowCount(), 2);
     EXPECT_EQ(text(prices, 0, 0), QStringLiteral("正常"));
-    EXPECT_EQ(foreground(prices, 0, 0), QColor(0, 220, 0));
+    EXPECT_EQ(foreground(prices, 0, 0), RowText::runningColour());
     EXPECT_EQ(text(prices, 0, 1), QStringLiteral("IF2406 最新价 连续2笔 >= 350.2"));
     EXPECT_EQ(text(prices, 0, 2), QStringLiteral("对手价± 2超价"));
     EXPECT_EQ(text(prices, 0, 3), QStringLiteral("A01 买 开仓 5手"));
     EXPECT_EQ(text(prices, 0, 4), QStringLiteral("手动"));
     EXPECT_EQ(text(prices, 0, 7), QStringLiteral("当日"));
     EXPECT_EQ(text(prices, 1, 0), QStringLiteral("暂停"));
-    EXPECT_EQ(foreground(prices, 1, 0), QColor(220, 220, 10));
+    EXPECT_EQ(foreground(prices, 1, 0), RowText::pausedColour());
     EXPECT_EQ(text(prices, 1, 1), QStringLiteral("IF2406 卖一价 连续2笔 <= 3520"));
     // A price is never cut to six digits.
     EXPECT_EQ(text(prices, 1, 2), QStringLiteral("1234567"));
@@ -261,7 +261,7 @@ TEST_F(LocalCondOrderListViewTest, PriceRowsFollowTheEngine)
     LocalPriceCondOrderModel added = priceOrder(3, LocalCondOrderState_Triggered);
     emit price->signalAddPriceCondOrder(added);
     ASSERT_EQ(prices->rowCount(), 3);
-    EXPECT_EQ(foreground(prices, 2, 0), QColor(245, 134, 45));
+    EXPECT_EQ(foreground(prices, 2, 0), RowText::triggeredColour());
 
     LocalPriceCondOrderModel market = priceOrder(1, LocalCondOrderState_Normal);
     market.orderPriceType = '2';
@@ -270,7 +270,7 @@ TEST_F(LocalCondOrderListViewTest, PriceRowsFollowTheEngine)
 
     emit price->signalStatePriceCondOrder(1, LocalCondOrderState_Triggered, QString());
     EXPECT_EQ(text(prices, 0, 0), QStringLiteral("已触发"));
-    EXPECT_EQ(foreground(prices, 0, 0), QColor(255, 0, 0));
+    EXPECT_EQ(foreground(prices, 0, 0), RowText::reportedStateColour());
 
     emit price->signalDeletePriceCondOrder(2);
     ASSERT_EQ(prices->rowCount(), 2);
@@ -335,7 +335,7 @@ TEST_F(LocalCondOrderListViewTest, PriceRowShowsWhyTheEngineHoldsTheOrder)
 
     emit price->signalStatePriceCondOrder(1, LocalCondOrderState_Normal, QStringLiteral("报单被拒绝：资金不足"));
     EXPECT_EQ(text(prices, 0, 0), QStringLiteral("正常"));
-    EXPECT_EQ(foreground(prices, 0, 0), QColor(0, 220, 0));
+    EXPECT_EQ(foreground(prices, 0, 0), RowText::runningColour());
     EXPECT_EQ(text(prices, 0, 10), QStringLiteral("报单被拒绝：资金不足"));
     emit price->signalStatePriceCondOrder(1, LocalCondOrderState_Paused, QStringLiteral("报单被拒绝：资金不足"));
     EXPECT_EQ(text(prices, 0, 0), QStringLiteral("暂停"));
@@ -446,7 +446,7 @@ TEST_F(LocalCondOrderListViewTest, TimeRowsAndStates)
     EXPECT_EQ(text(times, 0, 7), QStringLiteral("永久"));
     EXPECT_EQ(text(times, 0, 10), QString());
     EXPECT_EQ(text(times, 1, 0), QStringLiteral("暂停"));
-    EXPECT_EQ(foreground(times, 1, 0), QColor(220, 220, 10));
+    EXPECT_EQ(foreground(times, 1, 0), RowText::pausedColour());
 
     // Only a paused order can be started: as a copy in state 0; the row
     // follows the engine's answer.
@@ -473,7 +473,7 @@ TEST_F(LocalCondOrderListViewTest, TimeRowsAndStates)
 
     emit time->signalStateTimeCondOrder(2, LocalCondOrderState_Expired, QString());
     EXPECT_EQ(text(times, 1, 0), QStringLiteral("已过期"));
-    EXPECT_EQ(foreground(times, 1, 0), QColor(255, 0, 0));
+    EXPECT_EQ(foreground(times, 1, 0), RowText::reportedStateColour());
 
     LocalTimeCondOrderModel changed = timeOrder(1, LocalCondOrderState_Triggered);
     changed.time = QStringLiteral("09:00:00");
@@ -570,7 +570,7 @@ TEST_F(LocalCondOrderListViewEngineTest, GridOrdersStartStopModifyAndDelete)
     ASSERT_TRUE(grid->addGridCondInfo(gridOrder("other")));
     ASSERT_EQ(grids->rowCount(), 2);
     EXPECT_EQ(text(grids, 0, 0), QStringLiteral("停止"));
-    EXPECT_EQ(foreground(grids, 0, 0), QColor(255, 60, 60));
+    EXPECT_EQ(foreground(grids, 0, 0), RowText::stoppedColour());
     EXPECT_EQ(text(grids, 0, 1), QStringLiteral("acc7"));
     EXPECT_EQ(text(grids, 0, 3), QStringLiteral("未知"));
     EXPECT_EQ(text(grids, 0, 4), QStringLiteral("是"));
@@ -581,7 +581,18 @@ TEST_F(LocalCondOrderListViewEngineTest, GridOrdersStartStopModifyAndDelete)
     action("gridCondMenu", QStringLiteral("停止"))->trigger();
     action("gridCondMenu", QStringLiteral("启动"))->trigger();
     EXPECT_EQ(text(grids, 0, 0), QStringLiteral("运行中"));
-    EXPECT_EQ(foreground(grids, 0, 0), QColor(0, 220, 0));
+    EXPECT_EQ(foreground(grids, 0, 0), RowText::runningColour());
+    // A running and a stopped grid read on their rows.
+    {
+        view->resize(1600, 500);
+        view->show();
+        child<QTabWidget>(*view, "tabWidget")->setCurrentWidget(grids->parentWidget());
+        ASSERT_TRUE(waitFor([&] { return grids->isVisible(); }));
+        QSet<QRgb> colours;
+        expectOrdinaryRowsRead(grids, colours);
+        EXPECT_EQ(colours, (QSet<QRgb>{RowText::runningColour().rgb(), RowText::stoppedColour().rgb()}));
+        grids->selectRow(0);
+    }
     EXPECT_EQ(menuEntries(grids, "gridCondMenu"), (QStringList{"停止", "修改", "删除"}));
     action("gridCondMenu", QStringLiteral("启动"))->trigger();
     action("gridCondMenu", QStringLiteral("修改"))->trigger();
@@ -651,7 +662,7 @@ TEST_F(LocalCondOrderListViewEngineTest, AlgorithmicOrderPausesAndStopsWhilePaus
     strategyEngine->addStrategy(model);
     ASSERT_EQ(orders->rowCount(), 1);
     ASSERT_TRUE(waitFor([&] { return text(orders, 0, 0) == QStringLiteral("运行中"); }));
-    EXPECT_EQ(foreground(orders, 0, 0), QColor(0, 220, 0));
+    EXPECT_EQ(foreground(orders, 0, 0), RowText::runningColour());
     EXPECT_EQ(text(orders, 0, 1), QStringLiteral("随机冰山"));
     EXPECT_EQ(text(orders, 0, 2), QStringLiteral("acc7"));
     EXPECT_EQ(text(orders, 0, 4), QStringLiteral("买 开仓"));
@@ -665,14 +676,14 @@ TEST_F(LocalCondOrderListViewEngineTest, AlgorithmicOrderPausesAndStopsWhilePaus
     answerYes = true;
     action("strategyMenu", QStringLiteral("暂停"))->trigger();
     ASSERT_TRUE(waitFor([&] { return text(orders, 0, 0) == QStringLiteral("暂停"); }));
-    EXPECT_EQ(foreground(orders, 0, 0), QColor(220, 220, 10));
+    EXPECT_EQ(foreground(orders, 0, 0), RowText::pausedColour());
     EXPECT_EQ(menuEntries(orders, "strategyMenu"), (QStringList{"启动", "停止", "显示日志"}));
     action("strategyMenu", QStringLiteral("暂停"))->trigger();
 
     // Stopped straight from the pause.
     action("strategyMenu", QStringLiteral("停止"))->trigger();
     ASSERT_TRUE(waitFor([&] { return text(orders, 0, 0) == QStringLiteral("已停止"); }));
-    EXPECT_EQ(foreground(orders, 0, 0), QColor(255, 60, 60));
+    EXPECT_EQ(foreground(orders, 0, 0), RowText::stoppedColour());
     action("strategyMenu", QStringLiteral("停止"))->trigger();
     EXPECT_EQ(messages, (QStringList{"启动|算法单状态无法启动", "启动|算法单状态无法暂停",
                                      "修改|算法单已停止，无法重复操作"}));
@@ -727,7 +738,7 @@ TEST_F(LocalCondOrderListViewTest, AlgorithmicOrderRowsWithoutLog)
     model.createTime = QTime(9, 1, 2);
     emit strategyEngine->signalAddTableWidget(model);
     EXPECT_EQ(text(orders, 0, 0), QStringLiteral("未开始"));
-    EXPECT_EQ(foreground(orders, 0, 0), QColor(160, 160, 160));
+    EXPECT_EQ(foreground(orders, 0, 0), RowText::notStartedColour());
     EXPECT_EQ(text(orders, 0, 4), QStringLiteral("卖 平昨"));
     EXPECT_EQ(text(orders, 0, 7), QString());
     EXPECT_EQ(text(orders, 0, 8), QStringLiteral("09:01:02"));
@@ -744,19 +755,22 @@ TEST_F(LocalCondOrderListViewTest, AlgorithmicOrderRowsWithoutLog)
     EXPECT_EQ(shown, QString());
 }
 
-// Every kind of order reads on a selected row in every state: each text
-// stands out from the selection, a state in its own colour where that
-// reads, and the selection from the rows around it.
-TEST_F(LocalCondOrderListViewTest, EveryTextOfASelectedRowReads)
+// Every kind of order reads in every state, on a row unselected (white or
+// grey) and selected: each text stands out from its row, a state in its own
+// colour where that reads, and the selection from the rows around it.
+TEST_F(LocalCondOrderListViewTest, EveryTextOfARowReads)
 {
     view->resize(1600, 500);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     auto *tabs = child<QTabWidget>(*view, "tabWidget");
+    // The colours of the rows selected, and unselected.
     QSet<QRgb> colours;
+    QSet<QRgb> ordinary;
     const auto selectEachRow = [&](QTableWidget *rows) {
         tabs->setCurrentWidget(rows->parentWidget());
         ASSERT_TRUE(waitFor([&] { return rows->isVisible(); }));
+        expectOrdinaryRowsRead(rows, ordinary);
         expectEverySelectedRowReads(rows, 0, colours);
     };
 
@@ -780,8 +794,10 @@ TEST_F(LocalCondOrderListViewTest, EveryTextOfASelectedRowReads)
     EXPECT_EQ(colours, (QSet<QRgb>{RowText::notStartedColour().rgb(), RowText::runningColour().rgb(),
                                    RowText::pausedColour().rgb(), RowText::stoppedColour().rgb(),
                                    RowText::triggeredColour().rgb()}));
+    EXPECT_EQ(ordinary, colours);
 
     colours.clear();
+    ordinary.clear();
     for (int state = 0; state <= 4; ++state) {
         PositionStrategyModel model;
         model.id = state + 1;
@@ -797,10 +813,12 @@ TEST_F(LocalCondOrderListViewTest, EveryTextOfASelectedRowReads)
     ASSERT_EQ(rolls->rowCount(), 5);
     selectEachRow(rolls);
     EXPECT_EQ(colours.size(), 5);
+    EXPECT_EQ(ordinary, colours);
 
     // The price and time orders, the last of each in the state the engine
     // reported.
     colours.clear();
+    ordinary.clear();
     emit price->signalInitTableWidget(
         {priceOrder(1, LocalCondOrderState_Normal), priceOrder(2, LocalCondOrderState_Paused),
          priceOrder(3, LocalCondOrderState_Triggered), priceOrder(4, LocalCondOrderState_Expired),
@@ -815,6 +833,7 @@ TEST_F(LocalCondOrderListViewTest, EveryTextOfASelectedRowReads)
     EXPECT_EQ(colours, (QSet<QRgb>{RowText::runningColour().rgb(), RowText::pausedColour().rgb(),
                                    RowText::triggeredColour().rgb(), RowText::stoppedColour().rgb(),
                                    RowText::reportedStateColour().rgb()}));
+    EXPECT_EQ(ordinary, colours);
 }
 
 TEST_F(LocalCondOrderListViewTest, RollOverProgressAndRequests)
@@ -835,7 +854,7 @@ TEST_F(LocalCondOrderListViewTest, RollOverProgressAndRequests)
     emit rollOver->signalAddTableWidget(model);
     ASSERT_EQ(rolls->rowCount(), 1);
     EXPECT_EQ(text(rolls, 0, 0), QStringLiteral("未开始"));
-    EXPECT_EQ(foreground(rolls, 0, 0), QColor(160, 160, 160));
+    EXPECT_EQ(foreground(rolls, 0, 0), RowText::notStartedColour());
     EXPECT_EQ(text(rolls, 0, 1), QStringLiteral("A01-A02"));
     EXPECT_EQ(text(rolls, 0, 2), QStringLiteral("rb2405-rb2410"));
     EXPECT_EQ(text(rolls, 0, 3), QStringLiteral("直接移仓"));
@@ -874,7 +893,7 @@ TEST_F(LocalCondOrderListViewTest, RollOverProgressAndRequests)
     model.endTime = QTime(14, 0, 0);
     emit rollOver->signalUpdateTableWidget(model);
     EXPECT_EQ(text(rolls, 0, 0), QStringLiteral("已停止"));
-    EXPECT_EQ(foreground(rolls, 0, 0), QColor(255, 60, 60));
+    EXPECT_EQ(foreground(rolls, 0, 0), RowText::stoppedColour());
     EXPECT_EQ(text(rolls, 0, 13), QStringLiteral("14:00:00"));
     action("positionStrategyMenu", QStringLiteral("停止"))->trigger();
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -242,7 +243,7 @@ TEST_F(LocalStrategyManagerTest, OrderChecksStopTheStrategyWithTheirReason)
 
 // The duplicate guard judges a strategy's new lots as it judges a trader's
 // orders: the same order again within the window is refused and stops the
-// strategy. The lots of its own order whose cancel was confirmed, sent in
+// strategy, whose row says which rule refused it. The lots of its own order whose cancel was confirmed, sent in
 // that order's place, are no repeat, however alike.
 TEST_F(LocalStrategyManagerTest, TheDuplicateGuardJudgesNewLotsNotReplacements)
 {
@@ -272,6 +273,15 @@ TEST_F(LocalStrategyManagerTest, TheDuplicateGuardJudgesNewLotsNotReplacements)
         EXPECT_EQ(!manager->placeOrder(id, order, c.second).isEmpty(), c.secondPlaced) << id;
         if (!c.secondPlaced) {
             EXPECT_TRUE(strategyLogged(id, QStringLiteral("风控：账号禁止报单，停止策略"))) << id;
+            // Then, last on its row, the rule that refused and the order it
+            // took this one for.
+            const QString rule =
+                QStringLiteral("重复报单检查拒绝了此次报单：账号acc7 rb2405 买 开仓 价格%1 1手，与%2报出的相同委托重复，未报出")
+                    .arg(3400 + id)
+                    .arg(QDateTime::fromMSecsSinceEpoch(1800000000000).toString(QStringLiteral("HH:mm:ss.zzz")));
+            EXPECT_TRUE(strategyLogged(id, rule)) << id;
+            EXPECT_TRUE(manager->strategyById(id)->modelCopy().logs.last().endsWith(rule))
+                << manager->strategyById(id)->modelCopy().logs.join('\n').toStdString();
         }
         ++id;
     }
@@ -389,13 +399,15 @@ TEST_F(LocalStrategyManagerTest, AStrategyLetsGoWithinTwoTableTurnsOfItsAccounts
              t.traderData.slotLOCTraderStatusChanged(QStringLiteral("7"), TraderStatus_Disconnected);
              t.accountLoggedOut = true;
          },
-         "交易账户已退出登录：策略的1笔委托仍未结束，留在市场中，其成交不再计入进度，最终进度：0/4"},
+         "交易账户已退出登录：策略的1笔委托仍未结束，留在市场中：委托%1（价格3501，未成交2手），"
+         "其成交不再计入进度，最终进度：0/4"},
         {"removed",
          [](LocalStrategyManagerTest &t) {
              t.traderData.slotLOCTraderStatusChanged(QStringLiteral("7"), TraderStatus_Disconnected);
              EXPECT_TRUE(t.traderData.deleteAccount(t.traderData.getAccount(QStringLiteral("7"))->account));
          },
-         "交易账户已删除：策略的1笔委托仍未结束，留在市场中，其成交不再计入进度，最终进度：0/4"},
+         "交易账户已删除：策略的1笔委托仍未结束，留在市场中：委托%1（价格3501，未成交2手），"
+         "其成交不再计入进度，最终进度：0/4"},
     };
     int id = 0;
     for (const auto &c : cases) {
@@ -428,7 +440,9 @@ TEST_F(LocalStrategyManagerTest, AStrategyLetsGoWithinTwoTableTurnsOfItsAccounts
         EXPECT_EQ(manager->strategyById(id), nullptr) << c.name;
         ASSERT_FALSE(updates.isEmpty()) << c.name;
         EXPECT_EQ(updates.last().id, id) << c.name;
-        EXPECT_TRUE(updates.last().logs.last().endsWith(QString::fromUtf8(c.line))) << c.name;
+        const QString line = QString::fromUtf8(c.line).arg(placedOrders().at(id).orderNo);
+        EXPECT_TRUE(updates.last().logs.last().endsWith(line))
+            << c.name << ": " << updates.last().logs.last().toStdString();
         ++id;
     }
 }

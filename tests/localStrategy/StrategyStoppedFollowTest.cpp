@@ -103,9 +103,12 @@ TEST(StrategyStoppedFollowTest, FollowsItsWorkingChildUntilNothingMoreCanCome)
          1, "委托%1不在账户登录后柜台的报单列表中，其成交无法确认，不再计入进度"},
         {"its account logged out",
          [](Harness &h, int) { h.strategy.doAccountLeft(QStringLiteral("交易账户已退出登录")); }, 1,
-         "交易账户已退出登录：策略的1笔委托仍未结束，留在市场中，其成交不再计入进度，最终进度：1/6"},
+         "交易账户已退出登录：策略的1笔委托仍未结束，留在市场中：委托%1（价格3501，未成交2手），"
+         "其成交不再计入进度，最终进度：1/6"},
         {"its account removed", [](Harness &h, int) { h.strategy.doAccountLeft(QStringLiteral("交易账户已删除")); },
-         1, "交易账户已删除：策略的1笔委托仍未结束，留在市场中，其成交不再计入进度，最终进度：1/6"},
+         1,
+         "交易账户已删除：策略的1笔委托仍未结束，留在市场中：委托%1（价格3501，未成交2手），"
+         "其成交不再计入进度，最终进度：1/6"},
     };
     for (const auto &c : cases) {
         FirstChild first;
@@ -135,8 +138,10 @@ TEST(StrategyStoppedFollowTest, FollowsItsWorkingChildUntilNothingMoreCanCome)
 
 // A running or paused strategy whose account logs out or is removed (told
 // by the manager, or found by its own step) stops and follows nothing: its
-// working child stays in the market, said on its row; one whose child a login's list of its day lacks stops too, as it
-// cannot know what that child traded, and says which. The stop comes once.
+// working child stays in the market, named on its row's last line with its
+// price and untraded lots; one whose child a login's list of its day lacks
+// stops too, as it cannot know what that child traded, and says which. The
+// stop comes once.
 TEST(StrategyStoppedFollowTest, ARunningOrPausedStrategyStopsWhenItsAccountOrChildIsGone)
 {
     const struct
@@ -149,10 +154,10 @@ TEST(StrategyStoppedFollowTest, ARunningOrPausedStrategyStopsWhenItsAccountOrChi
     } cases[] = {
         {"logged out while running", false,
          [](Harness &h, const QString &) { h.strategy.doAccountLeft(QStringLiteral("交易账户已退出登录")); },
-         "交易账户已退出登录，停止策略", "交易账户已退出登录：策略的1笔委托仍未结束，留在市场中"},
+         "交易账户已退出登录，停止策略", "交易账户已退出登录：策略的1笔委托仍未结束，留在市场中：委托%1（价格3501，未成交3手）"},
         {"removed while paused", true,
          [](Harness &h, const QString &) { h.strategy.doAccountLeft(QStringLiteral("交易账户已删除")); },
-         "交易账户已删除，停止策略", "交易账户已删除：策略的1笔委托仍未结束，留在市场中"},
+         "交易账户已删除，停止策略", "交易账户已删除：策略的1笔委托仍未结束，留在市场中：委托%1（价格3501，未成交3手）"},
         // The step finds the account gone before the manager tells of it.
         {"removed, found by the step", false,
          [](Harness &h, const QString &) {
@@ -160,7 +165,7 @@ TEST(StrategyStoppedFollowTest, ARunningOrPausedStrategyStopsWhenItsAccountOrChi
              h.strategy.step();
              h.strategy.doAccountLeft(QStringLiteral("交易账户已删除"));
          },
-         "策略交易账户不存在，停止运行", "交易账户已删除：策略的1笔委托仍未结束，留在市场中"},
+         "策略交易账户不存在，停止运行", "交易账户已删除：策略的1笔委托仍未结束，留在市场中：委托%1（价格3501，未成交3手）"},
         {"unlisted while running", false,
          [](Harness &h, const QString &key) { h.strategy.doOrdersUnlisted({key}); },
          "策略委托%1不在账户登录后柜台的报单列表中，其成交无法确认，停止策略，请核对账户的委托和持仓", nullptr},
@@ -179,7 +184,10 @@ TEST(StrategyStoppedFollowTest, ARunningOrPausedStrategyStopsWhenItsAccountOrChi
         EXPECT_EQ(h.strategy.modelCopy().stopReason, reason) << c.name;
         EXPECT_EQ(h.strategy.modelCopy().logs.filter(reason).size(), 1) << c.name;
         if (c.line) {
-            EXPECT_EQ(h.strategy.modelCopy().logs.filter(QString::fromUtf8(c.line)).size(), 1) << c.name;
+            // Once, and last: the row's run-log cell shows it.
+            const QStringList logs = h.strategy.modelCopy().logs;
+            EXPECT_EQ(logs.filter(withRef(c.line, orderRef)).size(), 1) << c.name;
+            EXPECT_TRUE(logs.last().contains(withRef(c.line, orderRef))) << c.name << ": " << logs.last().toStdString();
         }
         EXPECT_FALSE(h.logged(QStringLiteral("仍有1笔委托未结束，委托留在市场中，其成交继续计入进度"))) << c.name;
         EXPECT_TRUE(h.strategy.finished.load()) << c.name;

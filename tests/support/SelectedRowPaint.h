@@ -109,3 +109,43 @@ inline void expectEverySelectedRowReads(QTableWidget *table, int column, QSet<QR
         expectSelectedRowReads(table, row, (row + 1) % table->rowCount(), colours);
     }
 }
+
+// Checks every row of the table as it is painted with nothing selected:
+// each text with a colour of its own shows in that colour and reads on its
+// row (a contrast of 4.5 at least), on the white rows and on the grey ones
+// between them alike. Adds the rows' colours to `colours`.
+inline void expectOrdinaryRowsRead(QTableWidget *table, QSet<QRgb> &colours)
+{
+    table->clearSelection();
+    const QImage image = table->viewport()->grab().toImage();
+    QSet<QRgb> backgrounds;
+    int coloured = 0;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column) {
+            QTableWidgetItem *item = table->item(row, column);
+            if (table->isColumnHidden(column) || !item || item->text().isEmpty() || table->cellWidget(row, column))
+                continue;
+            const QRect cell = table->visualRect(table->model()->index(row, column));
+            if (!table->viewport()->rect().contains(cell))
+                continue;
+            const QColor background = CellPaint::of(image, cell).background;
+            backgrounds.insert(background.rgb());
+            const QVariant own = item->data(Qt::ForegroundRole);
+            if (!own.isValid())
+                continue;
+            ++coloured;
+            const QColor colour = own.value<QBrush>().color();
+            colours.insert(colour.rgb());
+            EXPECT_TRUE(CellPaint::holds(image, cell, colour))
+                << "row " << row << " column " << column << ": " << colour.name().toStdString();
+            EXPECT_GE(contrastRatio(colour, background), 4.5)
+                << "row " << row << " column " << column << " \"" << item->text().toStdString()
+                << "\": " << colour.name().toStdString() << " on " << background.name().toStdString();
+        }
+    }
+    EXPECT_GT(coloured, 0);
+    // Both kinds of row were painted, when there are two rows.
+    if (table->rowCount() > 1) {
+        EXPECT_GE(backgrounds.size(), 2);
+    }
+}

@@ -7,6 +7,9 @@
 
 const QColor SelectionColours::highlight(0, 0, 80);
 const QColor SelectionColours::highlightedText(255, 255, 255);
+const QColor SelectionColours::rowBase(255, 255, 255);
+const QColor SelectionColours::alternateRowBase(247, 247, 247);
+const QColor SelectionColours::rowText(0, 0, 0);
 
 namespace {
 // Relative luminance of an sRGB colour, linearised per channel.
@@ -53,5 +56,8 @@ void SelectionColours::install(QAbstractItemView *view)
     QPalette palette = view->palette();
     palette.setColor(QPalette::Highlight, highlight);
     palette.setColor(QPalette::HighlightedText, highlightedText);
+    palette.setColor(QPalette::Base, rowBase);
+    palette.setColor(QPalette::AlternateBase, alternateRowBase);
+    palette.setColor(QPalette::Text, rowText);
     view->setPalette(palette);
 }

@@ -26,18 +26,60 @@ void CheckBoxTableHeaderView::setCheckStatus(bool checked)
     updateSection(0);
 }
 
+QStyleOptionButton CheckBoxTableHeaderView::boxOption(const QRect &section, const CheckBoxHeaderItem &item) const
+{
+    QStyleOptionButton option;
+    option.rect = section.adjusted(kBoxIndent, 0, 0, 0);
+    option.text = item.text;
+    option.state = item.checked ? QStyle::State_On : QStyle::State_Off;
+    return option;
+}
+
+QRect CheckBoxTableHeaderView::drawnBox(const CheckBoxHeaderItem &item) const
+{
+    if (item.column < 0 || item.column >= count() || isSectionHidden(item.column))
+        return QRect();
+    const QRect section(sectionViewportPosition(item.column), 0, sectionSize(item.column), viewport()->height());
+    // Painted without a widget, so measured without one.
+    const QStyleOptionButton option = boxOption(section, item);
+    return style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, nullptr) & section;
+}
+
+QRect CheckBoxTableHeaderView::boxRect(int column) const
+{
+    for (const CheckBoxHeaderItem &item : items) {
+        if (item.column == column)
+            return drawnBox(item);
+    }
+    return QRect();
+}
+
+int CheckBoxTableHeaderView::boxAt(const QPoint &point) const
+{
+    for (int i = 0; i < items.size(); ++i) {
+        if (drawnBox(items.at(i)).contains(point))
+            return i;
+    }
+    return -1;
+}
+
 void CheckBoxTableHeaderView::mousePressEvent(QMouseEvent *event)
 {
-    const int section = visualIndexAt(event->pos().x());
-    for (CheckBoxHeaderItem &item : items) {
-        if (item.column == section) {
-            item.checked = !item.checked;
-            updateSection(section);
-            emit checkStatusChanged(section, item.checked);
-            break;
-        }
-    }
+    pressedBox = event->button() == Qt::LeftButton ? boxAt(event->pos()) : -1;
     QHeaderView::mousePressEvent(event);
+}
+
+void CheckBoxTableHeaderView::mouseReleaseEvent(QMouseEvent *event)
+{
+    const int pressed = pressedBox;
+    pressedBox = -1;
+    if (pressed >= 0 && event->button() == Qt::LeftButton && boxAt(event->pos()) == pressed) {
+        CheckBoxHeaderItem &item = items[pressed];
+        item.checked = !item.checked;
+        updateSection(item.column);
+        emit checkStatusChanged(item.column, item.checked);
+    }
+    QHeaderView::mouseReleaseEvent(event);
 }
 
 void CheckBoxTableHeaderView::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
@@ -48,10 +90,7 @@ void CheckBoxTableHeaderView::paintSection(QPainter *painter, const QRect &rect,
     for (const CheckBoxHeaderItem &item : items) {
         if (item.column != logicalIndex)
             continue;
-        QStyleOptionButton option;
-        option.rect = rect.adjusted(kBoxIndent, 0, 0, 0);
-        option.text = item.text;
-        option.state = item.checked ? QStyle::State_On : QStyle::State_Off;
+        const QStyleOptionButton option = boxOption(rect, item);
         style()->drawControl(QStyle::CE_CheckBox, &option, painter);
     }
 }

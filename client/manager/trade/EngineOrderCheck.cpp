@@ -41,7 +41,7 @@ EngineOrderCheck::Verdict EngineOrderCheck::check(TraderDataManager &traders, co
         return refuse(OrderForbidden);
     if (!order.replacing
         && traders.checkOrderDuplication(order.accountKey, order.instrumentId, order.direction, order.offset,
-                                         verdict.price, order.volume))
+                                         verdict.price, order.volume, &verdict.repeatedSince))
         return refuse(Duplicate);
     return verdict;
 }

@@ -83,6 +83,9 @@ public:
         // The product id the texts name (the underlying's for an option).
         QString productName;
         double price = 0.0;
+        // A duplicate: when the order it repeats was tested (milliseconds
+        // since the epoch).
+        qint64 repeatedSince = 0;
 
         bool allowed() const { return refusal == Allowed; }
     };

@@ -312,9 +312,9 @@ TraderDataManager::OrderTestProcessingResult TraderDataManager::orderTest(const 
 
 bool TraderDataManager::checkOrderDuplication(const QString &tradeId, const QString &instrumentId,
                                               LOCTradeDirectionType direction, LOCTradeOffsetType offset,
-                                              double price, int volume)
+                                              double price, int volume, qint64 *repeatedSince)
 {
-    return m_guards.checkOrderDuplication(tradeId, instrumentId, direction, offset, price, volume);
+    return m_guards.checkOrderDuplication(tradeId, instrumentId, direction, offset, price, volume, repeatedSince);
 }
 
 bool TraderDataManager::checkOrderCancelDuplication(const QString &tradeId, const QString &orderKey)

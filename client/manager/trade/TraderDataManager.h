@@ -113,9 +113,11 @@ public:
     bool hasTraderData(const QString &tradeId) const;
 
     OrderTestProcessingResult orderTest(const QString &tradeId);
+    // A duplicate gives, when asked, when the order it repeats was tested
+    // (milliseconds since the epoch).
     bool checkOrderDuplication(const QString &tradeId, const QString &instrumentId,
                                LOCTradeDirectionType direction, LOCTradeOffsetType offset, double price,
-                               int volume);
+                               int volume, qint64 *repeatedSince = nullptr);
     bool checkOrderCancelDuplication(const QString &tradeId, const QString &orderKey);
 
     QPair<AccountPositionDataDetail, bool> getAccountPositionInfo(qint64 accountId, const QString &instrumentId);

@@ -130,7 +130,7 @@ TraderDataRiskGuards::OrderTestProcessingResult TraderDataRiskGuards::orderTest(
 
 bool TraderDataRiskGuards::checkOrderDuplication(const QString &tradeId, const QString &instrumentId,
                                               LOCTradeDirectionType direction, LOCTradeOffsetType offset,
-                                              double price, int volume)
+                                              double price, int volume, qint64 *repeatedSince)
 {
     const RiskSettingManager &settings = risk();
     const qint64 now = m_clock();
@@ -147,6 +147,8 @@ bool TraderDataRiskGuards::checkOrderDuplication(const QString &tradeId, const Q
             return false;
         account = accountForSignal(data->account);
     }
+    if (repeatedSince)
+        *repeatedSince = verdict.firstTime;
     emit accountOrderDuplication(tradeId, account, instrumentId, direction, offset, price, volume, 0, verdict.count);
     return true;
 }

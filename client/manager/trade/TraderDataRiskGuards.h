@@ -52,8 +52,10 @@ public:
     void setClock(Clock clock);
 
     OrderTestProcessingResult orderTest(const QString &tradeId);
+    // A duplicate gives, when asked, when the order it repeats was tested
+    // (milliseconds since the epoch).
     bool checkOrderDuplication(const QString &tradeId, const QString &instrumentId, LOCTradeDirectionType direction,
-                               LOCTradeOffsetType offset, double price, int volume);
+                               LOCTradeOffsetType offset, double price, int volume, qint64 *repeatedSince = nullptr);
     bool checkOrderCancelDuplication(const QString &tradeId, const QString &orderKey);
 
     // Raises each count alarm whose limit is reached for the first time since

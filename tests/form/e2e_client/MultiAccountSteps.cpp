@@ -249,8 +249,8 @@ void MultiAccountSteps::tickAll()
 {
     auto *header = qobject_cast<CheckBoxTableHeaderView *>(table()->horizontalHeader());
     ASSERT_NE(header, nullptr);
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                      QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, header->height() / 2));
+    ASSERT_FALSE(header->boxRect(0).isEmpty());
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->boxRect(0).center());
     for (const TraderDataManagerTypes::TraderData *account : form.inputOrderForm()->accounts())
         ASSERT_TRUE(account->account.selected) << account->account.accountName.toStdString();
 }

@@ -48,37 +48,39 @@ TEST(SelectionColoursTest, TextKeepsItsColourWhereItReads)
     EXPECT_EQ(table.palette().color(QPalette::Active, QPalette::Highlight), navy);
     EXPECT_EQ(table.palette().color(QPalette::Inactive, QPalette::Highlight), navy);
     EXPECT_EQ(table.palette().color(QPalette::Active, QPalette::HighlightedText), text);
+    // The rows the tables' colours are chosen for, whatever the theme.
+    EXPECT_EQ(table.palette().color(QPalette::Active, QPalette::Base), SelectionColours::rowBase);
+    EXPECT_EQ(table.palette().color(QPalette::Inactive, QPalette::AlternateBase), SelectionColours::alternateRowBase);
+    EXPECT_EQ(table.palette().color(QPalette::Active, QPalette::Text), SelectionColours::rowText);
 }
 
-// Every text colour of the tables that take the navy selection, as a
-// selected row paints it: the colours that read there at 4.5 stay, the
-// deep red and black turn white, and each reads at 4.5 at least.
-TEST(SelectionColoursTest, EveryTextOfTheTablesReadsOnTheNavy)
+// Every text colour of the tables that take the navy selection: on their
+// ordinary rows, white and grey, each reads at 4.5 at least in its own
+// colour; selected, each gives way to white, which reads on the navy.
+TEST(SelectionColoursTest, EveryTextOfTheTablesReads)
 {
     const QColor white = SelectionColours::highlightedText;
     const struct
     {
         const char *texts;
         QColor own;
-        QColor painted;
     } cases[] = {
-        {"待确认核算, 资金非最新, 未连接, 买, 已撤单, 错误 (orders)", QColor(200, 0, 0), white},
-        {"正常 (account), 卖, 已成交", QColor(0, 200, 0), QColor(0, 200, 0)},
-        {"正常, 运行中, profit < 0", QColor(0, 220, 0), QColor(0, 220, 0)},
-        {"暂停", QColor(220, 220, 10), QColor(220, 220, 10)},
-        {"已触发, 已完成", QColor(245, 134, 45), QColor(245, 134, 45)},
-        {"已过期, 已停止, profit > 0", QColor(255, 60, 60), QColor(255, 60, 60)},
-        {"未开始, no profit", QColor(160, 160, 160), QColor(160, 160, 160)},
-        {"已触发 / 已过期 as reported, 错误 (log)", QColor(255, 0, 0), QColor(255, 0, 0)},
-        {"警告 (log)", QColor(22, 7, 201), white},
-        {"order texts, a position's price spread of 0", QColor(0, 0, 0), white},
-        {"plain text", QColor(), white},
+        {"待确认核算, 资金非最新, 未连接, 买, profit > 0, 已撤单, 错误 (orders, log), 已过期, 已停止", QColor(200, 0, 0)},
+        {"正常 (account), 卖, profit < 0, 已成交, 已确认, 正常, 运行中", QColor(0, 128, 0)},
+        {"暂停", QColor(128, 96, 0)},
+        {"已触发, 已完成", QColor(170, 70, 0)},
+        {"未开始, no profit, a ratio not applied", QColor(105, 105, 105)},
+        {"警告 (log)", QColor(22, 7, 201)},
+        {"order texts, a position's price spread of 0", QColor(0, 0, 0)},
     };
     for (const auto &c : cases) {
+        for (const QColor &row : {SelectionColours::rowBase, SelectionColours::alternateRowBase})
+            EXPECT_GE(SelectionColours::contrast(c.own, row), 4.5) << c.texts << " on " << row.name().toStdString();
         const QColor painted = SelectionColours::textOn(c.own, SelectionColours::highlight, white);
-        EXPECT_EQ(painted, c.painted) << c.texts;
+        EXPECT_EQ(painted, white) << c.texts;
         EXPECT_GE(SelectionColours::contrast(painted, SelectionColours::highlight), 4.5) << c.texts;
     }
+    EXPECT_GE(SelectionColours::contrast(SelectionColours::rowText, SelectionColours::alternateRowBase), 4.5);
 }
 
 } // namespace

@@ -40,51 +40,116 @@ QList<CheckBoxHeaderItem> panelItems()
 
 } // namespace
 
-TEST(CheckBoxTableHeaderViewTest, PressesToggleTheirSectionsBox)
+// Where a click lands in a section: on its box, or elsewhere in it.
+enum class Spot { Box, Centre, RightEdge, BelowBox };
+
+QPoint pointAt(const Table &t, int section, Spot spot)
+{
+    const QRect box = t.header->boxRect(section);
+    const int left = t.header->sectionViewportPosition(section);
+    switch (spot) {
+    case Spot::Box:
+        return box.isEmpty() ? t.centreOf(section) : box.center();
+    case Spot::Centre:
+        return t.centreOf(section);
+    case Spot::RightEdge:
+        // Clear of the grip that resizes the section.
+        return QPoint(left + t.header->sectionSize(section) - 8, t.header->height() / 2);
+    case Spot::BelowBox:
+        return QPoint(box.center().x(), box.bottom() + 2);
+    }
+    return QPoint();
+}
+
+void click(Table &t, const QPoint &at)
+{
+    QTest::mouseClick(t.header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// Every box the header draws (the bare one over column 0, the captioned
+// one over column 3) turns on a click on the box and on nothing else in
+// its section; sections without a box turn nothing. The header's own click
+// handling runs for every click.
+TEST(CheckBoxTableHeaderViewTest, OnlyAClickOnABoxTurnsIt)
 {
     struct Case
     {
-        QList<int> presses;
-        // Per press: the column reported, -1 for none.
+        const char *what;
+        QList<QPair<int, Spot>> clicks;
+        // Per click: the column reported, -1 for none.
         QList<int> reported;
         bool box0;
         bool box3;
     };
     const Case cases[] = {
-        {{0}, {0}, true, true},
-        {{0, 0}, {0, 0}, false, true},
-        {{3}, {3}, false, false},
-        {{1, 2}, {-1, -1}, false, true},
-        {{0, 1, 3, 0}, {0, -1, 3, 0}, false, false},
+        {"on box 0", {{0, Spot::Box}}, {0}, true, true},
+        {"twice on box 0", {{0, Spot::Box}, {0, Spot::Box}}, {0, 0}, false, true},
+        {"on box 3", {{3, Spot::Box}}, {3}, false, false},
+        {"beside box 0", {{0, Spot::Centre}, {0, Spot::RightEdge}}, {-1, -1}, false, true},
+        {"beside box 3", {{3, Spot::RightEdge}}, {-1}, false, true},
+        {"below box 3", {{3, Spot::BelowBox}}, {-1}, false, true},
+        {"sections without a box", {{1, Spot::Centre}, {2, Spot::Centre}}, {-1, -1}, false, true},
+        {"mixed", {{0, Spot::Box}, {1, Spot::Centre}, {3, Spot::Box}, {3, Spot::RightEdge}, {0, Spot::Box}},
+         {0, -1, 3, -1, 0}, false, false},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         Table t(panelItems());
+        // Header heights and the caption's width leave room beside and
+        // below each box; a box at a section's edge would void the case.
+        for (int column : {0, 3}) {
+            const QRect box = t.header->boxRect(column);
+            ASSERT_FALSE(box.isEmpty());
+            for (Spot spot : {Spot::Centre, Spot::RightEdge, Spot::BelowBox}) {
+                if (column == 0 || spot != Spot::Centre) {
+                    ASSERT_FALSE(box.contains(pointAt(t, column, spot))) << column << " " << int(spot);
+                }
+            }
+            ASSERT_LT(pointAt(t, column, Spot::BelowBox).y(), t.header->height());
+        }
         QSignalSpy changed(t.header, &CheckBoxTableHeaderView::checkStatusChanged);
-        QSignalSpy pressed(t.header, &QHeaderView::sectionPressed);
-        for (int i = 0; i < c.presses.size(); ++i) {
+        QSignalSpy clicked(t.header, &QHeaderView::sectionClicked);
+        for (int i = 0; i < c.clicks.size(); ++i) {
             const int before = changed.count();
-            QTest::mousePress(t.header->viewport(), Qt::LeftButton, Qt::NoModifier, t.centreOf(c.presses[i]));
-            QTest::mouseRelease(t.header->viewport(), Qt::LeftButton, Qt::NoModifier, t.centreOf(c.presses[i]));
+            click(t, pointAt(t, c.clicks[i].first, c.clicks[i].second));
             if (c.reported[i] < 0) {
-                EXPECT_EQ(changed.count(), before);
+                EXPECT_EQ(changed.count(), before) << i;
             } else {
-                ASSERT_EQ(changed.count(), before + 1);
+                ASSERT_EQ(changed.count(), before + 1) << i;
                 EXPECT_EQ(changed.last().at(0).toInt(), c.reported[i]);
             }
         }
-        // The ordinary press handling still runs for every press.
-        EXPECT_EQ(pressed.count(), c.presses.size());
+        EXPECT_EQ(clicked.count(), c.clicks.size());
         EXPECT_EQ(t.header->checkItems().at(0).checked, c.box0);
         EXPECT_EQ(t.header->checkItems().at(1).checked, c.box3);
     }
 }
 
-TEST(CheckBoxTableHeaderViewTest, TwoPressesReportOppositeStates)
+// A press on a box released elsewhere, or pressed elsewhere and released on
+// it, is no click on it: nothing turns.
+TEST(CheckBoxTableHeaderViewTest, APressLeavingTheBoxTurnsNothing)
 {
     Table t(panelItems());
     QSignalSpy changed(t.header, &CheckBoxTableHeaderView::checkStatusChanged);
-    QTest::mousePress(t.header->viewport(), Qt::LeftButton, Qt::NoModifier, t.centreOf(3));
-    QTest::mousePress(t.header->viewport(), Qt::LeftButton, Qt::NoModifier, t.centreOf(3));
+    const QPoint box = pointAt(t, 0, Spot::Box);
+    const QPoint beside = pointAt(t, 0, Spot::RightEdge);
+    QTest::mousePress(t.header->viewport(), Qt::LeftButton, Qt::NoModifier, box);
+    QTest::mouseRelease(t.header->viewport(), Qt::LeftButton, Qt::NoModifier, beside);
+    QTest::mousePress(t.header->viewport(), Qt::LeftButton, Qt::NoModifier, beside);
+    QTest::mouseRelease(t.header->viewport(), Qt::LeftButton, Qt::NoModifier, box);
+    QTest::mousePress(t.header->viewport(), Qt::LeftButton, Qt::NoModifier, box);
+    QTest::mouseRelease(t.header->viewport(), Qt::LeftButton, Qt::NoModifier, pointAt(t, 3, Spot::Box));
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_FALSE(t.header->checkItems().at(0).checked);
+    EXPECT_TRUE(t.header->checkItems().at(1).checked);
+}
+
+TEST(CheckBoxTableHeaderViewTest, TwoClicksReportOppositeStates)
+{
+    Table t(panelItems());
+    QSignalSpy changed(t.header, &CheckBoxTableHeaderView::checkStatusChanged);
+    click(t, pointAt(t, 3, Spot::Box));
+    click(t, pointAt(t, 3, Spot::Box));
     ASSERT_EQ(changed.count(), 2);
     EXPECT_FALSE(changed.at(0).at(1).toBool());
     EXPECT_TRUE(changed.at(1).at(1).toBool());
@@ -94,7 +159,7 @@ TEST(CheckBoxTableHeaderViewTest, SetCheckStatusReportsNothing)
 {
     Table t(panelItems());
     QSignalSpy changed(t.header, &CheckBoxTableHeaderView::checkStatusChanged);
-    QTest::mousePress(t.header->viewport(), Qt::LeftButton, Qt::NoModifier, t.centreOf(0));
+    click(t, pointAt(t, 0, Spot::Box));
     ASSERT_TRUE(t.header->checkItems().at(0).checked);
     t.header->setCheckStatus(false);
     EXPECT_FALSE(t.header->checkItems().at(0).checked);
@@ -105,6 +170,7 @@ TEST(CheckBoxTableHeaderViewTest, SetCheckStatusReportsNothing)
     Table other({{3, "倍率", false}});
     other.header->setCheckStatus(true);
     EXPECT_FALSE(other.header->checkItems().at(0).checked);
+    EXPECT_TRUE(other.header->boxRect(0).isEmpty());
 }
 
 // A section asks for room for its box and caption beside the indent, so a

@@ -44,6 +44,23 @@ protected:
         return item ? item->text() : QString();
     }
 
+    // A TWAP buying 6 lots in two slices of 3, 300 seconds apart (nothing
+    // more goes out in a test), running, its first child resting at the
+    // front, given back as the account listed it.
+    void runningWithItsFirstChildResting(LOCOrderModel *child)
+    {
+        startBuy(QStringLiteral("TWAP"), QStringLiteral("600;100;3;3;对"), 6);
+        ASSERT_TRUE(waitFor([&] {
+            trade();
+            return oneOrderResting();
+        }));
+        *child = traderData->findTraderDataByID("1")->orders.first();
+        ASSERT_TRUE(waitFor([&] {
+            tableTurn();
+            return cell(0) == QStringLiteral("运行中");
+        }));
+    }
+
     void trigger(const QString &text)
     {
         for (QAction *action : parent->findChild<QMenu *>(QStringLiteral("strategyMenu"))->actions()) {
@@ -68,16 +85,8 @@ protected:
 // last words, and the list refuses to stop it again.
 TEST_F(AlgorithmicListBrokerTest, ARemovedAccountsStrategyStopsAndItsRowStays)
 {
-    // Two slices of 3 lots, 300 seconds apart: nothing more goes out here.
-    startBuy(QStringLiteral("TWAP"), QStringLiteral("600;100;3;3;对"), 6);
-    ASSERT_TRUE(waitFor([&] {
-        trade();
-        return oneOrderResting();
-    }));
-    ASSERT_TRUE(waitFor([&] {
-        tableTurn();
-        return cell(0) == QStringLiteral("运行中");
-    }));
+    LOCOrderModel child;
+    ASSERT_NO_FATAL_FAILURE(runningWithItsFirstChildResting(&child));
     const int sent = front.received("ReqOrderInsert").size();
 
     ASSERT_TRUE(logout());
@@ -87,8 +96,9 @@ TEST_F(AlgorithmicListBrokerTest, ARemovedAccountsStrategyStopsAndItsRowStays)
     ASSERT_TRUE(waitFor([&] { return strategy().status == StrategyStatus_Stopped; }))
         << strategy().logs.join('\n').toStdString();
     EXPECT_EQ(strategy().stopReason, QStringLiteral("策略交易账户不存在，停止运行"));
-    const QString leftInTheMarket =
-        QStringLiteral("交易账户已删除：策略的1笔委托仍未结束，留在市场中，其成交不再计入进度，最终进度：0/6");
+    const QString leftInTheMarket = QStringLiteral("交易账户已删除：策略的1笔委托仍未结束，留在市场中：委托%1（价格3899，"
+                                                   "未成交3手），其成交不再计入进度，最终进度：0/6")
+                                        .arg(child.orderRef);
     // Said after the stopped state is published.
     EXPECT_TRUE(waitFor([&] { return strategy().logs.filter(leftInTheMarket).size() == 1; }))
         << strategy().logs.join('\n').toStdString();
@@ -107,4 +117,28 @@ TEST_F(AlgorithmicListBrokerTest, ARemovedAccountsStrategyStopsAndItsRowStays)
     trigger(QStringLiteral("停止"));
     EXPECT_EQ(messages, QStringList{QStringLiteral("修改|算法单已停止，无法重复操作")});
     EXPECT_EQ(front.received("ReqOrderInsert").size(), sent);
+}
+
+// A running TWAP with its first child resting at the front, whose account
+// the trader logs out: at the table timer's next turn it stops, and its row
+// reads stopped, its run log naming the child left in the market by its
+// number, price and lots, and its tooltip the reason first.
+TEST_F(AlgorithmicListBrokerTest, ALogoutNamesOnTheRowTheChildLeftInTheMarket)
+{
+    LOCOrderModel child;
+    ASSERT_NO_FATAL_FAILURE(runningWithItsFirstChildResting(&child));
+
+    ASSERT_TRUE(logout());
+    tableTurn();
+    const QString named = QStringLiteral("交易账户已退出登录：策略的1笔委托仍未结束，留在市场中：委托%1（价格3899，未成交3手），"
+                                         "其成交不再计入进度，最终进度：0/6")
+                              .arg(child.orderRef);
+    ASSERT_TRUE(waitFor([&] {
+        tableTurn();
+        return cell(0) == QStringLiteral("已停止") && cell(7).endsWith(named);
+    })) << cell(0).toStdString() << " | " << cell(7).toStdString();
+    EXPECT_EQ(table->item(0, 7)->toolTip(),
+              QStringLiteral("停止原因：交易账户已退出登录，停止策略\n") + cell(7));
+    EXPECT_EQ(child.limitPrice, 3899);
+    EXPECT_EQ(child.volumeRemaining, 3);
 }

@@ -1,5 +1,6 @@
 #include "localCondOrder/manager/e2e/CondOrderBrokerFixture.h"
 
+#include "localCondOrder/CondOrderRowText.h"
 #include "localCondOrder/LocalCondOrderListView.h"
 #include "model/QuoteServerStatusModel.h"
 #include "support/ContextMenuClick.h"
@@ -110,7 +111,7 @@ TEST_F(CondOrderListBrokerTest, StopRowFollowsTheEngineUntilItFillsAtTheBroker)
     // The engine's report marks the row "已触发" in red.
     EXPECT_TRUE(waitFor([&] { return prices->item(0, 0) && prices->item(0, 0)->text() == QStringLiteral("已触发"); },
                         kLimitMs));
-    EXPECT_EQ(prices->item(0, 0)->foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(prices->item(0, 0)->foreground().color(), CondOrderRowText::reportedStateColour());
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join('\n'));
     stopAccount();
 }

@@ -73,8 +73,10 @@ TEST_P(StrategyAccountLeftBrokerTest, ALogoutLetsGoOfTheChildItFollows)
 
     ASSERT_TRUE(logout());
     tableTurn();
-    goneAtTheNextTurn(
-        QStringLiteral("] 交易账户已退出登录：策略的1笔委托仍未结束，留在市场中，其成交不再计入进度，最终进度：0/6"));
+    goneAtTheNextTurn(QStringLiteral("] 交易账户已退出登录：策略的1笔委托仍未结束，留在市场中：委托%1（价格%2，未成交3手），"
+                                     "其成交不再计入进度，最终进度：0/6")
+                          .arg(child.orderRef)
+                          .arg(child.limitPrice));
     EXPECT_EQ(row.stopReason, QString());
     EXPECT_EQ(front.received("ReqOrderInsert").size(), sent);
     EXPECT_TRUE(front.received("ReqOrderAction").isEmpty());
@@ -99,13 +101,43 @@ TEST_P(StrategyAccountLeftBrokerTest, AChildTheFrontLostIsLetGoAtTheLoginThatLac
     goneAtTheNextTurn(QStringLiteral("] 策略的委托均已结束，最终进度：0/6"));
 }
 
+// A running strategy whose account the trader logs out stops at the next
+// turn of the table timer, and its row's last line names the child it leaves
+// working at the front: its number, price and untraded lots, which the
+// front's books show resting. It sends nothing more and cancels nothing.
+TEST_P(StrategyAccountLeftBrokerTest, ALogoutStopsARunningStrategyNamingTheChildItLeaves)
+{
+    startBuy(GetParam().type, GetParam().param, 6);
+    ASSERT_TRUE(waitFor([&] {
+        trade();
+        return oneOrderResting();
+    }));
+    child = traderData->findTraderDataByID("1")->orders.first();
+    ASSERT_EQ(strategy().status, StrategyStatus_Running);
+    const int sent = front.received("ReqOrderInsert").size();
+
+    ASSERT_TRUE(logout());
+    tableTurn();
+    ASSERT_TRUE(waitFor([&] { return strategy().status == StrategyStatus_Stopped; }))
+        << strategy().logs.join('\n').toStdString();
+    EXPECT_EQ(strategy().stopReason, QStringLiteral("交易账户已退出登录，停止策略"));
+    goneAtTheNextTurn(QStringLiteral("] 交易账户已退出登录：策略的1笔委托仍未结束，留在市场中：委托%1（价格%2，未成交3手），"
+                                     "其成交不再计入进度，最终进度：0/6")
+                          .arg(child.orderRef)
+                          .arg(child.limitPrice));
+    EXPECT_EQ(row.stopReason, QStringLiteral("交易账户已退出登录，停止策略"));
+    EXPECT_EQ(front.received("ReqOrderInsert").size(), sent);
+    EXPECT_TRUE(front.received("ReqOrderAction").isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Strategies, StrategyAccountLeftBrokerTest, ::testing::ValuesIn(kinds.all()),
                          strategyKindName);
 
 using StrategyAccountLeftOnceBrokerTest = StrategyAccountLeftBrokerTest;
 
 // A paused TWAP whose account is logged out and removed stops at the next
-// turn, naming why, with its child left in the market; it sends nothing.
+// turn, naming why, and its row's last line the child it leaves in the
+// market; it sends nothing.
 TEST_F(StrategyAccountLeftOnceBrokerTest, ARemovedAccountStopsItsPausedStrategy)
 {
     pausedWithItsFirstChildResting(kinds.twap.type, kinds.twap.param, &child);
@@ -118,8 +150,11 @@ TEST_F(StrategyAccountLeftOnceBrokerTest, ARemovedAccountStopsItsPausedStrategy)
     tableTurn();
     ASSERT_TRUE(waitFor([&] { return strategy().status == StrategyStatus_Stopped; }));
     EXPECT_EQ(strategy().stopReason, QStringLiteral("交易账户已删除，停止策略"));
-    EXPECT_TRUE(strategyLogged(QStringLiteral("交易账户已删除：策略的1笔委托仍未结束，留在市场中，其成交不再计入进度，最终进度：0/6")));
-    goneAtTheNextTurn(QStringLiteral("] 策略已经停止"));
+    // Named last, after the stop's own lines.
+    goneAtTheNextTurn(QStringLiteral("] 交易账户已删除：策略的1笔委托仍未结束，留在市场中：委托%1（价格%2，未成交3手），"
+                                     "其成交不再计入进度，最终进度：0/6")
+                          .arg(child.orderRef)
+                          .arg(child.limitPrice));
     EXPECT_EQ(front.received("ReqOrderInsert").size(), sent);
 }
 

@@ -2,6 +2,7 @@
 #include "StrategyKind.h"
 
 #include <QObject>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <atomic>
@@ -88,3 +89,48 @@ INSTANTIATE_TEST_SUITE_P(
                       StrategyKind{"SplitByTime", QStringLiteral("定时拆单"), QStringLiteral("1;1;对;0;追;50")},
                       StrategyKind{"VWAP", QStringLiteral("VWAP"), QStringLiteral("50;1;0;0;50")}),
     strategyKindName);
+
+using StrategyDuplicateGuardBrokerTest = StrategyOwnResendsBrokerTest;
+
+// Two alike split-by-time strategies buy 3 lots each at the counter price,
+// within the guard's window: the front receives one order; the other
+// strategy stops with the words the stop always had ("风控：账号禁止报单，
+// 停止策略"), and its row's last line names the rule that refused it, the
+// duplicate guard, and the order it took this one for: the same account,
+// instrument, side, offset, price and lots, sent at a time of the run.
+TEST_F(StrategyDuplicateGuardBrokerTest, TheRowSaysTheDuplicateGuardRefusedTheOrder)
+{
+    risk.openRepeatInterval = 60000;
+    const QTime before = QTime::currentTime();
+    startBuy(QStringLiteral("定时拆单"), QStringLiteral("2;3;对;0;不追;0"), 3);
+    startBuy(QStringLiteral("定时拆单"), QStringLiteral("2;3;对;0;不追;0"), 3);
+    const auto stopped = [&] {
+        for (const StrategyModel &model : strategies->strategyModels()) {
+            if (model.status == StrategyStatus_Stopped)
+                return model;
+        }
+        return StrategyModel();
+    };
+    ASSERT_TRUE(waitFor([&] { return stopped().logs.filter(QStringLiteral("重复报单检查")).size() == 1; }))
+        << stopped().logs.join('\n').toStdString();
+    ASSERT_TRUE(waitFor([&] { return front.received("ReqOrderInsert").size() == 1; }));
+    const StrategyModel refused = stopped();
+    EXPECT_EQ(refused.stopReason, QStringLiteral("风控：账号禁止报单，停止策略"));
+    const QRegularExpressionMatch said =
+        QRegularExpression(QStringLiteral("^\\[[0-9:]+\\] 重复报单检查拒绝了此次报单：账号880001 rb2405 买 开仓 价格3901 3手，"
+                                          "与([0-9:.]+)报出的相同委托重复，未报出$"))
+            .match(refused.logs.last());
+    ASSERT_TRUE(said.hasMatch()) << refused.logs.join('\n').toStdString();
+    const QTime matched = QTime::fromString(said.captured(1), QStringLiteral("HH:mm:ss.zzz"));
+    EXPECT_TRUE(matched.isValid() && matched >= before.addMSecs(-1) && matched <= QTime::currentTime())
+        << said.captured(1).toStdString();
+    // The order it matched: the other strategy's, at the front.
+    const QJsonObject order = front.received("ReqOrderInsert").first().value(QStringLiteral("record")).toObject();
+    EXPECT_EQ(order.value(QStringLiteral("LimitPrice")).toDouble(), 3901);
+    EXPECT_EQ(order.value(QStringLiteral("VolumeTotalOriginal")).toInt(), 3);
+    EXPECT_EQ(duplicates, 1);
+    int running = 0;
+    for (const StrategyModel &model : strategies->strategyModels())
+        running += model.status == StrategyStatus_Running;
+    EXPECT_EQ(running, 1);
+}

@@ -157,6 +157,36 @@ TEST_F(RiskTest, RepeatRunsCountUpAndRestartAfterTheWindow)
     EXPECT_EQ(counts, (QList<int>{1, 2, 3, 1, 2}));
 }
 
+// A duplicate says when the order it repeats, the first of its run, was
+// tested; a pass leaves the answer as it was.
+TEST_F(RiskTest, ADuplicateSaysWhenTheOrderItRepeatsWasTested)
+{
+    risk.openRepeatInterval = 500;
+    const qint64 start = now;
+    const struct
+    {
+        qint64 at;
+        bool duplicate;
+        qint64 repeatedSince;
+    } cases[] = {
+        {start, false, -1},
+        {start + 200, true, start},
+        {start + 400, true, start},
+        // The window has passed: a new run begins.
+        {start + 600, false, -1},
+        {start + 700, true, start + 600},
+    };
+    for (const auto &c : cases) {
+        now = c.at;
+        qint64 since = -1;
+        EXPECT_EQ(manager.checkOrderDuplication(id, QStringLiteral("rb2601"), LOCTradeDirectionType_Buy,
+                                                LOCTradeOffsetType_Open, 3500.0, 1, &since),
+                  c.duplicate)
+            << c.at - start;
+        EXPECT_EQ(since, c.repeatedSince) << c.at - start;
+    }
+}
+
 TEST_F(RiskTest, CancelGuardResetsWhenTheAccountGoesOffline)
 {
     risk.cancelRepeatInterval = 1000;

@@ -27,8 +27,9 @@ namespace {
 
 constexpr int kColumnCount = 19;
 const QColor kRed(200, 0, 0);
-const QColor kGreen(0, 200, 0);
-const QColor kGrey(160, 160, 160);
+// Each reads at a contrast of 4.5 at least on the rows' white and grey.
+const QColor kGreen(0, 128, 0);
+const QColor kGrey(105, 105, 105);
 
 } // namespace
 
@@ -237,10 +238,7 @@ void AccountDetailPanelWidget::updateRowData(int row)
         case 0: item->setCheckState(data->account.selected ? Qt::Checked : Qt::Unchecked); break;
         case 1: item->setText(data->account.accountName); break;
         case 2: item->setText(data->account.investorName); break;
-        case 3:
-            item->setText(m_services.traderData->ratioOrderEnabled ? QString::number(data->account.ratio, 'g', 6)
-                                                                   : QStringLiteral("1"));
-            break;
+        case 3: showRatio(item, data->account.ratio); break;
         case 4:
             item->setToolTip(data->notCurrentText());
             if (data->status == TraderStatus_Normal && data->settlementUnconfirmed) {
@@ -268,9 +266,7 @@ void AccountDetailPanelWidget::updateRowData(int row)
         case 11: {
             const double value = MoneyText::toCent(c == 9 ? funds.positionProfit : funds.closeProfit);
             item->setText(value >= 1e8 ? QStringLiteral("-") : MoneyText::amount(value));
-            item->setForeground(value >= 1e8 || value == 0.0 ? kGrey
-                                : value > 0               ? QColor(255, 60, 60)
-                                                          : QColor(0, 220, 0));
+            item->setForeground(value >= 1e8 || value == 0.0 ? kGrey : value > 0 ? kRed : kGreen);
             break;
         }
         case 10: item->setText(MoneyText::amount(funds.currMargin)); break;
@@ -295,6 +291,23 @@ void AccountDetailPanelWidget::updateRowData(int row)
         }
     }
     m_refreshPending = pending;
+}
+
+void AccountDetailPanelWidget::showRatio(QTableWidgetItem *item, double ratio) const
+{
+    // With ratio ordering off the stored ratio still shows, struck out: a
+    // column of 1s hid that the ratios were kept and not applied, and an
+    // edited ratio seemed not to be taken.
+    const bool applied = m_services.traderData->ratioOrderEnabled;
+    item->setText(QString::number(ratio, 'g', 6));
+    QFont font = item->font();
+    font.setStrikeOut(!applied);
+    item->setFont(font);
+    if (applied)
+        item->setData(Qt::ForegroundRole, QVariant());
+    else
+        item->setForeground(kGrey);
+    item->setToolTip(applied ? QString() : tr("倍率下单未开启（表头“倍率”未勾选），各账户均按1倍下单"));
 }
 
 void AccountDetailPanelWidget::setHeaderCheck(int column, bool checked)

@@ -12,6 +12,7 @@ class PostedCalls;
 class QAction;
 class QMenu;
 class QTableWidget;
+class QTableWidgetItem;
 class QTimer;
 class TableColumnFit;
 
@@ -105,6 +106,8 @@ private:
     void requestRefresh(int delayMs);
     void refreshVisibleRows();
     void updateRowData(int row);
+    // Column 3: the account's ratio, marked not applied while ratio ordering is off.
+    void showRatio(QTableWidgetItem *item, double ratio) const;
     void scrollValueChanged(int value);
     void cellCheckChanged(int row, int column);
     void cellClicked(int row, int column);

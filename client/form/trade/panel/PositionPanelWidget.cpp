@@ -41,7 +41,8 @@
 namespace {
 
 const QColor kRed(200, 0, 0);
-const QColor kGreen(0, 200, 0);
+// Reads at a contrast of 4.5 at least on the rows' white and grey.
+const QColor kGreen(0, 128, 0);
 const QColor kBlack(0, 0, 0);
 
 QColor signColour(double value)

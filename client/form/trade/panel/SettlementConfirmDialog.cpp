@@ -27,7 +27,7 @@
 
 namespace {
 const QColor kPendingColor(200, 0, 0);
-const QColor kConfirmedColor(0, 200, 0);
+const QColor kConfirmedColor(0, 128, 0);
 } // namespace
 
 SettlementConfirmDialog::SettlementConfirmDialog(QWidget *parent)

@@ -13,12 +13,15 @@
 #include "manager/market/MarketCombinationManager.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/trade/ITraderDataSingleAccountListener.h"
+#include "support/ClientInput.h"
 #include "support/ThreadCall.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QSignalSpy>
+#include <QSpinBox>
 #include <QStringList>
 
 #include <memory>
@@ -178,6 +181,24 @@ protected:
     {
         return OrderEntryContext{market.get(), MarketInstrumentManager::instance(), MarketProductManager::instance(),
                                  MarketCombinationManager::instance(), traders.get(), manager.get(), {}, {}};
+    }
+
+    // The standard entry on rebar with the lots typed, its boxes recorded.
+    std::unique_ptr<NormalInputWidget> openEntry(int lots)
+    {
+        auto entry = std::make_unique<NormalInputWidget>(nullptr, entryContext());
+        entry->showMessage = [this](QMessageBox::Icon, const QString &title, const QString &text) {
+            boxes << title + QLatin1Char('|') + text;
+        };
+        entry->slotQuoteManagetStatusChanged(MarketManager::MarketManagerStatus_Ready);
+        entry->resize(420, 360);
+        entry->show();
+        emit traders->tradeRatioChanged();
+        QSignalSpy finished(entry.get(), &NormalInputWidget::quoteJobFinished);
+        EXPECT_TRUE(entry->setCurrentInstrument("rb2405", -1));
+        EXPECT_TRUE(waitFor([&] { return finished.count() == 2 && !entry->waitingForQuote(); }, kLimitMs));
+        ClientInput::typeInto(entry->findChild<QSpinBox *>("spnVolumeInput"), QString::number(lots));
+        return entry;
     }
 
     InstrumentQuoteModel quote() const { return market->getInstrumentQuoteSnapshot("rb2405"); }

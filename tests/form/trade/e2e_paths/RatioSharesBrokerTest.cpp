@@ -95,30 +95,12 @@ protected:
         listedInConfirmation = false;
     }
 
-    // The standard entry on rebar with the volume typed.
-    std::unique_ptr<NormalInputWidget> openEntry()
-    {
-        auto entry = std::make_unique<NormalInputWidget>(nullptr, entryContext());
-        entry->showMessage = [this](QMessageBox::Icon, const QString &title, const QString &text) {
-            boxes << title + QLatin1Char('|') + text;
-        };
-        entry->slotQuoteManagetStatusChanged(MarketManager::MarketManagerStatus_Ready);
-        entry->resize(420, 360);
-        entry->show();
-        emit traders->tradeRatioChanged();
-        QSignalSpy finished(entry.get(), &NormalInputWidget::quoteJobFinished);
-        EXPECT_TRUE(entry->setCurrentInstrument("rb2405", -1));
-        EXPECT_TRUE(waitFor([&] { return finished.count() == 2 && !entry->waitingForQuote(); }, kLimitMs));
-        ClientInput::typeInto(entry->findChild<QSpinBox *>("spnVolumeInput"), QString::number(kEntered));
-        return entry;
-    }
-
     // "买开" and the confirmation as the trader reads and accepts it: every
     // account of a lot ticked with its lots, every account of no lot listed
     // unticked with 0.
     void buyFromStandardEntry()
     {
-        std::unique_ptr<NormalInputWidget> entry = openEntry();
+        std::unique_ptr<NormalInputWidget> entry = openEntry(kEntered);
         QStringList rows;
         onModal<OrderConfirmDialog>([&rows](OrderConfirmDialog *dialog) {
             auto *table = dialog->findChild<QTableWidget *>("tableAccountConfirm");
@@ -147,7 +129,7 @@ protected:
     // "快捷下单" ticked: "买开" sends at once, no confirmation lists anyone.
     void buyFromStandardEntryFast()
     {
-        std::unique_ptr<NormalInputWidget> entry = openEntry();
+        std::unique_ptr<NormalInputWidget> entry = openEntry(kEntered);
         ClientInput::clickCentre(entry->findChild<QCheckBox *>("fastOrderCheckBox"));
         ClientInput::clickCentre(entry->findChild<QWidget *>("frmBuyOuter"));
     }
@@ -188,7 +170,7 @@ protected:
     // condition set by the trader, "确认".
     void conditionalFromEntry(const std::function<void(LocalCondOrderConfirmDialog *)> &condition)
     {
-        std::unique_ptr<NormalInputWidget> entry = openEntry();
+        std::unique_ptr<NormalInputWidget> entry = openEntry(kEntered);
         entry->openCondOrderDialog = [this, &entry](const OrderInputModel &order) {
             LocalCondOrderConfirmDialog dialog(order, entry.get(), dialogServices());
             dialog.exec();
@@ -204,7 +186,7 @@ protected:
     // its whole share as one order at the counter price.
     void buyThroughStrategy()
     {
-        std::unique_ptr<NormalInputWidget> entry = openEntry();
+        std::unique_ptr<NormalInputWidget> entry = openEntry(kEntered);
         LocalStrategyWidget chooser;
         chooser.strategyModel.strategyType = QStringLiteral("定时拆单");
         chooser.strategyModel.param = QStringLiteral("1;10;对;0;追;50");

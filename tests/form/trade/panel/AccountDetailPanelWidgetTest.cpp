@@ -61,6 +61,10 @@ protected:
     std::unique_ptr<AccountDetailPanelWidget> panel;
 };
 
+// The colours of what is well (logged in, a loss) and of no figure.
+const QColor kGreen(0, 128, 0);
+const QColor kGrey(105, 105, 105);
+
 TEST_F(AccountDetailPanelWidgetTest, RowTextsAndColours)
 {
     auto *a = t.add(1, "880001", TraderStatus_Normal);
@@ -79,20 +83,18 @@ TEST_F(AccountDetailPanelWidgetTest, RowTextsAndColours)
     EXPECT_EQ(item(0, 15)->text(), "35.00%");
     EXPECT_EQ(item(1, 15)->text(), "-%");
     EXPECT_EQ(item(0, 9)->text(), "-12.50");
-    EXPECT_EQ(item(0, 9)->foreground().color(), QColor(0, 220, 0));
+    EXPECT_EQ(item(0, 9)->foreground().color(), kGreen);
     EXPECT_EQ(item(0, 11)->text(), "-");
-    EXPECT_EQ(item(0, 11)->foreground().color(), QColor(160, 160, 160));
-    EXPECT_EQ(item(1, 9)->foreground().color(), QColor(160, 160, 160));
-    EXPECT_EQ(item(1, 11)->foreground().color(), QColor(255, 60, 60));
+    EXPECT_EQ(item(0, 11)->foreground().color(), kGrey);
+    EXPECT_EQ(item(1, 9)->foreground().color(), kGrey);
+    EXPECT_EQ(item(1, 11)->foreground().color(), QColor(200, 0, 0));
     EXPECT_EQ(item(0, 3)->text(), "0.5");
-    panel->headerCheckStatusChanged(3, false);
-    ASSERT_TRUE(waitFor([&] { return item(0, 3)->text() == "1"; }));
-    EXPECT_FALSE(t.traderData.ratioOrderEnabled);
+    EXPECT_FALSE(item(0, 3)->font().strikeOut());
 
     a->settlementUnconfirmed = false;
     panel->refreshAccountRow(a);
     EXPECT_EQ(item(0, 4)->text(), "正常");
-    EXPECT_EQ(item(0, 4)->foreground().color(), QColor(0, 200, 0));
+    EXPECT_EQ(item(0, 4)->foreground().color(), kGreen);
 }
 
 TEST_F(AccountDetailPanelWidgetTest, ContextMenuByLoginModeAndState)
@@ -246,8 +248,17 @@ TEST_F(AccountDetailPanelWidgetTest, EveryTextOfASelectedRowReads)
     QSet<QRgb> colours;
     expectEverySelectedRowReads(table, 1, colours);
     // Every colour the rows use came on a selected row.
-    EXPECT_EQ(colours, (QSet<QRgb>{QColor(200, 0, 0).rgb(), QColor(0, 200, 0).rgb(), QColor(160, 160, 160).rgb(),
-                                   QColor(255, 60, 60).rgb(), QColor(0, 220, 0).rgb()}));
+    const QSet<QRgb> expected{QColor(200, 0, 0).rgb(), kGreen.rgb(), kGrey.rgb()};
+    EXPECT_EQ(colours, expected);
+
+    // Unselected, in both kinds of row, and with ratio ordering off (the
+    // ratios' grey).
+    colours.clear();
+    expectOrdinaryRowsRead(table, colours);
+    panel->headerCheckStatusChanged(3, false);
+    ASSERT_TRUE(waitFor([&] { return item(0, 3)->font().strikeOut(); }));
+    expectOrdinaryRowsRead(table, colours);
+    EXPECT_EQ(colours, expected);
 }
 
 TEST_F(AccountDetailPanelWidgetTest, TicksSaveOrRevertAndFollowTheHeader)
@@ -310,8 +321,10 @@ TEST_F(AccountDetailPanelWidgetTest, SelectAllFollowsAddedAndDeletedRows)
 }
 
 // The table's header carries the select-all box over column 0 and the
-// ratio box over column 3, each toggled by a press on its section.
-TEST_F(AccountDetailPanelWidgetTest, HeaderBoxesTakePresses)
+// ratio box over column 3, each turned by a click on the box and by no other
+// click in its section. With ratio ordering off each row still shows its
+// stored ratio, struck out in grey, its tooltip saying it is not applied.
+TEST_F(AccountDetailPanelWidgetTest, HeaderBoxesTakeClicksOnTheBoxesOnly)
 {
     auto *a = t.add(1, "880001", TraderStatus_Normal, false);
     a->account.ratio = 2;
@@ -320,20 +333,46 @@ TEST_F(AccountDetailPanelWidgetTest, HeaderBoxesTakePresses)
     load({a, b});
     auto *header = qobject_cast<CheckBoxTableHeaderView *>(panel->dataTable()->horizontalHeader());
     ASSERT_NE(header, nullptr);
-    const auto press = [&](int column) {
-        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    const auto click = [&](const QPoint &at) { QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at); };
+    const auto onBox = [&](int column) { return header->boxRect(column).center(); };
+    // Right of the box, clear of the grip that resizes the section.
+    const auto besideBox = [&](int column) {
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) - 8, header->height() / 2);
+        EXPECT_FALSE(header->boxRect(column).contains(at));
+        return at;
     };
-    press(0);
+    const auto shown = [&](int row) {
+        const QTableWidgetItem *ratio = item(row, 3);
+        return QStringLiteral("%1 %2 %3")
+            .arg(ratio->text(), ratio->font().strikeOut() ? "struck" : "plain",
+                 ratio->data(Qt::ForegroundRole).isValid() ? ratio->foreground().color().name() : "default");
+    };
+
+    click(besideBox(0));
+    EXPECT_FALSE(a->account.selected);
+    EXPECT_FALSE(header->checkItems().first().checked);
+    click(onBox(0));
     EXPECT_TRUE(a->account.selected);
     EXPECT_TRUE(b->account.selected);
     EXPECT_EQ(item(1, 0)->checkState(), Qt::Checked);
-    EXPECT_EQ(item(1, 3)->text(), "0.5");
-    press(3);
-    EXPECT_FALSE(t.traderData.ratioOrderEnabled);
-    EXPECT_TRUE(waitFor([&] { return item(0, 3)->text() == "1" && item(1, 3)->text() == "1"; }));
-    press(3);
+    EXPECT_EQ(shown(1), "0.5 plain default");
+
+    click(besideBox(3));
     EXPECT_TRUE(t.traderData.ratioOrderEnabled);
+    EXPECT_TRUE(header->checkItems().at(1).checked);
+    click(onBox(3));
+    EXPECT_FALSE(t.traderData.ratioOrderEnabled);
+    ASSERT_TRUE(waitFor([&] { return shown(0) == "2 struck #696969" && shown(1) == "0.5 struck #696969"; }))
+        << shown(0).toStdString() << ", " << shown(1).toStdString();
+    EXPECT_EQ(item(0, 3)->toolTip(), QStringLiteral("倍率下单未开启（表头“倍率”未勾选），各账户均按1倍下单"));
+    // A ratio edited meanwhile shows, still not applied.
+    b->account.ratio = 3;
+    panel->refreshAccountRow(b);
+    EXPECT_EQ(shown(1), "3 struck #696969");
+    click(onBox(3));
+    EXPECT_TRUE(t.traderData.ratioOrderEnabled);
+    ASSERT_TRUE(waitFor([&] { return shown(0) == "2 plain default" && shown(1) == "3 plain default"; }));
+    EXPECT_TRUE(item(0, 3)->toolTip().isEmpty());
     // Unticking a row unticks the select-all box the header draws.
     ASSERT_TRUE(waitFor([&] { return !panel->refreshPending(); }));
     item(0, 0)->setCheckState(Qt::Unchecked);

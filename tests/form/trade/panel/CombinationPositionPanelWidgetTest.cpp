@@ -1,10 +1,12 @@
 #include "form/trade/panel/CombinationPositionPanelWidget.h"
 
 #include "TradePanelTestServices.h"
+#include "support/SelectedRowPaint.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QSignalSpy>
 #include <QTableWidget>
 
@@ -23,16 +25,20 @@ LOCInvestorPositionModel leg(const char *instrument, LOCTradeDirectionType direc
     return p;
 }
 
+// The one combination the tests know: "SP a&b".
+QList<CombinationInstrumentModel> spreadOfAAndB()
+{
+    CombinationInstrumentModel c;
+    c.instrumentID = "SP a&b";
+    c.leg1.instrumentID = "a";
+    c.leg2.instrumentID = "b";
+    return {c};
+}
+
 TEST(CombinationPositionPanelWidgetTest, RowsOfTickedAccountsHighlightAndClicks)
 {
     TradePanelTestServices t;
-    t.services.combinations = [] {
-        CombinationInstrumentModel c;
-        c.instrumentID = "SP a&b";
-        c.leg1.instrumentID = "a";
-        c.leg2.instrumentID = "b";
-        return QList<CombinationInstrumentModel>{c};
-    };
+    t.services.combinations = spreadOfAAndB;
     auto *ticked = t.add(1, "acc1", TraderStatus_Normal, true);
     t.add(2, "acc2", TraderStatus_Normal, false);
     t.traderData.slotLOCTraderPositionInit("1", {leg("a", LOCTradeDirectionType_Buy, 5, 3000, 0.5),
@@ -67,6 +73,33 @@ TEST(CombinationPositionPanelWidgetTest, RowsOfTickedAccountsHighlightAndClicks)
     ticked->account.selected = false;
     panel.refreshTable();
     ASSERT_TRUE(waitFor([&] { return table->rowCount() == 0; }));
+}
+
+// Every coloured text of the rows reads on the rows' white and grey: a
+// bought pair with a profit, a sold one with a loss, one flat.
+TEST(CombinationPositionPanelWidgetTest, EveryTextOfTheRowsReads)
+{
+    TradePanelTestServices t;
+    t.services.combinations = spreadOfAAndB;
+    t.add(1, "acc1", TraderStatus_Normal, true);
+    t.add(2, "acc2", TraderStatus_Normal, true);
+    t.add(3, "acc3", TraderStatus_Normal, true);
+    t.traderData.slotLOCTraderPositionInit("1", {leg("a", LOCTradeDirectionType_Buy, 5, 3000, 2),
+                                                 leg("b", LOCTradeDirectionType_Sell, 5, 2900, 1)});
+    t.traderData.slotLOCTraderPositionInit("2", {leg("a", LOCTradeDirectionType_Sell, 5, 3000, -2),
+                                                 leg("b", LOCTradeDirectionType_Buy, 5, 2900, -1)});
+    t.traderData.slotLOCTraderPositionInit("3", {leg("a", LOCTradeDirectionType_Buy, 5, 3000, 1),
+                                                 leg("b", LOCTradeDirectionType_Sell, 5, 2900, -1)});
+    CombinationPositionPanelWidget panel(nullptr, t.services);
+    panel.resize(900, 300);
+    panel.show();
+    panel.refreshTable();
+    QTableWidget *table = panel.dataTable();
+    ASSERT_TRUE(waitFor([&] { return table->rowCount() == 3 && table->item(2, 7); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QSet<QRgb> colours;
+    expectOrdinaryRowsRead(table, colours);
+    EXPECT_EQ(colours, (QSet<QRgb>{QColor(200, 0, 0).rgb(), QColor(0, 128, 0).rgb(), QColor(0, 0, 0).rgb()}));
 }
 
 } // namespace

@@ -182,11 +182,12 @@ TEST_F(InputOrderPanelWidgetTest, RowTexts)
         EXPECT_EQ(cell(1, column), unknownRow.at(column)) << "column " << column;
     }
     EXPECT_EQ(table->item(1, 3)->foreground().color(), QColor(200, 0, 0));
-    EXPECT_EQ(table->item(0, 4)->foreground().color(), QColor(0, 200, 0));
+    EXPECT_EQ(table->item(0, 4)->foreground().color(), QColor(0, 128, 0));
 }
 
-// A selected order reads in every state: each text stands out from the
-// selection, a coloured one in its own colour where that reads.
+// An order reads in every state, selected or not: each text stands out
+// from the selection, a coloured one in its own colour where that reads,
+// and from the rows unselected.
 TEST_F(InputOrderPanelWidgetTest, EveryTextOfASelectedRowReads)
 {
     LOCOrderModel sold = order("f", "1", "20261213", "09:00:03", '2');
@@ -200,7 +201,12 @@ TEST_F(InputOrderPanelWidgetTest, EveryTextOfASelectedRowReads)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
     QSet<QRgb> colours;
     expectEverySelectedRowReads(table, 2, colours);
-    EXPECT_EQ(colours, (QSet<QRgb>{QColor(200, 0, 0).rgb(), QColor(0, 200, 0).rgb(), QColor(0, 0, 0).rgb()}));
+    const QSet<QRgb> expected{QColor(200, 0, 0).rgb(), QColor(0, 128, 0).rgb(), QColor(0, 0, 0).rgb()};
+    EXPECT_EQ(colours, expected);
+    // Unselected, on the white rows and the grey one.
+    colours.clear();
+    expectOrdinaryRowsRead(table, colours);
+    EXPECT_EQ(colours, expected);
 }
 
 // The row of an order follows its fills: the traded volume and the average

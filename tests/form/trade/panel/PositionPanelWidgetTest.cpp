@@ -128,8 +128,9 @@ TEST_F(PositionPanelWidgetTest, RowTextsDecimalsAndAbsentRatios)
     EXPECT_EQ(panel->sortColumn(), 11);
 }
 
-// A selected row reads whatever its side and profit: each text stands out
-// from the selection, a coloured one in its own colour where that reads.
+// A row reads whatever its side and profit, selected or not: each text
+// stands out from the selection, a coloured one in its own colour where that
+// reads, and from the rows unselected.
 TEST_F(PositionPanelWidgetTest, EveryTextOfASelectedRowReads)
 {
     t.add(1, "acc1", TraderStatus_Normal);
@@ -143,7 +144,12 @@ TEST_F(PositionPanelWidgetTest, EveryTextOfASelectedRowReads)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
     QSet<QRgb> colours;
     expectEverySelectedRowReads(table, 3, colours);
-    EXPECT_EQ(colours, (QSet<QRgb>{QColor(200, 0, 0).rgb(), QColor(0, 200, 0).rgb(), QColor(0, 0, 0).rgb()}));
+    const QSet<QRgb> expected{QColor(200, 0, 0).rgb(), QColor(0, 128, 0).rgb(), QColor(0, 0, 0).rgb()};
+    EXPECT_EQ(colours, expected);
+    // Unselected, on the white rows and the grey one.
+    colours.clear();
+    expectOrdinaryRowsRead(table, colours);
+    EXPECT_EQ(colours, expected);
 }
 
 // A bond future bought at 102.205 (tick 0.005) reads so in 开仓均价 and

@@ -90,7 +90,7 @@ TEST_F(SettlementConfirmDialogTest, ListsPendingSelectsAndAppends)
     // The broker's acceptance turns the row green and disables the button.
     environment->traderData.slotLOCTraderSettlementInfoConfirmInit(QStringLiteral("2"), LOCSettlementInfoConfirm(), false);
     EXPECT_EQ(rows->item(1, 1)->text(), QStringLiteral("已确认"));
-    EXPECT_EQ(rows->item(1, 1)->foreground().color(), QColor(0, 200, 0));
+    EXPECT_EQ(rows->item(1, 1)->foreground().color(), QColor(0, 128, 0));
     EXPECT_FALSE(confirmButton(dialog)->isEnabled());
 
     // An account not listed at opening that reports a pending statement is

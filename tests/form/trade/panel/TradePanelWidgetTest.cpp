@@ -145,7 +145,7 @@ TEST_F(TradePanelWidgetTest, RowTextsColoursAndMissingReferenceData)
     EXPECT_EQ(text(0, 6), "2");
     EXPECT_EQ(text(1, 1), "黄金");
     EXPECT_EQ(text(1, 3), "卖");
-    EXPECT_EQ(table()->item(1, 3)->foreground().color(), QColor(0, 200, 0));
+    EXPECT_EQ(table()->item(1, 3)->foreground().color(), QColor(0, 128, 0));
     EXPECT_EQ(text(1, 4), offsetFlagText(LOCTradeOffsetType_CloseToday));
     EXPECT_EQ(text(1, 5), "456.79");
     EXPECT_EQ(text(1, 7), "acc2");
@@ -170,8 +170,9 @@ TEST_F(TradePanelWidgetTest, RowTextsColoursAndMissingReferenceData)
     }
 }
 
-// A selected fill reads whatever its side: each text stands out from the
-// selection, a coloured one in its own colour where that reads.
+// A fill reads whatever its side, selected or not: each text stands out
+// from the selection, a coloured one in its own colour where that reads,
+// and from the rows unselected.
 TEST_F(TradePanelWidgetTest, EveryTextOfASelectedRowReads)
 {
     panel->updateTrades({fill("rb2405", "20261213", "11:00:00", '0', "1", 3900.5),
@@ -181,7 +182,12 @@ TEST_F(TradePanelWidgetTest, EveryTextOfASelectedRowReads)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
     QSet<QRgb> colours;
     expectEverySelectedRowReads(table(), 3, colours);
-    EXPECT_EQ(colours, (QSet<QRgb>{QColor(200, 0, 0).rgb(), QColor(0, 200, 0).rgb()}));
+    const QSet<QRgb> expected{QColor(200, 0, 0).rgb(), QColor(0, 128, 0).rgb()};
+    EXPECT_EQ(colours, expected);
+    // Unselected, on the white row and the grey one.
+    colours.clear();
+    expectOrdinaryRowsRead(table(), colours);
+    EXPECT_EQ(colours, expected);
 }
 
 TEST_F(TradePanelWidgetTest, DirectionFilterCountsOnlyItsFills)

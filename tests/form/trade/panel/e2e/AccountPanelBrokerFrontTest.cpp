@@ -97,7 +97,7 @@ TEST_F(AccountPanelBrokerFrontTest, TimedStartLogsInAndTheStatementIsConfirmedFo
     EXPECT_EQ(record->account.memo, "202612");
     ASSERT_TRUE(waitFor([&] { return !record->settlementUnconfirmed; }, 15000));
     EXPECT_EQ(statusText(), "正常");
-    EXPECT_EQ(panel->dataTable()->item(0, 4)->foreground().color(), QColor(0, 200, 0));
+    EXPECT_EQ(panel->dataTable()->item(0, 4)->foreground().color(), QColor(0, 128, 0));
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
 }
 
