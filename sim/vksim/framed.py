@@ -192,8 +192,11 @@ class FramedServer(TcpService):
         super().shutdown()
 
     def connections(self):
+        """The open connections: one closed by the service itself (a drop)
+        leaves the list only when its reading thread ends, which may come
+        after the peer saw the close."""
         with self._lock:
-            return list(self._connections)
+            return [c for c in self._connections if not c.closed.is_set()]
 
     def broadcast(self, obj, only=None):
         """Sends one frame to every connection (those `only` accepts); the
