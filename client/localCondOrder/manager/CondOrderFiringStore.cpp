@@ -143,8 +143,12 @@ void CondOrderFiringStore<Order>::threadEnding()
     delete m_retry;
     m_retry = nullptr;
     const QSet<int> ids = m_journal.keptIds();
-    if (ids.isEmpty() || m_journal.flush())
+    if (ids.isEmpty() || m_journal.flush()) {
+        if (!ids.isEmpty())
+            stored(ids);
+        m_notes.end();
         return;
+    }
     QStringList unstored;
     for (int id : ids) {
         // A note in memory alone holds nothing at the next start.

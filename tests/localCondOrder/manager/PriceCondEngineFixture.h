@@ -12,11 +12,14 @@
 #include "support/ThreadCall.h"
 #include "support/WaitFor.h"
 
+#include <QUuid>
+
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // The quote registrations an engine asked for, in order.
@@ -333,6 +336,31 @@ public:
         EXPECT_TRUE(waitFor([&] { return snapshot(added).size() > before; }));
         drain();
         return snapshot(added).back();
+    }
+
+    // A stop pair on the long rb2405 lots: the stop-loss at 3400, the
+    // take-profit at 3600.
+    std::pair<int, int> addPair()
+    {
+        const QUuid pair = QUuid::createUuid();
+        LocalPriceCondOrderModel stopLoss = baseOrder();
+        stopLoss.isStopLossProfit = 2;
+        stopLoss.stopLossProfitOrderId = pair;
+        LocalPriceCondOrderModel takeProfit = stopLoss;
+        takeProfit.compareCond = 0;
+        takeProfit.basePriceCond = 3600;
+        const int sl = add(stopLoss);
+        const int tp = add(takeProfit);
+        return {sl, tp};
+    }
+
+    // "id|state|isValid|firingRef" of the two orders.
+    QString rows(int first, int second)
+    {
+        return sqlite(QStringLiteral("select id, CONDORDERSTATE, ISVALID, firingRef from LocalPriceCond "
+                                     "where id in (%1, %2) order by id")
+                          .arg(first)
+                          .arg(second));
     }
 
     // Lets the engine's thread finish every event queued so far, and the
