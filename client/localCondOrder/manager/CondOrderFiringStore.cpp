@@ -153,7 +153,9 @@ void CondOrderFiringStore<Order>::threadEnding()
     for (int id : ids) {
         // A note in memory alone holds nothing at the next start.
         const UnstoredFirings::Note *note = m_notes.onDisk() ? m_notes.noteOf(id) : nullptr;
-        const bool deleted = note && note->kind == UnstoredFirings::Kind::PartnerTaken;
+        // Deleted only where the database shows its partner taken.
+        const bool deleted =
+            note && note->kind == UnstoredFirings::Kind::PartnerTaken && !ids.contains(note->partner);
         unstored << QString::number(id)
                 + (!note ? QString() : deleted ? QStringLiteral("（下次启动时删除）") : QStringLiteral("（下次启动时暂停）"));
     }

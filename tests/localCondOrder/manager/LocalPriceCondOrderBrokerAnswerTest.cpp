@@ -240,7 +240,8 @@ TEST_F(BrokerAnswerTest, APairsOtherHalfGoesWhenItsDeleteCannotBeStored)
         // The exit's line says what the next start does with each.
         const QString atExit = QStringLiteral("价格条件单退出时仍未能写入本地数据库的状态：ID ");
         EXPECT_EQ(log.count(atExit), writableBeforeExit ? 0 : 1);
-        EXPECT_EQ(log.count(QStringLiteral("%1（下次启动时删除）").arg(tp)), writableBeforeExit ? 0 : 1);
+        // The take-profit's partner not stored taken either: held, not deleted.
+        EXPECT_EQ(log.count(QStringLiteral("%1（下次启动时暂停）").arg(tp)), writableBeforeExit ? 0 : 1);
         EXPECT_EQ(log.count(QStringLiteral("%1（下次启动时暂停）").arg(sl)), writableBeforeExit ? 0 : 1);
         sqlite("drop trigger if exists refuseAll");
 
