@@ -4,6 +4,7 @@
 #include "db/LocalPriceCond.h"
 #include "db/LocalTimeCond.h"
 #include "util/DataDirectory.h"
+#include "util/DataFolderFile.h"
 #include "db/SqlDao.h"
 #include "db/SqlDatabase.h"
 #include "util/QAESEncryption.h"
@@ -57,7 +58,8 @@ constexpr int kCipherBlockSize = 16;
 
 QString configValue(const char *key, const char *fallback)
 {
-    QSettings settings(DataDirectory::filePath(QStringLiteral("DefaultConfig.ini")), QSettings::IniFormat);
+    QSettings settings(DataFolderFile::pathToOpen(DataDirectory::filePath(QStringLiteral("DefaultConfig.ini"))),
+                       QSettings::IniFormat);
     settings.setIniCodec("UTF-8");
     const QString value = settings.value(QLatin1String(key)).toString();
     return value.isEmpty() ? QString::fromLatin1(fallback) : value;
