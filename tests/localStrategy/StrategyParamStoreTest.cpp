@@ -46,10 +46,7 @@ TEST(StrategyParamStoreTest, AnythingButAFileAtItsPathIsNeitherReadNorWritten)
         EXPECT_TRUE(StrategyParamStore::defaultStrategy().isEmpty());
         EXPECT_TRUE(StrategyParamStore::param(QStringLiteral("TWAP")).isEmpty());
         EXPECT_FALSE(StrategyParamStore::save(QStringLiteral("VWAP"), QStringLiteral("1;2")));
-        EXPECT_TRUE(planted.standsAt(path));
-        QFile target(outside);
-        EXPECT_EQ(target.open(QIODevice::ReadOnly) ? target.readAll() : QByteArray(),
-                  planted.what == PlantedPath::LinkToFile ? stored : QByteArray());
+        EXPECT_TRUE(planted.untouched(path, outside, stored));
         PlantedPath::remove(path);
     }
     DataDirectory::setPath(QString());

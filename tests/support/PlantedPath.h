@@ -68,6 +68,17 @@ struct PlantedPath
             QFile::remove(path);
     }
 
+    // Whether it still stands at path as it was put there, and nothing
+    // went through it: the file a link points at holds outsideBytes still,
+    // and nothing was made where a link to nothing points.
+    bool untouched(const QString &path, const QString &outside, const QByteArray &outsideBytes) const
+    {
+        QFile target(outside);
+        const bool opened = target.open(QIODevice::ReadOnly);
+        return standsAt(path)
+            && (what == LinkToFile ? opened && target.readAll() == outsideBytes : !QFileInfo::exists(outside));
+    }
+
     // Whether the planted thing still stands as it was put there.
     bool standsAt(const QString &path) const
     {

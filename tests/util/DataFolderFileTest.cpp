@@ -78,10 +78,7 @@ TEST(DataFolderFileTest, QtsCallsOpenTheFileOrOneOfTheRunsOwn)
             EXPECT_FALSE(settings.contains(QStringLiteral("Config/Segment")));
             settings.setValue(QStringLiteral("Market/LastInnerIP"), QStringLiteral("10.0.0.1"));
         }
-        EXPECT_TRUE(planted.standsAt(path));
-        QFile target(outside);
-        EXPECT_EQ(target.open(QIODevice::ReadOnly) ? target.readAll() : QByteArray(),
-                  planted.what == PlantedPath::LinkToFile ? QByteArray("[Config]\nSegment=8\n") : QByteArray());
+        EXPECT_TRUE(planted.untouched(path, outside, "[Config]\nSegment=8\n"));
         PlantedPath::remove(opened);
     }
     PlantedPath::remove(path);

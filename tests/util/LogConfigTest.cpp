@@ -186,8 +186,7 @@ TEST_F(LogConfigTest, AnythingButAFileAtTheDaysNameIsNotWritten)
         const QString written = readFile(folder + '/' + day + "_1.log");
         EXPECT_TRUE(written.contains(QStringLiteral("写入另一个文件"))) << qPrintable(written);
         EXPECT_TRUE(written.contains(QStringLiteral("日志文件%1").arg(path))) << qPrintable(written);
-        EXPECT_TRUE(planted.standsAt(path));
-        EXPECT_EQ(readFile(outside), planted.what == PlantedPath::LinkToFile ? QStringLiteral("outside\n") : QString());
+        EXPECT_TRUE(planted.untouched(path, outside, "outside\n"));
         restoreDefaultLogging();
     }
 }

@@ -162,10 +162,7 @@ TEST_F(MarketServerAddressTest, AnythingButAFileAtItsPathIsNeitherReadNorWritten
         ASSERT_TRUE(planted.plant(path, outside, stored));
         EXPECT_TRUE(readLastInnerIP(path).isEmpty());
         EXPECT_FALSE(writeLastInnerIP(path, "10.0.0.7"));
-        EXPECT_TRUE(planted.standsAt(path));
-        QFile target(outside);
-        EXPECT_EQ(target.open(QIODevice::ReadOnly) ? target.readAll() : QByteArray(),
-                  planted.what == PlantedPath::LinkToFile ? stored : QByteArray());
+        EXPECT_TRUE(planted.untouched(path, outside, stored));
         PlantedPath::remove(path);
     }
 }

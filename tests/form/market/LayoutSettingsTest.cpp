@@ -29,10 +29,7 @@ TEST(LayoutSettingsTest, AnythingButAFileAtItsPathIsNeitherReadNorWritten)
             settings->setValue(QStringLiteral("mainWindow/geometry"), QByteArray("saved"));
             settings->sync();
         }
-        EXPECT_TRUE(planted.standsAt(path));
-        QFile target(outside);
-        EXPECT_EQ(target.open(QIODevice::ReadOnly) ? target.readAll() : QByteArray(),
-                  planted.what == PlantedPath::LinkToFile ? stored : QByteArray());
+        EXPECT_TRUE(planted.untouched(path, outside, stored));
         PlantedPath::remove(path);
     }
     LayoutSettings::open()->setValue(QStringLiteral("mainWindow/geometry"), QByteArray("saved"));

@@ -222,11 +222,7 @@ TEST_F(BrokerAnswerTest, APairsOtherHalfGoesWhenItsDeleteCannotBeStored)
         ASSERT_EQ(port.inserts().size(), 1u);
         brokerTakes(port.inserts().front());
         EXPECT_EQ(snapshot(deleted), std::vector<int>{tp});
-        EXPECT_EQ(user.shown(QStringLiteral("价格条件单ID:%1 合约：rb2405 已删除：同一止损止盈对中关联的条件单ID:%2已被柜台接受")
-                                 .arg(tp)
-                                 .arg(sl),
-                             1),
-                  1);
+        EXPECT_EQ(user.shown(deletedForItsPartner(tp, sl), 1), 1);
         push(quote(3700));
         EXPECT_EQ(port.inserts().size(), 1u) << "the take-profit fired for lots the stop-loss closes";
         EXPECT_EQ(rows(sl, tp), QStringLiteral("%1|0|1|0\n%2|0|1|0").arg(sl).arg(tp));

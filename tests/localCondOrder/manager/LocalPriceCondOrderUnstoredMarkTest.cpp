@@ -31,24 +31,11 @@ const char *const refuseMarks = "create trigger refuseFiringMark before update o
 const QString databaseRefused = QStringLiteral("在更新过程中出现了错误");
 // The engine's line for a row it keeps after a refusal, once.
 const QString unstoredLine = QStringLiteral("因触发引起的修改ID为%1的价格条件单状态时出错");
-const char *const refuseAll =
-    "create trigger refuseAll before update on LocalPriceCond begin select raise(abort, 'disk full'); end;";
 
-// The engine's notes beside the database, and what the file holds.
-QString notesPath()
-{
-    return DataDirectory::filePath(QStringLiteral("LocalPriceCond.unstored"));
-}
-
-QByteArray notesBytesAt(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
+// What the engine's notes file holds.
 QByteArray notesBytes()
 {
-    return notesBytesAt(notesPath());
+    return PriceCondEngineTest::fileBytes(PriceCondEngineTest::notesPath());
 }
 
 // The notes, without the line naming the database.
@@ -512,10 +499,7 @@ TEST_F(PriceCondEngineTest, ANotesFileThatCannotBeReadIsTold)
         EXPECT_EQ(port.inserts().size(), planted ? 0u : 1u);
         engine.reset();
         if (planted) {
-            EXPECT_TRUE(planted->standsAt(notesPath()));
-            EXPECT_EQ(QFileInfo::exists(outside), planted->what == PlantedPath::LinkToFile);
-            EXPECT_EQ(QFileInfo::exists(outside) ? notesBytesAt(outside) : QByteArray(),
-                      planted->what == PlantedPath::LinkToFile ? lastRun : QByteArray());
+            EXPECT_TRUE(planted->untouched(notesPath(), outside, lastRun));
         }
         PlantedPath::remove(notesPath());
         QFile::remove(outside);

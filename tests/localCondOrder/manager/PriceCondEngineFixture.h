@@ -11,7 +11,9 @@
 #include "support/SqliteTool.h"
 #include "support/ThreadCall.h"
 #include "support/WaitFor.h"
+#include "util/DataDirectory.h"
 
+#include <QFile>
 #include <QUuid>
 
 #include <atomic>
@@ -352,6 +354,28 @@ public:
         const int sl = add(stopLoss);
         const int tp = add(takeProfit);
         return {sl, tp};
+    }
+
+    // Refuses every write of the engine's orders, as a full disk does.
+    static constexpr const char *refuseAll =
+        "create trigger refuseAll before update on LocalPriceCond begin select raise(abort, 'disk full'); end;";
+
+    // The engine's notes beside the database (UnstoredFirings).
+    static QString notesPath() { return DataDirectory::filePath(QStringLiteral("LocalPriceCond.unstored")); }
+
+    static QByteArray fileBytes(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // What the log view says of the other half of a pair deleted once the
+    // broker took its partner.
+    static QString deletedForItsPartner(int half, int partner)
+    {
+        return QStringLiteral("价格条件单ID:%1 合约：rb2405 已删除：同一止损止盈对中关联的条件单ID:%2已被柜台接受")
+            .arg(half)
+            .arg(partner);
     }
 
     // "id|state|isValid|firingRef" of the two orders.

@@ -15,24 +15,6 @@
 #include <functional>
 #include <vector>
 
-namespace {
-
-const char *const refuseAll =
-    "create trigger refuseAll before update on LocalPriceCond begin select raise(abort, 'disk full'); end;";
-
-QString notesPath()
-{
-    return DataDirectory::filePath(QStringLiteral("LocalPriceCond.unstored"));
-}
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
-
 class PriceCondNotedStartTest : public PriceCondEngineTest
 {
 public:
@@ -128,11 +110,7 @@ TEST_F(PriceCondNotedStartTest, AHalfHeldAtAStartHoldsItsOtherHalf)
             drain();
             EXPECT_TRUE(waitFor([&] { return rows(sl, tp) == QStringLiteral("%1|1|1|0\n%2|0|0|0").arg(sl).arg(tp); }))
                 << qPrintable(rows(sl, tp));
-            EXPECT_EQ(user.shown(QStringLiteral("价格条件单ID:%1 合约：rb2405 已删除：同一止损止盈对中关联的条件单ID:%2已被柜台接受")
-                                     .arg(tp)
-                                     .arg(sl),
-                                 1),
-                      1);
+            EXPECT_EQ(user.shown(deletedForItsPartner(tp, sl), 1), 1);
             push(quote(3700));
             EXPECT_TRUE(port.inserts().empty());
         }
@@ -278,7 +256,7 @@ TEST_F(PriceCondNotedStartTest, NotesOfAnotherDatabaseAreSetAsideNeverApplied)
         brokerTakes(port.inserts().front());
         engine.reset();
         sqlite("drop trigger refuseAll");
-        QByteArray lastRun = bytesOf(notesPath());
+        QByteArray lastRun = fileBytes(notesPath());
         ASSERT_TRUE(lastRun.contains(QStringLiteral("\n%1:s\n%2:d%1\n").arg(sl).arg(tp).toLatin1()))
             << lastRun.left(80).constData();
         if (c.namesNone) {
@@ -303,7 +281,7 @@ TEST_F(PriceCondNotedStartTest, NotesOfAnotherDatabaseAreSetAsideNeverApplied)
         const QStringList aside = setAside();
         ASSERT_EQ(aside.size(), 1);
         const QString asidePath = QDir(DataDirectory::path()).filePath(aside.first());
-        EXPECT_EQ(bytesOf(asidePath), lastRun);
+        EXPECT_EQ(fileBytes(asidePath), lastRun);
         const QString told =
             c.namesNone ? QStringLiteral("价格条件单的触发记录文件%1未写明属于哪个本地数据库（旧版本所写，或该行已损坏），原文件已移至%2："
                                          "其中记有的价格条件单仍在工作的一律暂停，不予删除，请核对账户委托后再决定是否启动")

@@ -261,9 +261,7 @@ TEST(UnstoredFiringsTest, AFileThatCannotBeReadIsNeverWrittenOverNorThrough)
         EXPECT_TRUE(notes.unread());
         EXPECT_TRUE(notes.ids().isEmpty());
         EXPECT_FALSE(notes.note(3, {Kind::Sent, 0}));
-        EXPECT_TRUE(planted.standsAt(path));
-        EXPECT_EQ(bytesOf(outside), planted.what == PlantedPath::LinkToFile ? lastRun : QByteArray());
-        EXPECT_EQ(QFileInfo::exists(outside), planted.what == PlantedPath::LinkToFile);
+        EXPECT_TRUE(planted.untouched(path, outside, lastRun));
         if (planted.what == PlantedPath::Folder) {
             EXPECT_TRUE(QDir(path).isEmpty());
         }
@@ -298,9 +296,7 @@ TEST(UnstoredFiringsTest, ANoteIsNeverWrittenThroughWhatReplacedTheFile)
         ASSERT_EQ(notes.prepare(kDatabase), Found::Read);
         ASSERT_TRUE(planted.plant(path, outside, "outside"));
         EXPECT_FALSE(notes.note(3, {Kind::Sent, 0}));
-        EXPECT_TRUE(planted.standsAt(path));
-        EXPECT_EQ(bytesOf(outside), planted.what == PlantedPath::LinkToFile ? QByteArray("outside") : QByteArray());
-        EXPECT_EQ(QFileInfo::exists(outside), planted.what == PlantedPath::LinkToFile);
+        EXPECT_TRUE(planted.untouched(path, outside, "outside"));
         // Nor is it removed at the end, as the notes file would be.
         notes.clear({3});
         notes.end();

@@ -57,6 +57,33 @@ protected:
         return id;
     }
 
+    // The trade engine's insertion, whose answer never reaches the engine
+    // (its request reaches the front).
+    LocalPriceCondOrderManager::OrderInsert unansweredInsert()
+    {
+        LOCTradeProcessManager *trading = manager.get();
+        return [trading](const QString &tradeId, const QString &instrumentId, LOCTradeDirectionType direction,
+                         LOCTradeOffsetType offset, double price, int volume, int orderRef,
+                         LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge, LOCTradeCommandCallback) {
+            trading->reqOrderInsert(tradeId, instrumentId, direction, offset, price, volume, orderRef, priceType,
+                                    hedge, {});
+        };
+    }
+
+    // The trade engine's insertion, each request counted.
+    LocalPriceCondOrderManager::OrderInsert countedInsert(std::shared_ptr<std::atomic<int>> requests)
+    {
+        LOCTradeProcessManager *trading = manager.get();
+        return [trading, requests](const QString &tradeId, const QString &instrumentId, LOCTradeDirectionType direction,
+                                   LOCTradeOffsetType offset, double price, int volume, int orderRef,
+                                   LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge,
+                                   LOCTradeCommandCallback callback) {
+            ++*requests;
+            trading->reqOrderInsert(tradeId, instrumentId, direction, offset, price, volume, orderRef, priceType,
+                                    hedge, std::move(callback));
+        };
+    }
+
     QString firingRef(int id) const
     {
         return sqlite(QStringLiteral("select firingRef from LocalPriceCond where id = %1").arg(id));
@@ -84,15 +111,8 @@ TEST_F(PriceCondRestartEndToEndTest, StopKilledMidRequestDoesNotFireTwice)
     startMarketAndAccount();
     if (HasFatalFailure())
         return;
-    LOCTradeProcessManager *trading = manager.get();
-    const int id = exitDuringTheFiring([trading](const QString &tradeId, const QString &instrumentId,
-                                                 LOCTradeDirectionType direction, LOCTradeOffsetType offset,
-                                                 double price, int volume, int orderRef,
-                                                 LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge,
-                                                 LOCTradeCommandCallback) {
-        trading->reqOrderInsert(tradeId, instrumentId, direction, offset, price, volume, orderRef, priceType, hedge,
-                                {});
-    }, [&] { return ordersOf(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3).size() == 1; });
+    const int id = exitDuringTheFiring(
+        unansweredInsert(), [&] { return ordersOf(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3).size() == 1; });
     ASSERT_TRUE(waitFor([&] { return firingRef(id) == "0"; }, kLimitMs));
     EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE from LocalPriceCond where id = %1").arg(id)), "1");
     letQuotesPass(8);
@@ -168,16 +188,7 @@ TEST_F(PriceCondRestartEndToEndTest, AStopSentWhileTheDatabaseRefusedWritesClose
     if (HasFatalFailure())
         return;
     auto requests = std::make_shared<std::atomic<int>>(0);
-    LOCTradeProcessManager *trading = manager.get();
-    const LocalPriceCondOrderManager::OrderInsert counted =
-        [trading, requests](const QString &tradeId, const QString &instrumentId, LOCTradeDirectionType direction,
-                            LOCTradeOffsetType offset, double price, int volume, int orderRef,
-                            LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge,
-                            LOCTradeCommandCallback callback) {
-            ++*requests;
-            trading->reqOrderInsert(tradeId, instrumentId, direction, offset, price, volume, orderRef, priceType,
-                                    hedge, std::move(callback));
-        };
+    const LocalPriceCondOrderManager::OrderInsert counted = countedInsert(requests);
     // The lock is walked against the engine's own fixture.
     std::vector<UnstoredExitCase> cases = unstoredExitCases();
     cases.erase(std::remove_if(cases.begin(), cases.end(),
@@ -275,25 +286,8 @@ TEST_F(PriceCondRestartEndToEndTest, AStopLossHeldAtAStartHoldsItsTakeProfit)
     startMarketAndAccount();
     if (HasFatalFailure())
         return;
-    LOCTradeProcessManager *trading = manager.get();
     auto requests = std::make_shared<std::atomic<int>>(0);
-    // Reaches the front, but its answer never reaches the engine.
-    const LocalPriceCondOrderManager::OrderInsert unanswered =
-        [trading](const QString &tradeId, const QString &instrumentId, LOCTradeDirectionType direction,
-                  LOCTradeOffsetType offset, double price, int volume, int orderRef, LOCTradeOrderPriceType priceType,
-                  LOCTradeHedgeType hedge, LOCTradeCommandCallback) {
-            trading->reqOrderInsert(tradeId, instrumentId, direction, offset, price, volume, orderRef, priceType,
-                                    hedge, {});
-        };
-    const LocalPriceCondOrderManager::OrderInsert counted =
-        [trading, requests](const QString &tradeId, const QString &instrumentId, LOCTradeDirectionType direction,
-                            LOCTradeOffsetType offset, double price, int volume, int orderRef,
-                            LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge,
-                            LOCTradeCommandCallback callback) {
-            ++*requests;
-            trading->reqOrderInsert(tradeId, instrumentId, direction, offset, price, volume, orderRef, priceType,
-                                    hedge, std::move(callback));
-        };
+    const LocalPriceCondOrderManager::OrderInsert counted = countedInsert(requests);
     const InstrumentQuoteModel now = market->getInstrumentQuoteSnapshot("rb2405");
     // Met by every quote of the walk, after twenty of them in a row: long
     // after the stop-loss, which two quotes fire.
@@ -314,7 +308,7 @@ TEST_F(PriceCondRestartEndToEndTest, AStopLossHeldAtAStartHoldsItsTakeProfit)
         const int atTakeProfit = ordersAt(takeProfitPrice);
         if (!markStored)
             sqlite("create trigger refuseAll before update on LocalPriceCond begin select raise(abort, 'disk full'); end;");
-        startEngine(unanswered);
+        startEngine(unansweredInsert());
         engine->startPriceCondOrderThread();
         std::vector<int> added;
         std::mutex addedMutex;
