@@ -3,6 +3,7 @@
 #include "MarketManagerSignalReceiveInMain.h"
 #include "coreWidgets/MessageBoxUtil.h"
 #include "util/DataDirectory.h"
+#include "util/DataFolderFile.h"
 #include "db/LocalDBManager.h"
 #include "localCondOrder/manager/LocalAutoStopLossManager.h"
 #include "localCondOrder/manager/LocalGridCondManager.h"
@@ -93,7 +94,7 @@ QList<ClientStartup::ManagerStep> ClientStartup::productionManagers()
 
 QString ClientStartup::readSegment(const QString &defaultConfigPath)
 {
-    QSettings settings(defaultConfigPath, QSettings::IniFormat);
+    QSettings settings(DataFolderFile::pathToOpen(defaultConfigPath), QSettings::IniFormat);
     settings.setIniCodec(QTextCodec::codecForName("UTF-8"));
     return settings.value("Config/Segment").toString();
 }

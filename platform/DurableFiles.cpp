@@ -309,6 +309,11 @@ int DurableFiles::openAppend(const QString &path, QString *error)
     return openSoleFile(path, O_WRONLY | O_APPEND | O_CREAT, "append", error);
 }
 
+int DurableFiles::openExisting(const QString &path, QString *error)
+{
+    return openSoleFile(path, O_RDWR, "write", error);
+}
+
 bool DurableFiles::appendSynced(const QString &path, const QByteArray &data, QString *error)
 {
     Descriptor fd(openAppend(path, error));

@@ -55,6 +55,11 @@ public:
     // (-1): written through a second name, the data would land in whatever
     // file that name was made for.
     int openAppend(const QString &path, QString *error);
+    // The file opened for reading and writing where it stands (never made),
+    // for a file rewritten in place; the caller closes the descriptor.
+    // Anything but a regular file with one name is refused (-1), as by
+    // openAppend, without blocking on a FIFO.
+    int openExisting(const QString &path, QString *error);
     // Appends data to the file (as openAppend opens it) and forces it to
     // disk before returning.
     bool appendSynced(const QString &path, const QByteArray &data, QString *error);

@@ -1,8 +1,10 @@
 #include "db/LocalDBManager.h"
 
+#include "db/DatabaseIdentity.h"
 #include "db/LocalPriceCond.h"
 #include "db/LocalTimeCond.h"
 #include "util/DataDirectory.h"
+#include "util/DataFolderFile.h"
 #include "db/SqlDao.h"
 #include "db/SqlDatabase.h"
 #include "util/QAESEncryption.h"
@@ -56,7 +58,8 @@ constexpr int kCipherBlockSize = 16;
 
 QString configValue(const char *key, const char *fallback)
 {
-    QSettings settings(DataDirectory::filePath(QStringLiteral("DefaultConfig.ini")), QSettings::IniFormat);
+    QSettings settings(DataFolderFile::pathToOpen(DataDirectory::filePath(QStringLiteral("DefaultConfig.ini"))),
+                       QSettings::IniFormat);
     settings.setIniCodec("UTF-8");
     const QString value = settings.value(QLatin1String(key)).toString();
     return value.isEmpty() ? QString::fromLatin1(fallback) : value;
@@ -511,6 +514,38 @@ bool LocalDBManager::updateLocalPriceCond(const LocalPriceCondOrderModel &order)
 bool LocalDBManager::updateLocalPriceConds(const QList<LocalPriceCondOrderModel> &orders)
 {
     return updateAllInTransaction(orders);
+}
+
+bool LocalDBManager::databaseIdentity(QString *identity)
+{
+    identity->clear();
+    QSqlDatabase db = SqlDatabase::getDatabase();
+    bool ok = false;
+    // Listed as a row of its own form: a file of an older version has no
+    // such table yet, which is no failed read.
+    const bool made = !select<DatabaseIdentity>(QStringLiteral("select 1 as id, name as identity from sqlite_master "
+                                                               "where type = 'table' and name = 'DatabaseIdentity'"),
+                                                {}, &ok)
+                           .isEmpty();
+    if (!ok)
+        return false;
+    // Not made (a full disk): the database has none.
+    if (!made && SqlDao::createTable<DatabaseIdentity>(db).isValid())
+        return true;
+    const QString sql = QStringLiteral("select * from DatabaseIdentity where id = 1");
+    QList<DatabaseIdentity> rows = select<DatabaseIdentity>(sql, {}, &ok);
+    if (ok && rows.isEmpty()) {
+        DatabaseIdentity row;
+        row.id = 1;
+        row.identity = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        // Refused (a full disk), or stored meanwhile by another thread's
+        // call: what the table holds now decides.
+        SqlDao::insert(row, db);
+        rows = select<DatabaseIdentity>(sql, {}, &ok);
+    }
+    if (ok && !rows.isEmpty())
+        *identity = rows.first().identity;
+    return ok;
 }
 
 bool LocalDBManager::insertLocalTimeCond(LocalTimeCondOrderModel *order)

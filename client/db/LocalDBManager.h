@@ -94,6 +94,11 @@ public:
     // an id wins): all of them or, on a failure (logged), none.
     bool updateLocalPriceConds(const QList<LocalPriceCondOrderModel> &orders);
 
+    // The database's own name (DatabaseIdentity), stored at the first call
+    // on a database without one. False when it could not be read;
+    // *identity empty when the database has none and could not store one.
+    bool databaseIdentity(QString *identity);
+
     bool insertLocalTimeCond(LocalTimeCondOrderModel *order);
     // Waiting (0) and paused (3) orders that are not deleted; *ok as
     // getLocalPriceCond.

@@ -1,6 +1,7 @@
 #include "localStrategy/StrategyParamStore.h"
 
 #include "util/DataDirectory.h"
+#include "util/DataFolderFile.h"
 
 #include <easylogging++.h>
 
@@ -13,10 +14,22 @@ QString configPath()
 {
     return DataDirectory::filePath(QStringLiteral("config.ini"));
 }
+
+// Anything but a regular file at the path is neither read nor written.
+bool openable()
+{
+    QString why;
+    if (DataFolderFile::openable(configPath(), &why))
+        return true;
+    LOG(ERROR) << QStringLiteral("策略参数文件%1%2，不予读写").arg(configPath(), why);
+    return false;
+}
 } // namespace
 
 QString StrategyParamStore::defaultStrategy()
 {
+    if (!openable())
+        return QString();
     QSettings settings(configPath(), QSettings::IniFormat);
     settings.beginGroup(group);
     return settings.value(QStringLiteral("DEFUALT_STRATEGY")).toString();
@@ -24,6 +37,8 @@ QString StrategyParamStore::defaultStrategy()
 
 QString StrategyParamStore::param(const QString &type)
 {
+    if (!openable())
+        return QString();
     QSettings settings(configPath(), QSettings::IniFormat);
     settings.beginGroup(group);
     settings.beginGroup(type);
@@ -32,6 +47,8 @@ QString StrategyParamStore::param(const QString &type)
 
 bool StrategyParamStore::save(const QString &type, const QString &param)
 {
+    if (!openable())
+        return false;
     QSettings settings(configPath(), QSettings::IniFormat);
     settings.beginGroup(group);
     settings.setValue(QStringLiteral("DEFUALT_STRATEGY"), type);

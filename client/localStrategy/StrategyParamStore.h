@@ -5,7 +5,9 @@
 // The strategy parameters kept in config.ini (data directory), group
 // "STRATEGY": the type accepted last ("DEFUALT_STRATEGY") and, in a subgroup
 // per type, that type's last accepted parameter string ("PARM"). Missing
-// values read as empty. GUI thread (the dialogs and the chooser).
+// values read as empty; so do all of them, logged, while anything but a
+// regular file stands at the path (DataFolderFile), which is never written.
+// GUI thread (the dialogs and the chooser).
 class StrategyParamStore
 {
 public:

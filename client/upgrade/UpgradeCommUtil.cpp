@@ -2,6 +2,7 @@
 
 #include "util/HttpBody.h"
 #include "util/DataDirectory.h"
+#include "util/DataFolderFile.h"
 #include "util/HttpClient.h"
 #include "util/HttpRequest.h"
 #include "util/HttpResponse.h"
@@ -150,7 +151,7 @@ int UpgradeCommUtil::timeoutMs()
 
 QUrl UpgradeCommUtil::upgradeServiceUrl(const QString &defaultConfigFile)
 {
-    QSettings config(defaultConfigFile, QSettings::IniFormat);
+    QSettings config(DataFolderFile::pathToOpen(defaultConfigFile), QSettings::IniFormat);
     config.setIniCodec("UTF-8");
     QString host = config.value(QStringLiteral("Service/UpgradeHost")).toString().trimmed();
     if (host.isEmpty())

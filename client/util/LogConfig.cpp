@@ -1,6 +1,7 @@
 #include "util/LogConfig.h"
 
 #include "util/DataDirectory.h"
+#include "util/DataFolderFile.h"
 #include "util/QtMessageLog.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,25 @@ const char *const kLogFormat = "%datetime %level[%fbase:%line] %msg";
 const char *const kMaxLogFileSize = "10000000";
 // Far more than two roll-overs can happen in one second at this file size.
 const int kMaxBackupCounter = 1000;
+
+// The day's file, or, while something that is not a regular file stands at
+// its name (a link, a FIFO, which the log's stream would follow or wait
+// on), the first free "<day>_<n>.log" beside it; why says what stood there.
+QString logFileOf(const QString &logFolder, QString *why)
+{
+    const QString day = logFolder + QDate::currentDate().toString("yyyy-MM-dd");
+    QString fileName = day + ".log";
+    if (DataFolderFile::openable(fileName, why))
+        return fileName;
+    *why = fileName + *why;
+    for (int counter = 1; counter <= kMaxBackupCounter; ++counter) {
+        fileName = day + '_' + QString::number(counter) + ".log";
+        QString ignored;
+        if (DataFolderFile::openable(fileName, &ignored))
+            break;
+    }
+    return fileName;
+}
 } // namespace
 
 void configureLogging(const QString &folder)
@@ -36,7 +56,8 @@ void configureLogging(const QString &folder)
     el::Loggers::addFlag(el::LoggingFlag::DisableApplicationAbortOnFatalLog);
     el::Loggers::addFlag(el::LoggingFlag::StrictLogFileSizeCheck);
 
-    const QString fileName = logFolder + QDate::currentDate().toString("yyyy-MM-dd") + ".log";
+    QString why;
+    const QString fileName = logFileOf(logFolder, &why);
     conf.setGlobally(el::ConfigurationType::Filename, fileName.toStdString());
     el::Loggers::reconfigureLogger(kLoggerId, conf);
 
@@ -46,6 +67,8 @@ void configureLogging(const QString &folder)
 
     // Qt's messages held since the start go in now, the later ones as they come.
     QtMessageLog::instance().startWriting();
+    if (!why.isEmpty())
+        LOG(ERROR) << QStringLiteral("日志文件%1，不予写入，本次日志写入%2").arg(why, fileName);
 }
 
 void logRollOutHandler(const char *path, std::size_t size)

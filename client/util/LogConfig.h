@@ -11,6 +11,9 @@
 // "logs" in the application directory; tests pass their own. The start date
 // is taken once, so a client that runs past midnight keeps writing into the
 // same file. Qt's messages follow into the file from then on (QtMessageLog).
+// While anything but a regular file stands at that name (DataFolderFile: a
+// link, a FIFO), the log goes into the first free "<start date>_<n>.log"
+// beside it and says why; nothing is written through it.
 void configureLogging(const QString &folder = QString());
 
 // The logging library's pre-roll-out callback: keeps the full file (path in

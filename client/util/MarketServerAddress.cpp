@@ -1,5 +1,7 @@
 #include "util/MarketServerAddress.h"
 
+#include "util/DataFolderFile.h"
+
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
@@ -31,7 +33,7 @@ std::unique_ptr<QSettings> openConfig(const QString &configPath, Report report)
 {
     if (report == Report::Problems && !QFileInfo(configPath).isReadable())
         LOG(ERROR) << QStringLiteral("行情站点配置文件不存在或无法读取：%1").arg(configPath);
-    auto settings = std::make_unique<QSettings>(configPath, QSettings::IniFormat);
+    auto settings = std::make_unique<QSettings>(DataFolderFile::pathToOpen(configPath), QSettings::IniFormat);
     settings->setIniCodec("UTF-8");
     if (report == Report::Problems && settings->status() == QSettings::FormatError)
         LOG(ERROR) << QStringLiteral("行情站点配置文件格式错误：%1").arg(configPath);
@@ -124,6 +126,11 @@ QString readLastInnerIP(const QString &configPath)
 
 bool writeLastInnerIP(const QString &configPath, const QString &ip)
 {
+    QString why;
+    if (!DataFolderFile::openable(configPath, &why)) {
+        LOG(ERROR) << QStringLiteral("行情站点配置文件%1%2，未保存行情站点选择").arg(configPath, why);
+        return false;
+    }
     QSettings settings(configPath, QSettings::IniFormat);
     settings.setIniCodec("UTF-8");
     // QSettings would rewrite a file it could not parse from what it did parse,

@@ -2,6 +2,7 @@
 
 #include "platform/FileVersion.h"
 #include "util/DataDirectory.h"
+#include "util/DataFolderFile.h"
 #include "util/EventWait.h"
 #include "util/HttpBody.h"
 #include "util/HttpClient.h"
@@ -186,7 +187,7 @@ QString StringUtil::getPublicIP()
     if (configFile.isEmpty())
         configFile = DataDirectory::filePath("DefaultConfig.ini");
 
-    QSettings settings(configFile, QSettings::IniFormat);
+    QSettings settings(DataFolderFile::pathToOpen(configFile), QSettings::IniFormat);
     settings.setIniCodec("UTF-8");
     const QString host = settings.value("Service/IpLookupHost", kDefaultIpLookupHost).toString().trimmed();
     bool portOk = false;

@@ -1,8 +1,10 @@
 #include "util/LogConfig.h"
 
 #include "support/DefaultLogging.h"
+#include "support/PlantedPath.h"
 #include "support/OutputCapture.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -160,3 +162,31 @@ TEST_F(LogConfigTest, MissingFileIsNotRolledOver)
 }
 
 } // namespace
+
+// Anything but a regular file at the day's log name (a link, to a file or
+// to nothing, a FIFO, a folder) is not written: the log goes into the first
+// free "<day>_<n>.log" beside it, which says why, what stands there stays,
+// nothing is written through a link, and the start never waits on a FIFO.
+TEST_F(LogConfigTest, AnythingButAFileAtTheDaysNameIsNotWritten)
+{
+    const QString day = QDate::currentDate().toString("yyyy-MM-dd");
+    const QString outside = m_dir.path() + "/outside.log";
+    int round = 0;
+    for (const PlantedPath &planted : PlantedPath::all()) {
+        SCOPED_TRACE(planted.name);
+        // A folder of its own each time: the logging library keeps a file it
+        // wrote open by its name.
+        const QString folder = m_logFolder + QString::number(++round);
+        const QString path = folder + '/' + day + ".log";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(planted.plant(path, outside, "outside\n"));
+        configureLogging(folder);
+        LOG(INFO) << "写入另一个文件";
+        el::Loggers::flushAll();
+        const QString written = readFile(folder + '/' + day + "_1.log");
+        EXPECT_TRUE(written.contains(QStringLiteral("写入另一个文件"))) << qPrintable(written);
+        EXPECT_TRUE(written.contains(QStringLiteral("日志文件%1").arg(path))) << qPrintable(written);
+        EXPECT_TRUE(planted.untouched(path, outside, "outside\n"));
+        restoreDefaultLogging();
+    }
+}

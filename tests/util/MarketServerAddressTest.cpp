@@ -1,5 +1,7 @@
 #include "util/MarketServerAddress.h"
 
+#include "support/PlantedPath.h"
+
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -146,6 +148,23 @@ TEST_F(MarketServerAddressTest, LeavesAnUnparsableFileAsItIs)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), broken);
+}
+
+// Anything but a regular file at DefaultConfig.ini's path (a link, to a
+// file or to nothing, a FIFO, a folder) reads as no configured server and
+// takes no choice: nothing is written through it and no read waits on it.
+TEST_F(MarketServerAddressTest, AnythingButAFileAtItsPathIsNeitherReadNorWritten)
+{
+    const QString outside = dir.filePath("outside.ini");
+    const QByteArray stored = "[MarketAdress]\nInner1Name=站点\nInner1IP=10.0.0.1\nLastInnerIP=10.0.0.1\n";
+    for (const PlantedPath &planted : PlantedPath::all()) {
+        SCOPED_TRACE(planted.name);
+        ASSERT_TRUE(planted.plant(path, outside, stored));
+        EXPECT_TRUE(readLastInnerIP(path).isEmpty());
+        EXPECT_FALSE(writeLastInnerIP(path, "10.0.0.7"));
+        EXPECT_TRUE(planted.untouched(path, outside, stored));
+        PlantedPath::remove(path);
+    }
 }
 
 TEST(MarketServerAddressDefaultsTest, DefaultsAreValidAndGlobalsStartWithThem)

@@ -36,6 +36,7 @@ CondOrderFiringStep<Order>::CondOrderFiringStep(Setup setup, Owner &owner)
     , m_owner(owner)
     , m_store({m_setup.inbox, m_setup.clockMs, m_setup.storeRetry})
     , m_stored({m_setup.inbox, m_setup.clockMs, m_setup.storeRetry},
+               [this](Rows *working, Rows *inFlight) { return readStored(working, inFlight); },
                [this](const Rows &working, const Rows &inFlight) { m_owner.storedRead(working, inFlight); })
 {
 }
@@ -254,16 +255,19 @@ void CondOrderFiringStep<Order>::start(const Rows &inFlight, const Rows &working
         loadStored(order);
         accounts.insert(order.accountId);
     }
-    QSet<int> held;
+    QSet<int> noted;
+    Rows held;
     for (const Order &order : working) {
         if (const UnstoredFirings::Note *note = m_store.noted(order.id)) {
-            held.insert(order.id);
-            startNoted(order, *note);
+            noted.insert(order.id);
+            if (startNoted(order, *note))
+                held.append(order);
         }
     }
     // The others noted are known to the database now, which was read (in
     // flight, fired, expired or deleted): nothing of theirs is armed.
-    m_store.keepNotesOf(held);
+    m_store.keepNotesOf(noted);
+    holdPartners(held, working, noted);
     // An account already logged in has its orders in its unit's book; the
     // others settle with the list of their login.
     for (const QString &account : qAsConst(accounts)) {
@@ -288,18 +292,41 @@ void CondOrderFiringStep<Order>::loadStored(const Order &order)
 template <class Order>
 bool CondOrderFiringStep<Order>::load()
 {
-    // Unread notes may hold any stored order: none is loaded, and no note
-    // is forgotten.
-    if (!readNotes()) {
-        startUnread();
-        return false;
-    }
     Rows working;
     Rows inFlight;
     if (!m_stored.read(&working, &inFlight))
         return false;
     m_owner.storedRead(working, inFlight);
     return true;
+}
+
+template <class Order>
+typename CondOrderStoredRead<Order>::Outcome CondOrderFiringStep<Order>::readStored(Rows *working, Rows *inFlight)
+{
+    using Outcome = typename CondOrderStoredRead<Order>::Outcome;
+    if (!m_notesRead) {
+        // The notes go by the database they were written for: its name is a
+        // read of the database like the orders', tried again with them.
+        const std::optional<QString> database = condOrderDatabaseIdentity();
+        if (!database)
+            return Outcome::Failed;
+        // Unread notes may hold any stored order: none is loaded, and no
+        // note is forgotten.
+        if (!readNotes(*database)) {
+            startUnread();
+            return Outcome::GivenUp;
+        }
+        m_notesRead = true;
+    }
+    bool read = true;
+    *working = CondOrderFiringTraits<Order>::readWorking(&read);
+    if (read)
+        *inFlight = CondOrderFiringTraits<Order>::readInFlight(&read);
+    if (read)
+        return Outcome::Read;
+    working->clear();
+    inFlight->clear();
+    return Outcome::Failed;
 }
 
 template <class Order>
@@ -313,14 +340,38 @@ bool CondOrderFiringStep<Order>::refusesUnread(const QString &what) const
 }
 
 template <class Order>
-bool CondOrderFiringStep<Order>::readNotes()
+bool CondOrderFiringStep<Order>::readNotes(const QString &database)
 {
-    const UnstoredFirings::Found found = m_store.prepare();
-    if (found == UnstoredFirings::Found::Damaged)
+    const UnstoredFirings::Found found = m_store.prepare(database);
+    tellNotesFound(found);
+    return found != UnstoredFirings::Found::Unreadable;
+}
+
+template <class Order>
+void CondOrderFiringStep<Order>::tellNotesFound(UnstoredFirings::Found found) const
+{
+    const QString engine = engineName<Order>();
+    switch (found) {
+    case UnstoredFirings::Found::Damaged:
         tell(QStringLiteral("%1的触发记录文件%2内容有误，只取其中可读的记录：上次运行中状态未能写入本地数据库的%1"
                             "可能未被暂停而再次触发，请核对账户委托")
-                 .arg(engineName<Order>(), m_store.notesPath()));
-    return found != UnstoredFirings::Found::Unreadable;
+                 .arg(engine, m_store.notesPath()));
+        break;
+    case UnstoredFirings::Found::OtherDatabase:
+        tell(QStringLiteral("%1的触发记录文件%2记的是另一个本地数据库的%1（本地数据库已被删除、替换或从副本恢复），"
+                            "其中的记录未予采用，原文件已移至%3：其中的%1若在本数据库中仍在工作，"
+                            "可能上次运行中已经报出，请核对账户委托")
+                 .arg(engine, m_store.notesPath(), m_store.notesAside()));
+        break;
+    case UnstoredFirings::Found::NoDatabase:
+        tell(QStringLiteral("%1的触发记录文件%2未写明属于哪个本地数据库（旧版本所写，或该行已损坏），原文件已移至%3："
+                            "其中记有的%1仍在工作的一律暂停，不予删除，请核对账户委托后再决定是否启动")
+                 .arg(engine, m_store.notesPath(), m_store.notesAside()));
+        break;
+    case UnstoredFirings::Found::Read:
+    case UnstoredFirings::Found::Unreadable:
+        break;
+    }
 }
 
 template <class Order>
@@ -332,41 +383,97 @@ void CondOrderFiringStep<Order>::startUnread()
 }
 
 template <class Order>
-void CondOrderFiringStep<Order>::startNoted(const Order &order, UnstoredFirings::Note note)
+bool CondOrderFiringStep<Order>::startNoted(const Order &order, UnstoredFirings::Note note)
 {
     const QString partner = QString::number(note.partner);
     switch (note.kind) {
     case UnstoredFirings::Kind::PartnerTaken:
-        if (m_owner.deleteNotedHalf(order, note.partner)) {
-            const QString text = named(order)
-                + QStringLiteral("上次运行中因关联的条件单ID:%1已被柜台接受而删除，但删除未能写入本地数据库：现已删除")
-                      .arg(partner);
-            LOG(INFO) << text;
-            LogManager::instance()->addLog(LogLevelInfo, text);
-            return;
-        }
-        break;
+        return startNotedHalf(order, note.partner);
     case UnstoredFirings::Kind::PartnerUnknown:
         holdNoted(order,
                   QStringLiteral("上次运行中因关联的条件单ID:%1的报单结果无法确认而暂停，但其状态未能写入本地数据库："
                                  "仍暂停，请核对账户委托后再决定是否启动")
                       .arg(partner),
                   QStringLiteral("关联的条件单ID:%1报单结果无法确认，已暂停：请核对账户委托").arg(partner));
-        return;
+        return true;
     case UnstoredFirings::Kind::NeverSent:
         holdNoted(order,
                   QStringLiteral("上次运行中条件已满足，但其状态未能写入本地数据库，未曾报出：已暂停，确认后请重新启动"),
                   QStringLiteral("上次条件满足时状态未能写入数据库，未曾报出，已暂停：确认后请重新启动"));
-        return;
+        return true;
     case UnstoredFirings::Kind::Sent:
         break;
     }
-    // Its request may have gone out, and perhaps traded: armed again it
-    // could go out twice.
+    // The note says its request went out, and it may have traded: armed
+    // again it could go out twice. A damaged note may name an order that
+    // never fired, so the words say what the note says, not what happened.
     holdNoted(order,
-              QStringLiteral("上次运行中已触发，但其状态未能写入本地数据库：为免重复报单已暂停，"
-                             "请核对账户委托后再决定是否启动"),
-              QStringLiteral("上次触发的状态未能写入数据库，已暂停：请核对账户委托"));
+              QStringLiteral("据触发记录，上次运行中已报出（是否确已报出无法确认），但其状态未能写入本地数据库："
+                             "为免重复报单已暂停，请核对账户委托后再决定是否启动"),
+              QStringLiteral("据触发记录上次已报出，状态未能写入数据库，已暂停：请核对账户委托"));
+    return true;
+}
+
+template <class Order>
+bool CondOrderFiringStep<Order>::startNotedHalf(const Order &order, int partnerId)
+{
+    const QString doubt = notedPartnerDoubt(order, partnerId);
+    if (doubt.isEmpty() && m_owner.deleteNotedHalf(order, partnerId)) {
+        const QString text = named(order)
+            + QStringLiteral("上次运行中因关联的条件单ID:%1已被柜台接受而删除，但删除未能写入本地数据库：现已删除")
+                  .arg(partnerId);
+        LOG(INFO) << text;
+        LogManager::instance()->addLog(LogLevelInfo, text);
+        return false;
+    }
+    holdNoted(order,
+              QStringLiteral("据触发记录，上次运行中因关联的条件单ID:%1已被柜台接受而删除，但删除未能写入本地数据库；"
+                             "%2，不予删除：已暂停，请核对账户委托后再决定是否启动")
+                  .arg(partnerId)
+                  .arg(doubt.isEmpty() ? QStringLiteral("删除未能完成") : doubt),
+              QStringLiteral("关联的条件单ID:%1是否已成交无法确认，未删除，已暂停：请核对账户委托").arg(partnerId));
+    return true;
+}
+
+template <class Order>
+QString CondOrderFiringStep<Order>::notedPartnerDoubt(const Order &order, int partnerId) const
+{
+    // A note of another database's (restored, renumbered from 1), or a
+    // damaged digit, names some other order: only the order's own pair, as
+    // the database shows it, is trusted.
+    if (!m_store.notesProven())
+        return QStringLiteral("该记录文件未写明属于本地数据库");
+    Order partner;
+    bool found = false;
+    if (!CondOrderFiringTraits<Order>::readOne(partnerId, &partner, &found))
+        return QStringLiteral("未能从本地数据库读出条件单ID:%1").arg(partnerId);
+    if (!found || !CondOrderFiringTraits<Order>::otherHalves(order, partner))
+        return QStringLiteral("本地数据库中条件单ID:%1不是该单所在止损止盈对的另一半").arg(partnerId);
+    // Settled triggered: the broker took it. In flight, its settlement
+    // decides (the half is deleted then if it was taken).
+    if (partner.condOrderState != LocalCondOrderState_Triggered || partner.firingRef != 0)
+        return QStringLiteral("本地数据库中条件单ID:%1未显示已被柜台接受").arg(partnerId);
+    return QString();
+}
+
+template <class Order>
+void CondOrderFiringStep<Order>::holdPartners(const Rows &held, const Rows &working, const QSet<int> &noted)
+{
+    QSet<int> paused;
+    for (const Order &order : held) {
+        for (const Order &half : working) {
+            // A half noted itself went by its own note.
+            if (noted.contains(half.id) || paused.contains(half.id)
+                || !CondOrderFiringTraits<Order>::otherHalves(order, half))
+                continue;
+            paused.insert(half.id);
+            holdNoted(half,
+                      QStringLiteral("同一止损止盈对中关联的条件单ID:%1本次启动时已暂停待核对，该单一并暂停以免重复平仓："
+                                     "请核对账户委托后再决定是否启动")
+                          .arg(order.id),
+                      QStringLiteral("关联的条件单ID:%1暂停待核对，一并暂停：请核对账户委托").arg(order.id));
+        }
+    }
 }
 
 template <class Order>

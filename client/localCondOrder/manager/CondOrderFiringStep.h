@@ -56,11 +56,17 @@
 // long it was held. The other half of a stop pair is deleted once the
 // broker took its partner, and paused for the trader once its partner's
 // fate cannot be known, whatever the database says; noted until stored, a
-// start does the same. A start that cannot read the notes (any order may
-// be one they hold) loads none, so none is armed, and keeps every note for
-// a start that reads them; one that cannot read the engine's orders loads
-// them once a later try reads them (CondOrderStoredRead), the notes read at
-// the start applied then.
+// start pauses it again, and deletes it only where the database shows its
+// partner, the same pair's other half, taken. A start that holds an order
+// holds the other half of its pair with it, its words naming the partner:
+// armed, it could close the position a second time. A start that cannot
+// read the notes (any order may be one they hold) loads none, so none is
+// armed, and keeps every note for a start that reads them. One that cannot
+// read the database's name the notes go by, or the engine's orders, loads
+// them once a later try reads them (CondOrderStoredRead), the notes read
+// and applied then. Notes of another database are set aside, never
+// applied; notes that name no database (an older version's) are set aside
+// and their orders held, none deleted.
 //
 // Order is the engine's record (LocalPriceCondOrderModel,
 // LocalTimeCondOrderModel). Threads: the owning engine's thread only; the
@@ -99,8 +105,10 @@ public:
         virtual void firingEnded(const Order &order) = 0;
         // At the start: the working order was noted as the other half of a
         // stop pair whose partner the broker took, its deletion not stored
-        // then. The engine deletes it (writeOwn) and returns true; false
-        // when it is no such half, and the step holds it for the trader.
+        // then, and the database shows that partner, the other half of the
+        // order's own pair, taken. The engine deletes it (writeOwn) and
+        // returns true; false when it could not, and the step holds it for
+        // the trader.
         virtual bool deleteNotedHalf(const Order &order, int partnerId) = 0;
         // The stored working orders and those with a request on its way at
         // the last exit, as the start read them or, when it could not, a
@@ -166,9 +174,9 @@ public:
     bool deferUnread(std::function<void()> change) { return m_stored.defer(std::move(change)); }
     // At the engine's start, its orders loaded and its working list shown:
     // follows the orders stored with a request on its way at the last exit
-    // (until the account's orders settle them), and treats the working
-    // orders noted as fired without their state stored by their notes
-    // (held, or deleted).
+    // (until the account's orders settle them), treats the working orders
+    // noted as fired without their state stored by their notes (held, or
+    // deleted), and holds the other half of each order held.
     void start(const Rows &inFlight, const Rows &working);
     // Marks the requests' orders in flight in one transaction, then sends
     // each request in turn (by sendsUnmarked when the mark failed).
@@ -238,10 +246,27 @@ private:
     // Says that the held-back order went out or waits no longer.
     void tellHoldEnded(const Order &order, qint64 heldSecs, const QString &how) const;
     // An order noted as fired without its state stored, loaded working:
-    // paused for the trader, or deleted, as its note says.
-    void startNoted(const Order &order, UnstoredFirings::Note note);
+    // paused for the trader, or deleted, as its note says; false when it
+    // was deleted.
+    bool startNoted(const Order &order, UnstoredFirings::Note note);
+    // The other half of a stop pair noted deleted at the last exit: deleted
+    // where the database shows its partner taken, held otherwise; false
+    // when it was deleted.
+    bool startNotedHalf(const Order &order, int partnerId);
+    // Why the note of a deleted half cannot be trusted here (the partner is
+    // not the order's own pair's other half, or not taken); empty when it
+    // can.
+    QString notedPartnerDoubt(const Order &order, int partnerId) const;
+    // The working other halves of the orders held at the start, paused
+    // with them.
+    void holdPartners(const Rows &held, const Rows &working, const QSet<int> &noted);
+    // One try of the start's read: the database's name, the notes of the
+    // last run that go by it (once), then the stored orders.
+    typename CondOrderStoredRead<Order>::Outcome readStored(Rows *working, Rows *inFlight);
     // The notes of the last run; false when they could not be read.
-    bool readNotes();
+    bool readNotes(const QString &database);
+    // Tells the trader of notes set aside, or read in part.
+    void tellNotesFound(UnstoredFirings::Found found) const;
     // Tells the trader that the start loaded none of the stored orders, as
     // it could not read the notes.
     void startUnread();
@@ -272,4 +297,6 @@ private:
     CondOrderRefusals m_refusals;
     // Held-back orders by id, since when (the clock's milliseconds).
     QHash<int, HeldBack> m_held;
+    // The notes of the last run were read, by the start or a later try.
+    bool m_notesRead = false;
 };

@@ -143,13 +143,19 @@ void CondOrderFiringStore<Order>::threadEnding()
     delete m_retry;
     m_retry = nullptr;
     const QSet<int> ids = m_journal.keptIds();
-    if (ids.isEmpty() || m_journal.flush())
+    if (ids.isEmpty() || m_journal.flush()) {
+        if (!ids.isEmpty())
+            stored(ids);
+        m_notes.end();
         return;
+    }
     QStringList unstored;
     for (int id : ids) {
         // A note in memory alone holds nothing at the next start.
         const UnstoredFirings::Note *note = m_notes.onDisk() ? m_notes.noteOf(id) : nullptr;
-        const bool deleted = note && note->kind == UnstoredFirings::Kind::PartnerTaken;
+        // Deleted only where the database shows its partner taken.
+        const bool deleted =
+            note && note->kind == UnstoredFirings::Kind::PartnerTaken && !ids.contains(note->partner);
         unstored << QString::number(id)
                 + (!note ? QString() : deleted ? QStringLiteral("（下次启动时删除）") : QStringLiteral("（下次启动时暂停）"));
     }

@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <functional>
+#include <optional>
 
 class QTimer;
 
@@ -45,11 +46,16 @@ public:
 
     explicit CondOrderFiringStore(Setup setup);
 
-    // Reads the notes of the last run (the engine's start).
-    UnstoredFirings::Found prepare() { return m_notes.prepare(); }
+    // Reads the notes of the last run for the database of that name (the
+    // engine's start; UnstoredFirings::prepare).
+    UnstoredFirings::Found prepare(const std::optional<QString> &database) { return m_notes.prepare(database); }
     const QString &notesPath() const { return m_notes.path(); }
+    // Where the notes of another database, or of none, were set aside.
+    const QString &notesAside() const { return m_notes.asidePath(); }
     // The notes of the last run could not be read: none is written.
     bool notesUnread() const { return m_notes.unread(); }
+    // The notes read are this database's: they may delete an order.
+    bool notesProven() const { return m_notes.proven(); }
     qint64 nowMs() const { return m_setup.clockMs(); }
     // Whether the database may be tried now: it took the last write, or
     // the pause after its refusal has passed.
@@ -71,8 +77,8 @@ public:
     const UnstoredFirings::Note *noted(int id) const { return m_notes.noteOf(id); }
     // Forgets the notes of the orders not among ids.
     void keepNotesOf(const QSet<int> &ids);
-    // The engine's thread ends: the kept rows are written once more, and
-    // the retry's timer ends there.
+    // The engine's thread ends: the kept rows are written once more, the
+    // retry's timer ends there, and a notes file left with no note goes.
     void threadEnding();
 
 private:

@@ -2,6 +2,14 @@
 
 #include "db/LocalDBManager.h"
 
+std::optional<QString> condOrderDatabaseIdentity()
+{
+    QString identity;
+    if (!LocalDBManager::instance()->databaseIdentity(&identity))
+        return std::nullopt;
+    return identity;
+}
+
 QString CondOrderFiringTraits<LocalPriceCondOrderModel>::engineName()
 {
     return QStringLiteral("价格条件单");
@@ -40,6 +48,13 @@ QList<LocalPriceCondOrderModel> CondOrderFiringTraits<LocalPriceCondOrderModel>:
 bool CondOrderFiringTraits<LocalPriceCondOrderModel>::readOne(int id, Order *row, bool *found)
 {
     return LocalDBManager::instance()->getLocalPriceCondById(id, row, found);
+}
+
+bool CondOrderFiringTraits<LocalPriceCondOrderModel>::otherHalves(const Order &one, const Order &other)
+{
+    return one.isStopLossProfit != 0 && other.isStopLossProfit != 0 && !one.stopLossProfitOrderId.isNull()
+        && one.stopLossProfitOrderId == other.stopLossProfitOrderId && one.id != other.id
+        && one.compareCond != other.compareCond;
 }
 
 QString CondOrderFiringTraits<LocalTimeCondOrderModel>::engineName()

@@ -6,11 +6,18 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // What tells the price and time engines apart where they share the firing
 // step: the words the trader reads of their orders and where their orders
 // are stored and read from. One specialisation per engine's order record.
 template <class Order>
 struct CondOrderFiringTraits;
+
+// The database's own name (LocalDBManager::databaseIdentity), which the
+// engines' notes files name; empty when it has none, none when it could
+// not be read.
+std::optional<QString> condOrderDatabaseIdentity();
 
 template <>
 struct CondOrderFiringTraits<LocalPriceCondOrderModel>
@@ -34,6 +41,10 @@ struct CondOrderFiringTraits<LocalPriceCondOrderModel>
     // The order of that id as stored, whatever its state; false when the
     // table could not be read, *found whether it holds the order.
     static bool readOne(int id, Order *row, bool *found);
+    // Whether the two are the halves of one stop pair (the stop-loss and
+    // the take-profit of one position): the same pair, other ids, opposite
+    // conditions.
+    static bool otherHalves(const Order &one, const Order &other);
 };
 
 template <>
@@ -48,4 +59,6 @@ struct CondOrderFiringTraits<LocalTimeCondOrderModel>
     static QList<Order> readWorking(bool *ok);
     static QList<Order> readInFlight(bool *ok);
     static bool readOne(int id, Order *row, bool *found);
+    // Time orders come in no pairs.
+    static bool otherHalves(const Order &, const Order &) { return false; }
 };

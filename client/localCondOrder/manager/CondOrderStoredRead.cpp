@@ -20,25 +20,12 @@ void say(LogDataLevel level, const QString &text)
     TraderNotice::tell(engineName<Order>(), level, text);
 }
 
-template <class Order>
-bool readStored(QList<Order> *working, QList<Order> *inFlight)
-{
-    bool read = true;
-    *working = CondOrderFiringTraits<Order>::readWorking(&read);
-    if (read)
-        *inFlight = CondOrderFiringTraits<Order>::readInFlight(&read);
-    if (read)
-        return true;
-    working->clear();
-    inFlight->clear();
-    return false;
-}
-
 } // namespace
 
 template <class Order>
-CondOrderStoredRead<Order>::CondOrderStoredRead(StoredReadRetry::Setup retry, Arm arm)
-    : m_arm(std::move(arm))
+CondOrderStoredRead<Order>::CondOrderStoredRead(StoredReadRetry::Setup retry, ReadRows readRows, Arm arm)
+    : m_readRows(std::move(readRows))
+    , m_arm(std::move(arm))
     , m_retry(std::move(retry), [this] { return readAgain(); })
 {
 }
@@ -46,8 +33,14 @@ CondOrderStoredRead<Order>::CondOrderStoredRead(StoredReadRetry::Setup retry, Ar
 template <class Order>
 bool CondOrderStoredRead<Order>::read(Rows *working, Rows *inFlight)
 {
-    if (readStored(working, inFlight))
+    switch (m_readRows(working, inFlight)) {
+    case Outcome::Read:
         return true;
+    case Outcome::GivenUp:
+        return false;
+    case Outcome::Failed:
+        break;
+    }
     m_unread = true;
     say<Order>(LogLevelError,
                QStringLiteral("%1未能从本地数据库读出：已保存的%1暂未加载，不会触发；程序将定时重新读取，读出后即加载，"
@@ -62,8 +55,24 @@ bool CondOrderStoredRead<Order>::readAgain()
 {
     Rows working;
     Rows inFlight;
-    if (!readStored(&working, &inFlight))
+    switch (m_readRows(&working, &inFlight)) {
+    case Outcome::Failed:
         return false;
+    case Outcome::GivenUp:
+        // Nothing is loaded in this run; the trader's own orders work as
+        // without stored ones. The changes put off would stand beside
+        // stored orders never read: dropped, and said.
+        m_unread = false;
+        if (!m_deferred.isEmpty())
+            say<Order>(LogLevelWarning, QStringLiteral("已保存的%1本次不再读取：暂缓的%2项自动止盈止损调整不再执行，"
+                                                       "请核对持仓的止损止盈")
+                                            .arg(engineName<Order>())
+                                            .arg(m_deferred.size()));
+        m_deferred.clear();
+        return true;
+    case Outcome::Read:
+        break;
+    }
     m_unread = false;
     m_arm(working, inFlight);
     const QList<std::function<void()>> deferred = m_deferred;

@@ -26,18 +26,31 @@ class CondOrderStoredRead
 public:
     using Rows = QList<Order>;
 
+    // How one try of the read went.
+    enum class Outcome
+    {
+        Read,
+        // The database could not be read: tried again.
+        Failed,
+        // Not to be read in this run (what the rows depend on cannot be
+        // read, the trader told why): no more tries, none loaded.
+        GivenUp,
+    };
+    // One try: the stored working orders and those whose request was on
+    // its way at the last exit.
+    using ReadRows = std::function<Outcome(Rows *working, Rows *inFlight)>;
     // Arms the stored working orders and those in flight at the last exit,
     // read by a later try.
     using Arm = std::function<void(const Rows &working, const Rows &inFlight)>;
 
     // retry: the engine's inbox (its thread runs the tries), its clock and
     // the pace of the tries.
-    CondOrderStoredRead(StoredReadRetry::Setup retry, Arm arm);
+    CondOrderStoredRead(StoredReadRetry::Setup retry, ReadRows readRows, Arm arm);
 
     // Reads the stored working orders and those whose request was on its
-    // way at the last exit. False when the table could not be read: none is
-    // loaded, the trader is told, and the read is tried again until the
-    // table reads (then arm).
+    // way at the last exit. False when they could not be read: none is
+    // loaded; when the database failed, the trader is told and the read is
+    // tried again until the table reads (then arm).
     bool read(Rows *working, Rows *inFlight);
     // Whether the stored orders are waiting for a read of the table.
     bool unread() const { return m_unread; }
@@ -55,6 +68,7 @@ private:
     // A later try; true when the table read.
     bool readAgain();
 
+    ReadRows m_readRows;
     Arm m_arm;
     StoredReadRetry m_retry;
     bool m_unread = false;

@@ -3,10 +3,14 @@
 // engine does as the step settles its firings.
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
 
+#include "localCondOrder/manager/CondOrderFiringTraits.h"
 #include "localCondOrder/manager/PriceCondFiringPlanner.h"
 #include "manager/trade/TraderDataManager.h"
+#include "util/LogManager.h"
 
 #include <QDebug>
+
+#include <easylogging++.h>
 
 
 void LocalPriceCondOrderManager::localPriceCondOrderReqOrderInsert(const QString &account, int customNo,
@@ -91,13 +95,11 @@ void LocalPriceCondOrderManager::firingNotSent(const LocalPriceCondOrderModel &o
 
 int LocalPriceCondOrderManager::otherHalfIndex(const LocalPriceCondOrderModel &order) const
 {
-    if (order.isStopLossProfit == 0 || order.stopLossProfitOrderId.isNull())
-        return -1;
     const QVector<LocalPriceCondOrderModel> &entries = working.entries();
     for (int i = 0; i < entries.size(); ++i) {
         const LocalPriceCondOrderModel &other = entries.at(i);
-        if (other.stopLossProfitOrderId == order.stopLossProfitOrderId && other.id != order.id
-            && other.compareCond != order.compareCond)
+        if (!PriceCondWorkingList::isHole(other)
+            && CondOrderFiringTraits<LocalPriceCondOrderModel>::otherHalves(order, other))
             return i;
     }
     return -1;
@@ -108,12 +110,18 @@ void LocalPriceCondOrderManager::firingTaken(const LocalPriceCondOrderModel &ord
     const int index = otherHalfIndex(order);
     if (index < 0)
         return;
-    const int other = working.at(index).id;
-    qDebug() << "删除关联的其他条件单:" << other;
+    const LocalPriceCondOrderModel other = working.at(index);
+    qDebug() << "删除关联的其他条件单:" << other.id;
     // At once, before a quote may find the other half free, and whether or
     // not the database takes the write: the position it guarded is being
     // closed.
-    remove(other, order.id);
+    remove(other.id, order.id);
+    const QString text = QStringLiteral("价格条件单ID:%1 合约：%2 已删除：同一止损止盈对中关联的条件单ID:%3已被柜台接受")
+                             .arg(other.id)
+                             .arg(other.instrumentId)
+                             .arg(order.id);
+    LOG(INFO) << text;
+    LogManager::instance()->addLog(LogLevelInfo, text);
 }
 
 void LocalPriceCondOrderManager::firingUnknowable(const LocalPriceCondOrderModel &order)
@@ -127,10 +135,7 @@ void LocalPriceCondOrderManager::firingUnknowable(const LocalPriceCondOrderModel
 
 bool LocalPriceCondOrderManager::deleteNotedHalf(const LocalPriceCondOrderModel &order, int partnerId)
 {
-    if (order.isStopLossProfit == 0 || order.stopLossProfitOrderId.isNull() || working.indexOf(order.id) < 0)
-        return false;
-    remove(order.id, partnerId);
-    return true;
+    return remove(order.id, partnerId);
 }
 
 void LocalPriceCondOrderManager::firingReturned(const LocalPriceCondOrderModel &order, const QString &memo)

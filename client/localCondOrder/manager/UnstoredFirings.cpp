@@ -1,16 +1,28 @@
 #include "localCondOrder/manager/UnstoredFirings.h"
 
-#include <QFile>
+#include "platform/DurableFiles.h"
+#include "util/PrivateFile.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <easylogging++.h>
 
 namespace {
+
+// A file many times its size is not one this class wrote: read in part
+// (damaged) up to a bound, and beyond a larger one not read at all.
+constexpr int kParsedBytes = UnstoredFirings::fileSize * 4;
+constexpr qint64 kReadLimit = 1 << 20;
+constexpr unsigned kOwnerOnly = 0600;
+const QByteArray kDatabaseTag = QByteArrayLiteral("db:");
 
 // The kinds as the file writes them; the two halves' kinds carry the
 // partner's id after the letter.
@@ -29,6 +41,22 @@ char letterOf(UnstoredFirings::Kind kind)
     return 's';
 }
 
+// A database's name the file can hold on its line: a UUID's characters.
+bool writable(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 64)
+        return false;
+    return std::all_of(name.cbegin(), name.cend(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+               || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('-');
+    });
+}
+
+QString errnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
 } // namespace
 
 UnstoredFirings::UnstoredFirings(QString path)
@@ -36,33 +64,63 @@ UnstoredFirings::UnstoredFirings(QString path)
 {
 }
 
-UnstoredFirings::Found UnstoredFirings::prepare()
+UnstoredFirings::Found UnstoredFirings::prepare(const std::optional<QString> &database)
 {
-    const bool exists = QFile::exists(m_path);
-    const Found found = exists ? read() : Found::Read;
+    m_notes.clear();
+    m_aside.clear();
+    m_onDisk = false;
+    m_proven = true;
+    m_unread = true;
+    if (!database) {
+        LOG(ERROR) << QStringLiteral("未能读取本地数据库的标识：条件单触发记录文件%1本次不读取，也不改写").arg(m_path);
+        return Found::Unreadable;
+    }
+    m_database = writable(*database) ? database->toLatin1() : QByteArray();
+    Found found = read(*database);
     // Written over, the notes it holds would be lost: kept for a start that
     // reads them.
-    m_unread = found == Found::Unreadable;
-    if (m_unread)
+    if (found == Found::Unreadable)
         return found;
-    // Read whole at its size, it holds the notes already.
-    m_onDisk = exists && found == Found::Read && QFileInfo(m_path).size() == fileSize;
+    if (found == Found::OtherDatabase || found == Found::NoDatabase) {
+        if (!setAside()) {
+            m_notes.clear();
+            return Found::Unreadable;
+        }
+        if (found == Found::OtherDatabase)
+            m_notes.clear();
+        m_proven = found != Found::NoDatabase;
+    }
+    m_unread = false;
     if (!m_onDisk && !write())
         LOG(ERROR) << QStringLiteral("无法建立条件单触发记录文件%1：数据库拒绝写入时触发的条件单将无法在重启后暂停").arg(m_path);
     return found;
 }
 
-UnstoredFirings::Found UnstoredFirings::read()
+UnstoredFirings::Found UnstoredFirings::read(const QString &database)
 {
-    QFile file(m_path);
-    // A file many times its size is not one this class wrote.
-    const QByteArray text = file.open(QIODevice::ReadOnly) ? file.read(qint64(fileSize) * 4) : QByteArray();
-    if (file.error() != QFileDevice::NoError) {
-        LOG(ERROR) << QStringLiteral("无法读取条件单触发记录文件%1：%2").arg(m_path, file.errorString());
+    QByteArray bytes;
+    QString error;
+    switch (PrivateFile(m_path, kReadLimit).read(&bytes, &error)) {
+    case PrivateFile::Read::Missing:
+        return Found::Read;
+    case PrivateFile::Read::Unreadable:
+        LOG(ERROR) << QStringLiteral("无法读取条件单触发记录文件%1：%2").arg(m_path, error);
         return Found::Unreadable;
+    case PrivateFile::Read::Found:
+        break;
     }
-    bool damaged = !file.atEnd();
-    for (const QByteArray &token : text.simplified().split(' ')) {
+    bool damaged = bytes.size() > kParsedBytes;
+    QList<QByteArray> tokens = bytes.left(kParsedBytes).simplified().split(' ');
+    // The first line names the database; a name that is none names none.
+    QByteArray named;
+    if (tokens.first().startsWith(kDatabaseTag)) {
+        named = tokens.takeFirst().mid(kDatabaseTag.size());
+        if (!writable(QString::fromLatin1(named))) {
+            damaged = true;
+            named.clear();
+        }
+    }
+    for (const QByteArray &token : qAsConst(tokens)) {
         int id = 0;
         Note note;
         if (token.isEmpty() || !parse(token, &id, &note, &damaged))
@@ -72,7 +130,15 @@ UnstoredFirings::Found UnstoredFirings::read()
         if (!earlier || earlier->kind < note.kind)
             m_notes.insert(id, note);
     }
-    return damaged ? Found::Damaged : Found::Read;
+    const bool own = !named.isEmpty() && !m_database.isEmpty() && named == database.toLatin1();
+    // Read whole at its size, the file holds the notes already.
+    m_onDisk = own && !damaged && bytes.size() == fileSize;
+    if (own)
+        return damaged ? Found::Damaged : Found::Read;
+    // Nothing of another's that could be lost: written over.
+    if (m_notes.isEmpty() && !damaged)
+        return Found::Read;
+    return named.isEmpty() ? Found::NoDatabase : Found::OtherDatabase;
 }
 
 bool UnstoredFirings::parse(const QByteArray &token, int *id, Note *note, bool *damaged)
@@ -105,6 +171,16 @@ bool UnstoredFirings::parse(const QByteArray &token, int *id, Note *note, bool *
     }
     *damaged = true;
     return true;
+}
+
+bool UnstoredFirings::setAside()
+{
+    QString error;
+    if (PrivateFile(m_path, kReadLimit).moveAside(&m_aside, &error))
+        return true;
+    m_aside.clear();
+    LOG(ERROR) << QStringLiteral("无法移开条件单触发记录文件%1：%2").arg(m_path, error);
+    return false;
 }
 
 QSet<int> UnstoredFirings::ids() const
@@ -144,6 +220,21 @@ void UnstoredFirings::clear(const QSet<int> &ids)
         write();
 }
 
+void UnstoredFirings::end()
+{
+    if (m_unread || !m_notes.isEmpty())
+        return;
+    const QFileInfo info(m_path);
+    DurableFiles files(info.absolutePath());
+    DurableFiles::Entry entry;
+    QString error;
+    // What stands there now, if it is no file, is not this run's.
+    if (files.stat(info.fileName(), &entry, &error)
+        && (entry.kind != DurableFiles::Kind::File || files.remove(info.fileName(), &error)))
+        return;
+    LOG(WARNING) << QStringLiteral("无法删除已无记录的条件单触发记录文件%1：%2").arg(m_path, error);
+}
+
 QByteArray UnstoredFirings::textOf(int id, const Note &note)
 {
     QByteArray text = QByteArray::number(id) + ':' + letterOf(note.kind);
@@ -161,7 +252,7 @@ bool UnstoredFirings::write()
     }
     std::vector<int> sorted(m_notes.keyBegin(), m_notes.keyEnd());
     std::sort(sorted.begin(), sorted.end());
-    QByteArray text;
+    QByteArray text = m_database.isEmpty() ? QByteArray() : kDatabaseTag + m_database + '\n';
     for (int id : sorted)
         text += textOf(id, m_notes.value(id)) + '\n';
     if (text.size() > fileSize) {
@@ -172,10 +263,32 @@ bool UnstoredFirings::write()
     text.append(fileSize - text.size(), ' ');
     // Over the blocks the file has: no room is asked of the disk. A longer
     // file (not one this class wrote) is cut, which frees room.
-    QFile file(m_path);
-    m_onDisk = file.open(QIODevice::ReadWrite) && (file.size() <= fileSize || file.resize(fileSize))
-        && file.write(text) == text.size() && file.flush() && ::fdatasync(file.handle()) == 0;
+    const QFileInfo info(m_path);
+    const QString name = info.fileName();
+    DurableFiles files(info.absolutePath());
+    DurableFiles::Entry entry;
+    QString error;
+    bool made = false;
+    int fd = -1;
+    if (files.stat(name, &entry, &error)) {
+        made = entry.kind == DurableFiles::Kind::Missing;
+        fd = made ? files.createNew(name, kOwnerOnly, &error) : files.openExisting(name, &error);
+    }
+    struct stat opened {};
+    m_onDisk = fd >= 0 && files.writeTo(fd, name, text.constData(), text.size(), &error);
+    if (m_onDisk && (::fstat(fd, &opened) != 0 || (opened.st_size > fileSize && ::ftruncate(fd, fileSize) != 0)
+                     || ::fdatasync(fd) != 0)) {
+        error = errnoText();
+        m_onDisk = false;
+    }
+    if (fd >= 0 && ::close(fd) != 0 && m_onDisk) {
+        error = errnoText();
+        m_onDisk = false;
+    }
+    // Its name as well, when it was made.
+    if (m_onDisk && made)
+        m_onDisk = files.sync(QString(), &error);
     if (!m_onDisk)
-        LOG(ERROR) << QStringLiteral("无法写入条件单触发记录文件%1：%2").arg(m_path, file.errorString());
+        LOG(ERROR) << QStringLiteral("无法写入条件单触发记录文件%1：%2").arg(m_path, error);
     return m_onDisk;
 }

@@ -11,6 +11,7 @@
 #include "message/market/MarketPushOuterKlineMessage.h"
 #include "message/market/MarketPushOuterProductTradeStatusMessage.h"
 #include "message/market/MarketPushProductTradeStatusMessage.h"
+#include "util/DataFolderFile.h"
 #include "util/ExitOrder.h"
 #include "util/GuiThreadAffinity.h"
 #include "util/PooledTask.h"
@@ -196,7 +197,7 @@ QString MarketManager::tradeStatusNoticeText(int tradeStatus, int hour)
 
 QString MarketManager::readTokenSegment(const QString &configPath)
 {
-    QSettings settings(configPath, QSettings::IniFormat);
+    QSettings settings(DataFolderFile::pathToOpen(configPath), QSettings::IniFormat);
     settings.setIniCodec("UTF-8");
     const QString segment = settings.value(QStringLiteral("Market/TokenSegment")).toString().trimmed();
     return segment.isEmpty() ? QString::fromLatin1(defaultTokenSegment) : segment;

@@ -2,6 +2,7 @@
 
 #include "db/LocalDBManager.h"
 #include "util/DataDirectory.h"
+#include "util/DataFolderFile.h"
 #include "util/SingletonHolder.h"
 
 #include <easylogging++.h>
@@ -111,6 +112,11 @@ bool TradeBrokerInfoManager::initBrokerInfo(const QString &brokerConfigFile)
 QList<BrokerModel> TradeBrokerInfoManager::readBrokerConfig(const QString &brokerConfigFile)
 {
     QList<BrokerModel> brokers;
+    QString why;
+    if (!DataFolderFile::openable(brokerConfigFile, &why)) {
+        LOG(ERROR) << QStringLiteral("服务器配置文件%1%2，不予读取，没有内置服务器").arg(brokerConfigFile, why);
+        return brokers;
+    }
     if (!QFileInfo(brokerConfigFile).isFile()) {
         LOG(ERROR) << QStringLiteral("未能找到服务器配置文件%1，没有内置服务器").arg(brokerConfigFile);
         return brokers;

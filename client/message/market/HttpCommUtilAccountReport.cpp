@@ -2,6 +2,7 @@
 #include "message/market/HttpCommUtil.h"
 
 #include "util/DataDirectory.h"
+#include "util/DataFolderFile.h"
 #include "util/JsonReader.h"
 
 #include <QCoreApplication>
@@ -38,7 +39,7 @@ QString reportBase()
     }
     if (configFile.isEmpty())
         configFile = DataDirectory::filePath(QStringLiteral("DefaultConfig.ini"));
-    QSettings settings(configFile, QSettings::IniFormat);
+    QSettings settings(DataFolderFile::pathToOpen(configFile), QSettings::IniFormat);
     settings.setIniCodec("UTF-8");
     return settings
         .value(QStringLiteral("Service/AccountReportUrl"), QLatin1String(defaultReportBase))

@@ -18,31 +18,6 @@
 class BrokerAnswerTest : public PriceCondEngineTest
 {
 public:
-    // A stop pair on the long rb2405 lots: the stop-loss at 3400, the
-    // take-profit at 3600.
-    std::pair<int, int> addPair()
-    {
-        const QUuid pair = QUuid::createUuid();
-        LocalPriceCondOrderModel stopLoss = baseOrder();
-        stopLoss.isStopLossProfit = 2;
-        stopLoss.stopLossProfitOrderId = pair;
-        LocalPriceCondOrderModel takeProfit = stopLoss;
-        takeProfit.compareCond = 0;
-        takeProfit.basePriceCond = 3600;
-        const int sl = add(stopLoss);
-        const int tp = add(takeProfit);
-        return {sl, tp};
-    }
-
-    // "id|state|isValid|firingRef" of the two orders.
-    QString rows(int first, int second)
-    {
-        return sqlite(QStringLiteral("select id, CONDORDERSTATE, ISVALID, firingRef from LocalPriceCond "
-                                     "where id in (%1, %2) order by id")
-                          .arg(first)
-                          .arg(second));
-    }
-
     UserTextCapture user;
 };
 
@@ -225,10 +200,11 @@ TEST_F(BrokerAnswerTest, QuotesDuringARegistrationFindNoChangeHalfDone)
 
 // The broker took the stop-loss while the database refused every write: its
 // take-profit goes all the same and never fires for the lots being closed,
-// its deletion written once the database takes writes again. A start before
-// that deletes it, the log view naming both orders, rather than arming it
-// or holding it in the list; the stop-loss, whose close went out unmarked,
-// is held for the trader.
+// its deletion written once the database takes writes again, and the log
+// view says which order went and why, naming both. A start before that
+// neither arms the take-profit nor deletes it, as the database does not
+// show its partner taken: it is held for the trader, its words saying so;
+// the stop-loss, whose close went out unmarked, is held too.
 TEST_F(BrokerAnswerTest, APairsOtherHalfGoesWhenItsDeleteCannotBeStored)
 {
     for (const bool writableBeforeExit : {true, false}) {
@@ -237,6 +213,8 @@ TEST_F(BrokerAnswerTest, APairsOtherHalfGoesWhenItsDeleteCannotBeStored)
         storeRetry = {20, 100};
         sqlite("delete from LocalPriceCond");
         startEngine();
+        engine->startPriceCondOrderThread();
+        drain();
         const auto [sl, tp] = addPair();
         sqlite("create trigger refuseAll before update on LocalPriceCond begin select raise(abort, 'disk full'); end;");
         port.clear();
@@ -244,6 +222,7 @@ TEST_F(BrokerAnswerTest, APairsOtherHalfGoesWhenItsDeleteCannotBeStored)
         ASSERT_EQ(port.inserts().size(), 1u);
         brokerTakes(port.inserts().front());
         EXPECT_EQ(snapshot(deleted), std::vector<int>{tp});
+        EXPECT_EQ(user.shown(deletedForItsPartner(tp, sl), 1), 1);
         push(quote(3700));
         EXPECT_EQ(port.inserts().size(), 1u) << "the take-profit fired for lots the stop-loss closes";
         EXPECT_EQ(rows(sl, tp), QStringLiteral("%1|0|1|0\n%2|0|1|0").arg(sl).arg(tp));
@@ -257,7 +236,8 @@ TEST_F(BrokerAnswerTest, APairsOtherHalfGoesWhenItsDeleteCannotBeStored)
         // The exit's line says what the next start does with each.
         const QString atExit = QStringLiteral("价格条件单退出时仍未能写入本地数据库的状态：ID ");
         EXPECT_EQ(log.count(atExit), writableBeforeExit ? 0 : 1);
-        EXPECT_EQ(log.count(QStringLiteral("%1（下次启动时删除）").arg(tp)), writableBeforeExit ? 0 : 1);
+        // The take-profit's partner not stored taken either: held, not deleted.
+        EXPECT_EQ(log.count(QStringLiteral("%1（下次启动时暂停）").arg(tp)), writableBeforeExit ? 0 : 1);
         EXPECT_EQ(log.count(QStringLiteral("%1（下次启动时暂停）").arg(sl)), writableBeforeExit ? 0 : 1);
         sqlite("drop trigger if exists refuseAll");
 
@@ -272,14 +252,16 @@ TEST_F(BrokerAnswerTest, APairsOtherHalfGoesWhenItsDeleteCannotBeStored)
         push(quote(3700));
         push(quote(3300));
         EXPECT_TRUE(port.inserts().empty());
-        const QString after = QStringLiteral("%1|%2|1|0\n%3|0|0|0").arg(sl).arg(writableBeforeExit ? 1 : 3).arg(tp);
+        const QString after = writableBeforeExit ? QStringLiteral("%1|1|1|0\n%2|0|0|0").arg(sl).arg(tp)
+                                                 : QStringLiteral("%1|3|1|0\n%2|3|1|0").arg(sl).arg(tp);
         EXPECT_TRUE(waitFor([&] { return rows(sl, tp) == after; })) << qPrintable(rows(sl, tp));
-        EXPECT_EQ(snapshot(deleted), writableBeforeExit ? std::vector<int>{} : std::vector<int>{tp});
-        const QString named = QStringLiteral("价格条件单ID:%1 合约：rb2405 上次运行中因关联的条件单ID:%2已被柜台接受而删除，"
-                                             "但删除未能写入本地数据库：现已删除")
-                                  .arg(tp)
-                                  .arg(sl);
-        EXPECT_EQ(user.shown(named, writableBeforeExit ? 0 : 1), writableBeforeExit ? 0 : 1);
+        EXPECT_TRUE(snapshot(deleted).empty());
+        const QString held = QStringLiteral("价格条件单ID:%1 合约：rb2405 据触发记录，上次运行中因关联的条件单ID:%2已被柜台接受而删除，"
+                                            "但删除未能写入本地数据库；本地数据库中条件单ID:%2未显示已被柜台接受，不予删除："
+                                            "已暂停，请核对账户委托后再决定是否启动")
+                                 .arg(tp)
+                                 .arg(sl);
+        EXPECT_EQ(user.notices(held, writableBeforeExit ? 0 : 1), writableBeforeExit ? 0 : 1);
         engine.reset();
         std::lock_guard<std::mutex> lock(signalMutex);
         deleted.clear();
@@ -418,6 +400,8 @@ TEST_F(BrokerAnswerTest, APairsOtherHalfIsHeldWhenItsPartnersFateCannotBeKnown)
         moveTradingDay(tradingDay);
         sqlite("delete from LocalPriceCond");
         startEngine();
+        engine->startPriceCondOrderThread();
+        drain();
         const auto [sl, tp] = addPair();
         port.clear();
         push(quote(3300));

@@ -8,6 +8,7 @@
 
 #include "localCondOrder/manager/UnstoredExitCases.h"
 #include "localCondOrder/manager/UnstoredFirings.h"
+#include "support/PlantedPath.h"
 #include "support/LogCapture.h"
 #include "support/UserTextCapture.h"
 #include "util/DataDirectory.h"
@@ -15,8 +16,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -27,24 +31,18 @@ const char *const refuseMarks = "create trigger refuseFiringMark before update o
 const QString databaseRefused = QStringLiteral("在更新过程中出现了错误");
 // The engine's line for a row it keeps after a refusal, once.
 const QString unstoredLine = QStringLiteral("因触发引起的修改ID为%1的价格条件单状态时出错");
-const char *const refuseAll =
-    "create trigger refuseAll before update on LocalPriceCond begin select raise(abort, 'disk full'); end;";
 
-// The engine's notes beside the database, and what the file holds.
-QString notesPath()
-{
-    return DataDirectory::filePath(QStringLiteral("LocalPriceCond.unstored"));
-}
-
+// What the engine's notes file holds.
 QByteArray notesBytes()
 {
-    QFile file(notesPath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return PriceCondEngineTest::fileBytes(PriceCondEngineTest::notesPath());
 }
 
+// The notes, without the line naming the database.
 QByteArray notesText()
 {
-    return notesBytes().trimmed();
+    const QByteArray text = notesBytes().trimmed();
+    return text.startsWith("db:") ? text.mid(text.indexOf('\n') + 1) : QByteArray();
 }
 
 } // namespace
@@ -253,7 +251,10 @@ TEST_F(PriceCondEngineTest, AStopSentWithoutItsMarkIsNeverArmedAgainByALaterStar
             }
             EXPECT_EQ(notesText(), note);
         }
-        const QString heldText = QStringLiteral("价格条件单ID:%1 合约：rb2405 上次运行中已触发，但其状态未能写入本地数据库").arg(id);
+        const QString heldText =
+            QStringLiteral("价格条件单ID:%1 合约：rb2405 据触发记录，上次运行中已报出（是否确已报出无法确认），"
+                           "但其状态未能写入本地数据库")
+                .arg(id);
         for (int start = 1; start <= 2; ++start) {
             SCOPED_TRACE(testing::Message() << "start " << start << " after the exit");
             port.clear();
@@ -275,29 +276,31 @@ TEST_F(PriceCondEngineTest, AStopSentWithoutItsMarkIsNeverArmedAgainByALaterStar
 
 // What a start does with a working order noted at an exit that stored
 // nothing of it goes by what the note holds: a close that went out is held
-// ("上次运行中已触发"), and so is an order noted by an older version (a plain
-// id); an opening order held back for its mark is paused with words that
-// say it never went out. Either waits for the trader.
+// in words that say what the note says (it may be damaged: whether the
+// request went out is not known), and so is an order noted by an older
+// version (a plain id, its file naming no database, set aside and told);
+// an opening order held back for its mark is paused with words that say
+// it never went out. Either waits for the trader, and the notes file goes
+// once the pause is stored.
 TEST_F(PriceCondEngineTest, AStartPausesANotedOrderInTheWordsOfItsNote)
 {
+    const QString sent = QStringLiteral("据触发记录，上次运行中已报出（是否确已报出无法确认），但其状态未能写入本地数据库："
+                                        "为免重复报单已暂停，请核对账户委托后再决定是否启动");
+    const QString sentMemo = QStringLiteral("据触发记录上次已报出，状态未能写入数据库，已暂停：请核对账户委托");
     const struct
     {
         const char *name;
         LOCTradeOffsetType offset;
         // The notes file the exit leaves (empty: the engine's own).
         const char *olderNotes;
-        const char *told;
-        const char *memo;
+        QString told;
+        QString memo;
     } cases[] = {
-        {"a close sent without its mark", LOCTradeOffsetType_Close, "",
-         "上次运行中已触发，但其状态未能写入本地数据库：为免重复报单已暂停，请核对账户委托后再决定是否启动",
-         "上次触发的状态未能写入数据库，已暂停：请核对账户委托"},
+        {"a close sent without its mark", LOCTradeOffsetType_Close, "", sent, sentMemo},
         {"an opening order held back for its mark", LOCTradeOffsetType_Open, "",
-         "上次运行中条件已满足，但其状态未能写入本地数据库，未曾报出：已暂停，确认后请重新启动",
-         "上次条件满足时状态未能写入数据库，未曾报出，已暂停：确认后请重新启动"},
-        {"an order an older version noted", LOCTradeOffsetType_Open, "%1\n",
-         "上次运行中已触发，但其状态未能写入本地数据库：为免重复报单已暂停，请核对账户委托后再决定是否启动",
-         "上次触发的状态未能写入数据库，已暂停：请核对账户委托"},
+         QStringLiteral("上次运行中条件已满足，但其状态未能写入本地数据库，未曾报出：已暂停，确认后请重新启动"),
+         QStringLiteral("上次条件满足时状态未能写入数据库，未曾报出，已暂停：确认后请重新启动")},
+        {"an order an older version noted", LOCTradeOffsetType_Open, "%1\n", sent, sentMemo},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,7 +340,7 @@ TEST_F(PriceCondEngineTest, AStartPausesANotedOrderInTheWordsOfItsNote)
         push(quote(3300));
         EXPECT_TRUE(port.inserts().empty());
         EXPECT_TRUE(waitFor([&] { return sqlite(row) == "3|0"; })) << qPrintable(sqlite(row));
-        const QString told = QStringLiteral("价格条件单ID:%1 合约：rb2405 %2").arg(id).arg(QString::fromUtf8(c.told));
+        const QString told = QStringLiteral("价格条件单ID:%1 合约：rb2405 %2").arg(id).arg(c.told);
         EXPECT_EQ(user.notices(told, 1), 1);
         EXPECT_EQ(user.shown(told, 1), 1);
         {
@@ -345,11 +348,17 @@ TEST_F(PriceCondEngineTest, AStartPausesANotedOrderInTheWordsOfItsNote)
             ASSERT_FALSE(states.empty());
             EXPECT_EQ(states.back().id, id);
             EXPECT_EQ(states.back().state, LocalCondOrderState_Paused);
-            EXPECT_EQ(states.back().memo, QString::fromUtf8(c.memo));
+            EXPECT_EQ(states.back().memo, c.memo);
         }
+        const QStringList aside = QDir(DataDirectory::path()).entryList({QStringLiteral("LocalPriceCond.unstored.*")});
+        EXPECT_EQ(aside.size(), *c.olderNotes == '\0' ? 0 : 1);
+        EXPECT_EQ(user.notices(QStringLiteral("价格条件单的触发记录文件%1未写明属于哪个本地数据库").arg(notesPath())),
+                  *c.olderNotes == '\0' ? 0 : 1);
+        for (const QString &name : aside)
+            QFile::remove(QDir(DataDirectory::path()).filePath(name));
         engine.reset();
-        // Stored paused: no note is left.
-        EXPECT_EQ(notesText(), QByteArray());
+        // Stored paused: no note is left, nor a file of none.
+        EXPECT_FALSE(QFileInfo::exists(notesPath()));
     }
 }
 
@@ -445,38 +454,55 @@ TEST_F(PriceCondEngineTest, ANoteThatCannotBeWrittenIsToldForEveryKind)
 
 // A notes file that holds more than notes, or cannot be read, is told to
 // the trader at the start: an order noted in the damaged part may not be
-// held; with none of the notes read, no stored order is loaded.
+// held; with none of the notes read, no stored order is loaded. Whatever
+// stands in the file's place that is not a regular file (a link, to a file
+// or to nothing, a FIFO, a folder) cannot be read, the start never waits
+// on it, and nothing is written through it.
 TEST_F(PriceCondEngineTest, ANotesFileThatCannotBeReadIsTold)
 {
-    const struct
-    {
-        const char *name;
-        bool folder;
-        const char *told;
-    } cases[] = {
-        {"damaged", false,
-         "价格条件单的触发记录文件%1内容有误，只取其中可读的记录：上次运行中状态未能写入本地数据库的价格条件单"
-         "可能未被暂停而再次触发，请核对账户委托"},
-        {"not a file", true,
-         "价格条件单的触发记录文件%1未能读取，其中可能记有上次运行中已触发而状态未能写入本地数据库的价格条件单："
-         "已保存的价格条件单本次均未加载，不会触发；该文件未作改动，请检查该文件后重新启动程序"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        QFile::remove(notesPath());
-        if (c.folder) {
-            ASSERT_TRUE(QDir().mkpath(notesPath()));
+    const QString damaged =
+        QStringLiteral("价格条件单的触发记录文件%1内容有误，只取其中可读的记录：上次运行中状态未能写入本地数据库的价格条件单"
+                       "可能未被暂停而再次触发，请核对账户委托")
+            .arg(notesPath());
+    const QString unread =
+        QStringLiteral("价格条件单的触发记录文件%1未能读取，其中可能记有上次运行中已触发而状态未能写入本地数据库的价格条件单："
+                       "已保存的价格条件单本次均未加载，不会触发；该文件未作改动，请检查该文件后重新启动程序")
+            .arg(notesPath());
+    startEngine();
+    engine->startPriceCondOrderThread();
+    drain();
+    const int id = add(baseOrder());
+    engine.reset();
+    const QByteArray database = "db:" + sqlite("select identity from DatabaseIdentity").toLatin1() + '\n';
+    const QString outside = QDir(DataDirectory::path()).filePath(QStringLiteral("outside"));
+    std::vector<std::optional<PlantedPath>> cases{std::nullopt};
+    for (const PlantedPath &planted : PlantedPath::all())
+        cases.emplace_back(planted);
+    for (const std::optional<PlantedPath> &planted : cases) {
+        SCOPED_TRACE(planted ? planted->name : "damaged");
+        const QByteArray lastRun = database + "12:s\n\x01\x02 garbage\n";
+        if (planted) {
+            ASSERT_TRUE(planted->plant(notesPath(), outside, lastRun));
         } else {
             QFile file(notesPath());
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write("12:s\n\x01\x02 garbage\n");
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(lastRun);
         }
         UserTextCapture user;
+        port.clear();
         startEngine();
         engine->startPriceCondOrderThread();
         drain();
-        EXPECT_EQ(user.notices(QString::fromUtf8(c.told).arg(notesPath()), 1), 1);
+        EXPECT_EQ(user.notices(planted ? unread : damaged, 1), 1);
+        // Loaded and armed only when the notes were read.
+        push(quote(3300));
+        EXPECT_EQ(port.inserts().size(), planted ? 0u : 1u);
         engine.reset();
-        QDir(notesPath()).removeRecursively();
+        if (planted) {
+            EXPECT_TRUE(planted->untouched(notesPath(), outside, lastRun));
+        }
+        PlantedPath::remove(notesPath());
+        QFile::remove(outside);
+        sqlite(QStringLiteral("update LocalPriceCond set CONDORDERSTATE = 0, firingRef = 0 where id = %1").arg(id));
     }
 }

@@ -11,12 +11,17 @@
 #include "support/SqliteTool.h"
 #include "support/ThreadCall.h"
 #include "support/WaitFor.h"
+#include "util/DataDirectory.h"
+
+#include <QFile>
+#include <QUuid>
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // The quote registrations an engine asked for, in order.
@@ -333,6 +338,53 @@ public:
         EXPECT_TRUE(waitFor([&] { return snapshot(added).size() > before; }));
         drain();
         return snapshot(added).back();
+    }
+
+    // A stop pair on the long rb2405 lots: the stop-loss at 3400, the
+    // take-profit at 3600.
+    std::pair<int, int> addPair()
+    {
+        const QUuid pair = QUuid::createUuid();
+        LocalPriceCondOrderModel stopLoss = baseOrder();
+        stopLoss.isStopLossProfit = 2;
+        stopLoss.stopLossProfitOrderId = pair;
+        LocalPriceCondOrderModel takeProfit = stopLoss;
+        takeProfit.compareCond = 0;
+        takeProfit.basePriceCond = 3600;
+        const int sl = add(stopLoss);
+        const int tp = add(takeProfit);
+        return {sl, tp};
+    }
+
+    // Refuses every write of the engine's orders, as a full disk does.
+    static constexpr const char *refuseAll =
+        "create trigger refuseAll before update on LocalPriceCond begin select raise(abort, 'disk full'); end;";
+
+    // The engine's notes beside the database (UnstoredFirings).
+    static QString notesPath() { return DataDirectory::filePath(QStringLiteral("LocalPriceCond.unstored")); }
+
+    static QByteArray fileBytes(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // What the log view says of the other half of a pair deleted once the
+    // broker took its partner.
+    static QString deletedForItsPartner(int half, int partner)
+    {
+        return QStringLiteral("价格条件单ID:%1 合约：rb2405 已删除：同一止损止盈对中关联的条件单ID:%2已被柜台接受")
+            .arg(half)
+            .arg(partner);
+    }
+
+    // "id|state|isValid|firingRef" of the two orders.
+    QString rows(int first, int second)
+    {
+        return sqlite(QStringLiteral("select id, CONDORDERSTATE, ISVALID, firingRef from LocalPriceCond "
+                                     "where id in (%1, %2) order by id")
+                          .arg(first)
+                          .arg(second));
     }
 
     // Lets the engine's thread finish every event queued so far, and the

@@ -165,7 +165,8 @@ TEST_F(LocalTimeCondOrderManagerTest, ACloseSentWithoutItsMarkIsNeverArmedAgainB
 
         if (c.unreadStart()) {
             const QByteArray notes = fileBytes(notesPath);
-            ASSERT_TRUE(notes.startsWith(QByteArray::number(id) + ":s\n"));
+            ASSERT_TRUE(notes.startsWith("db:"));
+            ASSERT_TRUE(notes.contains("\n" + QByteArray::number(id) + ":s\n"));
             {
                 UnreadAtStart unreadable(c, QDir(dir.path()).filePath(QStringLiteral("client.sqlite")),
                                          QStringLiteral("LocalTimeCond"), notesPath);
@@ -183,7 +184,8 @@ TEST_F(LocalTimeCondOrderManagerTest, ACloseSentWithoutItsMarkIsNeverArmedAgainB
         tick("2024-01-03T09:05:45");
         EXPECT_EQ(sent().size(), 1u);
         EXPECT_TRUE(waitFor([&] { return sqlite(row) == QStringList{c.writableBeforeExit ? "1|0" : "3|0"}; }));
-        EXPECT_EQ(user.notices(QStringLiteral("时间条件单ID:%1 合约：rb2405 上次运行中已触发").arg(id)),
+        EXPECT_EQ(user.notices(QStringLiteral("时间条件单ID:%1 合约：rb2405 据触发记录，上次运行中已报出（是否确已报出无法确认）")
+                                   .arg(id)),
                   c.writableBeforeExit ? 0 : 1);
         EXPECT_EQ(user.notices(unread), c.unreadStart() ? 1 : 0);
 

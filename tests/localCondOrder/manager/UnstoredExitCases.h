@@ -19,8 +19,9 @@ struct UnstoredExitCase
     bool writableBeforeExit;
     // How the table cannot be read at a start between.
     std::optional<UnreadableTable::How> unreadable;
-    // The notes file cannot be read at a start between.
-    bool notesUnreadable = false;
+    // What stands in the notes file's place at a start between, which
+    // cannot read it.
+    std::optional<PlantedPath::What> notesUnreadable;
 
     // Whether there is a start between that cannot read.
     bool unreadStart() const { return unreadable || notesUnreadable; }
@@ -41,12 +42,16 @@ struct UnstoredExitCase
 inline std::vector<UnstoredExitCase> unstoredExitCases()
 {
     return {
-        {"writable before the exit", true, std::nullopt, false},
-        {"refusing until the exit", false, std::nullopt, false},
-        {"refusing until the exit, the table renamed at the next start", false, UnreadableTable::Renamed, false},
+        {"writable before the exit", true, std::nullopt, std::nullopt},
+        {"refusing until the exit", false, std::nullopt, std::nullopt},
+        {"refusing until the exit, the table renamed at the next start", false, UnreadableTable::Renamed,
+         std::nullopt},
         {"refusing until the exit, the table locked at the next start", false,
-         UnreadableTable::LockedByAnotherConnection, false},
-        {"refusing until the exit, the notes file unreadable at the next start", false, std::nullopt, true},
+         UnreadableTable::LockedByAnotherConnection, std::nullopt},
+        {"refusing until the exit, a folder in the notes file's place at the next start", false, std::nullopt,
+         PlantedPath::Folder},
+        {"refusing until the exit, the notes file a link to nothing at the next start", false, std::nullopt,
+         PlantedPath::DanglingLink},
     };
 }
 
@@ -61,7 +66,7 @@ public:
         if (c.unreadable)
             m_table.emplace(databasePath, table, *c.unreadable);
         else if (c.notesUnreadable)
-            m_notes.emplace(notesPath);
+            m_notes.emplace(notesPath, *c.notesUnreadable);
     }
 
 private:

@@ -6,8 +6,12 @@
 #include "support/ThreadCall.h"
 #include "support/UserTextCapture.h"
 
+#include <QFile>
+#include <QUuid>
+
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -53,6 +57,33 @@ protected:
         return id;
     }
 
+    // The trade engine's insertion, whose answer never reaches the engine
+    // (its request reaches the front).
+    LocalPriceCondOrderManager::OrderInsert unansweredInsert()
+    {
+        LOCTradeProcessManager *trading = manager.get();
+        return [trading](const QString &tradeId, const QString &instrumentId, LOCTradeDirectionType direction,
+                         LOCTradeOffsetType offset, double price, int volume, int orderRef,
+                         LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge, LOCTradeCommandCallback) {
+            trading->reqOrderInsert(tradeId, instrumentId, direction, offset, price, volume, orderRef, priceType,
+                                    hedge, {});
+        };
+    }
+
+    // The trade engine's insertion, each request counted.
+    LocalPriceCondOrderManager::OrderInsert countedInsert(std::shared_ptr<std::atomic<int>> requests)
+    {
+        LOCTradeProcessManager *trading = manager.get();
+        return [trading, requests](const QString &tradeId, const QString &instrumentId, LOCTradeDirectionType direction,
+                                   LOCTradeOffsetType offset, double price, int volume, int orderRef,
+                                   LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge,
+                                   LOCTradeCommandCallback callback) {
+            ++*requests;
+            trading->reqOrderInsert(tradeId, instrumentId, direction, offset, price, volume, orderRef, priceType,
+                                    hedge, std::move(callback));
+        };
+    }
+
     QString firingRef(int id) const
     {
         return sqlite(QStringLiteral("select firingRef from LocalPriceCond where id = %1").arg(id));
@@ -80,15 +111,8 @@ TEST_F(PriceCondRestartEndToEndTest, StopKilledMidRequestDoesNotFireTwice)
     startMarketAndAccount();
     if (HasFatalFailure())
         return;
-    LOCTradeProcessManager *trading = manager.get();
-    const int id = exitDuringTheFiring([trading](const QString &tradeId, const QString &instrumentId,
-                                                 LOCTradeDirectionType direction, LOCTradeOffsetType offset,
-                                                 double price, int volume, int orderRef,
-                                                 LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge,
-                                                 LOCTradeCommandCallback) {
-        trading->reqOrderInsert(tradeId, instrumentId, direction, offset, price, volume, orderRef, priceType, hedge,
-                                {});
-    }, [&] { return ordersOf(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3).size() == 1; });
+    const int id = exitDuringTheFiring(
+        unansweredInsert(), [&] { return ordersOf(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3).size() == 1; });
     ASSERT_TRUE(waitFor([&] { return firingRef(id) == "0"; }, kLimitMs));
     EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE from LocalPriceCond where id = %1").arg(id)), "1");
     letQuotesPass(8);
@@ -164,16 +188,7 @@ TEST_F(PriceCondRestartEndToEndTest, AStopSentWhileTheDatabaseRefusedWritesClose
     if (HasFatalFailure())
         return;
     auto requests = std::make_shared<std::atomic<int>>(0);
-    LOCTradeProcessManager *trading = manager.get();
-    const LocalPriceCondOrderManager::OrderInsert counted =
-        [trading, requests](const QString &tradeId, const QString &instrumentId, LOCTradeDirectionType direction,
-                            LOCTradeOffsetType offset, double price, int volume, int orderRef,
-                            LOCTradeOrderPriceType priceType, LOCTradeHedgeType hedge,
-                            LOCTradeCommandCallback callback) {
-            ++*requests;
-            trading->reqOrderInsert(tradeId, instrumentId, direction, offset, price, volume, orderRef, priceType,
-                                    hedge, std::move(callback));
-        };
+    const LocalPriceCondOrderManager::OrderInsert counted = countedInsert(requests);
     // The lock is walked against the engine's own fixture.
     std::vector<UnstoredExitCase> cases = unstoredExitCases();
     cases.erase(std::remove_if(cases.begin(), cases.end(),
@@ -202,6 +217,7 @@ TEST_F(PriceCondRestartEndToEndTest, AStopSentWhileTheDatabaseRefusedWritesClose
         *requests = 0;
         sqlite("create trigger refuseAll before update on LocalPriceCond begin select raise(abort, 'disk full'); end;");
         startEngine(counted);
+        engine->startPriceCondOrderThread();
         std::atomic<int> added{0};
         QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalAddPriceCondOrder, engine.get(),
                          [&added](LocalPriceCondOrderModel order) { added = order.id; }, Qt::DirectConnection);
@@ -246,8 +262,118 @@ TEST_F(PriceCondRestartEndToEndTest, AStopSentWhileTheDatabaseRefusedWritesClose
             << qPrintable(sqlite(row));
         EXPECT_EQ(heldLots("rb2405"), lots - 1);
         EXPECT_EQ(ordersOf(LOCTradeDirectionType_Sell, offset, 1).size(), closes + 1);
-        EXPECT_EQ(user.notices(QStringLiteral("价格条件单ID:%1 合约：rb2405 上次运行中已触发").arg(added.load())),
+        EXPECT_EQ(user.notices(QStringLiteral("价格条件单ID:%1 合约：rb2405 据触发记录，上次运行中已报出").arg(added.load())),
                   writableBeforeExit ? 0 : 1);
+        engine.reset();
+    }
+    stopAccount();
+}
+
+// A stop-loss/take-profit pair on one of the long lots. The stop-loss fires
+// and its close reaches the front, and the program exits before the
+// answer reaches the engine, either with the stop's mark stored, or with
+// the database refusing every write (its close sent unmarked, noted). At
+// the next start the take-profit neither fires nor is left armed while the
+// stop-loss may have closed the lot: with the mark stored it stays frozen
+// until the account's orders show the front took the stop-loss and is then
+// deleted; with the mark noted the stop-loss is held by its note and its
+// take-profit with it, paused, its words naming the partner. However many
+// quotes pass through the take-profit, no order goes out at its price and
+// the account keeps the other lots.
+TEST_F(PriceCondRestartEndToEndTest, AStopLossHeldAtAStartHoldsItsTakeProfit)
+{
+    storeRetry = {50, 200};
+    startMarketAndAccount();
+    if (HasFatalFailure())
+        return;
+    auto requests = std::make_shared<std::atomic<int>>(0);
+    const LocalPriceCondOrderManager::OrderInsert counted = countedInsert(requests);
+    const InstrumentQuoteModel now = market->getInstrumentQuoteSnapshot("rb2405");
+    // Met by every quote of the walk, after twenty of them in a row: long
+    // after the stop-loss, which two quotes fire.
+    const double takeProfitPrice = now.lowerLimitPrice + 1;
+    const auto ordersAt = [&](double price) {
+        int count = 0;
+        for (const LOCOrderModel &order : view().orders) {
+            if (order.instrumentId == "rb2405" && order.direction == LOCTradeDirectionType_Sell
+                && order.limitPrice == price)
+                ++count;
+        }
+        return count;
+    };
+    for (const bool markStored : {false, true}) {
+        SCOPED_TRACE(markStored ? "the stop-loss's mark stored" : "the database refusing every write");
+        UserTextCapture user;
+        const int lots = heldLots("rb2405");
+        const int atTakeProfit = ordersAt(takeProfitPrice);
+        if (!markStored)
+            sqlite("create trigger refuseAll before update on LocalPriceCond begin select raise(abort, 'disk full'); end;");
+        startEngine(unansweredInsert());
+        engine->startPriceCondOrderThread();
+        std::vector<int> added;
+        std::mutex addedMutex;
+        QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalAddPriceCondOrder, engine.get(),
+                         [&](LocalPriceCondOrderModel order) {
+                             std::lock_guard<std::mutex> lock(addedMutex);
+                             added.push_back(order.id);
+                         },
+                         Qt::DirectConnection);
+        LocalPriceCondOrderModel stopLoss = stopOfTheLongLots(now);
+        stopLoss.orderCount = 1;
+        stopLoss.offset = earlierDaysLots("rb2405") > 0 ? LOCTradeOffsetType_Close : LOCTradeOffsetType_CloseToday;
+        stopLoss.stopLossProfitOrderId = QUuid::createUuid();
+        LocalPriceCondOrderModel takeProfit = stopLoss;
+        takeProfit.compareCond = 0;
+        takeProfit.basePriceCond = now.lowerLimitPrice;
+        takeProfit.sumCond = 20;
+        takeProfit.orderPriceType = '5';
+        takeProfit.orderPrice = takeProfitPrice;
+        emit engine->signalAddLocalPriceCondOrderModel(stopLoss);
+        emit engine->signalAddLocalPriceCondOrderModel(takeProfit);
+        const auto ids = [&] {
+            std::lock_guard<std::mutex> lock(addedMutex);
+            return added;
+        };
+        ASSERT_TRUE(waitFor([&] { return ids().size() == 2; }, kLimitMs));
+        const int sl = ids().at(0);
+        const int tp = ids().at(1);
+        ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == lots - 1; }, kLimitMs));
+        const QString row = QStringLiteral("select CONDORDERSTATE, ISVALID, firingRef <> 0 from LocalPriceCond where id = %1");
+        if (markStored) {
+            EXPECT_EQ(sqlite(row.arg(sl)), "1|1|1");
+        } else {
+            const QString notesPath = DataDirectory::filePath(QStringLiteral("LocalPriceCond.unstored"));
+            EXPECT_TRUE(waitFor([&] {
+                QFile notes(notesPath);
+                return notes.open(QIODevice::ReadOnly) && notes.readAll().contains(QStringLiteral("\n%1:s\n").arg(sl).toLatin1());
+            }, kLimitMs));
+            EXPECT_EQ(sqlite(row.arg(sl)), "0|1|0");
+        }
+        EXPECT_EQ(sqlite(row.arg(tp)), "0|1|0");
+        engine.reset();
+        sqlite("drop trigger if exists refuseAll");
+
+        *requests = 0;
+        startEngine(counted);
+        engine->startPriceCondOrderThread();
+        letQuotesPass(30);
+        EXPECT_EQ(requests->load(), 0);
+        EXPECT_EQ(ordersAt(takeProfitPrice), atTakeProfit);
+        EXPECT_EQ(atTakeProfit, 0);
+        EXPECT_EQ(heldLots("rb2405"), lots - 1);
+        if (markStored) {
+            EXPECT_TRUE(waitFor([&] { return sqlite(row.arg(sl)) == "1|1|0" && sqlite(row.arg(tp)) == "0|0|0"; },
+                                kLimitMs))
+                << qPrintable(sqlite(row.arg(sl)) + " " + sqlite(row.arg(tp)));
+        } else {
+            EXPECT_TRUE(waitFor([&] { return sqlite(row.arg(sl)) == "3|1|0" && sqlite(row.arg(tp)) == "3|1|0"; },
+                                kLimitMs))
+                << qPrintable(sqlite(row.arg(sl)) + " " + sqlite(row.arg(tp)));
+            EXPECT_EQ(user.notices(QStringLiteral("价格条件单ID:%1 合约：rb2405 同一止损止盈对中关联的条件单ID:%2本次启动时已暂停待核对")
+                                       .arg(tp)
+                                       .arg(sl)),
+                      1);
+        }
         engine.reset();
     }
     stopAccount();

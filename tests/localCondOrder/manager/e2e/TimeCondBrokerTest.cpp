@@ -370,7 +370,7 @@ TEST_F(TimeCondBrokerTest, ACloseGoesOutOnceAcrossAStartThatCannotRead)
         check();
         check();
         ASSERT_TRUE(waitFor([&] { return row() == "3|0"; }, kLimitMs));
-        EXPECT_EQ(user.notices(QStringLiteral("时间条件单ID:%1 合约：rb2405 上次运行中已触发").arg(id), 1), 1);
+        EXPECT_EQ(user.notices(QStringLiteral("时间条件单ID:%1 合约：rb2405 据触发记录，上次运行中已报出").arg(id), 1), 1);
         EXPECT_EQ(sim.received(QStringLiteral("ReqOrderInsert")).size(), requests + 1);
         EXPECT_EQ(heldLots("rb2405"), lots - 1);
         timeEngine.reset();
