@@ -1,6 +1,7 @@
 #include "localCondOrder/manager/LocalAutoStopLossManager.h"
 
 #include "db/LocalDBManager.h"
+#include "localCondOrder/manager/CondOrderAddNotice.h"
 #include "localCondOrder/manager/CondOrderDays.h"
 #include "localCondOrder/manager/CondOrderPriceRule.h"
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
@@ -455,10 +456,9 @@ LocalPriceCondOrderModel LocalAutoStopLossManager::stopOrder(const TraderData &d
     return order;
 }
 
-void LocalAutoStopLossManager::logOrder(const LocalPriceCondOrderModel &order) const
+QString LocalAutoStopLossManager::announcement(const LocalPriceCondOrderModel &order)
 {
-    const QString text =
-        QStringLiteral("自动止盈止损条件单：合约：%1 ;当 %2 %3 %4 时 %5 %6 %7 手，账号：%8")
+    return QStringLiteral("自动止盈止损条件单：合约：%1 ;当 %2 %3 %4 时 %5 %6 %7 手，账号：%8")
             .arg(order.instrumentId,
                  order.condOrderPriceType != 0 ? QStringLiteral("对手价") : QStringLiteral("最新价"),
                  order.compareCond == 1 ? QStringLiteral("小于等于") : QStringLiteral("大于等于"),
@@ -467,8 +467,6 @@ void LocalAutoStopLossManager::logOrder(const LocalPriceCondOrderModel &order) c
                  order.offset == LOCTradeOffsetType_CloseYesterday ? QStringLiteral("平昨")
                                                                    : QStringLiteral("平仓"),
                  QString::number(order.orderCount), order.accountName);
-    LOG(INFO) << text;
-    LogManager::instance()->addLog(LogLevelInfo, text);
 }
 
 bool LocalAutoStopLossManager::priceEngineReady() const
@@ -530,9 +528,11 @@ void LocalAutoStopLossManager::changePosition(const TraderData &data, const Work
         positionStops(data, position, *setting, working.value(position.instrumentId));
     if (!priceEngineReady())
         return;
-    for (const LocalPriceCondOrderModel &order : stops)
-        logOrder(order);
-    priceEngine().replaceAutoStopOrders(data.tradeId, position.instrumentId, closing, stops);
+    // Said of what was stored: the price engine told of what it refused.
+    const QList<LocalPriceCondOrderModel> stored =
+        priceEngine().replaceAutoStopOrders(data.tradeId, position.instrumentId, closing, stops);
+    for (const LocalPriceCondOrderModel &order : stored)
+        CondOrderAddNotice::stored(announcement(order));
 }
 
 QList<LocalPriceCondOrderModel> LocalAutoStopLossManager::positionStops(const TraderData &data,
@@ -676,9 +676,7 @@ void LocalAutoStopLossManager::doTradeChanged(TraderData data, QList<LOCTradeMod
             made.append(withStopLoss(common, buy, distances));
         if (distances.takeProfit > 0)
             made.append(withTakeProfit(common, buy, distances));
-        for (const LocalPriceCondOrderModel &order : qAsConst(made)) {
-            logOrder(order);
-            emit priceEngine().signalAddLocalPriceCondOrderModel(order);
-        }
+        for (const LocalPriceCondOrderModel &order : qAsConst(made))
+            emit priceEngine().signalAddAnnouncedPriceCondOrderModel(order, announcement(order));
     }
 }

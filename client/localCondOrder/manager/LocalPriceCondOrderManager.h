@@ -164,9 +164,12 @@ public:
     // rather than deleted and inserted anew, so rebuilding the stops of a
     // changed position leaves no dead rows behind, and a moving stop keeps
     // its watermark and never moves back. Orders left over are deleted,
-    // wanted orders without a match added.
-    void replaceAutoStopOrders(QString accountId, QString instrumentId, LOCTradeDirectionType direction,
-                               QList<LocalPriceCondOrderModel> wanted);
+    // wanted orders without a match added. Returns the wanted orders now
+    // stored (rewritten or added); the others the database refused, which
+    // the log view and a notice say.
+    QList<LocalPriceCondOrderModel> replaceAutoStopOrders(QString accountId, QString instrumentId,
+                                                          LOCTradeDirectionType direction,
+                                                          QList<LocalPriceCondOrderModel> wanted);
 
     void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override;
 
@@ -176,6 +179,9 @@ signals:
     void signalInitTableWidget(QList<LocalPriceCondOrderModel> orders);
     void signalAddPriceCondOrder(LocalPriceCondOrderModel order);
     void signalAddLocalPriceCondOrderModel(LocalPriceCondOrderModel order);
+    // Adds the order as signalAddLocalPriceCondOrderModel does, and says
+    // announced in the log view once the order is stored, never before.
+    void signalAddAnnouncedPriceCondOrderModel(LocalPriceCondOrderModel order, QString announced);
     void signalUpdatePriceCondOrder(LocalPriceCondOrderModel order);
     void signalUpdateLocalPriceCondOrderModel(LocalPriceCondOrderModel order);
     void signalDeletePriceCondOrder(int id);
@@ -223,8 +229,15 @@ private:
 
     LocalPriceCondOrderManager();
 
-    void replaceAutoStopOrdersNow(const QString &accountId, const QString &instrumentId,
-                                  LOCTradeDirectionType direction, QList<LocalPriceCondOrderModel> wanted);
+    QList<LocalPriceCondOrderModel> replaceAutoStopOrdersNow(const QString &accountId, const QString &instrumentId,
+                                                             LOCTradeDirectionType direction,
+                                                             QList<LocalPriceCondOrderModel> wanted);
+    // Stores the order and works it; false (the trader told) when the
+    // database refused it. announced goes to the log view once it is stored.
+    bool add(LocalPriceCondOrderModel order, const QString &announced);
+    // The change of a working order; false when it is not working or the
+    // database refused it (logged).
+    bool update(const LocalPriceCondOrderModel &order);
 
     // Producers' requests and the market's reports, through the inbox.
     void connectRequests();
