@@ -390,9 +390,9 @@ TEST_F(LocalTimeCondOrderManagerTest, LoadingWithoutReferenceDataExpiresNothing)
 
 // The trader's deletion is answered whatever the order's state. A fired
 // order whose request is on its way is refused (its fate decides whether it
-// works again); once the broker took it, its row is marked deleted and no
-// start shows it again. A database that refuses the write, or cannot be
-// read, deletes nothing and says so.
+// works again); once the broker took it, its row is marked deleted. A
+// database that refuses the write, or cannot be read, deletes nothing and
+// says so.
 TEST_F(LocalTimeCondOrderManagerTest, DeletionsOfFiredOrdersAreAnswered)
 {
     add(order("rb2405", "09:05:00"));
