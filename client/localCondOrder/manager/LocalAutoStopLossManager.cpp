@@ -459,14 +459,12 @@ LocalPriceCondOrderModel LocalAutoStopLossManager::stopOrder(const TraderData &d
 QString LocalAutoStopLossManager::announcement(const LocalPriceCondOrderModel &order)
 {
     return QStringLiteral("自动止盈止损条件单：合约：%1 ;当 %2 %3 %4 时 %5 %6 %7 手，账号：%8")
-            .arg(order.instrumentId,
-                 order.condOrderPriceType != 0 ? QStringLiteral("对手价") : QStringLiteral("最新价"),
-                 order.compareCond == 1 ? QStringLiteral("小于等于") : QStringLiteral("大于等于"),
-                 PriceText::of(order.instrumentId, order.basePriceCond),
-                 order.direction == LOCTradeDirectionType_Buy ? QStringLiteral("买") : QStringLiteral("卖"),
-                 order.offset == LOCTradeOffsetType_CloseYesterday ? QStringLiteral("平昨")
-                                                                   : QStringLiteral("平仓"),
-                 QString::number(order.orderCount), order.accountName);
+        .arg(order.instrumentId, order.condOrderPriceType != 0 ? QStringLiteral("对手价") : QStringLiteral("最新价"),
+             order.compareCond == 1 ? QStringLiteral("小于等于") : QStringLiteral("大于等于"),
+             PriceText::of(order.instrumentId, order.basePriceCond),
+             order.direction == LOCTradeDirectionType_Buy ? QStringLiteral("买") : QStringLiteral("卖"),
+             order.offset == LOCTradeOffsetType_CloseYesterday ? QStringLiteral("平昨") : QStringLiteral("平仓"),
+             QString::number(order.orderCount), order.accountName);
 }
 
 bool LocalAutoStopLossManager::priceEngineReady() const

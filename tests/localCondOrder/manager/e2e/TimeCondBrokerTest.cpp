@@ -388,9 +388,10 @@ TEST_F(TimeCondBrokerTest, AnOrderDueWhileTheAccountLogsInGoesOutAtTheLogin)
     startMarket();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(waitFor(
-        [&] { return market->getInstrumentQuoteSnapshot("rb2405").lowerLimitPrice < InstrumentQuoteModel::absentPriceBound; },
-        kLimitMs));
+    const auto quoted = [&] {
+        return market->getInstrumentQuoteSnapshot("rb2405").lowerLimitPrice < InstrumentQuoteModel::absentPriceBound;
+    };
+    ASSERT_TRUE(waitFor(quoted, kLimitMs));
     account = demoAccount(1, 1);
     ASSERT_TRUE(traders->addAccount(account));
     setNow("2024-01-03T09:00:51");
