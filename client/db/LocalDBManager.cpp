@@ -52,6 +52,7 @@ const char *const kMigrations[] = {
     "ALTER TABLE LocalPriceCond ADD COLUMN firingDay INTEGER DEFAULT NULL",
     "ALTER TABLE LocalTimeCond ADD COLUMN firingRef INTEGER DEFAULT NULL",
     "ALTER TABLE LocalTimeCond ADD COLUMN firingDay INTEGER DEFAULT NULL",
+    "ALTER TABLE LocalTimeCond ADD COLUMN memo TEXT DEFAULT NULL",
 };
 
 constexpr int kCipherBlockSize = 16;
@@ -139,6 +140,7 @@ void copyTimeCondColumns(Row &row, Order &order, Copy copy)
 {
     copySharedColumns(row, order, copy);
     copy(row.TIME, order.time);
+    copy(row.memo, order.memo);
 }
 
 LocalPriceCond toEntity(const LocalPriceCondOrderModel &order)

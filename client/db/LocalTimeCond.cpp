@@ -22,6 +22,7 @@ const SqlEntityMapping<LocalTimeCond> &LocalTimeCond::mapping()
             .column("TIME", &LocalTimeCond::TIME)
             .column("HEDGETYPE", &LocalTimeCond::HEDGETYPE)
             .column("firingRef", &LocalTimeCond::firingRef)
-            .column("firingDay", &LocalTimeCond::firingDay);
+            .column("firingDay", &LocalTimeCond::firingDay)
+            .column("memo", &LocalTimeCond::memo);
     return mapping;
 }

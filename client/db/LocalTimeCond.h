@@ -36,4 +36,6 @@ public:
     // As in LocalPriceCond.
     int firingRef = 0;
     int firingDay = 0;
+    // As in LocalTimeCondOrderModel.
+    QString memo;
 };

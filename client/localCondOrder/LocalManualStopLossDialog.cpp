@@ -8,13 +8,10 @@
 #include "model/OrderPriceRule.h"
 #include "model/OrderVolumeRule.h"
 #include "model/PriceTickRule.h"
-#include "util/LogManager.h"
 
 #include "ui_LocalManualStopLossDialog.h"
 
 #include <QUuid>
-
-#include <easylogging++.h>
 
 #include <algorithm>
 
@@ -317,6 +314,10 @@ int LocalManualStopLossDialog::buildSide(const Side &side, LocalPriceCondOrderMo
 
 bool LocalManualStopLossDialog::send(const LocalPriceCondOrderModel &order)
 {
+    if (order.orderCount <= 0)
+        return false;
+    // Said by the engine once it stored the order: a refused one is told
+    // as not placed instead.
     const QString text =
         tr("用户添加持仓条件单：合约：%1 ;当 %2 %3 %4 时 %5 %6 %7 手，账号：%8")
             .arg(order.instrumentId, order.condOrderPriceType != 0 ? tr("对手价") : tr("最新价"),
@@ -326,10 +327,6 @@ bool LocalManualStopLossDialog::send(const LocalPriceCondOrderModel &order)
                  order.offset == LOCTradeOffsetType_CloseYesterday ? tr("平昨") : tr("平仓"))
             .arg(order.orderCount)
             .arg(order.accountName);
-    LOG(INFO) << text;
-    LogManager::instance()->addLog(LogLevelInfo, text);
-    if (order.orderCount <= 0)
-        return false;
-    emit services.priceCondEngine().signalAddLocalPriceCondOrderModel(order);
+    emit services.priceCondEngine().signalAddAnnouncedPriceCondOrderModel(order, text);
     return true;
 }

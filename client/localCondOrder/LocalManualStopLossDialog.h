@@ -19,9 +19,10 @@ class LocalManualStopLossDialogClass;
 // "手动止盈止损": take-profit, stop-loss and trailing stop prices for one
 // position of one account, turned on "保存" into price-conditional orders
 // that close the position (isStopLossProfit 2) and handed to the price
-// engine through its signalAddLocalPriceCondOrderModel. The take-profit and
-// the stop of the same offset share an identifier, so that the engine drops
-// the one when the other fires. The prices and the close volume are taken as
+// engine through its signalAddAnnouncedPriceCondOrderModel, which says
+// "用户添加持仓条件单：…" once it stored the order (or that it did not). The
+// take-profit and the stop of the same offset share an identifier, so that
+// the engine drops the one when the other fires. The prices and the close volume are taken as
 // typed (a price of 0 leaves its side out) or refused naming the field. The
 // dialog keeps nothing after it closes and works on the copy of the position
 // it was opened with. GUI thread.
@@ -67,7 +68,8 @@ private:
     // other offset; sends those with a volume. Returns how many were sent.
     int buildSide(const Side &side, LocalPriceCondOrderModel order, const InstrumentModel &instrument,
                   int closeVolume, const QUuid &first, const QUuid &second);
-    // Logs the order and hands it to the engine when its volume is above 0.
+    // Hands the order and its announcement to the engine when its volume is
+    // above 0.
     bool send(const LocalPriceCondOrderModel &order);
     bool isLong() const;
 

@@ -39,6 +39,10 @@ public:
     // As in LocalPriceCondOrderModel.
     qint32 firingRef = 0;
     qint32 firingDay = 0;
+    // Why the engine holds the order back (paused, or refused and waiting
+    // again), as its row shows it; empty otherwise. Stored, so a start
+    // shows it again.
+    QString memo;
 };
 
 Q_DECLARE_METATYPE(LocalTimeCondOrderModel)

@@ -40,7 +40,8 @@ const TableCase kTables[] = {
       "appid TEXT", "auth_code TEXT", "product_info TEXT", "memo TEXT", "ratio FLOAT", "selected SMALLINT"}},
     {"CustomInstrument", {"instrumentid TEXT pk"}},
     {"LocalPriceCond", kPriceCondOld + kPriceCondAdded},
-    {"LocalTimeCond", kCondHead + QStringList{"TIME TEXT", "HEDGETYPE INTEGER", "firingRef INTEGER", "firingDay INTEGER"}},
+    {"LocalTimeCond",
+     kCondHead + QStringList{"TIME TEXT", "HEDGETYPE INTEGER", "firingRef INTEGER", "firingDay INTEGER", "memo TEXT"}},
     {"LocalGridCond",
      {"id INTEGER pk", "accountId TEXT", "accountName TEXT", "instrumentid TEXT", "triggerPriceType INTEGER",
       "isAllTraded SMALLINT", "isNowOrder SMALLINT", "buyParam INTEGER", "sellParam INTEGER", "cycleNum INTEGER"}},
@@ -127,6 +128,7 @@ TEST_F(LocalDbTest, OlderFileGainsTheMigratedColumnsAndKeepsItsRows)
     EXPECT_EQ(times.first().orderId, "T1");
     EXPECT_EQ(times.first().time, "14:55:00");
     EXPECT_EQ(times.first().hedgeType, LOCTradeHedgeType(0));
+    EXPECT_EQ(times.first().memo, QString());
 }
 
 TEST_F(LocalDbTest, SecondStartChangesNothingAndLogsNothing)

@@ -38,7 +38,8 @@ T *child(QWidget &dialog, const char *name)
 // SHFE, m on DCE, a combination, instruments with ticks of 0.2, 2, 0.005,
 // 0.05 and none), a stored quote per instrument, a fixed trading day and clock, the
 // engines the dialog hands its records to (the price and time engines not
-// started: what they are handed is caught from their request signals; the
+// started: what they are handed, and the words to say once it is stored,
+// are caught from their request signals; the
 // grid engine over a temporary client.sqlite) and the message boxes shown,
 // recorded instead of shown.
 class CondOrderDialogTest : public StartedDbTest
@@ -60,6 +61,12 @@ protected:
         price = std::make_unique<LocalPriceCondOrderManager>(LocalPriceCondOrderManager::Services());
         QObject::connect(price.get(), &LocalPriceCondOrderManager::signalAddLocalPriceCondOrderModel, price.get(),
                          [this](LocalPriceCondOrderModel order) { priceAdded.push_back(order); },
+                         Qt::DirectConnection);
+        QObject::connect(price.get(), &LocalPriceCondOrderManager::signalAddAnnouncedPriceCondOrderModel, price.get(),
+                         [this](LocalPriceCondOrderModel order, QString announced) {
+                             priceAdded.push_back(order);
+                             priceAnnounced << announced;
+                         },
                          Qt::DirectConnection);
         QObject::connect(price.get(), &LocalPriceCondOrderManager::signalUpdateLocalPriceCondOrderModel, price.get(),
                          [this](LocalPriceCondOrderModel order) { priceUpdated.push_back(order); },
@@ -207,6 +214,9 @@ protected:
     int fetches = 0;
     int backupFetches = 0;
     std::vector<LocalPriceCondOrderModel> priceAdded;
+    // What the engine is to say of each order handed with words, once it
+    // stored it.
+    QStringList priceAnnounced;
     std::vector<LocalPriceCondOrderModel> priceUpdated;
     std::vector<LocalTimeCondOrderModel> timeAdded;
     std::vector<LocalTimeCondOrderModel> timeUpdated;

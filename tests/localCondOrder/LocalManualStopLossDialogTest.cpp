@@ -124,6 +124,7 @@ TEST_F(LocalManualStopLossDialogTest, SaveBuildsTheOrdersOfEachSide)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         priceAdded.clear();
+        priceAnnounced.clear();
         messages.clear();
         LogCapture log;
         LocalManualStopLossDialog dialog(c.position, nullptr, services());
@@ -139,16 +140,18 @@ TEST_F(LocalManualStopLossDialogTest, SaveBuildsTheOrdersOfEachSide)
         EXPECT_EQ(summary(priceAdded), c.orders);
         EXPECT_EQ(int(priceAdded.size()), c.sent);
         EXPECT_TRUE(messages.isEmpty());
-        // Every order built is logged, also one of volume 0.
-        const int built = c.name == QLatin1String("SHFE, nothing of today") ? 2 : c.sent;
-        EXPECT_EQ(log.count(QStringLiteral("用户添加持仓条件单：")), built);
+        // Each order handed over carries its words, which the engine says
+        // once it stored it: the dialog says nothing itself, not even of an
+        // order of no lot, which is never added.
+        EXPECT_EQ(priceAnnounced.size(), c.sent);
+        EXPECT_EQ(priceAnnounced.filter(QStringLiteral("用户添加持仓条件单：")).size(), c.sent);
+        EXPECT_EQ(log.count(QStringLiteral("用户添加持仓条件单：")), 0);
     }
 }
 
 TEST_F(LocalManualStopLossDialogTest, OrderCarriesTheAccountThePriceRuleAndTheLink)
 {
     LocalManualStopLossDialog dialog(position("m2405", '0', 0, 2), nullptr, services());
-    LogCapture log;
     run(dialog, [&] {
         child<QDoubleSpinBox>(dialog, "doubleSpinBox_4")->setValue(3500);
         child<QComboBox>(dialog, "comboBox_3")->setCurrentIndex(0);
@@ -182,8 +185,9 @@ TEST_F(LocalManualStopLossDialogTest, OrderCarriesTheAccountThePriceRuleAndTheLi
     EXPECT_EQ(profit.orderPriceType, '2');
     EXPECT_EQ(profit.priceTick, 0); // adjustment only for the counter price
     EXPECT_EQ(profit.stopLossProfitOrderId, stop.stopLossProfitOrderId);
-    EXPECT_EQ(log.count(QStringLiteral("用户添加持仓条件单：合约：m2405 ;当 最新价 小于等于 3500 时 卖 平仓 2 手，账号：880007")), 1);
-    EXPECT_EQ(log.count(QStringLiteral("用户添加持仓条件单：合约：m2405 ;当 对手价 大于等于 3600 时 卖 平仓 2 手，账号：880007")), 1);
+    EXPECT_EQ(priceAnnounced,
+              QStringList({QStringLiteral("用户添加持仓条件单：合约：m2405 ;当 最新价 小于等于 3500 时 卖 平仓 2 手，账号：880007"),
+                           QStringLiteral("用户添加持仓条件单：合约：m2405 ;当 对手价 大于等于 3600 时 卖 平仓 2 手，账号：880007")}));
 }
 
 // The trailing stop alone: the base is the absent marker itself (a tick

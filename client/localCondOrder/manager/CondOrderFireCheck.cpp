@@ -17,6 +17,28 @@ bool allowedLogged(const std::optional<QString> &refusal)
     return false;
 }
 
+// The phases of a product's trade status but trading (2); none for a status
+// without a text of its own.
+const char *closedPhaseOf(int tradeStatus)
+{
+    switch (tradeStatus) {
+    case 0:
+        return "尚未开始交易";
+    case 1:
+        return "本阶段交易已经结束";
+    case 3:
+        return "暂停交易（中间休息）";
+    case 4:
+        return "无交易";
+    case 5:
+        return "没有信息";
+    case 6:
+        return "一天交易的盘后阶段";
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
 std::optional<QString> CondOrderFireCheck::accountRefusal(TraderDataManager &traders, const Order &order)
@@ -58,32 +80,22 @@ std::optional<QString> CondOrderFireCheck::productRefusal(const MarketProductMan
     const ProductModel product = products.getProductModel(instrument, &found);
     if (!found)
         return QStringLiteral("无法找到ID为:%1 的品种，无法执行%2触发的报单").arg(name, engineName);
-    const char *phase = nullptr;
-    switch (product.tradeStatus) {
-    case 2:
+    if (product.tradeStatus == 2)
         return std::nullopt;
-    case 0:
-        phase = "尚未开始交易";
-        break;
-    case 1:
-        phase = "本阶段交易已经结束";
-        break;
-    case 3:
-        phase = "暂停交易（中间休息）";
-        break;
-    case 4:
-        phase = "无交易";
-        break;
-    case 5:
-        phase = "没有信息";
-        break;
-    case 6:
-        phase = "一天交易的盘后阶段";
-        break;
-    default:
+    const QString phase = closedPhase(products, instrument);
+    if (phase.isEmpty())
         return QString();
-    }
-    return QStringLiteral("品种 %1 %2，无法执行%3触发的报单").arg(name, QString::fromUtf8(phase), engineName);
+    return QStringLiteral("%1，无法执行%2触发的报单").arg(phase, engineName);
+}
+
+QString CondOrderFireCheck::closedPhase(const MarketProductManager &products, const InstrumentModel &instrument)
+{
+    bool found = false;
+    const ProductModel product = products.getProductModel(instrument, &found);
+    const char *phase = found && product.tradeStatus != 2 ? closedPhaseOf(product.tradeStatus) : nullptr;
+    if (!phase)
+        return QString();
+    return QStringLiteral("品种 %1 %2").arg(productNameOf(instrument), QString::fromUtf8(phase));
 }
 
 bool CondOrderFireCheck::productAllows(const MarketProductManager &products, const InstrumentModel &instrument,

@@ -51,6 +51,10 @@ public:
     static std::optional<QString> productRefusal(const MarketProductManager &products,
                                                  const InstrumentModel &instrument, const QString &engineName);
 
+    // "品种 rb 暂停交易（中间休息）": the phase of the instrument's product when it
+    // is found and in a phase but trading that has a text; empty otherwise.
+    static QString closedPhase(const MarketProductManager &products, const InstrumentModel &instrument);
+
     // The same, with each refusal that has a text logged at INFO.
     static bool accountAllows(TraderDataManager &traders, const Order &order);
     static bool productAllows(const MarketProductManager &products, const InstrumentModel &instrument,

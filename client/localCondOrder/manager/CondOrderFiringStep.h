@@ -204,6 +204,9 @@ public:
     // Stores the engine's order after the rows kept so far, so that an
     // order's later state wins.
     bool write(const Order &row) { return m_store.write(row); }
+    // The engine's fuller form of a row the step has just kept (the words
+    // on it): stored in its place, with the kept rows.
+    void keep(const Order &row) { m_store.keep(row); }
     // The engine's own change that holds whatever the database says (the
     // other half of a pair: deleted once its partner was taken, paused once
     // its partner's fate cannot be known): stored now, or kept and written

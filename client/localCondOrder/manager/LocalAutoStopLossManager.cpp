@@ -1,6 +1,7 @@
 #include "localCondOrder/manager/LocalAutoStopLossManager.h"
 
 #include "db/LocalDBManager.h"
+#include "localCondOrder/manager/CondOrderAddNotice.h"
 #include "localCondOrder/manager/CondOrderDays.h"
 #include "localCondOrder/manager/CondOrderPriceRule.h"
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
@@ -509,20 +510,15 @@ LocalPriceCondOrderModel LocalAutoStopLossManager::stopOrder(const TraderData &d
     return order;
 }
 
-void LocalAutoStopLossManager::logOrder(const LocalPriceCondOrderModel &order) const
+QString LocalAutoStopLossManager::announcement(const LocalPriceCondOrderModel &order)
 {
-    const QString text =
-        QStringLiteral("自动止盈止损条件单：合约：%1 ;当 %2 %3 %4 时 %5 %6 %7 手，账号：%8")
-            .arg(order.instrumentId,
-                 order.condOrderPriceType != 0 ? QStringLiteral("对手价") : QStringLiteral("最新价"),
-                 order.compareCond == 1 ? QStringLiteral("小于等于") : QStringLiteral("大于等于"),
-                 PriceText::of(order.instrumentId, order.basePriceCond),
-                 order.direction == LOCTradeDirectionType_Buy ? QStringLiteral("买") : QStringLiteral("卖"),
-                 order.offset == LOCTradeOffsetType_CloseYesterday ? QStringLiteral("平昨")
-                                                                   : QStringLiteral("平仓"),
-                 QString::number(order.orderCount), order.accountName);
-    LOG(INFO) << text;
-    LogManager::instance()->addLog(LogLevelInfo, text);
+    return QStringLiteral("自动止盈止损条件单：合约：%1 ;当 %2 %3 %4 时 %5 %6 %7 手，账号：%8")
+        .arg(order.instrumentId, order.condOrderPriceType != 0 ? QStringLiteral("对手价") : QStringLiteral("最新价"),
+             order.compareCond == 1 ? QStringLiteral("小于等于") : QStringLiteral("大于等于"),
+             PriceText::of(order.instrumentId, order.basePriceCond),
+             order.direction == LOCTradeDirectionType_Buy ? QStringLiteral("买") : QStringLiteral("卖"),
+             order.offset == LOCTradeOffsetType_CloseYesterday ? QStringLiteral("平昨") : QStringLiteral("平仓"),
+             QString::number(order.orderCount), order.accountName);
 }
 
 bool LocalAutoStopLossManager::priceEngineReady() const
@@ -584,9 +580,9 @@ void LocalAutoStopLossManager::changePosition(const TraderData &data, const Work
         positionStops(data, position, *setting, working.value(position.instrumentId));
     if (!priceEngineReady())
         return;
-    for (const LocalPriceCondOrderModel &order : stops)
-        logOrder(order);
-    priceEngine().replaceAutoStopOrders(data.tradeId, position.instrumentId, closing, stops);
+    // Said of what is stored, when it is (after the stored orders are read,
+    // if they are not yet): the price engine tells of what it refused.
+    priceEngine().replaceAutoStopOrders(data.tradeId, position.instrumentId, closing, stops, &announcement);
 }
 
 QList<LocalPriceCondOrderModel> LocalAutoStopLossManager::positionStops(const TraderData &data,
@@ -730,9 +726,7 @@ void LocalAutoStopLossManager::doTradeChanged(TraderData data, QList<LOCTradeMod
             made.append(withStopLoss(common, buy, distances));
         if (distances.takeProfit > 0)
             made.append(withTakeProfit(common, buy, distances));
-        for (const LocalPriceCondOrderModel &order : qAsConst(made)) {
-            logOrder(order);
-            emit priceEngine().signalAddLocalPriceCondOrderModel(order);
-        }
+        for (const LocalPriceCondOrderModel &order : qAsConst(made))
+            emit priceEngine().signalAddAnnouncedPriceCondOrderModel(order, announcement(order));
     }
 }

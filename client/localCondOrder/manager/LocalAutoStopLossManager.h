@@ -221,7 +221,8 @@ private:
     static QList<LocalPriceCondOrderModel> legOrders(const LocalPriceCondOrderModel &common,
                                                      const LOCInvestorPositionModel &position,
                                                      const Setting &setting, const QList<LOCOrderModel> &working);
-    void logOrder(const LocalPriceCondOrderModel &order) const;
+    // "自动止盈止损条件单：…", said by the price engine once it stored the order.
+    static QString announcement(const LocalPriceCondOrderModel &order);
 
     Services services;
     EngineInbox inbox{this};

@@ -5,6 +5,7 @@
 
 #include "db/LocalDBManager.h"
 #include "localCondOrder/manager/AutoStopOrderPlanner.h"
+#include "localCondOrder/manager/CondOrderAddNotice.h"
 #include "localCondOrder/manager/CondOrderDays.h"
 #include "localCondOrder/manager/CondOrderDeletion.h"
 #include "localCondOrder/manager/EngineOrderReports.h"
@@ -186,6 +187,11 @@ void LocalPriceCondOrderManager::connectRequests()
     connect(this, &LocalPriceCondOrderManager::signalAddLocalPriceCondOrderModel, this,
             [this, post](LocalPriceCondOrderModel order) { post([this, order] { addLocalPriceCondOrderModelSlot(order); }); },
             Qt::DirectConnection);
+    connect(this, &LocalPriceCondOrderManager::signalAddAnnouncedPriceCondOrderModel, this,
+            [this, post](LocalPriceCondOrderModel order, QString announced) {
+                post([this, order, announced] { add(order, announced); });
+            },
+            Qt::DirectConnection);
     connect(this, &LocalPriceCondOrderManager::signalUpdateLocalPriceCondOrderModel, this,
             [this, post](LocalPriceCondOrderModel order) {
                 post([this, order] { updateLocalPriceCondOrderModelSlot(order); });
@@ -245,11 +251,14 @@ void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelbyIns(QString acc
     emit signaldeleteLocalPriceCondOrderModelbyIns(accountId, instrumentId, volume, hedge, direction);
 }
 
-void LocalPriceCondOrderManager::replaceAutoStopOrders(QString accountId, QString instrumentId,
-                                                       LOCTradeDirectionType direction,
-                                                       QList<LocalPriceCondOrderModel> wanted)
+QList<LocalPriceCondOrderModel> LocalPriceCondOrderManager::replaceAutoStopOrders(
+    QString accountId, QString instrumentId, LOCTradeDirectionType direction, QList<LocalPriceCondOrderModel> wanted,
+    Announce announce)
 {
-    inbox.postAndWait([=] { replaceAutoStopOrdersNow(accountId, instrumentId, direction, wanted); });
+    QList<LocalPriceCondOrderModel> stored;
+    inbox.postAndWait(
+        [&] { stored = replaceAutoStopOrdersNow(accountId, instrumentId, direction, wanted, announce); });
+    return stored;
 }
 
 void LocalPriceCondOrderManager::onSimpleQuotePushed(const InstrumentQuoteModel &quote)
@@ -343,38 +352,55 @@ void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondO
 
 void LocalPriceCondOrderManager::addLocalPriceCondOrderModelSlot(LocalPriceCondOrderModel order)
 {
+    add(order, QString());
+}
+
+bool LocalPriceCondOrderManager::add(LocalPriceCondOrderModel order, const QString &announced)
+{
     if (order.instrumentId.isEmpty())
-        return;
+        return false;
     // An automatic stop waits for the stored ones, which it may stand
     // beside; the trader is told to try again.
-    if (order.isStopLossProfit == 1 && firing.deferUnread([this, order] { addLocalPriceCondOrderModelSlot(order); }))
-        return;
+    if (order.isStopLossProfit == 1
+        && firing.deferUnread([this, order, announced] { add(order, announced); }))
+        return false;
     if (firing.refusesUnread(QStringLiteral("新增")))
-        return;
+        return false;
     LOG(DEBUG) << "PriceCondOrder_subThreadId2" << threadIdText();
     order.tradingDay = CondOrderDays::stamp(services.brokerDay(order.accountId), order.tradingDay);
     if (!LocalDBManager::instance()->insertLocalPriceCond(&order)) {
         LOG(ERROR) << "添加数据时，本地条件单插入数据库失败";
-        return;
+        // Not placed: nothing watches the price for it.
+        CondOrderAddNotice::unstored(order);
+        return false;
     }
+    CondOrderAddNotice::stored(announced);
     emit signalAddPriceCondOrder(order);
     working.append(order);
     updateQuoteRegist(QString(), order.instrumentId);
+    return true;
 }
 
 void LocalPriceCondOrderManager::updateLocalPriceCondOrderModelSlot(LocalPriceCondOrderModel order)
 {
-    if (order.instrumentId.isEmpty() || firing.refusesUnread(QStringLiteral("修改")))
+    if (firing.refusesUnread(QStringLiteral("修改")))
         return;
+    update(order);
+}
+
+bool LocalPriceCondOrderManager::update(const LocalPriceCondOrderModel &order)
+{
+    if (order.instrumentId.isEmpty())
+        return false;
     // An order on its way counts as fired until its fate is settled.
     const int index = inFlight(order.id) ? -1 : working.indexOf(order.id);
     if (index < 0) {
         LOG(ERROR) << QStringLiteral("修改价格条件单时，未能找到id：%1的Model,有可能是已经触发了引起的...").arg(order.id);
-        return;
+        return false;
     }
     if (!write(order)) {
         LOG(ERROR) << "修改价格条件单时，更新数据库数据时失败...";
-        return;
+        return false;
     }
     emit signalUpdatePriceCondOrder(order);
     firing.forget(order.id);
@@ -390,6 +416,7 @@ void LocalPriceCondOrderManager::updateLocalPriceCondOrderModelSlot(LocalPriceCo
         updateQuoteRegist(QString(), order.instrumentId);
         updateQuoteRegist(previous, QString());
     }
+    return true;
 }
 
 void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelSlot(int id)
@@ -512,25 +539,37 @@ void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelbyInsSlot(QString
     }
 }
 
-void LocalPriceCondOrderManager::replaceAutoStopOrdersNow(const QString &accountId, const QString &instrumentId,
-                                                          LOCTradeDirectionType direction,
-                                                          QList<LocalPriceCondOrderModel> wanted)
+QList<LocalPriceCondOrderModel> LocalPriceCondOrderManager::replaceAutoStopOrdersNow(
+    const QString &accountId, const QString &instrumentId, LOCTradeDirectionType direction,
+    QList<LocalPriceCondOrderModel> wanted, const Announce &announce)
 {
     // Rebuilt beside stored stops not read, a later start would arm both.
-    if (firing.deferUnread([=] { replaceAutoStopOrdersNow(accountId, instrumentId, direction, wanted); }))
-        return;
+    if (firing.deferUnread([=] { replaceAutoStopOrdersNow(accountId, instrumentId, direction, wanted, announce); }))
+        return {};
     const AutoStopOrderPlanner::Replacement plan =
         AutoStopOrderPlanner::replace(working.entries(), accountId, instrumentId, direction, wanted);
+    QList<LocalPriceCondOrderModel> stored;
     for (int id : plan.deletions)
         remove(id, 0);
     for (const LocalPriceCondOrderModel &order : plan.rewrites) {
         const int before = working.indexOf(order.id);
         const bool wasPaused = before >= 0 && working.at(before).condOrderState == LocalCondOrderState_Paused;
-        updateLocalPriceCondOrderModelSlot(order);
+        if (!update(order)) {
+            // One on its way is the firing's (logged); any other the
+            // database refused.
+            if (before >= 0 && !inFlight(order.id))
+                CondOrderAddNotice::rewriteUnstored(order);
+            continue;
+        }
+        stored.append(order);
+        CondOrderAddNotice::stored(announce ? announce(order) : QString());
         const int after = working.indexOf(order.id);
         if (wasPaused && after >= 0 && working.at(after).condOrderState == LocalCondOrderState_Normal)
             notes.resumedByPosition(order);
     }
-    for (const LocalPriceCondOrderModel &order : plan.additions)
-        addLocalPriceCondOrderModelSlot(order);
+    for (const LocalPriceCondOrderModel &order : plan.additions) {
+        if (add(order, announce ? announce(order) : QString()))
+            stored.append(order);
+    }
+    return stored;
 }

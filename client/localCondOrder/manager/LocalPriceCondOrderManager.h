@@ -165,14 +165,21 @@ public:
                                              LOCTradeHedgeType hedge, LOCTradeDirectionType direction);
     // Makes the automatic stop orders (isStopLossProfit 1) of that account,
     // instrument and closing direction the wanted ones, in one step on the
-    // engine's thread; blocks (and waits for the read) like the trim. A
-    // working order of the same offset and side (stop-loss or take-profit)
-    // is rewritten in place rather than deleted and inserted anew, so
-    // rebuilding the stops of a changed position leaves no dead rows
-    // behind, and a moving stop keeps its watermark and never moves back.
-    // Orders left over are deleted, wanted orders without a match added.
-    void replaceAutoStopOrders(QString accountId, QString instrumentId, LOCTradeDirectionType direction,
-                               QList<LocalPriceCondOrderModel> wanted);
+    // engine's thread; blocks like the trim. A working order of the same
+    // offset and side (stop-loss or take-profit) is rewritten in place
+    // rather than deleted and inserted anew, so rebuilding the stops of a
+    // changed position leaves no dead rows behind, and a moving stop keeps
+    // its watermark and never moves back. Orders left over are deleted,
+    // wanted orders without a match added. Each wanted order stored
+    // (rewritten or added) is announced in announce's words (when given);
+    // the others the database refused, which the log view and a notice say.
+    // Returns the wanted orders stored. While the stored orders are not read the
+    // change waits for the read (announced when done) and none is stored
+    // now.
+    using Announce = std::function<QString(const LocalPriceCondOrderModel &order)>;
+    QList<LocalPriceCondOrderModel> replaceAutoStopOrders(QString accountId, QString instrumentId,
+                                                          LOCTradeDirectionType direction,
+                                                          QList<LocalPriceCondOrderModel> wanted, Announce announce = {});
 
     void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override;
 
@@ -182,6 +189,9 @@ signals:
     void signalInitTableWidget(QList<LocalPriceCondOrderModel> orders);
     void signalAddPriceCondOrder(LocalPriceCondOrderModel order);
     void signalAddLocalPriceCondOrderModel(LocalPriceCondOrderModel order);
+    // Adds the order as signalAddLocalPriceCondOrderModel does, and says
+    // announced in the log view once the order is stored, never before.
+    void signalAddAnnouncedPriceCondOrderModel(LocalPriceCondOrderModel order, QString announced);
     void signalUpdatePriceCondOrder(LocalPriceCondOrderModel order);
     void signalUpdateLocalPriceCondOrderModel(LocalPriceCondOrderModel order);
     void signalDeletePriceCondOrder(int id);
@@ -232,8 +242,16 @@ private:
 
     LocalPriceCondOrderManager();
 
-    void replaceAutoStopOrdersNow(const QString &accountId, const QString &instrumentId,
-                                  LOCTradeDirectionType direction, QList<LocalPriceCondOrderModel> wanted);
+    QList<LocalPriceCondOrderModel> replaceAutoStopOrdersNow(const QString &accountId, const QString &instrumentId,
+                                                             LOCTradeDirectionType direction,
+                                                             QList<LocalPriceCondOrderModel> wanted,
+                                                             const Announce &announce);
+    // Stores the order and works it; false (the trader told) when the
+    // database refused it. announced goes to the log view once it is stored.
+    bool add(LocalPriceCondOrderModel order, const QString &announced);
+    // The change of a working order; false when it is not working or the
+    // database refused it (logged).
+    bool update(const LocalPriceCondOrderModel &order);
 
     // Producers' requests and the market's reports, through the inbox.
     void connectRequests();

@@ -1,6 +1,7 @@
 #include "localCondOrder/manager/LocalTimeCondOrderManager.h"
 
 #include "db/LocalDBManager.h"
+#include "localCondOrder/manager/CondOrderAddNotice.h"
 #include "localCondOrder/manager/CondOrderDays.h"
 #include "localCondOrder/manager/CondOrderDeletion.h"
 #include "localCondOrder/manager/CondOrderFireCheck.h"
@@ -98,6 +99,7 @@ LocalTimeCondOrderManager::LocalTimeCondOrderManager(Services services)
                 [this](const QString &tradeId) { return SentOrderOutcome::bookOf(tradeEngine(), tradeId); }, &inbox,
                 [this] { return now().toMSecsSinceEpoch(); }, m_services.storeRetry},
                *this)
+    , m_loginDoor([this, post = inbox.poster()] { post([this] { checkTimeCondOrders(); }); })
 {
     // What the queued signals carry.
     qRegisterMetaType<LocalTimeCondOrderModel>("LocalTimeCondOrderModel");
@@ -173,6 +175,13 @@ void LocalTimeCondOrderManager::init()
          [this](const QString &tradeId, const QList<LOCOrderModel> &list) { slotLOCTraderOrderInit(tradeId, list); },
          {}});
     moveToOwnThread();
+    m_loginDoor.open(traderData());
+}
+
+void LocalTimeCondOrderManager::stopOwnThread()
+{
+    m_loginDoor.close();
+    ThreadedManager::stopOwnThread();
 }
 
 void LocalTimeCondOrderManager::ownThreadFinishing()
@@ -201,6 +210,9 @@ void LocalTimeCondOrderManager::storedRead(const QList<LocalTimeCondOrderModel> 
         initSetTimeCondOrderList(stored, inFlight);
     m_firing.start(inFlight, orders);
     emit signalStoredOrdersUnread(false);
+    // Now, not a check later: an order due up to a minute before the start
+    // (or before a later try read it) is still within its window.
+    checkTimeCondOrders();
 }
 
 void LocalTimeCondOrderManager::startTimeCondOrderTimer()
@@ -251,6 +263,12 @@ void LocalTimeCondOrderManager::initSetTimeCondOrderList(const QList<LocalTimeCo
     }
     // The orders still on their way show as triggered until settled.
     emit signalInitTableWidget(orders + inFlight);
+    // Each row says again why it is held back; one that never fires says so.
+    for (const LocalTimeCondOrderModel &order : qAsConst(orders)) {
+        const QString memo = triggerOf(order).isValid() ? order.memo : CondOrderAddNotice::unreadableTimeLoaded(order);
+        if (!memo.isEmpty())
+            emit signalStateTimeCondOrder(order.id, order.condOrderState, memo);
+    }
 }
 
 void LocalTimeCondOrderManager::timerEvent(QTimerEvent *event)
@@ -314,7 +332,7 @@ bool LocalTimeCondOrderManager::productTrading(const QString &instrumentId) cons
     return known && CondOrderFireCheck::productTrading(products(), instrument);
 }
 
-bool LocalTimeCondOrderManager::mayFire(const LocalTimeCondOrderModel &order) const
+bool LocalTimeCondOrderManager::mayFire(const LocalTimeCondOrderModel &order)
 {
     bool known = false;
     const InstrumentModel instrument = instruments().getInstrument(order.instrumentId, &known);
@@ -322,6 +340,8 @@ bool LocalTimeCondOrderManager::mayFire(const LocalTimeCondOrderModel &order) co
         LOG(INFO) << QStringLiteral("无法找到ID为:%1 的合约，无法执行价格条件单报单").arg(order.instrumentId);
         return false;
     }
+    // Said if the window passes: its market was closed.
+    m_missed.marketSeen(order.id, CondOrderFireCheck::closedPhase(products(), instrument));
     return CondOrderFireCheck::productAllows(products(), instrument, QStringLiteral("时间条件单"));
 }
 
@@ -492,24 +512,18 @@ bool LocalTimeCondOrderManager::pauseIfLate(int index, const QDateTime &fellDue,
         return false;
     const bool sinceStart = startedAt.isValid() && startedAt > fellDue;
     if (m_firing.heldBack(order.id))
-        m_firing.pauseHeldBack(order, QStringLiteral("触发状态未能写入本地数据库，") + missedWindow(sinceStart));
+        m_firing.pauseHeldBack(order, QStringLiteral("触发状态未能写入本地数据库，") + m_missed.memo(order.id, sinceStart));
     else
         pauseLate(index, sinceStart, sinceStart ? startedAt : fellDue, at);
     return true;
-}
-
-QString LocalTimeCondOrderManager::missedWindow(bool sinceStart)
-{
-    return QStringLiteral("%1后%2秒内未能报出，已暂停：确认后请重新启动")
-        .arg(sinceStart ? QStringLiteral("启动") : QStringLiteral("到期"))
-        .arg(heldFiringWindowMs / 1000);
 }
 
 void LocalTimeCondOrderManager::pauseLate(int index, bool sinceStart, const QDateTime &from, const QDateTime &now)
 {
     LocalTimeCondOrderModel row = orders.at(index);
     row.condOrderState = LocalCondOrderState_Paused;
-    const QString memo = missedWindow(sinceStart);
+    const QString memo = m_missed.memo(row.id, sinceStart);
+    row.memo = memo;
     const QString text = QStringLiteral("时间条件单ID:%1 合约：%2 %3（%4时间%5，现已过%6秒）")
                              .arg(row.id)
                              .arg(row.instrumentId, memo,
@@ -526,7 +540,7 @@ void LocalTimeCondOrderManager::pauseLate(int index, bool sinceStart, const QDat
                           .arg(row.id);
     }
     orders[index].condOrderState = LocalCondOrderState_Paused;
-    m_memos.insert(row.id, memo);
+    orders[index].memo = memo;
     emit signalStateTimeCondOrder(row.id, LocalCondOrderState_Paused, memo);
 }
 
@@ -550,12 +564,17 @@ void LocalTimeCondOrderManager::firingTaken(const LocalTimeCondOrderModel &)
 
 void LocalTimeCondOrderManager::firingReturned(const LocalTimeCondOrderModel &order, const QString &memo)
 {
+    LocalTimeCondOrderModel row = order;
+    row.memo = memo;
+    // In place of the row the step keeps of it: a start shows the words again.
+    m_firing.keep(row);
     const int index = indexOfOrder(order.id);
-    if (index < 0)
-        orders.append(order);
-    else
+    if (index < 0) {
+        orders.append(row);
+    } else {
         orders[index].condOrderState = order.condOrderState;
-    m_memos.insert(order.id, memo);
+        orders[index].memo = memo;
+    }
     emit signalStateTimeCondOrder(order.id, order.condOrderState, memo);
 }
 
@@ -634,7 +653,7 @@ int LocalTimeCondOrderManager::dayOf(const QString &tradeId, int marketDay) cons
 
 void LocalTimeCondOrderManager::takeOut(int index)
 {
-    m_memos.remove(orders.at(index).id);
+    m_missed.forget(orders.at(index).id);
     orders.removeAt(index);
 }
 
@@ -652,9 +671,17 @@ void LocalTimeCondOrderManager::addLocalTimeCondOrderModelSlot(LocalTimeCondOrde
     if (order.instrumentId.isEmpty() || m_firing.refusesUnread(QStringLiteral("新增")))
         return;
     LOG(DEBUG) << "TimeCondOrder_subThreadId2" << threadIdText();
+    // Never due: accepted, it would wait for ever.
+    if (!triggerOf(order).isValid()) {
+        CondOrderAddNotice::unreadableTime(order, false);
+        return;
+    }
     order.tradingDay = CondOrderDays::stamp(m_services.accountDay(order.accountId), order.tradingDay);
+    order.memo.clear();
     if (!LocalDBManager::instance()->insertLocalTimeCond(&order)) {
         LOG(ERROR) << "本地时间条件单插入数据库失败";
+        // Not placed: it never goes out.
+        CondOrderAddNotice::unstored(order);
         return;
     }
     emit signalAddTimeCondOrder(order);
@@ -671,21 +698,31 @@ void LocalTimeCondOrderManager::updateLocalTimeCondOrderModelSlot(LocalTimeCondO
         LOG(ERROR) << QStringLiteral("修改价格条件单时，未能找到id：%1的Model,有可能是已经触发了引起的...").arg(order.id);
         return;
     }
+    if (!triggerOf(order).isValid()) {
+        CondOrderAddNotice::unreadableTime(order, true);
+        return;
+    }
+    const LocalTimeCondOrderModel before = orders.at(index);
+    const bool resumed =
+        before.condOrderState == LocalCondOrderState_Paused && order.condOrderState == LocalCondOrderState_Normal;
+    // The engine's words stay with the order until the trader starts it.
+    order.memo = resumed ? QString() : before.memo;
     if (!write(order)) {
         LOG(ERROR) << "修改时间条件单时，更新数据库数据时失败...";
         return;
     }
     emit signalUpdateTimeCondOrder(order);
     m_firing.forget(order.id);
-    const bool resumed = orders.at(index).condOrderState == LocalCondOrderState_Paused
-                         && order.condOrderState == LocalCondOrderState_Normal;
     // Started by the trader, the order's window runs from now.
-    if (resumed)
+    if (resumed) {
         m_startedAt.insert(order.id, now());
+        m_missed.forget(order.id);
+    }
     orders[index] = order;
-    // Resumed, the order no longer shows why it was held back.
-    if (resumed && m_memos.remove(order.id))
-        emit signalStateTimeCondOrder(order.id, LocalCondOrderState_Normal, QString());
+    // Resumed, or its time readable now, the row no longer shows why it was
+    // held back.
+    if ((resumed && !before.memo.isEmpty()) || !triggerOf(before).isValid())
+        emit signalStateTimeCondOrder(order.id, order.condOrderState, order.memo);
 }
 
 void LocalTimeCondOrderManager::deleteLocalTimeCondOrderModelSlot(int id)

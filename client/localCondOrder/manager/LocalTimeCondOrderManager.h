@@ -6,6 +6,8 @@
 #include "localCondOrder/manager/EngineOrderReports.h"
 #include "localCondOrder/manager/FetchThreads.h"
 #include "localCondOrder/manager/StoreRetryPace.h"
+#include "localCondOrder/manager/TimeCondLoginDoor.h"
+#include "localCondOrder/manager/TimeCondMissedWindow.h"
 #include "localctp/localunit/LOCCallbackWrapper.h"
 #include "model/InstrumentQuoteModel.h"
 #include "model/LOCOrderModel.h"
@@ -31,7 +33,8 @@
 class QTimerEvent;
 
 // Engine of the time-conditional orders: the waiting orders of table
-// LocalTimeCond, checked every 15 s; an order whose time has come is priced
+// LocalTimeCond, checked every 15 s, at the engine's start and when an
+// account may send after its login; an order whose time has come is priced
 // (its own price, or a fresh quote snapshot by its price rule) and sent
 // through the trade engine, and day orders expire at 16:30, or at a check
 // after their account's trading day moved on.
@@ -61,7 +64,9 @@ class QTimerEvent;
 // one found due past it (a start after its time, a firing an exit cut, a
 // market closed at its time, a snapshot answered late) is paused, the
 // reason on its row and in the log view, and goes out only once the trader
-// starts it.
+// starts it. The reason an order is held back is stored with it, so a
+// start shows it again. An order whose trigger time cannot be read is never
+// due: it is refused at entry, and one found stored is told at the start.
 //
 // A start that cannot read the stored orders loads them once a later try
 // reads them (CondOrderStoredRead); until then the trader's adds, changes
@@ -133,8 +138,12 @@ public:
     // Stops the manager's thread first: no slot may run while the members go.
     ~LocalTimeCondOrderManager() override;
 
-    // Once: wires the request signals and starts the manager's thread.
+    // Once: wires the request signals, starts the manager's thread and
+    // listens for the accounts' logins.
     void init();
+    // Stops listening for the logins first: at exit the trader data goes
+    // before this engine.
+    void stopOwnThread() override;
 
     // The price a fired order goes out at by its price rule, from the
     // snapshot quote and the product tick; none when the quote lacks it.
@@ -204,7 +213,7 @@ private:
                                   const QList<LocalTimeCondOrderModel> &inFlight);
     // The instrument and product checks before an order is fired; false
     // (logged) leaves it waiting. The account is checked when it is sent.
-    bool mayFire(const LocalTimeCondOrderModel &order) const;
+    bool mayFire(const LocalTimeCondOrderModel &order);
     // Whether the instrument's product trades now, as the firing check reads
     // it: the weekend break holds only for a market that does not.
     bool productTrading(const QString &instrumentId) const;
@@ -247,9 +256,6 @@ private:
     // trader when found at the moment at past its window
     // (heldFiringWindowMs); true when it was.
     bool pauseIfLate(int index, const QDateTime &fellDue, const QDateTime &at);
-    // "到期后60秒内未能报出…": why an order past its window (since its
-    // due time, or since the trader started it) was paused.
-    static QString missedWindow(bool sinceStart);
     // Pauses the working order at index, found at now past the window that
     // began at from (its due time, or the trader's start): the reason on its
     // row, and in the log view with that moment.
@@ -275,8 +281,8 @@ private:
     // The orders whose snapshot is being fetched.
     QSet<int> m_fetching;
     int orderSequence = firstOrderSequence;
-    // Why an order was held back (refused, paused), as its row shows it.
-    QHash<int, QString> m_memos;
+    // What the checks within each order's window saw of its market.
+    TimeCondMissedWindow m_missed{heldFiringWindowMs};
     // When the trader started a paused order: its window runs from then
     // until it leaves the engine.
     QHash<int, QDateTime> m_startedAt;
@@ -285,6 +291,8 @@ private:
     // The trade engine's order reports, ended first when the engine goes.
     EngineOrderReports m_reports;
     FiringStep m_firing;
+    // Checks the orders when an account may send after its login.
+    TimeCondLoginDoor m_loginDoor;
     // Last: the fetches still running are waited for (a bounded while)
     // before the rest of the engine goes; one left running then only finds
     // the inbox closed.

@@ -4,6 +4,7 @@
 #include "localCondOrder/LocalCondOrderListView.h"
 #include "model/QuoteServerStatusModel.h"
 #include "support/ContextMenuClick.h"
+#include "support/LogCapture.h"
 #include "support/ModalDialog.h"
 
 #include <QAbstractButton>
@@ -172,17 +173,24 @@ TEST_F(CondOrderListBrokerTest, StopFiredBeforeTheNewDaysStatementIsConfirmedWai
 }
 
 // A stop that fired and closed the position at the broker is the trader's
-// to delete: its row leaves the list, its stored row is marked deleted, and
-// the next start shows only the order still working.
+// to delete: its row leaves the list and its stored row is marked deleted.
+// A start shows only working orders and those stored in flight, so the mark
+// is what keeps one whose settled row the database had not taken (it
+// refused that write alone: the row still says in flight) from being
+// followed and shown again by the next start.
 TEST_F(CondOrderListBrokerTest, DeletedTriggeredRowIsGoneForGood)
 {
+    LogCapture log;
+    sqlite("create trigger refuseSettled before update on LocalPriceCond "
+           "when new.firingRef = 0 and new.ISVALID = 1 begin select raise(abort, 'disk full'); end;");
     LocalPriceCondOrderModel stop;
     if (!stopClosedTheLots(&stop))
         return;
-    // Settled: stored triggered, its request no longer on its way.
-    ASSERT_TRUE(waitFor([&] { return sqlite("select CONDORDERSTATE, firingRef from LocalPriceCond") == "1|0"; },
+    // Settled in the engine, its row still stored in flight.
+    ASSERT_TRUE(waitFor([&] { return log.count(QStringLiteral("因触发引起的修改ID为1的价格条件单状态时出错")) > 0; },
                         kLimitMs));
     ASSERT_TRUE(waitFor([&] { return cell(0) == QStringLiteral("已触发"); }, kLimitMs));
+    EXPECT_EQ(sqlite("select CONDORDERSTATE, firingRef <> 0 from LocalPriceCond"), "1|1");
     emit engine->signalAddLocalPriceCondOrderModel(takeProfitOf(stop));
     ASSERT_TRUE(waitFor([&] { return prices->rowCount() == 2; }, kLimitMs));
 
@@ -194,6 +202,7 @@ TEST_F(CondOrderListBrokerTest, DeletedTriggeredRowIsGoneForGood)
 
     list.reset();
     engine.reset();
+    sqlite("drop trigger refuseSettled");
     startEngine();
     list = makeList();
     prices = list->findChild<QTableWidget *>(QStringLiteral("tableWidget"));

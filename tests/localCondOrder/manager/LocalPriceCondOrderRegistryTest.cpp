@@ -150,8 +150,9 @@ TEST_F(RegistryTest, UpdatesOfUnknownIdsOnlyLog)
 // The trader's deletion is answered whatever the order's state. A fired
 // order whose request is on its way is refused (its fate decides whether it
 // works again); once the broker took it, or once it expired, its row is
-// marked deleted and no start shows it again. A database that refuses the
-// write, or cannot be read, deletes nothing and says so.
+// marked deleted, and a start shows only the order still working. A
+// database that refuses the write, or cannot be read, deletes nothing and
+// says so.
 TEST_F(RegistryTest, DeletionsOfOrdersTheEngineLetGoAreAnswered)
 {
     LogCapture log;

@@ -1,5 +1,6 @@
 #include "localCondOrder/manager/LocalTimeCondOrderManager.h"
 
+#include "AddRefusalCases.h"
 #include "DeletionRefusalCases.h"
 #include "FiringDayCases.h"
 #include "TimeCondEngineFixture.h"
@@ -66,14 +67,63 @@ TEST_F(LocalTimeCondOrderManagerTest, AMarketTradingAtTheWeekendFiresAtTheOrders
     EXPECT_EQ(stateChanges(), (QStringList{"1:1", "2:1"}));
 }
 
-TEST_F(LocalTimeCondOrderManagerTest, InvalidTimeIsLoggedAtEveryTickAndNeverFires)
+// A time order whose trigger time cannot be read would never be due: added
+// or changed to such a time, it is refused and the trader told at once (the
+// order as it was stays); a readable time is taken. One stored all the same
+// (an older client's row, a damaged file) is told at the start and says on
+// its row that it never fires (TimeCondLateOrderTest).
+TEST_F(LocalTimeCondOrderManagerTest, AnOrderWhoseTimeCannotBeReadIsRefusedAtEntry)
 {
-    add(order("rb2405", "25:61:00"));
-    tick("2024-01-03T10:00:00");
-    tick("2024-01-03T10:00:15");
-    EXPECT_EQ(log.count(QStringLiteral("未能获取到合约：rb2405 ID:1 时间条件单的有效时间...")), 2);
-    EXPECT_EQ(sentCount(), 0);
+    UserTextCapture user;
+    for (const char *time : {"25:61:00", "24:00:00", "09:05", "bad", ""}) {
+        SCOPED_TRACE(time);
+        add(order("rb2405", time));
+        EXPECT_EQ(user.notices(QStringLiteral("时间条件单的触发时间“%1”无法识别，未添加：合约：rb2405 ;%1 时 买 开仓 2 手，账号：acc1")
+                                   .arg(QLatin1String(time)),
+                               1),
+                  1);
+    }
+    EXPECT_TRUE(rows().isEmpty());
+
+    add(order("rb2405", "23:59:59"));
     EXPECT_EQ(rows(), QStringList{"1|0|1"});
+    LocalTimeCondOrderModel changed = order("rb2405", "25:61:00");
+    changed.id = 1;
+    emit manager->signalUpdateLocalTimeCondOrderModel(changed);
+    sync();
+    EXPECT_EQ(user.notices(QStringLiteral("时间条件单的触发时间“25:61:00”无法识别，未修改：合约：rb2405 ;25:61:00 时 买 开仓 2 手，账号：acc1"), 1),
+              1);
+    EXPECT_EQ(sqlite(QStringLiteral("select TIME from LocalTimeCond")), QStringList{"23:59:59"});
+    tick("2024-01-03T23:59:59");
+    EXPECT_EQ(sentCount(), 1);
+}
+
+// The database refuses the new order (a full disk, another program holding
+// it past the busy wait): it is not placed, never goes out, and the trader
+// is told at once.
+TEST_F(LocalTimeCondOrderManagerTest, AnOrderTheDatabaseRefusedIsToldNotPlaced)
+{
+    const QString refused =
+        QStringLiteral("时间条件单未能写入本地数据库，未添加，不会触发：合约：rb2405 ;09:05:00 时 买 开仓 2 手，账号：acc1");
+    for (const AddRefusal &c : addRefusals()) {
+        SCOPED_TRACE(c.name);
+        UserTextCapture user;
+        {
+            RefusedAdds refusing(c, QDir(dir.path()).filePath(QStringLiteral("client.sqlite")),
+                                 QStringLiteral("LocalTimeCond"));
+            add(order("rb2405", "09:05:00"));
+            EXPECT_EQ(user.notices(refused, 1), 1);
+            EXPECT_EQ(user.shown(refused, 1), 1);
+        }
+        EXPECT_TRUE(rows().isEmpty());
+        EXPECT_TRUE(reports->states().isEmpty());
+        tick("2024-01-03T09:05:00");
+        EXPECT_EQ(sentCount(), 0);
+    }
+    add(order("rb2405", "09:05:15"));
+    EXPECT_EQ(rows(), QStringList{"1|0|1"});
+    tick("2024-01-03T09:05:15");
+    EXPECT_EQ(sentCount(), 1);
 }
 
 TEST_F(LocalTimeCondOrderManagerTest, DayOrdersExpireAt1630)
@@ -159,13 +209,18 @@ TEST_F(LocalTimeCondOrderManagerTest, RefusedOrderIsTriedAgainAtEveryTick)
 TEST_F(LocalTimeCondOrderManagerTest, TicksDoNothingWhileNobodyIsLoggedIn)
 {
     add(dayOrder("rb2405", "16:30:00"));
-    add(order("rb2405", "bad"));
+    // Stored by an older client: refused at entry now.
+    LocalTimeCondOrderModel unreadable = order("rb2405", "bad");
+    ASSERT_TRUE(LocalDBManager::instance()->insertLocalTimeCond(&unreadable));
     loggedIn = false;
+    manager.reset();
+    startManager();
+    const QStringList loaded = stateChanges();
     tick("2024-01-03T16:30:00");
     EXPECT_EQ(sentCount(), 0);
     EXPECT_EQ(log.count(QStringLiteral("时间条件单的有效时间")), 0);
     EXPECT_EQ(rows(), (QStringList{"1|0|1", "2|0|1"}));
-    EXPECT_TRUE(stateChanges().isEmpty());
+    EXPECT_EQ(stateChanges(), loaded);
     loggedIn = true;
     tick("2024-01-03T16:30:15");
     EXPECT_EQ(sentCount(), 1);
@@ -322,10 +377,12 @@ TEST_F(LocalTimeCondOrderManagerTest, LoadingWithoutReferenceDataExpiresNothing)
     LocalTimeCondOrderModel unknown = order("xx9999", "10:00:00");
     for (LocalTimeCondOrderModel model : {yesterday, unknown})
         ASSERT_TRUE(LocalDBManager::instance()->insertLocalTimeCond(&model));
+    loggedIn = false;
     startManager();
     EXPECT_EQ(rows(), (QStringList{"1|0|1", "2|0|1"}));
     EXPECT_EQ(reports->shown().size(), 2);
     EXPECT_EQ(log.count(QStringLiteral("获取到过期合约")), 0);
+    loggedIn = true;
     tick("2024-01-03T10:00:00");
     EXPECT_EQ(rows(), (QStringList{"1|2|1", "2|0|1"}));
     EXPECT_EQ(sentCount(), 0);
@@ -333,9 +390,9 @@ TEST_F(LocalTimeCondOrderManagerTest, LoadingWithoutReferenceDataExpiresNothing)
 
 // The trader's deletion is answered whatever the order's state. A fired
 // order whose request is on its way is refused (its fate decides whether it
-// works again); once the broker took it, its row is marked deleted and no
-// start shows it again. A database that refuses the write, or cannot be
-// read, deletes nothing and says so.
+// works again); once the broker took it, its row is marked deleted. A
+// database that refuses the write, or cannot be read, deletes nothing and
+// says so.
 TEST_F(LocalTimeCondOrderManagerTest, DeletionsOfFiredOrdersAreAnswered)
 {
     add(order("rb2405", "09:05:00"));

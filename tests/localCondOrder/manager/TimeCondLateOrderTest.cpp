@@ -11,6 +11,8 @@ namespace {
 
 const QString pastDue = QStringLiteral("到期后60秒内未能报出，已暂停：确认后请重新启动");
 const QString pastStart = QStringLiteral("启动后60秒内未能报出，已暂停：确认后请重新启动");
+// What the checks within the window saw of the market leads the words.
+const QString inTheBreak = QStringLiteral("品种 rb 暂停交易（中间休息），");
 
 QString at(const char *time)
 {
@@ -79,7 +81,8 @@ protected:
     }
 };
 
-// Checks at and around the window's end, the first of them after a start:
+// Found at and around the window's end, by the first check after a start
+// or by the start itself, which checks at once rather than a check later:
 // within 60 s of its due time (60 s included) the order goes out; later it
 // is paused, and goes out at the first check after the trader starts it.
 TEST_F(TimeCondLateOrderTest, AnOrderFoundPastItsWindowIsPausedUntilTheTraderStartsIt)
@@ -88,16 +91,25 @@ TEST_F(TimeCondLateOrderTest, AnOrderFoundPastItsWindowIsPausedUntilTheTraderSta
     {
         int lateSecs;
         bool sent;
-    } cases[] = {{0, true}, {15, true}, {59, true}, {60, true}, {61, false}, {145, false}};
+    } cases[] = {{0, true}, {15, true}, {45, true}, {59, true}, {60, true}, {61, false}, {145, false}};
     const QDateTime due = QDateTime::fromString(at("09:05:00"), Qt::ISODate);
+    for (const bool atStart : {false, true}) {
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.lateSecs << " s after its due time");
+        SCOPED_TRACE(testing::Message() << c.lateSecs << " s after its due time, found by "
+                                        << (atStart ? "the start" : "a check after it"));
         UserTextCapture user;
+        setNow("2024-01-03T09:00:00");
         const LocalTimeCondOrderModel made = order("rb2405", "09:05:00");
         add(made);
         const int id = lastId();
-        restart();
-        tickAt(due.addSecs(c.lateSecs).toString(Qt::ISODate));
+        const QString found = due.addSecs(c.lateSecs).toString(Qt::ISODate);
+        if (atStart) {
+            setNow(qPrintable(found));
+            restart();
+        } else {
+            restart();
+            tickAt(found);
+        }
         EXPECT_EQ(sent().size(), c.sent ? 1u : 0u);
         if (!c.sent) {
             expectPaused(user, id, pastDue, pausedLine(id, pastDue, "09:05:00", c.lateSecs));
@@ -108,6 +120,7 @@ TEST_F(TimeCondLateOrderTest, AnOrderFoundPastItsWindowIsPausedUntilTheTraderSta
         }
         EXPECT_EQ(stateOf(id), QLatin1String("1"));
         startAfresh();
+    }
     }
 }
 
@@ -130,6 +143,8 @@ TEST_F(TimeCondLateOrderTest, EveryDoorPastTheWindowPausesTheOrder)
         // When the log view says it was found ("hh:mm:ss"), how late.
         const char *from;
         int lateSecs;
+        // What the checks within the window saw first, if anything.
+        QString seen;
     } cases[] = {
         {"an exit while its snapshot is on its way",
          [this](const LocalTimeCondOrderModel &made) {
@@ -139,10 +154,10 @@ TEST_F(TimeCondLateOrderTest, EveryDoorPastTheWindowPausesTheOrder)
              manager.reset();
              holdSnapshotsOf(QString());
              fetchPool.waitForDone();
+             setNow("2024-01-03T09:07:25");
              startManager();
-             tick("2024-01-03T09:07:25");
          },
-         '1', "20240103 09:00:00", "09:05:00", 145},
+         '1', "20240103 09:00:00", "09:05:00", 145, QString()},
         {"an exit while its request is on its way, never at the broker",
          [this](const LocalTimeCondOrderModel &made) {
              add(made);
@@ -157,19 +172,20 @@ TEST_F(TimeCondLateOrderTest, EveryDoorPastTheWindowPausesTheOrder)
              sync();
              tick("2024-01-03T09:07:25");
          },
-         '5', "20240103 09:00:00", "09:05:00", 145},
+         '5', "20240103 09:00:00", "09:05:00", 145, QString()},
         {"a market closed at its time, open later",
          [this](const LocalTimeCondOrderModel &made) {
              add(made);
              products.setProductTradeStatus(QStringLiteral("rb"), 3);
              for (const char *check : {"09:05:00", "09:05:15", "09:05:30", "09:05:45", "09:06:00"})
                  tickAt(at(check));
-             EXPECT_EQ(log.count(QStringLiteral("品种 rb 暂停交易（中间休息）")), 5);
+             const QString refused = QStringLiteral("品种 rb 暂停交易（中间休息），无法执行时间条件单触发的报单");
+             EXPECT_EQ(log.count(refused), 5);
              tick("2024-01-03T09:06:15");
-             EXPECT_EQ(log.count(QStringLiteral("品种 rb 暂停交易（中间休息）")), 5);
+             EXPECT_EQ(log.count(refused), 5);
              products.setProductTradeStatus(QStringLiteral("rb"), 2);
          },
-         '5', "20240103 09:00:00", "09:05:00", 75},
+         '5', "20240103 09:00:00", "09:05:00", 75, inTheBreak},
         {"a snapshot answered past the window",
          [this](const LocalTimeCondOrderModel &made) {
              add(made);
@@ -179,25 +195,26 @@ TEST_F(TimeCondLateOrderTest, EveryDoorPastTheWindowPausesTheOrder)
              holdSnapshotsOf(QString());
              sync();
          },
-         '1', "20240103 09:00:00", "09:05:00", 61},
+         '1', "20240103 09:00:00", "09:05:00", 61, QString()},
         {"stored without a creation time, found in the afternoon",
          [this](const LocalTimeCondOrderModel &made) {
              add(made);
+             setNow("2024-01-03T14:00:00");
              restart();
-             tick("2024-01-03T14:00:00");
          },
-         '5', "", "09:05:00", 17700},
+         '5', "", "09:05:00", 17700, QString()},
         {"made in the evening, the engine started the next morning after its time",
          [this](const LocalTimeCondOrderModel &made) {
              add(made);
+             setNow("2024-01-03T09:06:05");
              restart();
-             tick("2024-01-03T09:06:05");
          },
-         '5', "20240102 21:00:00", "09:05:00", 65},
+         '5', "20240102 21:00:00", "09:05:00", 65, QString()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         UserTextCapture user;
+        setNow("2024-01-03T09:00:00");
         LocalTimeCondOrderModel made = order("rb2405", "09:05:00", c.rule);
         made.creationTime = QString::fromLatin1(c.creationTime);
         c.door(made);
@@ -206,7 +223,8 @@ TEST_F(TimeCondLateOrderTest, EveryDoorPastTheWindowPausesTheOrder)
         const int id = lastId();
         const size_t sentBefore = sent().size();
         const int loggedBefore = log.count(QStringLiteral("时间条件单报单："));
-        expectPaused(user, id, pastDue, pausedLine(id, pastDue, c.from, c.lateSecs));
+        const QString memo = c.seen + pastDue;
+        expectPaused(user, id, memo, pausedLine(id, memo, c.from, c.lateSecs));
         EXPECT_EQ(log.count(QStringLiteral("时间条件单报单：")), loggedBefore);
         startByTrader(made, id);
         tickLater(10);
@@ -219,17 +237,27 @@ TEST_F(TimeCondLateOrderTest, EveryDoorPastTheWindowPausesTheOrder)
 
 // An order whose time cannot be read has no due time, so no window to be
 // past: it is neither sent nor paused, and the log says why at each check.
+// Stored all the same (an older client's row, a damaged file; refused at
+// entry now): the start tells the trader and its row says it never fires.
 TEST_F(TimeCondLateOrderTest, AnOrderWhoseTimeCannotBeReadIsNeitherSentNorPaused)
 {
+    UserTextCapture user;
     LocalTimeCondOrderModel unreadable = order("rb2405", "09:05");
     unreadable.creationTime.clear();
-    add(unreadable);
+    ASSERT_TRUE(LocalDBManager::instance()->insertLocalTimeCond(&unreadable));
+    restart();
+    EXPECT_EQ(user.notices(QStringLiteral("时间条件单ID:1 的触发时间“09:05”无法识别，不会触发：请删除后重新添加；"
+                                          "合约：rb2405 ;09:05 时 买 开仓 2 手，账号：acc1"),
+                           1),
+              1);
+    EXPECT_EQ(reports->memoOf(1), QStringLiteral("触发时间无法识别，不会触发：请删除后重新添加"));
+    const QString logged = QStringLiteral("未能获取到合约：rb2405 ID:1 时间条件单的有效时间...");
+    const int atStart = log.count(logged);
     tick("2024-01-03T09:10:00");
     tick("2024-01-03T09:10:15");
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(stateOf(1), QLatin1String("0"));
-    EXPECT_EQ(reports->memoOf(1), QString());
-    EXPECT_EQ(log.count(QStringLiteral("未能获取到合约：rb2405 ID:1 时间条件单的有效时间...")), 2);
+    EXPECT_EQ(log.count(logged), atStart + 2);
 }
 
 // Started by the trader, the order has a window of its own from then: a
@@ -245,6 +273,9 @@ TEST_F(TimeCondLateOrderTest, TheTradersStartOpensAWindowOfItsOwn)
     tick("2024-01-03T09:06:05");
     EXPECT_EQ(stateOf(1), QLatin1String("3"));
     EXPECT_EQ(stateOf(2), QLatin1String("3"));
+    // Found by a check already past the window: nothing was seen of its
+    // market within it.
+    EXPECT_EQ(reports->memoOf(1), pastDue);
 
     setNow("2024-01-03T10:00:00");
     startByTrader(lasting, 1);
@@ -253,9 +284,9 @@ TEST_F(TimeCondLateOrderTest, TheTradersStartOpensAWindowOfItsOwn)
     EXPECT_EQ(stateOf(1), QLatin1String("0"));
     tick("2024-01-03T10:01:01");
     EXPECT_TRUE(waitFor([&] { return stateOf(1) == QLatin1String("3"); }));
-    EXPECT_EQ(reports->memoOf(1), pastStart);
+    EXPECT_EQ(reports->memoOf(1), inTheBreak + pastStart);
     EXPECT_EQ(user.shown(QStringLiteral("时间条件单ID:1 合约：rb2405 %1（启动时间2024-01-03 10:00:00，现已过61秒）")
-                             .arg(pastStart),
+                             .arg(inTheBreak + pastStart),
                          1),
               1);
     EXPECT_TRUE(sent().empty());
@@ -304,9 +335,119 @@ TEST_F(TimeCondLateOrderTest, APauseTheDatabaseRefusesHoldsAndComesBackAtTheNext
     EXPECT_TRUE(sent().empty());
 
     sqlite(QStringLiteral("drop trigger refusePause"));
+    setNow("2024-01-03T09:30:00");
     restart();
     tick("2024-01-03T09:30:00");
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(stateOf(1), QLatin1String("3"));
     EXPECT_EQ(user.shown(pausedLine(1, pastDue, "09:05:00", 1500), 1), 1);
+}
+
+// Due while its account logs in (09:48:00; the client started 09:48:30,
+// the account logs in at 09:48:51): the order is checked as soon as the
+// account may send, logged in with its statement confirmed, rather than at
+// the next 15 s check (09:49:01.964, past its window). Logged in past the
+// window, it is paused there and then.
+TEST_F(TimeCondLateOrderTest, AnOrderDueWhileItsAccountLogsInIsCheckedAtTheLogin)
+{
+    const struct
+    {
+        const char *name;
+        // The login's steps, after the account went down; the order goes out
+        // at the step sentAtStep (1-based; 0: none).
+        std::vector<std::function<void()>> steps;
+        int sentAtStep;
+    } cases[] = {
+        {"its statement confirmed",
+         {[this] { traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_LoggingIn); },
+          [this] { traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Normal); }},
+         2},
+        {"its statement confirmed by the trader after the login",
+         {[this] { traderData.slotLOCTraderSettlementInfoConfirmInit(QStringLiteral("1"), {}, true); },
+          [this] { traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Normal); },
+          [this] { traderData.slotLOCTraderSettlementInfoConfirmInit(QStringLiteral("1"), {}, false); }},
+         3},
+        {"the link logging in, never normal",
+         {[this] { traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_LoggingIn); },
+          [this] { traderData.slotLOCTraderSettlementInfoConfirmInit(QStringLiteral("1"), {}, false); }},
+         0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setNow("2024-01-03T09:40:00");
+        traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Disconnected);
+        add(order("rb2405", "09:48:00"));
+        setNow("2024-01-03T09:48:51");
+        restart();
+        EXPECT_TRUE(sent().empty());
+        for (size_t step = 0; step < c.steps.size(); ++step) {
+            c.steps[step]();
+            sync();
+            EXPECT_EQ(sent().size(), int(step) + 1 >= c.sentAtStep && c.sentAtStep > 0 ? 1u : 0u) << step;
+        }
+        traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Normal);
+        traderData.slotLOCTraderSettlementInfoConfirmInit(QStringLiteral("1"), {}, false);
+        startAfresh();
+    }
+
+    UserTextCapture user;
+    setNow("2024-01-03T09:40:00");
+    traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Disconnected);
+    add(order("rb2405", "09:48:00"));
+    const int id = lastId();
+    setNow("2024-01-03T09:49:01");
+    traderData.slotLOCTraderStatusChanged(QStringLiteral("1"), TraderStatus_Normal);
+    sync();
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(stateOf(id), QLatin1String("3"));
+    EXPECT_EQ(user.shown(pausedLine(id, pastDue, "09:48:00", 61), 1), 1);
+}
+
+// The reason a paused order's row gives is stored with it: a start shows it
+// again, until the trader starts the order. An order the trader paused
+// himself has none.
+TEST_F(TimeCondLateOrderTest, APausedRowSaysWhyAgainAfterARestart)
+{
+    add(order("rb2405", "09:05:00"));
+    tick("2024-01-03T09:06:05");
+    products.setProductTradeStatus(QStringLiteral("rb"), 3);
+    add(order("rb2405", "09:10:00"));
+    for (const char *check : {"09:10:00", "09:10:30", "09:11:00", "09:11:15"})
+        tickAt(at(check));
+    products.setProductTradeStatus(QStringLiteral("rb"), 2);
+    add(order("rb2405", "09:20:00"));
+    tick("2024-01-03T09:20:00");
+    ASSERT_EQ(sent().size(), 1u);
+    LOCOrderModel refused = reported(sent()[0]);
+    refused.status = LOCTradeOrderStatusType_Error;
+    emit engine.signalLOCTraderOrderError("1", LOCRtnErrOrderType_ErrRtnOrderInsert, 31, QStringLiteral("CTP:资金不足"),
+                                          refused);
+    sync();
+    LocalTimeCondOrderModel byTrader = order("rb2405", "23:00:00");
+    add(byTrader);
+    byTrader.id = 4;
+    byTrader.condOrderState = LocalCondOrderState_Paused;
+    emit manager->signalUpdateLocalTimeCondOrderModel(byTrader);
+    sync();
+    const QStringList memos{pastDue, inTheBreak + pastDue, QStringLiteral("报单因资金不足被拒绝，已暂停：CTP:资金不足"),
+                            QString()};
+    for (int id = 1; id <= 4; ++id) {
+        ASSERT_TRUE(waitFor([&] { return stateOf(id) == QLatin1String("3"); })) << id;
+        EXPECT_EQ(reports->memoOf(id), memos.at(id - 1)) << id;
+    }
+
+    restart();
+    for (int id = 1; id <= 4; ++id)
+        EXPECT_EQ(reports->memoOf(id), memos.at(id - 1)) << id;
+
+    // Started by the trader, it no longer says why, nor after a start
+    // (one that finds nothing to check).
+    LocalTimeCondOrderModel started = order("rb2405", "09:05:00");
+    started.id = 1;
+    startByTrader(started, 1);
+    EXPECT_EQ(reports->memoOf(1), QString());
+    loggedIn = false;
+    restart();
+    EXPECT_EQ(reports->memoOf(1), QString());
+    EXPECT_EQ(reports->memoOf(2), memos.at(1));
 }

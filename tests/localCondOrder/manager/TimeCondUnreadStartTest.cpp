@@ -12,7 +12,7 @@
 // The table is missing at the start: the stored order waits unarmed, the
 // trader told; the trader's add, change and deletion are refused with words
 // (none stands beside or over the stored order). Once the table is back,
-// the engine reads it, says so, and the order goes out at its time.
+// the engine reads it, says so, and the order, due then, goes out once.
 TEST_F(LocalTimeCondOrderManagerTest, AStoredOrderGoesOutOnceTheTableReads)
 {
     add(order("rb2405", "09:05:00"));
@@ -52,12 +52,13 @@ TEST_F(LocalTimeCondOrderManagerTest, AStoredOrderGoesOutOnceTheTableReads)
         return deletionsRefused == QStringList{refused.arg(QStringLiteral("删除"))};
     }));
 
+    // Read while the order is due: checked at once, not at the next check.
     missing.reset();
     EXPECT_EQ(user.notices(QStringLiteral("秒未能读取）：已保存的时间条件单现已加载，照常触发"), 1), 1);
     sync();
-    EXPECT_EQ(rows(), QStringList{"1|0|1"});
     EXPECT_EQ(sqlite(QStringLiteral("select time from LocalTimeCond")), QStringList{"09:05:00"});
-    tick("2024-01-03T09:05:15");
     ASSERT_EQ(sent().size(), 1u);
     EXPECT_TRUE(waitFor([&] { return rows() == QStringList{"1|1|1"}; })) << qPrintable(rows().join(' '));
+    tick("2024-01-03T09:05:15");
+    EXPECT_EQ(sent().size(), 1u);
 }

@@ -216,8 +216,9 @@ TEST_F(PriceCondBrokerRefusalEndToEndTest, AnOrderRefusedForFundsPausesUntilTheT
             .arg(id);
     EXPECT_EQ(user.shown(told, 1), 1);
     EXPECT_EQ(user.notices(told, 1), 1);
-    EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE, firingRef from LocalPriceCond where id = %1").arg(id)),
-              QStringLiteral("3|0"));
+    // The pause is stored by a task of the engine's after the one that told.
+    const QString row = QStringLiteral("select CONDORDERSTATE, firingRef from LocalPriceCond where id = %1").arg(id);
+    EXPECT_TRUE(waitFor([&] { return sqlite(row) == QLatin1String("3|0"); }, kLimitMs)) << qPrintable(sqlite(row));
 
     emit engine->signalAddLocalPriceCondOrderModel(stopOfTheLongLots(now));
     ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 0; }, kLimitMs));

@@ -378,6 +378,44 @@ TEST_F(TimeCondBrokerTest, ACloseGoesOutOnceAcrossAStartThatCannotRead)
     stopAccount();
 }
 
+// Due while the client starts and the account logs in (the order is due at
+// 09:00:00, the account may send at 09:00:51, once its statement is
+// confirmed): the login's check closes the lots. The engine's clock is moved
+// past the order's window as soon as that check has run, so no later 15 s
+// check could have sent it.
+TEST_F(TimeCondBrokerTest, AnOrderDueWhileTheAccountLogsInGoesOutAtTheLogin)
+{
+    startMarket();
+    if (HasFatalFailure())
+        return;
+    const auto quoted = [&] {
+        return market->getInstrumentQuoteSnapshot("rb2405").lowerLimitPrice < InstrumentQuoteModel::absentPriceBound;
+    };
+    ASSERT_TRUE(waitFor(quoted, kLimitMs));
+    account = demoAccount(1, 1);
+    ASSERT_TRUE(traders->addAccount(account));
+    setNow("2024-01-03T09:00:51");
+    startTimeEngine();
+    addSellOfTheLots();
+    if (HasFatalFailure())
+        return;
+
+    const std::shared_ptr<LOCTradeProcessUnit> unit = loggedIn(account);
+    ASSERT_TRUE(unit);
+    ASSERT_TRUE(waitFor([&] { return view().status == TraderStatus_Normal; }, kLimitMs));
+    ThreadCall::run(timeEngine.get(), [] {});
+    // Logged in, its statement not confirmed yet: nothing went out.
+    EXPECT_EQ(sim.received(QStringLiteral("ReqOrderInsert")).size(), 0);
+    confirmSettlement(unit);
+    ASSERT_TRUE(waitFor([&] { return !view().settlementUnconfirmed; }, kLimitMs));
+    ThreadCall::run(timeEngine.get(), [] {});
+    setNow("2024-01-03T09:01:30");
+    ASSERT_TRUE(waitFor([&] { return filled(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3); }, kLimitMs));
+    ASSERT_TRUE(waitFor([&] { return row() == "1|0"; }, kLimitMs));
+    EXPECT_EQ(sim.received(QStringLiteral("ReqOrderInsert")).size(), 1);
+    stopAccount();
+}
+
 // The market as the demo runs it: the reference data, the snapshots and the
 // pushes all come from the simulator, in a live session.
 class TimeCondDemoMarketTest : public TimeCondBrokerTest
