@@ -202,7 +202,8 @@ TEST_F(RiskSettingManagerTest, SaveIntoAnEmptyTableInsertsAllSixRowsAndTheyLoadB
 
 // Rows the database refused at a start (another program holds the file, or
 // the table is not there) are no missing rows: the defaults hold, nothing is
-// inserted beside them nor saved over them, and once they read they apply.
+// inserted beside them, nor saved over them though the table takes writes
+// again (the next try has not read it yet), and once they read they apply.
 TEST_F(RiskSettingManagerTest, RowsTheDatabaseRefusedAreReadLaterAndNeverWrittenOver)
 {
     for (const UnreadableTable::How how : {UnreadableTable::LockedByAnotherConnection, UnreadableTable::Renamed}) {
@@ -223,11 +224,12 @@ TEST_F(RiskSettingManagerTest, RowsTheDatabaseRefusedAreReadLaterAndNeverWritten
             // The first refusal ends the read: each waits out the busy wait.
             EXPECT_EQ(log.count(QStringLiteral("在查询过程中出现了错误：表UserPreference，")), 1);
             EXPECT_EQ(log.count(QStringLiteral("风控设定未能从本地数据库读出")), 1);
+            // The next try runs from the events, which run only below.
+            unreadable.reset();
             manager.orderCountLimit = 3;
             EXPECT_FALSE(manager.saveRiskSetting());
             EXPECT_EQ(log.count(QStringLiteral("风控设定尚未从本地数据库读出（正在自动重试），不能保存风控设定")), 1);
         }
-        unreadable.reset();
         ASSERT_TRUE(waitFor([&] { return manager.isRead(); }));
         EXPECT_EQ(manager.orderCountLimit, 7);
         EXPECT_EQ(manager.orderCountAction, 0);

@@ -256,9 +256,10 @@ TEST_F(TradeAccountInfoManagerTest, SharedIdActsOnTheFirstEntry)
 
 // The account table held by another program at a start (past the busy
 // wait), or not there: no account is listed, the trader is told, and the
-// obvious next step, adding the account again, is refused with words. Once
-// the table reads (tried again meanwhile) the account is listed, and adding
-// it again is refused as the account it is: the table holds one row of it.
+// obvious next step, adding the account again, is refused with words, though
+// the table takes writes again by then (the next try has not read it yet).
+// Once the table reads the account is listed, and adding it again is refused
+// as the account it is: the table holds one row of it.
 TEST_F(TradeAccountInfoManagerTest, AnUnreadTableIsNoEmptyOneAndAnAccountIsStoredOnce)
 {
     for (const UnreadableTable::How how : {UnreadableTable::LockedByAnotherConnection, UnreadableTable::Renamed}) {
@@ -285,6 +286,8 @@ TEST_F(TradeAccountInfoManagerTest, AnUnreadTableIsNoEmptyOneAndAnAccountIsStore
         EXPECT_TRUE(manager.getAccountInfoList(QString()).isEmpty());
         EXPECT_EQ(manager.noticeFor(QStringLiteral("alice")),
                   "交易账户尚未从本地数据库读出（正在自动重试），已保存的交易账户暂未列出，读出后自动列出");
+        // The next try runs from the events, which run only below.
+        unreadable.reset();
 
         AccountModel again = account(QStringLiteral("alice"), QStringLiteral("880001"));
         AccountModel changed = stored;
@@ -314,7 +317,6 @@ TEST_F(TradeAccountInfoManagerTest, AnUnreadTableIsNoEmptyOneAndAnAccountIsStore
         EXPECT_EQ(again.id, 0);
         EXPECT_EQ(read.count(), 0);
 
-        unreadable.reset();
         ASSERT_TRUE(waitFor([&] { return manager.isRead(); }));
         EXPECT_EQ(read.count(), 1);
         EXPECT_EQ(ids(manager.getAccountInfoList(QString())), QStringList{QString::number(stored.id)});

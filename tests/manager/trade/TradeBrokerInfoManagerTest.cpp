@@ -373,8 +373,9 @@ TEST_F(TradeBrokerInfoManagerTest, StoredAccountsMoveToTheCustomBrokerIds)
 }
 
 // The custom brokers held by another program at a start: the built-in ones
-// are listed, no custom broker is added, changed or deleted meanwhile, and
-// the stored ones follow once they read.
+// are listed, no custom broker is added, changed or deleted before they read
+// (though the table takes writes again by then), and the stored ones follow
+// once they read.
 TEST_F(TradeBrokerInfoManagerTest, CustomBrokersTheDatabaseRefusedFollowOnceTheyRead)
 {
     writeConfig(QStringLiteral("9001;9999;模拟期货一;VKT;mn;127.0.0.1:41205;app;code;info"));
@@ -388,6 +389,8 @@ TEST_F(TradeBrokerInfoManagerTest, CustomBrokersTheDatabaseRefusedFollowOnceThey
     EXPECT_FALSE(manager.customBrokersRead());
     EXPECT_EQ(ids(manager.brokerList), QList<qint64>{9001});
     EXPECT_EQ(manager.serverTypeList.size(), 8);
+    // The next try runs from the events, which run only below.
+    locked.reset();
 
     BrokerModel stored = customModel(QStringLiteral("1111"));
     stored.id = TradeBrokerInfoManager::customBrokerId(custom.id);
@@ -398,7 +401,6 @@ TEST_F(TradeBrokerInfoManagerTest, CustomBrokersTheDatabaseRefusedFollowOnceThey
     EXPECT_EQ(why, "自定义服务器尚未从本地数据库读出（正在自动重试），不能修改自定义服务器我的服务器1111");
     EXPECT_FALSE(manager.deleteCustomBrokerInfo(stored.id));
 
-    locked.reset();
     ASSERT_TRUE(waitFor([&] { return manager.customBrokersRead(); }));
     EXPECT_EQ(read.count(), 1);
     EXPECT_EQ(ids(manager.brokerList), (QList<qint64>{9001, stored.id}));
