@@ -4,7 +4,11 @@
 
 #include <easylogging++.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QSettings>
+#include <QTemporaryFile>
 
 namespace {
 const QString group = QStringLiteral("STRATEGY");
@@ -13,25 +17,58 @@ QString configPath()
 {
     return DataDirectory::filePath(QStringLiteral("config.ini"));
 }
+
+// Qt parses a file once and hands later readers what it kept, with no error,
+// while the file stays as it was: whether the file reads cleanly is seen on
+// a private copy, which Qt parses afresh. A missing file reads as empty.
+bool readsCleanly()
+{
+    QFile file(configPath());
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/vk-strategy-XXXXXX.ini"));
+    if (!copy.open() || copy.write(file.readAll()) < 0 || !copy.flush())
+        return false;
+    QSettings settings(copy.fileName(), QSettings::IniFormat);
+    return settings.status() == QSettings::NoError;
+}
+
+QString read(const QString &key, bool *ok)
+{
+    if (ok)
+        *ok = readsCleanly();
+    return QSettings(configPath(), QSettings::IniFormat).value(key).toString();
+}
 } // namespace
 
-QString StrategyParamStore::defaultStrategy()
+QString StrategyParamStore::unreadText()
 {
-    QSettings settings(configPath(), QSettings::IniFormat);
-    settings.beginGroup(group);
-    return settings.value(QStringLiteral("DEFUALT_STRATEGY")).toString();
+    return QCoreApplication::translate("StrategyParamStore",
+                                       "策略参数文件%1有无法读出的内容：已保存的策略参数可能未载入，"
+                                       "本次输入的参数不会保存到该文件，以免覆盖其中的参数")
+        .arg(configPath());
 }
 
-QString StrategyParamStore::param(const QString &type)
+QString StrategyParamStore::defaultStrategy(bool *ok)
 {
-    QSettings settings(configPath(), QSettings::IniFormat);
-    settings.beginGroup(group);
-    settings.beginGroup(type);
-    return settings.value(QStringLiteral("PARM")).toString();
+    return read(group + QStringLiteral("/DEFUALT_STRATEGY"), ok);
 }
 
-bool StrategyParamStore::save(const QString &type, const QString &param)
+QString StrategyParamStore::param(const QString &type, bool *ok)
 {
+    return read(group + QLatin1Char('/') + type + QStringLiteral("/PARM"), ok);
+}
+
+bool StrategyParamStore::save(const QString &type, const QString &param, QString *failure)
+{
+    if (!readsCleanly()) {
+        LOG(ERROR) << unreadText();
+        if (failure)
+            *failure = unreadText();
+        return false;
+    }
     QSettings settings(configPath(), QSettings::IniFormat);
     settings.beginGroup(group);
     settings.setValue(QStringLiteral("DEFUALT_STRATEGY"), type);
@@ -42,6 +79,9 @@ bool StrategyParamStore::save(const QString &type, const QString &param)
     settings.sync();
     if (settings.status() == QSettings::NoError)
         return true;
-    LOG(ERROR) << QStringLiteral("策略参数保存失败：%1").arg(configPath());
+    const QString text = QCoreApplication::translate("StrategyParamStore", "策略参数保存失败：%1").arg(configPath());
+    LOG(ERROR) << text;
+    if (failure)
+        *failure = text;
     return false;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -23,5 +24,34 @@ TEST(StrategyParamStoreTest, RoundTripInTheDataDirectory)
     QSettings file(dir.filePath(QStringLiteral("config.ini")), QSettings::IniFormat);
     EXPECT_EQ(file.value(QStringLiteral("STRATEGY/DEFUALT_STRATEGY")).toString(), QStringLiteral("TWAP"));
     EXPECT_EQ(file.value(QStringLiteral("STRATEGY/TWAP/PARM")).toString(), QStringLiteral("60;5;4;2;对"));
+    DataDirectory::setPath(QString());
+}
+
+// A file damaged by hand reads in part: it says so, and a save leaves it as
+// it is, as Qt would write back only the part it read (the TWAP parameters
+// after the broken line would be lost).
+TEST(StrategyParamStoreTest, AFileThatDoesNotReadCleanlyIsNotSavedInto)
+{
+    QTemporaryDir dir;
+    DataDirectory::setPath(dir.path());
+    const QByteArray damaged = "[STRATEGY]\nDEFUALT_STRATEGY=TWAP\n[broken\nx=\"open\n[STRATEGY]\n"
+                               "TWAP\\PARM=\"60;5;4;2;x\"\n";
+    {
+        QFile file(dir.filePath(QStringLiteral("config.ini")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    bool ok = true;
+    EXPECT_EQ(StrategyParamStore::defaultStrategy(&ok), QStringLiteral("TWAP"));
+    EXPECT_FALSE(ok);
+    StrategyParamStore::param(QStringLiteral("TWAP"), &ok);
+    EXPECT_FALSE(ok);
+    QString failure;
+    EXPECT_FALSE(StrategyParamStore::save(QStringLiteral("VWAP"), QStringLiteral("1;2;3;4;对"), &failure));
+    EXPECT_EQ(failure, StrategyParamStore::unreadText());
+    EXPECT_TRUE(failure.contains(dir.filePath(QStringLiteral("config.ini"))));
+    QFile file(dir.filePath(QStringLiteral("config.ini")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), damaged);
     DataDirectory::setPath(QString());
 }
