@@ -67,15 +67,6 @@ protected:
         TradeEngineFixture::TearDown();
     }
 
-    // The broker account numbers the front was asked to log in, in order.
-    QStringList loginsAtTheFront()
-    {
-        QStringList users;
-        for (const QJsonObject &request : front.received("ReqUserLogin"))
-            users << request.value("record").toObject().value("UserID").toString();
-        return users;
-    }
-
     QString statusText()
     {
         panel->refreshAccountRow(record);
@@ -174,10 +165,10 @@ TEST_F(AccountPanelBrokerFrontTest, AnAccountDeletedWhileStartAllWalksItsListIsN
             EXPECT_EQ(messages, QStringList{"删除账户|账户删除成功"});
             EXPECT_EQ(panel->accounts().size(), 1);
             EXPECT_FALSE(manager->findUnit("2"));
-            EXPECT_EQ(loginsAtTheFront().mid(loginsBefore).join(","), "880001");
+            EXPECT_EQ(front.loginUsers().mid(loginsBefore).join(","), "880001");
         } else {
             ASSERT_TRUE(waitFor([&] { return secondRecord->status == TraderStatus_Normal; }, 15000));
-            EXPECT_EQ(loginsAtTheFront().mid(loginsBefore).join(","), "880001,880002");
+            EXPECT_EQ(front.loginUsers().mid(loginsBefore).join(","), "880001,880002");
             manager->stopTrading({second}, {});
             ASSERT_TRUE(waitFor([&] { return LOCTradeProcessUnit::atRest(manager->findUnit("2")->lifecycle().unitState()); }));
             ASSERT_TRUE(traderData->deleteAccount(second));

@@ -1,18 +1,16 @@
 #include "form/trade/panel/AccountDetailPanelWidget.h"
 #include "form/trade/panel/TradingWindowLogins.h"
 
-#include "db/LocalDBManager.h"
 #include "db/SqliteFile.h"
+#include "db/StartedDataDirectory.h"
 #include "db/UnreadableTable.h"
 #include "localctp/localunit/TradeEngineFixture.h"
 #include "manager/trade/RiskSettingManager.h"
 #include "manager/trade/StoredListRead.h"
 #include "manager/trade/TradeAccountInfoManager.h"
 #include "manager/trade/TraderDataManager.h"
-#include "util/DataDirectory.h"
 
 #include <QTableWidget>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -28,10 +26,7 @@ protected:
         TradeEngineFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(dataDir.isValid());
-        DataDirectory::setPath(dataDir.path());
-        LocalDBManager::instance()->setPasswordKeyFile(dataDir.filePath("accounts.key"));
-        LocalDBManager::instance()->init();
+        dataDir = std::make_unique<StartedDataDirectory>();
 
         traderData = std::make_unique<TraderDataManager>(manager.get(), &risk);
         traderData->init();
@@ -65,11 +60,11 @@ protected:
         logins.reset();
         panel.reset();
         traderData.reset();
+        dataDir.reset();
         TradeEngineFixture::TearDown();
-        DataDirectory::setPath(QString());
     }
 
-    QString databasePath() const { return dataDir.filePath("client.sqlite"); }
+    QString databasePath() const { return dataDir->databasePath(); }
 
     // 880001 of the front's broker 9999, stored under trader1.
     AccountModel storedAccount()
@@ -82,15 +77,6 @@ protected:
         return model;
     }
 
-    // The broker account numbers the front was asked to log in, in order.
-    QStringList loginsAtTheFront()
-    {
-        QStringList users;
-        for (const QJsonObject &request : front.received("ReqUserLogin"))
-            users << request.value("record").toObject().value("UserID").toString();
-        return users;
-    }
-
     // Starts every listed account and waits for their logins.
     void startAll()
     {
@@ -101,7 +87,7 @@ protected:
 
     using TraderData = TraderDataManagerTypes::TraderData;
 
-    QTemporaryDir dataDir;
+    std::unique_ptr<StartedDataDirectory> dataDir;
     RiskSettingManager risk;
     TradeAccountInfoManager accounts;
     std::unique_ptr<TraderDataManager> traderData;
@@ -132,7 +118,7 @@ TEST_F(StoredAccountsBrokerFrontTest, AnAccountStoredTwiceLogsInOnce)
                                     "只列出并使用编号1的一条，编号2的一条未列出，不会启动"});
 
     startAll();
-    EXPECT_EQ(loginsAtTheFront().join(","), "880001");
+    EXPECT_EQ(front.loginUsers().join(","), "880001");
     EXPECT_EQ(manager->unitsSnapshot().size(), 1);
 }
 
@@ -161,7 +147,7 @@ TEST_F(StoredAccountsBrokerFrontTest, AccountsTheDatabaseRefusedAtTheStartAreLis
     EXPECT_EQ(panel->accounts().first()->account.accountName, "880001");
     EXPECT_FALSE(accounts.addAccountInfo(&again));
     startAll();
-    EXPECT_EQ(loginsAtTheFront().join(","), "880001");
+    EXPECT_EQ(front.loginUsers().join(","), "880001");
     SqliteFile file(databasePath());
     EXPECT_EQ(file.value("select count(*) from CustomAccount").toInt(), 1);
 }

@@ -3,7 +3,7 @@
 #include "form/trade/panel/TradeDialogEnvironment.h"
 #include "form/trade/panel/UserLoginDialog.h"
 
-#include "db/LocalDBManager.h"
+#include "db/StartedDataDirectory.h"
 #include "localctp/localunit/TradeEngineFixture.h"
 #include "support/LogCapture.h"
 
@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -36,10 +35,7 @@ protected:
         TradeEngineFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(dataDir.isValid());
-        DataDirectory::setPath(dataDir.path());
-        LocalDBManager::instance()->setPasswordKeyFile(dataDir.filePath(QStringLiteral("accounts.key")));
-        LocalDBManager::instance()->init();
+        dataDir = std::make_unique<StartedDataDirectory>();
         environment = std::make_unique<TradeDialogEnvironment>(manager.get());
         const QString address = front.frontAddress();
         environment->loadBrokers({
@@ -55,7 +51,7 @@ protected:
         if (manager)
             manager->stopAllUnits();
         environment.reset();
-        DataDirectory::setPath(QString());
+        dataDir.reset();
         TradeEngineFixture::TearDown();
     }
 
@@ -97,7 +93,7 @@ protected:
         return text;
     }
 
-    QTemporaryDir dataDir;
+    std::unique_ptr<StartedDataDirectory> dataDir;
     std::unique_ptr<TradeDialogEnvironment> environment;
 };
 
