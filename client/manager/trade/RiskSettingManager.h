@@ -24,7 +24,8 @@ class StoredListRead;
 //
 // Rows the database refused at a start are no missing rows: the defaults
 // hold, nothing is inserted, the trader is told, and the read is tried again
-// (StoredListRead) until it reads; meanwhile nothing is saved over them.
+// (StoredListRead: on a pool thread, applied on the GUI thread) until it
+// reads; meanwhile nothing is saved over them.
 class RiskSettingManager : public QObject
 {
     Q_OBJECT

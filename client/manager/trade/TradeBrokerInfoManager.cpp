@@ -79,7 +79,6 @@ TradeBrokerInfoManager::TradeBrokerInfoManager()
                                     return [this, rows] { takeCustomRows(rows); };
                                 },
                                 this);
-    connect(m_read, &StoredListRead::read, this, &TradeBrokerInfoManager::customBrokersReadLater);
 }
 
 TradeBrokerInfoManager::~TradeBrokerInfoManager() = default;

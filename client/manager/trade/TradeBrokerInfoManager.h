@@ -33,7 +33,8 @@ class StoredListRead;
 // Threads: start-up, the broker dialogs and the trade engine's account units
 // (when they start an account, through getBrokerInfo) all call on the GUI
 // thread. brokerMutex serialises the list operations among themselves; the
-// login dialogs read brokerList directly on the GUI thread.
+// login dialogs read brokerList directly on the GUI thread. A later try of
+// a refused read reads on a pool thread and lists on the GUI thread.
 class TradeBrokerInfoManager : public QObject
 {
     Q_OBJECT
@@ -82,12 +83,6 @@ public:
     // The retry of a refused start's read; tests shorten its pauses.
     StoredListRead &storedRead() { return *m_read; }
 
-signals:
-    // A try after the start's refused read read the custom brokers: the
-    // list holds them now.
-    void customBrokersReadLater();
-
-public:
     // Built-in brokers, then custom brokers. Guarded by brokerMutex.
     QList<BrokerModel> brokerList;
     QMutex brokerMutex;

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
-#include <QSignalSpy>
 #include <QString>
 #include <QStringList>
 
@@ -382,7 +381,6 @@ TEST_F(TradeBrokerInfoManagerTest, CustomBrokersTheDatabaseRefusedFollowOnceThey
     const CustomBroker custom = seedCustom(QStringLiteral("1111"), QStringLiteral("tcp://a:1"));
     TradeBrokerInfoManager manager;
     manager.storedRead().setPauses({10, 50});
-    QSignalSpy read(&manager, &TradeBrokerInfoManager::customBrokersReadLater);
     auto locked = std::make_unique<UnreadableTable>(databasePath(), QStringLiteral("CustomBroker"),
                                                     UnreadableTable::LockedByAnotherConnection);
     EXPECT_FALSE(manager.initBrokerInfo(configPath()));
@@ -402,7 +400,6 @@ TEST_F(TradeBrokerInfoManagerTest, CustomBrokersTheDatabaseRefusedFollowOnceThey
     EXPECT_FALSE(manager.deleteCustomBrokerInfo(stored.id));
 
     ASSERT_TRUE(waitFor([&] { return manager.customBrokersRead(); }));
-    EXPECT_EQ(read.count(), 1);
     EXPECT_EQ(ids(manager.brokerList), (QList<qint64>{9001, stored.id}));
     EXPECT_EQ(db()->getCustomBroker().size(), 1);
     EXPECT_TRUE(manager.addCustomBrokerInfo(customModel(QStringLiteral("2222"))));
