@@ -217,19 +217,28 @@ void LocalDBManager::init()
         SqlDao::callQuery(QLatin1String(migration), db);
 }
 
-bool LocalDBManager::succeeded(const QSqlError &error, const QString &failureText)
+QString LocalDBManager::failureLine(const QString &failureText, const QString &table, const QSqlError &error)
+{
+    // SQLite's own words ("database is locked"); a connection that could not
+    // open has only the driver's.
+    const QString words = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+    return tr("%1：表%2，%3").arg(failureText, table, words);
+}
+
+bool LocalDBManager::succeeded(const QSqlError &error, const QString &failureText, const QString &table)
 {
     if (!error.isValid())
         return true;
-    LOG(ERROR) << failureText;
+    LOG(ERROR) << failureLine(failureText, table, error);
     return false;
 }
 
-std::optional<QSqlError> LocalDBManager::inTransaction(const std::function<QSqlError(QSqlDatabase)> &statements)
+std::optional<QSqlError> LocalDBManager::inTransaction(const QString &table,
+                                                       const std::function<QSqlError(QSqlDatabase)> &statements)
 {
     QSqlDatabase db = SqlDatabase::getDatabase();
     if (!db.transaction()) {
-        LOG(ERROR) << tr("无法开始事务，停止操作");
+        LOG(ERROR) << failureLine(tr("无法开始事务，停止操作"), table, db.lastError());
         return std::nullopt;
     }
     QSqlError error = statements(db);
@@ -243,18 +252,13 @@ std::optional<QSqlError> LocalDBManager::inTransaction(const std::function<QSqlE
 }
 
 template <class T>
-bool LocalDBManager::insertInTransaction(T row, int *assignedId, ErrorDetail detail)
+bool LocalDBManager::insertInTransaction(T row, int *assignedId)
 {
-    const std::optional<QSqlError> error = inTransaction([&row](QSqlDatabase db) { return SqlDao::insert(row, db); });
-    if (!error)
+    const QString table = T::mapping().tableName();
+    const std::optional<QSqlError> error =
+        inTransaction(table, [&row](QSqlDatabase db) { return SqlDao::insert(row, db); });
+    if (!error || !succeeded(*error, tr("在插入过程中出现了错误"), table))
         return false;
-    if (error->isValid()) {
-        if (detail == ErrorDetail::Appended)
-            LOG(ERROR) << tr("在插入过程中出现了错误%1").arg(error->text());
-        else
-            LOG(ERROR) << tr("在插入过程中出现了错误");
-        return false;
-    }
     if (assignedId)
         *assignedId = row.id;
     return true;
@@ -263,26 +267,30 @@ bool LocalDBManager::insertInTransaction(T row, int *assignedId, ErrorDetail det
 template <class T>
 bool LocalDBManager::updateEntity(const T &entity, const QStringList &kept)
 {
-    return succeeded(SqlDao::update(entity, SqlDatabase::getDatabase(), kept), tr("在更新过程中出现了错误"));
+    return succeeded(SqlDao::update(entity, SqlDatabase::getDatabase(), kept), tr("在更新过程中出现了错误"),
+                     T::mapping().tableName());
 }
 
 template <class Model>
 bool LocalDBManager::updateAllInTransaction(const QList<Model> &models)
 {
-    QList<decltype(toEntity(models.first()))> rows;
+    using Row = decltype(toEntity(models.first()));
+    QList<Row> rows;
     rows.reserve(models.size());
     for (const Model &model : models)
         rows.append(toEntity(model));
+    const QString table = Row::mapping().tableName();
     const std::optional<QSqlError> error =
-        inTransaction([&rows](QSqlDatabase db) { return SqlDao::updateAll(rows, db); });
-    return error && succeeded(*error, tr("在更新过程中出现了错误"));
+        inTransaction(table, [&rows](QSqlDatabase db) { return SqlDao::updateAll(rows, db); });
+    return error && succeeded(*error, tr("在更新过程中出现了错误"), table);
 }
 
 // Only the entity's key is read.
 template <class T>
 bool LocalDBManager::deleteEntity(const T &entity)
 {
-    return succeeded(SqlDao::deleteById(entity, SqlDatabase::getDatabase()), tr("在删除过程中出现了错误"));
+    return succeeded(SqlDao::deleteById(entity, SqlDatabase::getDatabase()), tr("在删除过程中出现了错误"),
+                     T::mapping().tableName());
 }
 
 template <class T>
@@ -290,7 +298,7 @@ QList<T> LocalDBManager::select(const QString &sql, const QVariantList &values, 
 {
     QList<T> rows;
     const bool selected = succeeded(SqlDao::executeQuery(sql, values, rows, SqlDatabase::getDatabase()),
-                                    tr("在查询过程中出现了错误"));
+                                    tr("在查询过程中出现了错误"), T::mapping().tableName());
     if (!selected)
         rows.clear();
     if (ok)
@@ -314,9 +322,9 @@ bool LocalDBManager::insertCustomBroker(CustomBroker *broker)
     return insertInTransaction(*broker, &broker->id);
 }
 
-QList<CustomBroker> LocalDBManager::getCustomBroker()
+QList<CustomBroker> LocalDBManager::getCustomBroker(bool *ok)
 {
-    return select<CustomBroker>(QStringLiteral("select * from CustomBroker"));
+    return select<CustomBroker>(QStringLiteral("select * from CustomBroker"), {}, ok);
 }
 
 bool LocalDBManager::updateCustomBroker(const CustomBroker &broker)
@@ -340,12 +348,12 @@ bool LocalDBManager::insertCustomAccount(CustomAccount *account)
         LOG(ERROR) << QStringLiteral("账户密码无法加密，账户未保存");
         return false;
     }
-    return insertInTransaction(std::move(row), &account->id, ErrorDetail::Appended);
+    return insertInTransaction(std::move(row), &account->id);
 }
 
-QList<CustomAccount> LocalDBManager::getCustomAccount()
+QList<CustomAccount> LocalDBManager::getCustomAccount(bool *ok)
 {
-    QList<CustomAccount> rows = select<CustomAccount>(QStringLiteral("select * from CustomAccount"));
+    QList<CustomAccount> rows = select<CustomAccount>(QStringLiteral("select * from CustomAccount"), {}, ok);
     for (CustomAccount &row : rows) {
         bool clearAuthCode = false;
         bool outdatedAuthCode = false;
@@ -452,7 +460,8 @@ bool LocalDBManager::deleteCustomAccount(const CustomAccount &account)
 bool LocalDBManager::insertCustomInstrument(const CustomInstrument &instrument)
 {
     CustomInstrument row = instrument;
-    return succeeded(SqlDao::insert(row, SqlDatabase::getDatabase()), tr("在更新过程中出现了错误"));
+    return succeeded(SqlDao::insert(row, SqlDatabase::getDatabase()), tr("在更新过程中出现了错误"),
+                     CustomInstrument::mapping().tableName());
 }
 
 QList<CustomInstrument> LocalDBManager::getCustomInstrument()
@@ -472,11 +481,11 @@ bool LocalDBManager::insertUserPreference(UserPreference *preference)
     return insertInTransaction(*preference, &preference->id);
 }
 
-QList<UserPreference> LocalDBManager::getUserPreference(int code1, int code2)
+QList<UserPreference> LocalDBManager::getUserPreference(int code1, int code2, bool *ok)
 {
     // Rows are told apart by code1 alone.
     Q_UNUSED(code2)
-    return select<UserPreference>(QStringLiteral("select * from UserPreference  where  code1 = ? "), {code1});
+    return select<UserPreference>(QStringLiteral("select * from UserPreference  where  code1 = ? "), {code1}, ok);
 }
 
 bool LocalDBManager::updateUserPreference(const UserPreference &preference)

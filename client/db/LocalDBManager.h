@@ -49,7 +49,10 @@ public:
     void init();
 
     bool insertCustomBroker(CustomBroker *broker);
-    QList<CustomBroker> getCustomBroker();
+    // *ok (when given) tells a read that failed (logged, empty) from an
+    // empty table, here and at the other reads that take it: a start that
+    // took the one for the other would store beside what it never read.
+    QList<CustomBroker> getCustomBroker(bool *ok = nullptr);
     bool updateCustomBroker(const CustomBroker &broker);
     bool deleteCustomBroker(const CustomBroker &broker);
 
@@ -61,7 +64,7 @@ public:
     // form, or a code in the clear form of older files, is stored again in
     // the current form. A password that deciphers under neither comes back
     // empty with password_unreadable set (logged); its row is left as it is.
-    QList<CustomAccount> getCustomAccount();
+    QList<CustomAccount> getCustomAccount(bool *ok = nullptr);
     // An empty password with password_unreadable set keeps the stored value,
     // and so does an empty code over a stored one no key deciphers, so a
     // later key repair can still recover them.
@@ -74,7 +77,7 @@ public:
 
     bool insertUserPreference(UserPreference *preference);
     // Rows of code1; code2 takes no part.
-    QList<UserPreference> getUserPreference(int code1, int code2);
+    QList<UserPreference> getUserPreference(int code1, int code2, bool *ok = nullptr);
     bool updateUserPreference(const UserPreference &preference);
 
     bool insertLocalPriceCond(LocalPriceCondOrderModel *order);
@@ -143,19 +146,20 @@ private:
 
     LocalDBManager() = default;
 
-    // Whether a failed insert's log line carries the database's own text.
-    enum class ErrorDetail { Omitted, Appended };
-
-    // Logs failureText when error is set; true when it is not.
-    static bool succeeded(const QSqlError &error, const QString &failureText);
-    // Runs the statements in a transaction of their own, committed when they
-    // succeed and rolled back otherwise; their error (or the commit's), none
-    // when no transaction could begin (logged).
-    static std::optional<QSqlError> inTransaction(const std::function<QSqlError(QSqlDatabase)> &statements);
+    // failureText, the table and SQLite's own words of the error: a line
+    // that names neither cannot tell a locked file from a missing table.
+    static QString failureLine(const QString &failureText, const QString &table, const QSqlError &error);
+    // Logs the failure line when error is set; true when it is not.
+    static bool succeeded(const QSqlError &error, const QString &failureText, const QString &table);
+    // Runs the statements on table in a transaction of their own, committed
+    // when they succeed and rolled back otherwise; their error (or the
+    // commit's), none when no transaction could begin (logged).
+    static std::optional<QSqlError> inTransaction(const QString &table,
+                                                  const std::function<QSqlError(QSqlDatabase)> &statements);
     // Inserts row in a transaction of its own and, on success, writes the id
     // the database gave it to *assignedId (when given).
     template <class T>
-    bool insertInTransaction(T row, int *assignedId, ErrorDetail detail = ErrorDetail::Omitted);
+    bool insertInTransaction(T row, int *assignedId);
     // Every column but the key and the `kept` ones (SqlDao::update).
     template <class T>
     bool updateEntity(const T &entity, const QStringList &kept = {});

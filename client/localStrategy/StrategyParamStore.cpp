@@ -5,7 +5,11 @@
 
 #include <easylogging++.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QSettings>
+#include <QTemporaryFile>
 
 namespace {
 const QString group = QStringLiteral("STRATEGY");
@@ -24,31 +28,63 @@ bool openable()
     LOG(ERROR) << QStringLiteral("策略参数文件%1%2，不予读写").arg(configPath(), why);
     return false;
 }
-} // namespace
 
-QString StrategyParamStore::defaultStrategy()
-{
-    if (!openable())
-        return QString();
-    QSettings settings(configPath(), QSettings::IniFormat);
-    settings.beginGroup(group);
-    return settings.value(QStringLiteral("DEFUALT_STRATEGY")).toString();
-}
-
-QString StrategyParamStore::param(const QString &type)
-{
-    if (!openable())
-        return QString();
-    QSettings settings(configPath(), QSettings::IniFormat);
-    settings.beginGroup(group);
-    settings.beginGroup(type);
-    return settings.value(QStringLiteral("PARM")).toString();
-}
-
-bool StrategyParamStore::save(const QString &type, const QString &param)
+// Qt parses a file once and hands later readers what it kept, with no error,
+// while the file stays as it was: whether the file reads cleanly is seen on
+// a private copy, which Qt parses afresh. A missing file reads as empty.
+bool readsCleanly()
 {
     if (!openable())
         return false;
+    QFile file(configPath());
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/vk-strategy-XXXXXX.ini"));
+    if (!copy.open() || copy.write(file.readAll()) < 0 || !copy.flush())
+        return false;
+    QSettings settings(copy.fileName(), QSettings::IniFormat);
+    return settings.status() == QSettings::NoError;
+}
+
+QString read(const QString &key, bool *ok)
+{
+    const bool clean = readsCleanly();
+    if (ok)
+        *ok = clean;
+    if (!clean && !openable())
+        return QString();
+    return QSettings(configPath(), QSettings::IniFormat).value(key).toString();
+}
+} // namespace
+
+QString StrategyParamStore::unreadText()
+{
+    return QCoreApplication::translate("StrategyParamStore",
+                                       "策略参数文件%1有无法读出的内容：已保存的策略参数可能未载入，"
+                                       "本次输入的参数不会保存到该文件，以免覆盖其中的参数")
+        .arg(configPath());
+}
+
+QString StrategyParamStore::defaultStrategy(bool *ok)
+{
+    return read(group + QStringLiteral("/DEFUALT_STRATEGY"), ok);
+}
+
+QString StrategyParamStore::param(const QString &type, bool *ok)
+{
+    return read(group + QLatin1Char('/') + type + QStringLiteral("/PARM"), ok);
+}
+
+bool StrategyParamStore::save(const QString &type, const QString &param, QString *failure)
+{
+    if (!readsCleanly()) {
+        LOG(ERROR) << unreadText();
+        if (failure)
+            *failure = unreadText();
+        return false;
+    }
     QSettings settings(configPath(), QSettings::IniFormat);
     settings.beginGroup(group);
     settings.setValue(QStringLiteral("DEFUALT_STRATEGY"), type);
@@ -59,6 +95,9 @@ bool StrategyParamStore::save(const QString &type, const QString &param)
     settings.sync();
     if (settings.status() == QSettings::NoError)
         return true;
-    LOG(ERROR) << QStringLiteral("策略参数保存失败：%1").arg(configPath());
+    const QString text = QCoreApplication::translate("StrategyParamStore", "策略参数保存失败：%1").arg(configPath());
+    LOG(ERROR) << text;
+    if (failure)
+        *failure = text;
     return false;
 }

@@ -78,6 +78,7 @@ TEST_F(StartedDbTest, FailuresAreLoggedAndLeaveTheCallerUnchanged)
         const char *name;
         std::function<bool()> call;
         QString logText;
+        QString table;
     };
     CustomBroker b = broker("1");
     b.id = 5;
@@ -85,15 +86,17 @@ TEST_F(StartedDbTest, FailuresAreLoggedAndLeaveTheCallerUnchanged)
     UserPreference preference;
     CustomAccount account;
     const Case cases[] = {
-        {"insert", [&] { return db()->insertCustomBroker(&b); }, "在插入过程中出现了错误"},
-        {"update", [&] { return db()->updateCustomBroker(b); }, "在更新过程中出现了错误"},
-        {"delete", [&] { return db()->deleteCustomBroker(b); }, "在删除过程中出现了错误"},
-        {"grid insert", [&] { return db()->insertLocalGridCond(&grid); }, "在插入过程中出现了错误"},
-        {"preference insert", [&] { return db()->insertUserPreference(&preference); }, "在插入过程中出现了错误"},
-        {"get", [&] { return !db()->getCustomBroker().isEmpty(); }, "在查询过程中出现了错误"},
-        {"account get", [&] { return !db()->getCustomAccount().isEmpty(); }, "在查询过程中出现了错误"},
-        {"account insert", [&] { return db()->insertCustomAccount(&account); },
-         "在插入过程中出现了错误no such table"},
+        {"insert", [&] { return db()->insertCustomBroker(&b); }, "在插入过程中出现了错误", "CustomBroker"},
+        {"update", [&] { return db()->updateCustomBroker(b); }, "在更新过程中出现了错误", "CustomBroker"},
+        {"delete", [&] { return db()->deleteCustomBroker(b); }, "在删除过程中出现了错误", "CustomBroker"},
+        {"grid insert", [&] { return db()->insertLocalGridCond(&grid); }, "在插入过程中出现了错误", "LocalGridCond"},
+        {"preference insert", [&] { return db()->insertUserPreference(&preference); }, "在插入过程中出现了错误",
+         "UserPreference"},
+        {"get", [&] { return !db()->getCustomBroker().isEmpty(); }, "在查询过程中出现了错误", "CustomBroker"},
+        {"account get", [&] { return !db()->getCustomAccount().isEmpty(); }, "在查询过程中出现了错误",
+         "CustomAccount"},
+        {"account insert", [&] { return db()->insertCustomAccount(&account); }, "在插入过程中出现了错误",
+         "CustomAccount"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,8 +104,8 @@ TEST_F(StartedDbTest, FailuresAreLoggedAndLeaveTheCallerUnchanged)
         EXPECT_FALSE(c.call());
         const QStringList lines = log->messages();
         log.reset();
-        ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
-        EXPECT_TRUE(lines.first().startsWith(c.logText)) << lines.first().toStdString();
+        // The table and SQLite's own words: a locked file reads otherwise.
+        EXPECT_EQ(lines, QStringList{QStringLiteral("%1：表%2，no such table: %2").arg(c.logText, c.table)});
     }
     EXPECT_EQ(b.id, 5);
     EXPECT_EQ(grid.id, 0);
@@ -120,7 +123,8 @@ TEST_F(StartedDbTest, InsertThatCannotStartItsTransactionStops)
     const QStringList lines = log->messages();
     log.reset();
     connection.rollback();
-    EXPECT_EQ(lines, QStringList{"无法开始事务，停止操作"});
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.first().startsWith("无法开始事务，停止操作：表CustomBroker，")) << lines.first().toStdString();
     EXPECT_EQ(b.id, 0);
     EXPECT_TRUE(db()->getCustomBroker().isEmpty());
 }
@@ -135,7 +139,9 @@ TEST_F(StartedDbTest, WatchListKeyIsUniqueAndDeletedById)
     EXPECT_FALSE(db()->insertCustomInstrument(instrument));
     const QStringList lines = log->messages();
     log.reset();
-    EXPECT_EQ(lines, QStringList{"在更新过程中出现了错误"});
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.first().startsWith("在更新过程中出现了错误：表CustomInstrument，UNIQUE constraint failed"))
+        << lines.first().toStdString();
 
     instrument.instrumentid = "AB2406.EXA";
     ASSERT_TRUE(db()->insertCustomInstrument(instrument));
@@ -390,6 +396,43 @@ TEST_F(StartedDbTest, ConditionalOrderLoadsTellAFailedReadFromAnEmptyTable)
     ok = true;
     EXPECT_TRUE(db()->getLocalAutoStopLoss(&ok).detailJson.isEmpty());
     EXPECT_FALSE(ok);
+}
+
+// So do the reads of a start: the stored accounts, the custom brokers and
+// the settings rows; the line names the table and what SQLite said.
+TEST_F(StartedDbTest, StartReadsTellAFailedReadFromAnEmptyTableInTheirLines)
+{
+    const struct
+    {
+        const char *table;
+        std::function<int(bool *)> load;
+    } loads[] = {
+        {"CustomAccount", [](bool *ok) { return db()->getCustomAccount(ok).size(); }},
+        {"CustomBroker", [](bool *ok) { return db()->getCustomBroker(ok).size(); }},
+        {"UserPreference", [](bool *ok) { return db()->getUserPreference(100, 0, ok).size(); }},
+    };
+    for (const auto &load : loads) {
+        SCOPED_TRACE(load.table);
+        bool ok = false;
+        EXPECT_EQ(load.load(&ok), 0);
+        EXPECT_TRUE(ok);
+        const QString line = QStringLiteral("在查询过程中出现了错误：表%1，").arg(load.table);
+        {
+            UnreadableTable unreadable(databasePath(), load.table, UnreadableTable::Renamed);
+            LogCapture log;
+            EXPECT_EQ(load.load(&ok), 0);
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(log.messages(), QStringList{line + QStringLiteral("no such table: %1").arg(load.table)});
+        }
+        load.load(&ok);
+        EXPECT_TRUE(ok);
+    }
+    UnreadableTable locked(databasePath(), "CustomAccount", UnreadableTable::LockedByAnotherConnection);
+    LogCapture log;
+    bool ok = true;
+    EXPECT_TRUE(db()->getCustomAccount(&ok).isEmpty());
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(log.messages(), QStringList{"在查询过程中出现了错误：表CustomAccount，database is locked"});
 }
 
 TEST_F(StartedDbTest, TimeConditionalOrderRoundTripsAndUpdates)

@@ -173,7 +173,11 @@ TEST_F(LocalDbTest, DamagedFileFailsEachOperationWithItsLogLine)
     const QStringList lines = log->messages();
     log.reset();
 
-    EXPECT_EQ(lines, QStringList({"在查询过程中出现了错误", "在插入过程中出现了错误", "在查询过程中出现了错误"}));
+    ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+    const char *const starts[] = {"在查询过程中出现了错误：表CustomBroker，", "在插入过程中出现了错误：表CustomBroker，",
+                                  "在查询过程中出现了错误：表LocalAutoStopLoss，"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(lines[i].startsWith(starts[i])) << lines[i].toStdString();
     EXPECT_EQ(broker.id, 0);
 }
 

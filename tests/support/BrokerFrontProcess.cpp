@@ -19,6 +19,14 @@ QString BrokerFrontProcess::control(const QString &command) const
     return controlCommand(QStringLiteral("broker_control"), command);
 }
 
+QStringList BrokerFrontProcess::loginUsers() const
+{
+    QStringList users;
+    for (const QJsonObject &request : received(QStringLiteral("ReqUserLogin")))
+        users << request.value(QStringLiteral("record")).toObject().value(QStringLiteral("UserID")).toString();
+    return users;
+}
+
 QJsonObject BrokerFrontProcess::status() const
 {
     QString line = control(QStringLiteral("status"));

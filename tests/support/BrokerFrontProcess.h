@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // sim/broker_sim.py, the simulated broker front, for one test: the front the
 // simulated trader library connects to, its request log and its control port.
@@ -21,4 +22,7 @@ public:
     QString control(const QString &command) const;
     // The "status" command's JSON.
     QJsonObject status() const;
+    // The broker account number of each login request received, oldest
+    // first: what the client asked the front to log in.
+    QStringList loginUsers() const;
 };

@@ -4,6 +4,7 @@
 
 #include "ui_UserPreferenceDialog.h"
 
+#include <QLabel>
 #include <QRegularExpressionValidator>
 
 namespace {
@@ -56,12 +57,29 @@ UserPreferenceDialog::UserPreferenceDialog(QWidget *parent, RiskSettingManager *
         box->addItem(tr("不受影响"), 0);
         box->addItem(tr("禁止报单"), 1);
     }
+    // The values shown while the stored ones are not read are the defaults:
+    // saved, they would replace what the trader set.
+    m_unreadNotice = new QLabel(this);
+    m_unreadNotice->setObjectName(QStringLiteral("lblUnread"));
+    m_unreadNotice->setWordWrap(true);
+    ui->verticalLayout_4->insertWidget(1, m_unreadNotice);
     connect(ui->btnConfirm, &QPushButton::clicked, this, [this] {
+        if (showUnread())
+            return;
         storeRiskSetting();
         accept();
     });
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     loadRiskSetting();
+    showUnread();
+}
+
+bool UserPreferenceDialog::showUnread()
+{
+    const QString refusal = m_risk->saveRefusal();
+    m_unreadNotice->setText(refusal);
+    m_unreadNotice->setVisible(!refusal.isEmpty());
+    return !refusal.isEmpty();
 }
 
 UserPreferenceDialog::~UserPreferenceDialog() = default;

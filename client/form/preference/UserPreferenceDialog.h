@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class QLabel;
 class RiskSettingManager;
 
 namespace Ui {
@@ -12,7 +13,9 @@ class UserPreferenceDialog;
 
 // "风控设定": edits the nine client-wide risk limits of RiskSettingManager and
 // has it store them when the user confirms; the trader-data manager reads the
-// fields at every order test, so a change holds at once. Built on the caller's
+// fields at every order test, so a change holds at once. Nothing is saved
+// while the stored settings are not read (RiskSettingManager::isRead): the
+// dialog says so and stays open. Built on the caller's
 // stack and run with exec(); GUI thread.
 class UserPreferenceDialog : public QDialog
 {
@@ -27,6 +30,11 @@ public:
     void storeRiskSetting();
 
 private:
+    // Says, when the stored settings are not read yet, that they cannot be
+    // saved; whether it did.
+    bool showUnread();
+
     RiskSettingManager *m_risk;
+    QLabel *m_unreadNotice = nullptr;
     std::unique_ptr<Ui::UserPreferenceDialog> ui;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "db/StoreRetryPace.h"
 #include "localCondOrder/manager/EngineInbox.h"
 #include "localCondOrder/manager/FiringJournal.h"
-#include "localCondOrder/manager/StoreRetryPace.h"
 #include "localCondOrder/manager/UnstoredFirings.h"
 
 #include <QList>

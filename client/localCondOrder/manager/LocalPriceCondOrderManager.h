@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/StoreRetryPace.h"
 #include "localCondOrder/manager/CondOrderFiringStep.h"
 #include "localCondOrder/manager/CondOrderManagers.h"
 #include "localCondOrder/manager/EngineInbox.h"
@@ -8,7 +9,6 @@
 #include "localCondOrder/manager/PriceCondQuoteRegistration.h"
 #include "localCondOrder/manager/PriceCondRowNotes.h"
 #include "localCondOrder/manager/PriceCondWorkingList.h"
-#include "localCondOrder/manager/StoreRetryPace.h"
 #include "localctp/localunit/LOCCallbackWrapper.h"
 #include "manager/market/IQuoteDataListener.h"
 #include "manager/market/MarketManager.h"

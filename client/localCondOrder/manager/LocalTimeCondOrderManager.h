@@ -1,11 +1,11 @@
 #pragma once
 
+#include "db/StoreRetryPace.h"
 #include "localCondOrder/manager/CondOrderFiringStep.h"
 #include "localCondOrder/manager/CondOrderManagers.h"
 #include "localCondOrder/manager/EngineInbox.h"
 #include "localCondOrder/manager/EngineOrderReports.h"
 #include "localCondOrder/manager/FetchThreads.h"
-#include "localCondOrder/manager/StoreRetryPace.h"
 #include "localCondOrder/manager/TimeCondLoginDoor.h"
 #include "localCondOrder/manager/TimeCondMissedWindow.h"
 #include "localctp/localunit/LOCCallbackWrapper.h"

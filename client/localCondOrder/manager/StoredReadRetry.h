@@ -1,6 +1,6 @@
 #pragma once
 
-#include "localCondOrder/manager/StoreRetryPace.h"
+#include "db/StoreRetryPace.h"
 
 #include <QtGlobal>
 

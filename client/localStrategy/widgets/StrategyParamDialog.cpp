@@ -1,14 +1,21 @@
 #include "localStrategy/widgets/StrategyParamDialog.h"
 
 #include "localStrategy/StrategyParamStore.h"
+#include "util/LogManager.h"
 
+#include <QLabel>
 #include <QSpinBox>
 
 StrategyParamDialog::StrategyParamDialog(const QString &type, QWidget *parent) : QDialog(parent), type(type) {}
 
 QStringList StrategyParamDialog::storedFields(int count) const
 {
-    const QStringList fields = StrategyParamStore::param(type).split(QLatin1Char(';'));
+    bool read = false;
+    const QStringList fields = StrategyParamStore::param(type, &read).split(QLatin1Char(';'));
+    if (!read) {
+        if (auto *message = findChild<QLabel *>(QStringLiteral("label_9")))
+            message->setText(StrategyParamStore::unreadText());
+    }
     return fields.size() == count ? fields : QStringList();
 }
 
@@ -16,7 +23,10 @@ void StrategyParamDialog::acceptFields(const QStringList &fields)
 {
     strategyModel.strategyType = type;
     strategyModel.param = fields.join(QLatin1Char(';'));
-    StrategyParamStore::save(type, strategyModel.param);
+    // The strategy runs with what was entered, remembered or not.
+    QString failure;
+    if (!StrategyParamStore::save(type, strategyModel.param, &failure))
+        LogManager::instance()->addLog(LogLevelWarning, failure);
     accept();
 }
 

@@ -24,9 +24,11 @@ protected:
     StrategyParamDialog(const QString &type, QWidget *parent);
 
     // The stored fields of the type, or none unless there are exactly count.
+    // A file that does not read cleanly is said in the message line
+    // (label_9), which every parameter form has.
     QStringList storedFields(int count) const;
     // Joins the fields into the parameter string, saves it as the type's
-    // and the default, and accepts.
+    // and the default (a save refused is said in the log view), and accepts.
     void acceptFields(const QStringList &fields);
     static bool anyEmpty(const QStringList &fields);
     // The value as the box shows it (its line edit is filled only once shown).

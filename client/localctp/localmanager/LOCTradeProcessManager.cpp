@@ -282,17 +282,26 @@ void LOCTradeProcessManager::waitForStarts(QStringList awaited)
 
 void LOCTradeProcessManager::startTrading(const QList<AccountModel> &accounts, LOCTradeCommandCallback callback)
 {
+    // The accounts yet to start are read again after every wait: the trader
+    // may delete one meanwhile (removeAccount takes it off), and a deleted
+    // account is never logged in.
+    QList<AccountModel> toStart = accounts;
+    pendingStarts.append(&toStart);
+    QList<AccountModel> started;
     QStringList awaited;
     QList<AccountModel> failed;
-    for (const AccountModel &account : accounts) {
+    while (!toStart.isEmpty()) {
+        const AccountModel account = toStart.takeFirst();
+        started.append(account);
         if (startAccount(account))
             awaited.append(QString::number(account.id));
         else
             failed.append(account);
         waitWithEvents(startSpacingMs);
     }
+    pendingStarts.removeOne(&toStart);
     waitForStarts(awaited);
-    reportOutcome<LOCTradeCommandStartUnit>(accounts, failed, callback);
+    reportOutcome<LOCTradeCommandStartUnit>(started, failed, callback);
 }
 
 void LOCTradeProcessManager::stopTrading(const QList<AccountModel> &accounts, LOCTradeCommandCallback callback)
@@ -361,6 +370,14 @@ bool LOCTradeProcessManager::removeAccount(const QString &tradeID)
     std::shared_ptr<LOCTradeProcessUnit> unit = findUnit(tradeID);
     if (unit && !LOCTradeProcessUnit::atRest(unit->lifecycle().unitState()))
         return false;
+    for (QList<AccountModel> *pending : qAsConst(pendingStarts)) {
+        for (int i = pending->size() - 1; i >= 0; --i) {
+            if (QString::number(pending->at(i).id) != tradeID)
+                continue;
+            LOG(INFO) << QString("账户%1在启动前已删除，不再启动").arg(pending->at(i).accountName);
+            pending->removeAt(i);
+        }
+    }
     forgetComingBack(tradeID);
     publishComingBack(unit);
     return true;

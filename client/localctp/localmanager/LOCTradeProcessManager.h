@@ -97,6 +97,9 @@ public:
     // it may have moved before. Any thread.
     int marketTradingDay() const { return latestMarketDay.load(); }
 
+    // Starts the accounts one after the other, spaced with events running;
+    // one removed meanwhile (removeAccount) is not started, and the
+    // callback's accounts are those that were.
     void startTrading(const QList<AccountModel> &accounts, LOCTradeCommandCallback callback);
     void stopTrading(const QList<AccountModel> &accounts, LOCTradeCommandCallback callback);
     // Program exit: stops every unit, a login in progress included, and
@@ -104,9 +107,10 @@ public:
     // left.
     bool stopAllUnits();
     // The account was deleted: its unit leaves the list and the account
-    // leaves every list of accounts to come back, so nothing logs it in
-    // again but a new start. False (nothing changed) while its unit is
-    // connecting, logging in or running. GUI thread.
+    // leaves every list of accounts to come back and of accounts a running
+    // startTrading has yet to start, so nothing logs it in again but a new
+    // start. False (nothing changed) while its unit is connecting, logging
+    // in or running. GUI thread.
     bool removeAccount(const QString &tradeID);
 
     // The order's key (session, front and reference) as its returns will
@@ -297,6 +301,9 @@ private:
     QList<QPair<AccountModel, bool>> failedRestarts;
     // The accounts whose unit is being made again (remakeUnit).
     QSet<QString> remaking;
+    // The accounts each running startTrading has yet to start (a start may
+    // run inside another's wait).
+    QList<QList<AccountModel> *> pendingStarts;
     // Sets comingBack from the lists above; the unit leaving, if one is
     // given, leaves the unit list in the same step.
     void publishComingBack(const std::shared_ptr<LOCTradeProcessUnit> &leaving = nullptr);

@@ -1,6 +1,7 @@
 #include "manager/trade/RiskSettingManager.h"
 
 #include "db/LocalDBManager.h"
+#include "manager/trade/StoredListRead.h"
 #include "util/SingletonHolder.h"
 
 #include <easylogging++.h>
@@ -57,13 +58,58 @@ RiskSettingManager *RiskSettingManager::instance()
     return SingletonHolder<RiskSettingManager>::get(ExitOrder::RiskSettingManagerPlace);
 }
 
+RiskSettingManager::RiskSettingManager()
+{
+    m_read = new StoredListRead({tr("风控设定"), tr("期间按默认设定检查报单（笔数不限，重复报单间隔500毫秒），"
+                                                   "读出之前不能保存风控设定")},
+                                [this]() -> StoredListRead::Apply {
+                                    Rows rows;
+                                    // The first refusal ends the read: each
+                                    // waits out the busy wait.
+                                    for (const SettingRow &setting : kSettingRows) {
+                                        bool ok = false;
+                                        rows.append(LocalDBManager::instance()->getUserPreference(setting.code, 0, &ok));
+                                        if (!ok)
+                                            return {};
+                                    }
+                                    return [this, rows] { applyRows(rows); };
+                                },
+                                this);
+}
+
+RiskSettingManager::~RiskSettingManager() = default;
+
 void RiskSettingManager::initRiskSetting()
 {
-    LocalDBManager *db = LocalDBManager::instance();
+    if (!m_read->start())
+        applyDefaults();
+}
+
+bool RiskSettingManager::isRead() const
+{
+    return !m_read->unread();
+}
+
+QString RiskSettingManager::saveRefusal() const
+{
+    return m_read->unread() ? m_read->refusal(tr("不能保存风控设定")) : QString();
+}
+
+void RiskSettingManager::applyDefaults()
+{
     for (const SettingRow &setting : kSettingRows) {
-        // A failed query reads as a missing row: the defaults hold and a
-        // default row is inserted (its failure is logged by the database).
-        const QList<UserPreference> rows = db->getUserPreference(setting.code, 0);
+        this->*setting.value = defaultValue(setting);
+        if (isCountRow(setting))
+            this->*setting.action = defaultCountAction;
+    }
+}
+
+void RiskSettingManager::applyRows(const Rows &read)
+{
+    LocalDBManager *db = LocalDBManager::instance();
+    for (int i = 0; i < read.size(); ++i) {
+        const SettingRow &setting = kSettingRows[i];
+        const QList<UserPreference> &rows = read.at(i);
         if (rows.isEmpty()) {
             UserPreference row = newRow(setting.code);
             row.value1 = QString::number(defaultValue(setting));
@@ -120,19 +166,30 @@ void RiskSettingManager::initRiskSetting()
     }
 }
 
-void RiskSettingManager::saveRiskSetting()
+bool RiskSettingManager::saveRiskSetting()
 {
+    if (m_read->unread()) {
+        LOG(ERROR) << saveRefusal();
+        return false;
+    }
     LocalDBManager *db = LocalDBManager::instance();
+    bool saved = true;
     for (const SettingRow &setting : kSettingRows) {
-        const QList<UserPreference> rows = db->getUserPreference(setting.code, 0);
+        bool read = false;
+        const QList<UserPreference> rows = db->getUserPreference(setting.code, 0, &read);
+        // A row the database refused is no missing row: none is added
+        // beside it.
+        if (!read) {
+            saved = false;
+            continue;
+        }
         UserPreference row = rows.isEmpty() ? newRow(setting.code) : rows.first();
         row.value1 = QString::number((this->*setting.value).load());
         if (isCountRow(setting))
             row.value2 = QString::number((this->*setting.action).load());
         // Failures are logged by the database; the values in memory hold.
-        if (rows.isEmpty())
-            db->insertUserPreference(&row);
-        else
-            db->updateUserPreference(row);
+        const bool written = rows.isEmpty() ? db->insertUserPreference(&row) : db->updateUserPreference(row);
+        saved = saved && written;
     }
+    return saved;
 }

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "db/UserPreference.h"
+
+#include <QList>
 #include <QObject>
+#include <QString>
 
 #include <atomic>
+
+class StoredListRead;
 
 // The client's nine risk settings: the daily order, trade and cancel count
 // limits with the action that follows each, and the repeat windows of the
@@ -15,6 +21,11 @@
 // the GUI thread and on the threads of the conditional-order engines, the
 // roll-over engine and the strategy manager; each member is therefore an
 // atomic int, so those readers need no lock and never see a torn value.
+//
+// Rows the database refused at a start are no missing rows: the defaults
+// hold, nothing is inserted, the trader is told, and the read is tried again
+// (StoredListRead: on a pool thread, applied on the GUI thread) until it
+// reads; meanwhile nothing is saved over them.
 class RiskSettingManager : public QObject
 {
     Q_OBJECT
@@ -35,18 +46,30 @@ public:
     static constexpr int defaultRepeatInterval = 500;
 
     // Tests build their own manager; the client uses instance().
-    RiskSettingManager() = default;
+    RiskSettingManager();
+    ~RiskSettingManager() override;
 
     // Created on first use with every value 0 (no limits, no windows until
     // initRiskSetting has run); the exit-time teardown deletes it.
     static RiskSettingManager *instance();
 
     // Loads the six rows, inserting a default row for each missing one and
-    // mending stored values that are not numbers.
+    // mending stored values that are not numbers. When the database refuses
+    // the read the defaults hold until a later try reads (see above).
     void initRiskSetting();
+    bool isRead() const;
+    // The words of the refusal to save while the rows are not read; empty
+    // when they are.
+    QString saveRefusal() const;
     // Writes the nine values back into the six rows (a missing row is
-    // inserted). The dialog validates what it assigns; nothing is checked here.
-    void saveRiskSetting();
+    // inserted; none beside a row the database refused to read). The dialog
+    // validates what it assigns; nothing is checked here. Refused while the
+    // rows are not read; false too when a row could not be read or written
+    // (logged).
+    bool saveRiskSetting();
+
+    // The retry of a refused start's read; tests shorten its pauses.
+    StoredListRead &storedRead() { return *m_read; }
 
     // Daily number of orders at which the warning fires; 0 means no limit.
     std::atomic<int> orderCountLimit{0};
@@ -61,4 +84,12 @@ public:
     std::atomic<int> openRepeatInterval{0};
     std::atomic<int> closeRepeatInterval{0};
     std::atomic<int> cancelRepeatInterval{0};
+
+private:
+    // The rows of each code, in the order of the codes.
+    using Rows = QList<QList<UserPreference>>;
+    void applyRows(const Rows &rows);
+    void applyDefaults();
+
+    StoredListRead *m_read = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "manager/trade/TradeAccountInfoManager.h"
 
 #include "db/LocalDBManager.h"
+#include "manager/trade/StoredListRead.h"
 #include "util/SingletonHolder.h"
 
 #include <easylogging++.h>
@@ -53,7 +54,48 @@ int indexOfId(const QList<AccountModel> &accounts, qint64 id)
     }
     return -1;
 }
+
+// One account: its number at its broker under its user. Two rows of it
+// would be two units logging the one account in, and every order to it
+// would go twice.
+bool sameAccount(const AccountModel &a, const AccountModel &b)
+{
+    return a.mainAccountName == b.mainAccountName && a.brokerId == b.brokerId && a.accountName == b.accountName;
+}
+
+// The first entry of the list that is the same account as account under
+// another id, or -1.
+int indexOfOther(const QList<AccountModel> &accounts, const AccountModel &account)
+{
+    for (int i = 0; i < accounts.size(); ++i) {
+        if (accounts.at(i).id != account.id && sameAccount(accounts.at(i), account))
+            return i;
+    }
+    return -1;
+}
 } // namespace
+
+struct TradeAccountInfoManager::Read
+{
+    QList<AccountModel> accounts;
+    // (user name, words) of each row left out.
+    QList<QPair<QString, QString>> leftOut;
+};
+
+TradeAccountInfoManager::TradeAccountInfoManager()
+{
+    m_read = new StoredListRead({tr("交易账户"), tr("已保存的交易账户暂未列出，读出之前不能新增、修改或删除账户")},
+                                [this]() -> StoredListRead::Apply {
+                                    const std::optional<Read> read = readTable();
+                                    if (!read)
+                                        return {};
+                                    return [this, read] { takeRead(*read); };
+                                },
+                                this);
+    connect(m_read, &StoredListRead::read, this, &TradeAccountInfoManager::accountsRead);
+}
+
+TradeAccountInfoManager::~TradeAccountInfoManager() = default;
 
 TradeAccountInfoManager *TradeAccountInfoManager::instance()
 {
@@ -62,14 +104,66 @@ TradeAccountInfoManager *TradeAccountInfoManager::instance()
 
 bool TradeAccountInfoManager::initAccountInfo()
 {
-    QList<AccountModel> accounts;
-    const QList<CustomAccount> rows = LocalDBManager::instance()->getCustomAccount();
-    for (const CustomAccount &row : rows)
-        accounts.append(fromRow(row));
+    return m_read->start();
+}
 
+bool TradeAccountInfoManager::isRead() const
+{
+    return !m_read->unread();
+}
+
+std::optional<TradeAccountInfoManager::Read> TradeAccountInfoManager::readTable()
+{
+    bool ok = false;
+    const QList<CustomAccount> rows = LocalDBManager::instance()->getCustomAccount(&ok);
+    if (!ok)
+        return std::nullopt;
+    Read read;
+    for (const CustomAccount &row : rows) {
+        const AccountModel account = fromRow(row);
+        const int kept = indexOfOther(read.accounts, account);
+        if (kept < 0) {
+            read.accounts.append(account);
+            continue;
+        }
+        // The row stays as it is: nothing stored is lost, and the one kept
+        // is the one every earlier start listed first.
+        const QString words = tr("账户%1在本地数据库中保存了不止一条（同一用户、同一服务器）：只列出并使用编号%2的一条，"
+                                 "编号%3的一条未列出，不会启动")
+                                  .arg(account.accountName)
+                                  .arg(read.accounts.at(kept).id)
+                                  .arg(account.id);
+        LOG(ERROR) << words;
+        read.leftOut.append({account.mainAccountName, words});
+    }
+    return read;
+}
+
+void TradeAccountInfoManager::takeRead(const Read &read)
+{
+    m_leftOut = read.leftOut;
     QMutexLocker lock(&accountMutex);
-    accountList = accounts;
-    return true;
+    accountList = read.accounts;
+}
+
+QString TradeAccountInfoManager::noticeFor(const QString &mainAccountName) const
+{
+    if (m_read->unread())
+        return m_read->refusal(tr("已保存的交易账户暂未列出，读出后自动列出"));
+    QStringList words;
+    for (const auto &left : m_leftOut) {
+        if (mainAccountName.isEmpty() || left.first == mainAccountName)
+            words.append(left.second);
+    }
+    return words.join(QLatin1Char('\n'));
+}
+
+bool TradeAccountInfoManager::refuse(const QString &words, QString *refusal)
+{
+    LOG(ERROR) << words;
+    if (refusal)
+        *refusal = words;
+    return false;
 }
 
 QList<AccountModel> TradeAccountInfoManager::getAccountInfoList(const QString &mainAccountName)
@@ -85,11 +179,22 @@ QList<AccountModel> TradeAccountInfoManager::getAccountInfoList(const QString &m
     return accounts;
 }
 
-bool TradeAccountInfoManager::addAccountInfo(AccountModel *account)
+bool TradeAccountInfoManager::addAccountInfo(AccountModel *account, QString *refusal)
 {
     if (!account) {
         LOG(ERROR) << QStringLiteral("往数据库添加账号信息时发生了错误：账号数据为空");
         return false;
+    }
+    if (m_read->unread())
+        return refuse(m_read->refusal(tr("不能新增账户%1").arg(account->accountName)), refusal);
+    {
+        // Added on the GUI thread alone, so no other add comes between this
+        // look and the append below.
+        QMutexLocker lock(&accountMutex);
+        const int stored = indexOfOther(accountList, *account);
+        if (stored >= 0)
+            return refuse(tr("账户%1已保存（编号%2），不能重复添加").arg(account->accountName).arg(accountList.at(stored).id),
+                          refusal);
     }
     CustomAccount row = toRow(*account);
     row.id = 0;
@@ -103,14 +208,20 @@ bool TradeAccountInfoManager::addAccountInfo(AccountModel *account)
     return true;
 }
 
-bool TradeAccountInfoManager::updateAccountInfo(const AccountModel &account)
+bool TradeAccountInfoManager::updateAccountInfo(const AccountModel &account, QString *refusal)
 {
+    if (m_read->unread())
+        return refuse(m_read->refusal(tr("不能修改账户%1").arg(account.accountName)), refusal);
     QMutexLocker lock(&accountMutex);
     const int index = indexOfId(accountList, account.id);
     if (index < 0) {
         LOG(ERROR) << QStringLiteral("未能找到id为%1的对应的账户数据，无法修改").arg(account.id);
         return false;
     }
+    const int other = indexOfOther(accountList, account);
+    if (other >= 0)
+        return refuse(tr("账户%1已保存（编号%2），不能改为同一账户").arg(account.accountName).arg(accountList.at(other).id),
+                      refusal);
     if (!LocalDBManager::instance()->updateCustomAccount(toRow(account))) {
         LOG(ERROR) << QStringLiteral("往数据库保存账户信息时发生了错误");
         return false;
@@ -124,6 +235,8 @@ bool TradeAccountInfoManager::updateAccountInfo(const AccountModel &account)
 
 bool TradeAccountInfoManager::deleteAccountInfo(qint64 id)
 {
+    if (m_read->unread())
+        return refuse(m_read->refusal(tr("不能删除账户(编号%1)").arg(id)), nullptr);
     QMutexLocker lock(&accountMutex);
     const int index = indexOfId(accountList, id);
     if (index < 0) {

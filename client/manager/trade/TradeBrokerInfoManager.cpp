@@ -1,6 +1,7 @@
 #include "manager/trade/TradeBrokerInfoManager.h"
 
 #include "db/LocalDBManager.h"
+#include "manager/trade/StoredListRead.h"
 #include "util/DataDirectory.h"
 #include "util/DataFolderFile.h"
 #include "util/SingletonHolder.h"
@@ -68,6 +69,21 @@ void logIdClash(qint64 id)
 }
 } // namespace
 
+TradeBrokerInfoManager::TradeBrokerInfoManager()
+{
+    m_read = new StoredListRead({tr("自定义服务器"), tr("使用自定义服务器的账户暂不能登录，读出之前不能新增、修改或删除自定义服务器")},
+                                [this]() -> StoredListRead::Apply {
+                                    bool ok = false;
+                                    const QList<CustomBroker> rows = LocalDBManager::instance()->getCustomBroker(&ok);
+                                    if (!ok)
+                                        return {};
+                                    return [this, rows] { takeCustomRows(rows); };
+                                },
+                                this);
+}
+
+TradeBrokerInfoManager::~TradeBrokerInfoManager() = default;
+
 TradeBrokerInfoManager *TradeBrokerInfoManager::instance()
 {
     return SingletonHolder<TradeBrokerInfoManager>::get(ExitOrder::TradeBrokerInfoManagerPlace);
@@ -85,11 +101,34 @@ bool TradeBrokerInfoManager::initBrokerInfo()
 
 bool TradeBrokerInfoManager::initBrokerInfo(const QString &brokerConfigFile)
 {
-    QList<BrokerModel> brokers = readBrokerConfig(brokerConfigFile);
-    const int builtInCount = brokers.size();
-    // A failed read is logged by the database and gives no custom brokers.
-    const QList<CustomBroker> rows = LocalDBManager::instance()->getCustomBroker();
-    migrateAccountBrokerIds(brokers, rows);
+    const QList<BrokerModel> builtIns = readBrokerConfig(brokerConfigFile);
+    {
+        QMutexLocker lock(&brokerMutex);
+        brokerList = builtIns;
+        m_builtInCount = builtIns.size();
+        // Rebuilt, not appended to: a second initialisation must not repeat the types.
+        serverTypeList = serverTypes();
+    }
+    m_starting = true;
+    const bool read = m_read->start();
+    m_starting = false;
+    return read;
+}
+
+bool TradeBrokerInfoManager::customBrokersRead() const
+{
+    return !m_read->unread();
+}
+
+void TradeBrokerInfoManager::takeCustomRows(const QList<CustomBroker> &rows)
+{
+    QList<BrokerModel> brokers;
+    {
+        QMutexLocker lock(&brokerMutex);
+        brokers = brokerList.mid(0, m_builtInCount);
+    }
+    if (m_starting)
+        migrateAccountBrokerIds(brokers, rows);
     for (const CustomBroker &row : rows)
         brokers.append(fromRow(row));
 
@@ -103,9 +142,16 @@ bool TradeBrokerInfoManager::initBrokerInfo(const QString &brokerConfigFile)
 
     QMutexLocker lock(&brokerMutex);
     brokerList = brokers;
-    m_builtInCount = builtInCount;
-    // Rebuilt, not appended to: a second initialisation must not repeat the types.
-    serverTypeList = serverTypes();
+}
+
+bool TradeBrokerInfoManager::refusedUnread(const QString &refused, QString *refusal) const
+{
+    if (!m_read->unread())
+        return false;
+    const QString words = m_read->refusal(refused);
+    LOG(ERROR) << words;
+    if (refusal)
+        *refusal = words;
     return true;
 }
 
@@ -185,6 +231,7 @@ void TradeBrokerInfoManager::migrateAccountBrokerIds(const QList<BrokerModel> &b
     for (const CustomBroker &row : rows)
         rowIds.insert(row.id);
     LocalDBManager *db = LocalDBManager::instance();
+    // An account table the database refused is moved at the next start.
     for (CustomAccount account : db->getCustomAccount()) {
         const qint64 brokerId = account.broker_id;
         if (!rowIds.contains(brokerId))
@@ -212,8 +259,10 @@ int TradeBrokerInfoManager::indexOfCustomBroker(qint64 id) const
     return -1;
 }
 
-bool TradeBrokerInfoManager::addCustomBrokerInfo(const BrokerModel &broker)
+bool TradeBrokerInfoManager::addCustomBrokerInfo(const BrokerModel &broker, QString *refusal)
 {
+    if (refusedUnread(tr("不能新增自定义服务器%1").arg(broker.brokerName), refusal))
+        return false;
     QMutexLocker lock(&brokerMutex);
     CustomBroker row = toRow(broker);
     row.id = 0;
@@ -227,8 +276,10 @@ bool TradeBrokerInfoManager::addCustomBrokerInfo(const BrokerModel &broker)
     return true;
 }
 
-bool TradeBrokerInfoManager::updateCustomBrokerInfo(const BrokerModel &broker)
+bool TradeBrokerInfoManager::updateCustomBrokerInfo(const BrokerModel &broker, QString *refusal)
 {
+    if (refusedUnread(tr("不能修改自定义服务器%1").arg(broker.brokerName), refusal))
+        return false;
     QMutexLocker lock(&brokerMutex);
     const int index = indexOfCustomBroker(broker.id);
     if (index < 0) {
@@ -245,6 +296,8 @@ bool TradeBrokerInfoManager::updateCustomBrokerInfo(const BrokerModel &broker)
 
 bool TradeBrokerInfoManager::deleteCustomBrokerInfo(qint64 id)
 {
+    if (refusedUnread(tr("不能删除自定义服务器(编号%1)").arg(id), nullptr))
+        return false;
     QMutexLocker lock(&brokerMutex);
     const int index = indexOfCustomBroker(id);
     if (index < 0) {

@@ -2,9 +2,11 @@
 
 #include "db/LocalDbTest.h"
 #include "db/SqliteFile.h"
+#include "db/UnreadableTable.h"
 #include "manager/trade/TraderDataFixture.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -118,6 +120,38 @@ TEST_F(UserPreferenceDialogTest, CancelKeepsManagerAndDatabase)
     EXPECT_EQ(risk.orderCountLimit, 0);
     EXPECT_EQ(risk.tradeCountAction, 1);
     EXPECT_EQ(storedRow(100), QStringList{"0|1"});
+}
+
+// Settings the database refused at the start: the dialog shows the defaults
+// in force and says the stored ones cannot be saved over yet; its confirm
+// saves nothing and leaves it open, and once they read it saves again.
+TEST_F(UserPreferenceDialogTest, SettingsNotReadYetAreNotSavedOver)
+{
+    {
+        SqliteFile file(databasePath());
+        ASSERT_EQ(file.exec("UPDATE UserPreference SET value1 = '9', value2 = '0' WHERE code1 = 100"), QString());
+    }
+    RiskSettingManager unread;
+    {
+        UnreadableTable locked(databasePath(), "UserPreference", UnreadableTable::LockedByAnotherConnection);
+        unread.initRiskSetting();
+    }
+    {
+        UserPreferenceDialog dialog(nullptr, &unread);
+        EXPECT_EQ(field(dialog, "txtOrderCount")->text(), "");
+        auto *notice = dialog.findChild<QLabel *>("lblUnread");
+        ASSERT_TRUE(notice);
+        EXPECT_FALSE(notice->isHidden());
+        EXPECT_EQ(notice->text(), "风控设定尚未从本地数据库读出（正在自动重试），不能保存风控设定");
+        field(dialog, "txtOrderCount")->setText("3");
+        click(dialog, "btnConfirm");
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_EQ(unread.orderCountLimit, 0);
+    }
+    EXPECT_EQ(storedRow(100), QStringList{"9|0"});
+
+    UserPreferenceDialog dialog(nullptr, &risk);
+    EXPECT_TRUE(dialog.findChild<QLabel *>("lblUnread")->isHidden());
 }
 
 TEST_F(UserPreferenceDialogTest, UnknownStoredActionShowsNoChoiceAndConfirmStoresZero)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/UnreadableTable.h"
-#include "localCondOrder/manager/StoreRetryPace.h"
+#include "db/StoreRetryPace.h"
 
 #include <vector>
 

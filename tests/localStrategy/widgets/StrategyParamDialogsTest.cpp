@@ -6,6 +6,7 @@
 #include "localStrategy/widgets/straVWapDialog.h"
 
 #include <QCheckBox>
+#include <QFile>
 
 namespace {
 using StrategyParamDialogsTest = StrategyWidgetFixture;
@@ -115,6 +116,38 @@ TEST_F(StrategyParamDialogsTest, AcceptedParametersAreSavedAndReloaded)
         start(*again);
         EXPECT_EQ(again->strategyModel.param, c.param);
     }
+}
+
+// config.ini damaged by hand: each dialog says its stored parameters may not
+// have been read, and its start runs the strategy with what was entered but
+// leaves the file as it is.
+TEST_F(StrategyParamDialogsTest, ADamagedParameterFileIsSaidAndLeftAlone)
+{
+    const QByteArray damaged = "[STRATEGY]\nDEFUALT_STRATEGY=TWAP\n[broken\n";
+    {
+        QFile file(dir.filePath("config.ini"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    const std::function<std::unique_ptr<StrategyParamDialog>()> makers[] = {
+        [] { return std::make_unique<straIceBergDialog>(); },
+        [] { return std::make_unique<straSplitTimeDialog>(); },
+        [] { return std::make_unique<straTWapDialog>(); },
+        [] { return std::make_unique<straVWapDialog>(); },
+    };
+    for (const auto &make : makers) {
+        std::unique_ptr<StrategyParamDialog> dialog = make();
+        SCOPED_TRACE(dialog->windowTitle().toStdString());
+        EXPECT_EQ(message(*dialog), StrategyParamStore::unreadText());
+        setSpin(*dialog, "spinBox", 3);
+        setSpin(*dialog, "spinBox_2", 3);
+        start(*dialog);
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+        EXPECT_FALSE(dialog->strategyModel.param.isEmpty());
+    }
+    QFile file(dir.filePath("config.ini"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), damaged);
 }
 
 TEST_F(StrategyParamDialogsTest, SplitTimeDefaultsAndChaseTicksSwitch)

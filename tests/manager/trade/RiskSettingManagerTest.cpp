@@ -2,7 +2,10 @@
 
 #include "db/LocalDbTest.h"
 #include "db/SqliteFile.h"
+#include "db/UnreadableTable.h"
+#include "manager/trade/StoredListRead.h"
 #include "support/LogCapture.h"
+#include "support/WaitFor.h"
 
 #include <QList>
 #include <QString>
@@ -197,19 +200,47 @@ TEST_F(RiskSettingManagerTest, SaveIntoAnEmptyTableInsertsAllSixRowsAndTheyLoadB
         EXPECT_EQ(reloaded.*members[i], values[i]) << i;
 }
 
-TEST_F(RiskSettingManagerTest, UnreadableTableGivesTheDefaults)
+// Rows the database refused at a start (another program holds the file, or
+// the table is not there) are no missing rows: the defaults hold, nothing is
+// inserted beside them, nor saved over them though the table takes writes
+// again (the next try has not read it yet), and once they read they apply.
+TEST_F(RiskSettingManagerTest, RowsTheDatabaseRefusedAreReadLaterAndNeverWrittenOver)
 {
-    {
-        SqliteFile file(databasePath());
-        ASSERT_EQ(file.exec(QStringLiteral("DROP TABLE UserPreference")), QString());
+    for (const UnreadableTable::How how : {UnreadableTable::LockedByAnotherConnection, UnreadableTable::Renamed}) {
+        SCOPED_TRACE(UnreadableTable::nameOf(how));
+        clearTable();
+        seed(100, "7", "0");
+        seed(110, "250");
+        RiskSettingManager manager;
+        manager.storedRead().setPauses({10, 50});
+        auto unreadable = std::make_unique<UnreadableTable>(databasePath(), "UserPreference", how);
+        {
+            LogCapture log;
+            manager.initRiskSetting();
+            EXPECT_FALSE(manager.isRead());
+            EXPECT_EQ(manager.orderCountLimit, 0);
+            EXPECT_EQ(manager.orderCountAction, 1);
+            EXPECT_EQ(manager.openRepeatInterval, 500);
+            // The first refusal ends the read: each waits out the busy wait.
+            EXPECT_EQ(log.count(QStringLiteral("在查询过程中出现了错误：表UserPreference，")), 1);
+            EXPECT_EQ(log.count(QStringLiteral("风控设定未能从本地数据库读出")), 1);
+            // The next try runs from the events, which run only below.
+            unreadable.reset();
+            manager.orderCountLimit = 3;
+            EXPECT_FALSE(manager.saveRiskSetting());
+            EXPECT_EQ(log.count(QStringLiteral("风控设定尚未从本地数据库读出（正在自动重试），不能保存风控设定")), 1);
+        }
+        ASSERT_TRUE(waitFor([&] { return manager.isRead(); }));
+        EXPECT_EQ(manager.orderCountLimit, 7);
+        EXPECT_EQ(manager.orderCountAction, 0);
+        EXPECT_EQ(manager.openRepeatInterval, 250);
+        EXPECT_EQ(manager.closeRepeatInterval, 500);
+        EXPECT_EQ(storedRow(100).value1, "7");
+        for (int code : kCodes)
+            EXPECT_EQ(rowCount(code), 1) << code;
+        EXPECT_TRUE(manager.saveRefusal().isEmpty());
+        EXPECT_TRUE(manager.saveRiskSetting());
     }
-    RiskSettingManager manager;
-    LogCapture log;
-    manager.initRiskSetting();
-    EXPECT_EQ(manager.orderCountAction, 1);
-    EXPECT_EQ(manager.cancelCountLimit, 0);
-    EXPECT_EQ(manager.closeRepeatInterval, 500);
-    EXPECT_EQ(log.count(QStringLiteral("在查询过程中出现了错误")), 6);
 }
 
 } // namespace

@@ -2,9 +2,13 @@
 
 #include "db/LocalDbTest.h"
 #include "db/SqliteFile.h"
+#include "db/UnreadableTable.h"
+#include "manager/trade/StoredListRead.h"
 #include "support/LogCapture.h"
+#include "support/WaitFor.h"
 
 #include <QList>
+#include <QSignalSpy>
 #include <QString>
 #include <QStringList>
 
@@ -248,6 +252,130 @@ TEST_F(TradeAccountInfoManagerTest, SharedIdActsOnTheFirstEntry)
     ASSERT_TRUE(manager.deleteAccountInfo(stored.id));
     ASSERT_EQ(manager.accountList.size(), 1);
     EXPECT_EQ(manager.accountList[0].accountName, "twin");
+}
+
+// The account table held by another program at a start (past the busy
+// wait), or not there: no account is listed, the trader is told, and the
+// obvious next step, adding the account again, is refused with words, though
+// the table takes writes again by then (the next try has not read it yet).
+// Once the table reads the account is listed, and adding it again is refused
+// as the account it is: the table holds one row of it.
+TEST_F(TradeAccountInfoManagerTest, AnUnreadTableIsNoEmptyOneAndAnAccountIsStoredOnce)
+{
+    for (const UnreadableTable::How how : {UnreadableTable::LockedByAnotherConnection, UnreadableTable::Renamed}) {
+        SCOPED_TRACE(UnreadableTable::nameOf(how));
+        {
+            SqliteFile file(databasePath());
+            ASSERT_EQ(file.exec(QStringLiteral("DELETE FROM CustomAccount")), QString());
+        }
+        AccountModel stored = account(QStringLiteral("alice"), QStringLiteral("880001"));
+        {
+            TradeAccountInfoManager before;
+            ASSERT_TRUE(before.addAccountInfo(&stored));
+        }
+        TradeAccountInfoManager manager;
+        manager.storedRead().setPauses({10, 50});
+        QSignalSpy read(&manager, &TradeAccountInfoManager::accountsRead);
+        auto unreadable = std::make_unique<UnreadableTable>(databasePath(), QStringLiteral("CustomAccount"), how);
+        {
+            LogCapture log;
+            EXPECT_FALSE(manager.initAccountInfo());
+            EXPECT_EQ(log.count(QStringLiteral("交易账户未能从本地数据库读出")), 1);
+        }
+        EXPECT_FALSE(manager.isRead());
+        EXPECT_TRUE(manager.getAccountInfoList(QString()).isEmpty());
+        EXPECT_EQ(manager.noticeFor(QStringLiteral("alice")),
+                  "交易账户尚未从本地数据库读出（正在自动重试），已保存的交易账户暂未列出，读出后自动列出");
+        // The next try runs from the events, which run only below.
+        unreadable.reset();
+
+        AccountModel again = account(QStringLiteral("alice"), QStringLiteral("880001"));
+        AccountModel changed = stored;
+        changed.ratio = 7.0;
+        struct Case
+        {
+            const char *name;
+            std::function<bool(QString *)> call;
+            QString words;
+        };
+        const Case cases[] = {
+            {"add", [&](QString *why) { return manager.addAccountInfo(&again, why); }, "不能新增账户880001"},
+            {"update", [&](QString *why) { return manager.updateAccountInfo(changed, why); }, "不能修改账户880001"},
+            {"delete", [&](QString *) { return manager.deleteAccountInfo(stored.id); },
+             QStringLiteral("不能删除账户(编号%1)").arg(stored.id)},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            LogCapture log;
+            QString why;
+            EXPECT_FALSE(c.call(&why));
+            const QString words = QStringLiteral("交易账户尚未从本地数据库读出（正在自动重试），") + c.words;
+            EXPECT_EQ(log.count(words), 1);
+            if (QString(c.name) != "delete")
+                EXPECT_EQ(why, words);
+        }
+        EXPECT_EQ(again.id, 0);
+        EXPECT_EQ(read.count(), 0);
+
+        ASSERT_TRUE(waitFor([&] { return manager.isRead(); }));
+        EXPECT_EQ(read.count(), 1);
+        EXPECT_EQ(ids(manager.getAccountInfoList(QString())), QStringList{QString::number(stored.id)});
+        expectSameStoredFields(manager.accountList[0], stored);
+        EXPECT_TRUE(manager.noticeFor(QStringLiteral("alice")).isEmpty());
+
+        QString why;
+        EXPECT_FALSE(manager.addAccountInfo(&again, &why));
+        EXPECT_EQ(why, QStringLiteral("账户880001已保存（编号%1），不能重复添加").arg(stored.id));
+        EXPECT_EQ(again.id, 0);
+        {
+            SqliteFile file(databasePath());
+            EXPECT_EQ(file.rows(QStringLiteral("select account_name from CustomAccount")), QStringList{"880001"});
+        }
+        // Another user's, or another broker's, 880001 is another account.
+        AccountModel otherUser = account(QStringLiteral("bob"), QStringLiteral("880001"));
+        AccountModel otherBroker = account(QStringLiteral("alice"), QStringLiteral("880001"));
+        otherBroker.brokerId = 9002;
+        EXPECT_TRUE(manager.addAccountInfo(&otherUser));
+        EXPECT_TRUE(manager.addAccountInfo(&otherBroker));
+        // Nor can a change make one account of two.
+        AccountModel merged = otherBroker;
+        merged.brokerId = stored.brokerId;
+        EXPECT_FALSE(manager.updateAccountInfo(merged, &why));
+        EXPECT_EQ(why, QStringLiteral("账户880001已保存（编号%1），不能改为同一账户").arg(stored.id));
+        EXPECT_EQ(manager.accountList.last().brokerId, 9002);
+    }
+}
+
+// A database that already holds two rows of one account (an older client
+// let the second in) lists it once, the first row, and says so for that
+// user; the other row stays stored as it is.
+TEST_F(TradeAccountInfoManagerTest, RowsOfOneAccountAreListedOnceAndTold)
+{
+    {
+        SqliteFile file(databasePath());
+        const char *const rows[][3] = {
+            {"alice", "9001", "880001"}, {"alice", "9001", "880002"}, {"alice", "9001", "880001"},
+            {"alice", "9002", "880001"}, {"bob", "9001", "880001"},   {"alice", "9001", "880001"},
+        };
+        for (const auto &row : rows) {
+            ASSERT_EQ(file.exec(QStringLiteral("INSERT INTO CustomAccount (main_accname, broker_id, account_name) "
+                                               "VALUES (?, ?, ?)"),
+                                {QString(row[0]), QString(row[1]).toInt(), QString(row[2])}),
+                      QString());
+        }
+    }
+    TradeAccountInfoManager manager;
+    LogCapture log;
+    ASSERT_TRUE(manager.initAccountInfo());
+    EXPECT_EQ(ids(manager.getAccountInfoList(QString())), (QStringList{"1", "2", "4", "5"}));
+    const QString words = QStringLiteral("账户880001在本地数据库中保存了不止一条（同一用户、同一服务器）：只列出并使用编号1的一条，"
+                                         "编号%1的一条未列出，不会启动");
+    EXPECT_EQ(manager.noticeFor(QStringLiteral("alice")), words.arg(3) + "\n" + words.arg(6));
+    EXPECT_EQ(manager.noticeFor(QString()), words.arg(3) + "\n" + words.arg(6));
+    EXPECT_TRUE(manager.noticeFor(QStringLiteral("bob")).isEmpty());
+    EXPECT_EQ(log.count(words.arg(3)), 1);
+    SqliteFile file(databasePath());
+    EXPECT_EQ(file.value(QStringLiteral("select count(*) from CustomAccount")).toInt(), 6);
 }
 
 } // namespace

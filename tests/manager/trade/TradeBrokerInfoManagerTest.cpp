@@ -2,7 +2,10 @@
 
 #include "db/LocalDbTest.h"
 #include "db/SqliteFile.h"
+#include "db/UnreadableTable.h"
+#include "manager/trade/StoredListRead.h"
 #include "support/LogCapture.h"
+#include "support/WaitFor.h"
 #include "util/DataDirectory.h"
 
 #include <QCoreApplication>
@@ -366,6 +369,40 @@ TEST_F(TradeBrokerInfoManagerTest, StoredAccountsMoveToTheCustomBrokerIds)
             EXPECT_EQ(manager.getBrokerInfo(accounts[i].broker_id).id, cases[i].brokerIdAfter);
         }
     }
+}
+
+// The custom brokers held by another program at a start: the built-in ones
+// are listed, no custom broker is added, changed or deleted before they read
+// (though the table takes writes again by then), and the stored ones follow
+// once they read.
+TEST_F(TradeBrokerInfoManagerTest, CustomBrokersTheDatabaseRefusedFollowOnceTheyRead)
+{
+    writeConfig(QStringLiteral("9001;9999;模拟期货一;VKT;mn;127.0.0.1:41205;app;code;info"));
+    const CustomBroker custom = seedCustom(QStringLiteral("1111"), QStringLiteral("tcp://a:1"));
+    TradeBrokerInfoManager manager;
+    manager.storedRead().setPauses({10, 50});
+    auto locked = std::make_unique<UnreadableTable>(databasePath(), QStringLiteral("CustomBroker"),
+                                                    UnreadableTable::LockedByAnotherConnection);
+    EXPECT_FALSE(manager.initBrokerInfo(configPath()));
+    EXPECT_FALSE(manager.customBrokersRead());
+    EXPECT_EQ(ids(manager.brokerList), QList<qint64>{9001});
+    EXPECT_EQ(manager.serverTypeList.size(), 8);
+    // The next try runs from the events, which run only below.
+    locked.reset();
+
+    BrokerModel stored = customModel(QStringLiteral("1111"));
+    stored.id = TradeBrokerInfoManager::customBrokerId(custom.id);
+    QString why;
+    EXPECT_FALSE(manager.addCustomBrokerInfo(customModel(QStringLiteral("2222")), &why));
+    EXPECT_EQ(why, "自定义服务器尚未从本地数据库读出（正在自动重试），不能新增自定义服务器我的服务器2222");
+    EXPECT_FALSE(manager.updateCustomBrokerInfo(stored, &why));
+    EXPECT_EQ(why, "自定义服务器尚未从本地数据库读出（正在自动重试），不能修改自定义服务器我的服务器1111");
+    EXPECT_FALSE(manager.deleteCustomBrokerInfo(stored.id));
+
+    ASSERT_TRUE(waitFor([&] { return manager.customBrokersRead(); }));
+    EXPECT_EQ(ids(manager.brokerList), (QList<qint64>{9001, stored.id}));
+    EXPECT_EQ(db()->getCustomBroker().size(), 1);
+    EXPECT_TRUE(manager.addCustomBrokerInfo(customModel(QStringLiteral("2222"))));
 }
 
 TEST_F(TradeBrokerInfoManagerTest, FailedDatabaseWriteLeavesTheListUnchanged)

@@ -266,19 +266,20 @@ void CustomBrokerDialog::saveButtonClickedSlot(bool)
     saved.customFlag = 1;
     TradeBrokerInfoManager &brokers = TradeDialogServices::brokerManager();
     bool stored = false;
+    QString refusal;
     if (mode == 0) {
-        stored = brokers.addCustomBrokerInfo(saved);
+        stored = brokers.addCustomBrokerInfo(saved, &refusal);
     } else if (mode == 1) {
         saved.id = broker.id;
         const int comma = broker.brokerCode.indexOf(QLatin1Char(','));
         if (comma >= 0)
             saved.brokerCode = broker.brokerCode.left(comma + 1) + brokerId;
-        stored = brokers.updateCustomBrokerInfo(saved);
+        stored = brokers.updateCustomBrokerInfo(saved, &refusal);
     } else {
         return;
     }
     if (!stored) {
-        critical(tr("添加错误"), tr("服务器端发生错误"));
+        critical(tr("添加错误"), refusal.isEmpty() ? tr("服务器端发生错误") : refusal);
         return;
     }
     TradeDialogServices::message(QMessageBox::Information, tr("添加成功"), tr("自定义服务器添加成功"));

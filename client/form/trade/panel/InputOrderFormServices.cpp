@@ -32,9 +32,11 @@ InputOrderFormServices InputOrderFormServices::withDefaults(InputOrderFormServic
             return found ? std::optional<InstrumentModel>(instrument) : std::nullopt;
         };
     }
+    if (!s.accountStore)
+        s.accountStore = TradeAccountInfoManager::instance();
     if (!s.storedAccounts) {
-        s.storedAccounts = [](const QString &mainAccountName) {
-            return TradeAccountInfoManager::instance()->getAccountInfoList(mainAccountName);
+        s.storedAccounts = [store = s.accountStore](const QString &mainAccountName) {
+            return store->getAccountInfoList(mainAccountName);
         };
     }
     if (!s.startEngines)

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QWidget;
+class TradeAccountInfoManager;
 
 // What the trading window uses besides its panels' own services. The views
 // and dialogs that belong to libraries above this one (the log view, the
@@ -29,7 +30,10 @@ struct InputOrderFormServices
     OrderEntryContext orderEntry;
 
     std::function<std::optional<InstrumentModel>(const QString &instrumentId)> findInstrument;
-    // The stored accounts of a main account name.
+    // The keeper of the stored accounts: what it has to tell of a login's
+    // accounts (not read yet, rows left out) and when they read at last.
+    TradeAccountInfoManager *accountStore = nullptr;
+    // The stored accounts of a main account name (by default the store's).
     std::function<QList<AccountModel>(const QString &mainAccountName)> storedAccounts;
     // Emits the local engines' start signals.
     std::function<void()> startEngines;

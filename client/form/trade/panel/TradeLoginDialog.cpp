@@ -162,8 +162,9 @@ bool TradeLoginDialog::modifyAccount()
     AccountLoginInputs::setAuthentication(changed, broker, inputs.appId->text(), inputs.authCode->text(),
                                           inputs.productInfo->text());
     changed.brokerId = broker.id;
-    if (!TradeDialogServices::accountManager().updateAccountInfo(changed)) {
-        labelMsg->setText(tr("修改账号失败") + changed.accountName);
+    QString refusal;
+    if (!TradeDialogServices::accountManager().updateAccountInfo(changed, &refusal)) {
+        labelMsg->setText(refusal.isEmpty() ? tr("修改账号失败") + changed.accountName : refusal);
         return false;
     }
     // Through the manager, which guards the record against the engines'
@@ -191,8 +192,9 @@ bool TradeLoginDialog::addAccount()
     AccountLoginInputs::setAuthentication(account, broker, inputs.appId->text(), inputs.authCode->text(),
                                           inputs.productInfo->text());
     account.ratio = 1.0;
-    if (!accounts.addAccountInfo(&account)) {
-        labelMsg->setText(tr("添加账号失败") + name);
+    QString refusal;
+    if (!accounts.addAccountInfo(&account, &refusal)) {
+        labelMsg->setText(refusal.isEmpty() ? tr("添加账号失败") + name : refusal);
         return false;
     }
     traderData = TradeDialogServices::traderDataManager().addAccount(account);

@@ -18,6 +18,14 @@ TradingWindowLogins::TradingWindowLogins(AccountDetailPanelWidget *accountPanel,
     , m_window(window)
     , m_hooks(std::move(hooks))
 {
+    // Accounts a login could not list, as the database refused them, are
+    // listed once they read.
+    if (m_services.accountStore) {
+        connect(m_services.accountStore, &TradeAccountInfoManager::accountsRead, this, [this] {
+            if (!m_mainAccountName.isEmpty())
+                loadUserAccounts(m_mainAccountName);
+        });
+    }
 }
 
 const QList<TradingWindowLogins::TraderData *> &TradingWindowLogins::accounts() const
@@ -42,6 +50,7 @@ void TradingWindowLogins::addSingleLoginAccount()
 
 void TradingWindowLogins::loadUserAccounts(const QString &mainAccountName)
 {
+    m_mainAccountName = mainAccountName;
     TraderDataManager *traders = m_services.panels.traderData;
     QList<TraderData *> accounts = this->accounts();
     for (const AccountModel &stored : m_services.storedAccounts(mainAccountName)) {
@@ -54,10 +63,14 @@ void TradingWindowLogins::loadUserAccounts(const QString &mainAccountName)
             accounts.append(account);
     }
     m_accountPanel->setAccountList(accounts, 2);
+    const QString notice = m_services.accountStore ? m_services.accountStore->noticeFor(mainAccountName) : QString();
+    if (!notice.isEmpty())
+        m_services.panels.message(m_window, QMessageBox::Warning, tr("交易账户"), notice);
 }
 
 void TradingWindowLogins::clearAccounts()
 {
+    m_mainAccountName.clear();
     const QList<TraderData *> accounts = this->accounts();
     // The panel lets the records go before they are freed.
     m_accountPanel->setAccountList({}, m_accountPanel->loginMode());

@@ -13,7 +13,10 @@ class AccountDetailPanelWidget;
 // single-account login or a main account's stored accounts join the account
 // panel's rows, which are the one list of them; the logout ("退出交易")
 // stops every one of them at the trade engine and lets them go only when
-// all stopped, closing the click-price windows with them. GUI thread: the
+// all stopped, closing the click-price windows with them. What the store
+// says of a login's accounts (not read yet, rows of one account left out)
+// is told as they are listed, and accounts read later join the rows then.
+// GUI thread: the
 // engine calls the stop's completion back there.
 class TradingWindowLogins : public QObject
 {
@@ -47,4 +50,7 @@ private:
     const InputOrderFormServices &m_services;
     QWidget *const m_window;
     const Hooks m_hooks;
+    // The user whose stored accounts the window lists; empty after a
+    // single-account login and once the accounts are let go.
+    QString m_mainAccountName;
 };

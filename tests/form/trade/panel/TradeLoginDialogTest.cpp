@@ -1,5 +1,7 @@
 #include "form/trade/panel/TradeLoginDialog.h"
 
+#include "db/SqliteFile.h"
+#include "db/UnreadableTable.h"
 #include "form/trade/panel/BrokerSelectDialog.h"
 #include "form/trade/panel/TradeDialogFixture.h"
 #include "support/ClientInput.h"
@@ -175,6 +177,34 @@ TEST_F(TradeLoginDialogTest, AddWithCatalogueAndCollisionRule)
     EXPECT_EQ(both[1].authCode, QStringLiteral("code"));
     EXPECT_TRUE(both[1].productInfo.isEmpty());
     EXPECT_EQ(environment->traderData.getAllTraderData().size(), 2);
+}
+
+// The stored accounts held by another program at the start: the account
+// added again once the file takes writes is refused with the reason, and
+// the table keeps its one row.
+TEST_F(TradeLoginDialogTest, AddWhileTheStoredAccountsAreNotReadSaysWhy)
+{
+    TradingLoginState::setLoginInfo(QStringLiteral("880001"), TradingLoginState::LoginType_SingleAccount);
+    {
+        TradeAccountInfoManager before;
+        AccountModel stored;
+        stored.mainAccountName = QStringLiteral("880001");
+        stored.brokerId = 1;
+        stored.accountName = QStringLiteral("123");
+        ASSERT_TRUE(before.addAccountInfo(&stored));
+    }
+    {
+        UnreadableTable locked(databasePath(), QStringLiteral("CustomAccount"), UnreadableTable::LockedByAnotherConnection);
+        EXPECT_FALSE(environment->accounts.initAccountInfo());
+    }
+    TradeLoginDialog dialog;
+    pickBroker(dialog, QStringLiteral("模拟"), QStringLiteral("模拟一"));
+    type(dialog, QStringLiteral("123"), QStringLiteral("pw"));
+    save(dialog);
+    EXPECT_EQ(message(dialog), QStringLiteral("交易账户尚未从本地数据库读出（正在自动重试），不能新增账户123"));
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    SqliteFile file(databasePath());
+    EXPECT_EQ(file.value(QStringLiteral("select count(*) from CustomAccount")).toInt(), 1);
 }
 
 TEST_F(TradeLoginDialogTest, ModifyKeepsKeyAndStoredFields)

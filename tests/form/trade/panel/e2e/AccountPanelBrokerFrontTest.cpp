@@ -3,8 +3,10 @@
 #include "localctp/localunit/TradeEngineFixture.h"
 #include "manager/trade/RiskSettingManager.h"
 #include "manager/trade/TraderDataManager.h"
+#include "support/ContextMenuClick.h"
 
 #include <QTableWidget>
+#include <QTimer>
 
 namespace {
 
@@ -43,6 +45,8 @@ protected:
             messages.append(title + "|" + text);
         };
         services.addLog = [this](int, const QString &text) { logs.append(text); };
+        services.askYesNo = [](QWidget *, const QString &, const QString &, const QString &) { return true; };
+        services.deleteStoredAccount = [](qint64) { return true; };
         services.confirmSettlementDialog = [this](QWidget *, const QString &text) -> std::optional<bool> {
             shownStatement = text;
             return true;
@@ -122,6 +126,56 @@ TEST_F(AccountPanelBrokerFrontTest, TimedStartLeavesAnAccountRefusedForItsPasswo
     EXPECT_EQ(front.received("ReqUserLogin").size(), attempts);
     EXPECT_EQ(logs, QStringList{"账户880001上次登录因密码或认证码错误失败，定时启动跳过该账户"});
     EXPECT_NE(record->status, TraderStatus_Normal);
+}
+
+// "启动所有账户" starts the accounts half a second apart, the table taking
+// clicks meanwhile: an account deleted from the table before its turn (not
+// connected, so the table lets it go) is not logged in; its twin without the
+// deletion logs both in.
+TEST_F(AccountPanelBrokerFrontTest, AnAccountDeletedWhileStartAllWalksItsListIsNotLoggedIn)
+{
+    for (const bool deleteSecond : {false, true}) {
+        SCOPED_TRACE(deleteSecond ? "second deleted during the start" : "nothing deleted");
+        const int loginsBefore = front.received("ReqUserLogin").size();
+        AccountModel second = TradeEngineFixture::account(2, 1, "880002");
+        second.selected = true;
+        TraderDataManagerTypes::TraderData *secondRecord = traderData->addAccount(second);
+        ASSERT_TRUE(secondRecord);
+        panel->setAccountList({record, secondRecord}, 2);
+        QTableWidget *table = panel->dataTable();
+        ASSERT_TRUE(waitFor([&] { return table->item(1, 1) && table->item(1, 1)->text() == "880002"; }));
+        messages.clear();
+
+        // Once the first account's unit is made, the start waits before the
+        // next: the trader deletes the second row meanwhile, by its menu.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!manager->findUnit("1"))
+                return;
+            poll.stop();
+            if (deleteSecond)
+                rightClickMenu(table, table->visualItemRect(table->item(1, 1)).center(), "删除账户");
+        });
+        poll.start(5);
+        panel->startAllAccounts();
+        poll.stop();
+
+        ASSERT_TRUE(waitFor([&] { return record->status == TraderStatus_Normal; }, 15000));
+        if (deleteSecond) {
+            EXPECT_EQ(messages, QStringList{"删除账户|账户删除成功"});
+            EXPECT_EQ(panel->accounts().size(), 1);
+            EXPECT_FALSE(manager->findUnit("2"));
+            EXPECT_EQ(front.loginUsers().mid(loginsBefore).join(","), "880001");
+        } else {
+            ASSERT_TRUE(waitFor([&] { return secondRecord->status == TraderStatus_Normal; }, 15000));
+            EXPECT_EQ(front.loginUsers().mid(loginsBefore).join(","), "880001,880002");
+            manager->stopTrading({second}, {});
+            ASSERT_TRUE(waitFor([&] { return LOCTradeProcessUnit::atRest(manager->findUnit("2")->lifecycle().unitState()); }));
+            ASSERT_TRUE(traderData->deleteAccount(second));
+        }
+        manager->stopTrading({account}, {});
+        ASSERT_TRUE(waitFor([&] { return record->status != TraderStatus_Normal; }, 15000));
+    }
 }
 
 // An account saved at the wrong broker: 880002 is no client of 8888, whose

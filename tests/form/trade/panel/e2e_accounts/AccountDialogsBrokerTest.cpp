@@ -3,7 +3,7 @@
 #include "form/trade/panel/TradeDialogEnvironment.h"
 #include "form/trade/panel/UserLoginDialog.h"
 
-#include "db/LocalDBManager.h"
+#include "db/StartedDataDirectory.h"
 #include "localctp/localunit/TradeEngineFixture.h"
 #include "support/ClientInput.h"
 #include "support/LogCapture.h"
@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -38,10 +37,7 @@ protected:
         TradeEngineFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(dataDir.isValid());
-        DataDirectory::setPath(dataDir.path());
-        LocalDBManager::instance()->setPasswordKeyFile(dataDir.filePath(QStringLiteral("accounts.key")));
-        LocalDBManager::instance()->init();
+        dataDir = std::make_unique<StartedDataDirectory>();
         environment = std::make_unique<TradeDialogEnvironment>(manager.get());
         const QString address = front.frontAddress();
         environment->loadBrokers({
@@ -57,7 +53,7 @@ protected:
         if (manager)
             manager->stopAllUnits();
         environment.reset();
-        DataDirectory::setPath(QString());
+        dataDir.reset();
         TradeEngineFixture::TearDown();
     }
 
@@ -99,7 +95,7 @@ protected:
         return text;
     }
 
-    QTemporaryDir dataDir;
+    std::unique_ptr<StartedDataDirectory> dataDir;
     std::unique_ptr<TradeDialogEnvironment> environment;
 };
 
@@ -162,7 +158,7 @@ TEST_F(AccountDialogsBrokerTest, ALoginThatCannotBeRememberedIsToldAndStoresNoth
     ASSERT_TRUE(settings.setLoginValues({{QLatin1String(UserSettingManager::kSaveLoginSingleAccountPassword), 1},
                                          {QLatin1String(UserSettingManager::kLoginAccount), QStringLiteral("880002")},
                                          {QLatin1String(UserSettingManager::kLoginPassword), QStringLiteral("pw-880002")}}));
-    const QByteArray time = QtIniFormat(dataDir.path()).withTimeQtCannotWrite(QStringLiteral("t"), 1);
+    const QByteArray time = QtIniFormat(dataDir->path()).withTimeQtCannotWrite(QStringLiteral("t"), 1);
     const int begin = time.indexOf("time=");
     ASSERT_GE(begin, 0);
     {

@@ -2,7 +2,7 @@
 
 #include "../../NormalInputWidgetTestSupport.h"
 #include "../TradeDialogEnvironment.h"
-#include "db/LocalDBManager.h"
+#include "db/StartedDataDirectory.h"
 #include "form/trade/panel/AccountDetailPanelWidget.h"
 #include "form/trade/panel/InputOrderPanelWidget.h"
 #include "form/trade/panel/PositionPanelWidget.h"
@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -37,10 +36,7 @@ protected:
         TradeEngineFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(dataDir.isValid());
-        DataDirectory::setPath(dataDir.path());
-        LocalDBManager::instance()->setPasswordKeyFile(dataDir.filePath(QStringLiteral("accounts.key")));
-        LocalDBManager::instance()->init();
+        dataDir = std::make_unique<StartedDataDirectory>();
         environment = std::make_unique<TradeDialogEnvironment>(manager.get());
         environment->loadBrokers({QStringLiteral("1;9999;模拟一;VKT;mn;%1;simulator_app;0000000000000000;vorbek")
                                       .arg(front.frontAddress())});
@@ -54,11 +50,11 @@ protected:
         if (manager)
             manager->stopAllUnits();
         environment.reset();
-        DataDirectory::setPath(QString());
+        dataDir.reset();
         TradeEngineFixture::TearDown();
     }
 
-    QTemporaryDir dataDir;
+    std::unique_ptr<StartedDataDirectory> dataDir;
     std::unique_ptr<TradeDialogEnvironment> environment;
     MarketManager market{150};
     MarketInstrumentManager instruments;

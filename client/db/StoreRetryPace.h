@@ -2,13 +2,13 @@
 
 #include <QtGlobal>
 
-// How often an engine tries its database again while the database refuses
-// its writes (a full disk, a locked or read-only file): at first a second
-// after the refusal, then twice as long after each further refusal, up to
-// longestMs. Each try that fails writes an error line of the database's, so
-// trying on every quote would write hundreds a minute; the last pause is
-// the time engine's check interval, so a check never finds its retry
-// pending for long.
+// The database's retry pace: how often its users try it again while it
+// refuses them (a full disk, a locked or read-only file), the engines' writes
+// and the reads of a start alike: at first a second after the refusal, then
+// twice as long after each further refusal, up to longestMs. Each try that
+// fails writes an error line of the database's, so trying on every quote
+// would write hundreds a minute; the last pause is the time engine's check
+// interval, so a check never finds its retry pending for long.
 //
 // Plain arithmetic on the times given (milliseconds of the engine's clock);
 // the owner's thread.

@@ -1,4 +1,4 @@
-#include "localCondOrder/manager/StoreRetryPace.h"
+#include "db/StoreRetryPace.h"
 
 #include <algorithm>
 
