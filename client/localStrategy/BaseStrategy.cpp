@@ -244,9 +244,22 @@ void BaseStrategy::doOrderUpdate(QString, QList<LOCOrderModel> reported)
 
 void BaseStrategy::takeEndsAfterStop(const QList<LOCOrderModel> &reported)
 {
-    const QString inferred = settleResends(orders.newlyEnded(reported));
+    const QString inferred = settleResends(newEnds(reported));
     if (!inferred.isEmpty())
-        addLog(QStringLiteral("委托%1已不在柜台的报单列表中，未见柜台撤单，可能仍在市场中，不再等待其回报").arg(inferred));
+        addLog(QStringLiteral("委托%1已不在柜台的报单列表中，未见柜台撤单，可能仍在市场中，其成交继续计入进度").arg(inferred));
+}
+
+QList<LOCOrderModel> BaseStrategy::newEnds(const QList<LOCOrderModel> &reported)
+{
+    QList<LOCOrderModel> resumed;
+    const QList<LOCOrderModel> ended = orders.newlyEnded(reported, &resumed);
+    for (const LOCOrderModel &order : resumed) {
+        addLog(QStringLiteral("委托%1曾不在柜台的报单列表中，柜台现又报告其状态：%2，已成交%3手")
+                   .arg(order.orderRef)
+                   .arg(order.statusMessage)
+                   .arg(order.volumeTraded));
+    }
+    return ended;
 }
 
 // Stopped too: the fills of its orders that still work count.
@@ -527,7 +540,7 @@ void BaseStrategy::resendOrder(const LOCOrderModel &order, double price, LOCTrad
 
 bool BaseStrategy::takeOrderEnds(const QList<LOCOrderModel> &reported)
 {
-    const QList<LOCOrderModel> ended = orders.newlyEnded(reported);
+    const QList<LOCOrderModel> ended = newEnds(reported);
     const QString inferred = settleResends(ended);
     if (!inferred.isEmpty()) {
         stopWithWarning(QStringLiteral("策略委托%1已不在柜台的报单列表中，未见柜台撤单，可能仍在市场中，不再重新报单，"

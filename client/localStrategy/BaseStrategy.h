@@ -235,8 +235,12 @@ private:
     // The lots of the ended order its report says untraded.
     static int untradedLots(const LOCOrderModel &order);
     // Stopped: the ends among these settle the re-sends waiting on them, and
-    // an inferred one is said.
+    // an inferred one is said (its order is followed on: its fills count).
     void takeEndsAfterStop(const QList<LOCOrderModel> &reported);
+    // The own orders among these whose end is news (StrategyOrders::
+    // newlyEnded); an order whose end the client inferred that the broker
+    // told of again is said in the log.
+    QList<LOCOrderModel> newEnds(const QList<LOCOrderModel> &reported);
     // An own order of the day before ended with that day: no longer own, its
     // untraded lots unsent again.
     void endWithTheDay(const QString &orderKey, const QString &tradingDay);

@@ -36,14 +36,23 @@ bool StrategyOrders::countFill(const QString &orderKey, int volume)
     return true;
 }
 
-QList<LOCOrderModel> StrategyOrders::newlyEnded(const QList<LOCOrderModel> &orders)
+QList<LOCOrderModel> StrategyOrders::newlyEnded(const QList<LOCOrderModel> &orders, QList<LOCOrderModel> *resumed)
 {
     QList<LOCOrderModel> ended;
     for (const LOCOrderModel &order : orders) {
-        if (!counts(order.orderKey) || !seenOrders.note(order.orderKey, order).final)
+        if (!counts(order.orderKey))
             continue;
+        const bool endWasInferred = seenOrders.endInferred(order.orderKey);
+        const OrderReturnNews news = seenOrders.note(order.orderKey, order);
+        if (news.stale)
+            continue;
+        if (endWasInferred && !order.endInferred)
+            resumed->append(order);
+        if (!news.final)
+            continue;
+        // Its fills may still come while only the client ended it.
         auto record = records.find(order.orderKey);
-        if (record != records.end())
+        if (record != records.end() && !order.endInferred)
             record->finalTraded = order.volumeTraded;
         ended.append(order);
     }

@@ -59,8 +59,12 @@ public:
     bool counts(const QString &orderKey) const;
     // Counts a fill of the order when its fills count; true when it did.
     bool countFill(const QString &orderKey, int volume);
-    // The counted orders of the list whose end is news: each ends once.
-    QList<LOCOrderModel> newlyEnded(const QList<LOCOrderModel> &orders);
+    // The counted orders of the list whose end is news: each ends once, but
+    // an end the client inferred (LOCOrderModel::endInferred) is not the
+    // broker's: the order is followed on, and the broker's later end of it
+    // is news again. resumed: the counted orders of such an end that the
+    // broker told of again.
+    QList<LOCOrderModel> newlyEnded(const QList<LOCOrderModel> &orders, QList<LOCOrderModel> *resumed);
     // Whether a final status of the order was seen.
     bool seenEnded(const QString &orderKey) const;
 

@@ -21,7 +21,7 @@ QString AccountLedger::fillIdentity(const LOCTradeModel &fill, FillDates dates, 
 
 bool AccountLedger::isNewerReport(const OrderProgress &held, const OrderProgress &returned)
 {
-    if (isFinal(held.status))
+    if (isFinal(held.status) && (!held.endInferred || returned.endInferred))
         return false;
     if (isFinal(returned.status))
         return true;

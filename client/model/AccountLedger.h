@@ -87,7 +87,10 @@ public:
     // lots it counts (what the fills counted stands, tradedAfter); a working
     // report counting fewer lots, or not yet accepted after accepted, is
     // older; a working one of the same state is taken (it may bring a newer
-    // status text).
+    // status text). An end the client inferred (endInferred) is no word of
+    // the broker's: the order is held as working at its lots, so that the
+    // broker's own later report of it (working or ended) is taken; another
+    // inference is not.
     static bool isNewerReport(const OrderProgress &held, const OrderProgress &returned);
     // The lots an order has traded once a newer report was taken: a final
     // report counting fewer than were counted takes none back.

@@ -40,7 +40,9 @@ public:
     QString statusMessage;
     // Ended by the client, not by the broker: a list of the broker's lacked
     // the order while it worked (LOCAccountBook::mergeOrderList). No cancel
-    // or fill of the broker's told its end, so it may still be in the market.
+    // or fill of the broker's told its end, so it may still be in the market:
+    // the broker's later word of the order (a return, a fill, a list that
+    // holds it) replaces the end (AccountLedger::isNewerReport).
     bool endInferred = false;
     // The order's session is the adapter's current login session.
     bool isOwnSession = false;
@@ -59,7 +61,7 @@ public:
     QString accountName;
 
     // What the order's state tells for AccountLedger::isNewerReport.
-    OrderProgress progress() const { return {status, volumeTraded, !orderSysId.isEmpty()}; }
+    OrderProgress progress() const { return {status, volumeTraded, !orderSysId.isEmpty(), endInferred}; }
 };
 
 Q_DECLARE_METATYPE(LOCOrderModel)

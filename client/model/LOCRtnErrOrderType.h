@@ -13,4 +13,9 @@ enum LOCRtnErrOrderType : qint32 {
     LOCRtnErrOrderType_ErrRtnOrderAction = 4,
 };
 
+// The broker's ErrorID of a cancel refused as it holds no such order (CTP's
+// "撤单找不到相应报单"): its day may have ended the order, or the order's end
+// never reached the client; the trade engine then asks for the order list.
+constexpr int LOCCancelOrderNotFound = 25;
+
 Q_DECLARE_METATYPE(LOCRtnErrOrderType)

@@ -27,11 +27,13 @@ inline bool isFinal(LOCTradeOrderStatusType status)
 }
 
 // How far an order has come by one order return: its status, the contracts
-// traded and whether the exchange took it (it carries an exchange order id);
+// traded, whether the exchange took it (it carries an exchange order id) and
+// whether its end is only the client's inference (LOCOrderModel::endInferred);
 // AccountLedger::isNewerReport compares two of them.
 struct OrderProgress
 {
     LOCTradeOrderStatusType status = LOCTradeOrderStatusType_NoTrade;
     qint32 volumeTraded = 0;
     bool accepted = false;
+    bool endInferred = false;
 };

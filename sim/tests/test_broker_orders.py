@@ -89,6 +89,32 @@ class BrokerOrdersTest(BrokerFrontCase):
                   "ExchangeID": "SHFE", "OrderSysID": sys_id, "InstrumentID": "rb2405"}
         self.assertEqual(client.ask("ReqOrderAction", action)[0]["rspInfo"]["ErrorID"], 25)
 
+    def test_an_unlisted_order_works_on_and_is_listed_again(self):
+        client = self.logged_in()
+        client.send("ReqOrderInsert", order(7, price=3900.0, volume=2))
+        sys_id = client.wait_private(2)[1]["record"]["OrderSysID"]
+        self.assertIn("ERR", control(self.service.control_port, "unlist 999 on"))
+        self.assertEqual(self.control(f"unlist {sys_id} on"), f"OK {sys_id} on")
+        # Left out of the list and not found by a cancel, with no return.
+        self.assertEqual(client.ask("ReqQryOrder", {})[0]["record"], None)
+        action = {"BrokerID": BROKER, "InvestorID": USER, "UserID": USER, "ActionFlag": "0",
+                  "ExchangeID": "SHFE", "OrderSysID": sys_id, "InstrumentID": "rb2405"}
+        self.assertEqual(client.ask("ReqOrderAction", action)[0]["rspInfo"]["ErrorID"], 25)
+        client.wait_private(3)
+        self.assertEqual(len(client.private), 3)
+        # It still freezes its money and trades, its returns going out.
+        self.assertGreater(client.ask("ReqQryTradingAccount", {})[0]["record"]["FrozenMargin"], 0.0)
+        self.assertEqual(self.control(f"fill {sys_id} 1"), f"OK {sys_id} 1")
+        returns = client.wait_private(5)[3:]
+        self.assertEqual([m["name"] for m in returns], ["OnRtnOrder", "OnRtnTrade"])
+        self.assertEqual(returns[0]["record"]["OrderStatus"], "1")
+        self.assertEqual(self.control(f"unlist {sys_id} off"), f"OK {sys_id} off")
+        listed = client.ask("ReqQryOrder", {})[0]["record"]
+        self.assertEqual((listed["OrderSysID"], listed["VolumeTraded"]), (sys_id, 1))
+        client.send("ReqOrderAction", action)
+        client.wait_private(7)
+        self.assertEqual(client.private[6]["record"]["OrderStatus"], "5")
+
     def test_order_rejections(self):
         cases = [
             ("unknown instrument", order(1, instrument="zz999"), 16, "CTP:找不到合约"),

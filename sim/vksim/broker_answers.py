@@ -231,7 +231,7 @@ class BrokerAnswers:
         wanted = text_field(record, "InstrumentID")
         sys_id = text_field(record, "OrderSysID")
         records = [dict(o.record) for o in acct.orders
-                   if (not wanted or o.record["InstrumentID"] == wanted)
+                   if not o.unlisted and (not wanted or o.record["InstrumentID"] == wanted)
                    and (not sys_id or o.record["OrderSysID"] == sys_id)]
         self._rsp_list(session, "OnRspQryOrder", request_id, records)
 

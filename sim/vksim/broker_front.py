@@ -399,6 +399,14 @@ def build_commands(front, book, prices, log=None):
             book.forget_order(order)
             return args[0]
 
+    def unlist(args):
+        with book.lock:
+            order = book.active_order(args[0])
+            if order is None:
+                raise CommandError(f"no working order {args[0]}")
+            order.unlisted = parse_switch(args[1])
+            return " ".join(args)
+
     def fill_at_cancel(args):
         with book.lock:
             book.fill_at_cancel = parse_switch(args[0])
@@ -530,6 +538,10 @@ def build_commands(front, book, prices, log=None):
     registry.register("forget", "ORDERSYSID",
                       "the front drops that working order from its lists and frees what it froze, "
                       "with no return: a cancel of it is answered 'order not found'", forget)
+    registry.register("unlist", "ORDERSYSID on|off",
+                      "the front leaves that working order out of its order lists and answers a cancel of it "
+                      "'order not found', while the order works on (its money frozen, its fills and returns "
+                      "going out), as a front whose lists are behind; off lists it again", unlist)
     registry.register("fill-at-cancel", "on|off",
                       "a cancel that finds its order working fills it whole at its limit first, so the "
                       "cancel is refused as the order is done", fill_at_cancel)

@@ -408,6 +408,8 @@ class BrokerOrders:
         order = None
         sys_id = text_field(record, "OrderSysID")
         for candidate in acct.orders:
+            if candidate.unlisted:
+                continue
             if sys_id:
                 if candidate.record["OrderSysID"] == sys_id and \
                         text_field(record, "ExchangeID") in ("", candidate.record["ExchangeID"]):

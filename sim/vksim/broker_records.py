@@ -145,6 +145,9 @@ class Order:
         self.frozen_margin = 0.0
         self.frozen_commission = 0.0
         self.frozen_cash = 0.0  # premium of an option bought
+        # Left out of the front's order lists and not found by a cancel,
+        # while it works on (a front whose lists are behind).
+        self.unlisted = False
 
     @property
     def remaining(self):

@@ -83,15 +83,23 @@ TEST(StrategyStoppedFollowTest, FollowsItsWorkingChildUntilNothingMoreCanCome)
          },
          1, "策略报单%1未发出，客户端拒绝：发生了未知错误"},
         // The client ended it, as a list of the broker's lacked it: nothing
-        // says it left the market.
-        {"ended by the client",
+        // says it left the market, and it is followed on until the broker's
+        // later word of it, which the strategy says.
+        {"ended by the client, then traded",
          [](Harness &h, int ref) {
              LOCOrderModel *order = h.find(ref);
              order->status = LOCTradeOrderStatusType_Canceled;
              order->endInferred = true;
              h.strategy.doOrderUpdate(QStringLiteral("7"), {*order});
+             EXPECT_TRUE(h.logged(withRef("委托%1（未成交2手）已不在柜台的报单列表中，未见柜台撤单，可能仍在市场中，"
+                                          "其成交继续计入进度",
+                                          ref)));
+             EXPECT_FALSE(h.strategy.finished.load());
+             order->endInferred = false;
+             h.fill(ref, 2);
+             h.strategy.doOrderUpdate(QStringLiteral("7"), {*order});
          },
-         1, "委托%1（未成交2手）已不在柜台的报单列表中，未见柜台撤单，可能仍在市场中，不再等待其回报"},
+         3, "委托%1曾不在柜台的报单列表中，柜台现又报告其状态"},
         // A login's list of its day lacks it (an order of another key does
         // not end it).
         {"unlisted at a login",

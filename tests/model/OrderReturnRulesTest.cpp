@@ -32,6 +32,9 @@ TEST(OrderReturnRulesTest, AnOrdersProgressIsItsStatusVolumeAndExchangeId)
     EXPECT_EQ(progress.status, PartTraded);
     EXPECT_EQ(progress.volumeTraded, 2);
     EXPECT_TRUE(progress.accepted);
+    EXPECT_FALSE(progress.endInferred);
+    order.endInferred = true;
+    EXPECT_TRUE(order.progress().endInferred);
 }
 
 // One fill is one identity whichever book asks: its trading day, the

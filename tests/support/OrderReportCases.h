@@ -29,6 +29,7 @@ struct OrderReportCase
         order.volumeRemaining = isFinal(progress.status) ? 0 : 3 - progress.volumeTraded;
         if (progress.accepted)
             order.orderSysId = "1000001";
+        order.endInferred = progress.endInferred;
         return order;
     }
 };
@@ -61,6 +62,16 @@ inline const std::vector<OrderReportCase> &orderReportCases()
         {"cancelled with fewer traded", {PartTraded, 2, true}, {Canceled, 1, true}, true},
         {"all traded, counting fewer than the fills", {PartTraded, 2, true}, {AllTraded, 1, true}, true},
         {"touched after submitted", {NoTrade, 0, false}, {Touched, 0, false}, true},
+        // An end the client inferred from a list that lacked the order is
+        // no word of the broker's: the broker's later report of the order
+        // is taken, as of an order working at its lots.
+        {"working again after an end the client inferred", {Canceled, 0, true, true}, {NoTrade, 0, true}, true},
+        {"traded after an end the client inferred", {Canceled, 1, true, true}, {AllTraded, 3, true}, true},
+        {"the broker's cancel after an end the client inferred", {Canceled, 1, true, true}, {Canceled, 1, true},
+         true},
+        {"fewer traded after an end the client inferred", {Canceled, 2, true, true}, {PartTraded, 1, true}, false},
+        {"submitted after an end the client inferred", {Canceled, 0, true, true}, {NoTrade, 0, false}, false},
+        {"the client's inference again", {Canceled, 0, true, true}, {Canceled, 0, true, true}, false},
     };
     return cases;
 }

@@ -56,7 +56,7 @@ void EngineOrderReports::connect(LOCTradeProcessManager *engine, QObject *receiv
 
 void EngineOrderReports::Gate::handOn(const EngineInbox::Poster &post, std::function<void()> report)
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<WatchedMutex> lock(mutex);
     if (!ended)
         post(std::move(report));
 }
@@ -72,7 +72,7 @@ void EngineOrderReports::end()
     // sees (Qt's own is inside its library). It cannot deadlock: a report
     // holds the gate only to post to the inbox, which takes none of the
     // locks of Qt's connections.
-    std::lock_guard<std::mutex> lock(m_gate->mutex);
+    std::lock_guard<WatchedMutex> lock(m_gate->mutex);
     m_gate->ended = true;
     for (const QMetaObject::Connection &connection : qAsConst(m_connections))
         QObject::disconnect(connection);

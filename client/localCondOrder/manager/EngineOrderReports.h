@@ -4,6 +4,7 @@
 #include "model/LOCOrderModel.h"
 #include "model/LOCRtnErrOrderType.h"
 #include "model/OrderModelChangeType.h"
+#include "util/WatchedMutex.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -11,7 +12,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 
 class LOCTradeProcessManager;
 class QObject;
@@ -57,6 +57,9 @@ public:
     // Waits for a report being handed on, and disconnects the reports:
     // none is handed on after it returned. Again, it does nothing.
     void end();
+    // Tests watch the gate: a report holds it while it is handed on, end
+    // while it ends the reports.
+    void watchGate(WatchedMutex::Watch watch) { m_gate->mutex.watch(std::move(watch)); }
 
 private:
     // What the connections share with their owner: a report is handed on
@@ -66,7 +69,7 @@ private:
         // Posts the report under the lock, unless the reports ended.
         void handOn(const EngineInbox::Poster &post, std::function<void()> report);
 
-        std::mutex mutex;
+        WatchedMutex mutex;
         bool ended = false;
     };
 

@@ -53,7 +53,8 @@ LocalPriceCondOrderManager::LocalPriceCondOrderManager(Services services)
               [this] { return this->services.steadyMs(); }, this->services.storeRetry},
              *this)
     , cancelFirst({this, &this->services.cancel, inbox.poster(), this->services.cancelWaitMs,
-                   [this](const FiringStep::Request &request) { firing.fire({request}); }})
+                   [this](const FiringStep::Request &request) { firing.fire({request}); },
+                   [this](const FiringStep::Request &request, const QString &memo) { holdUnsent(request, memo); }})
     , registration(this, &this->services.registrar,
                    [this](const QString &instrumentId) { return working.usesInstrument(instrumentId); })
     , notes([this](int id, LocalCondOrderState state, const QString &memo) {

@@ -266,6 +266,9 @@ private:
     // one ready to leave joins readyToSend.
     void localPriceCondOrderReqOrderInsert(const QString &account, int customNo, LocalPriceCondOrderModel order,
                                            const InstrumentQuoteModel &quote);
+    // A firing whose cancels did not prove the old orders gone
+    // (PriceCondCancelFirst): never sent, paused for the trader.
+    void holdUnsent(const FiringStep::Request &request, const QString &memo);
     // The orders of the account as its running trading unit keeps them;
     // none while it is not running.
     std::optional<QList<LOCOrderModel>> accountOrders(const QString &tradeId) const;

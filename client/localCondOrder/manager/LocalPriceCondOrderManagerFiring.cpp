@@ -36,6 +36,19 @@ void LocalPriceCondOrderManager::localPriceCondOrderReqOrderInsert(const QString
     readyToSend.append(request);
 }
 
+void LocalPriceCondOrderManager::holdUnsent(const FiringStep::Request &request, const QString &memo)
+{
+    const int index = working.indexOf(request.order.id);
+    if (index >= 0) {
+        LocalPriceCondOrderModel row = working.at(index);
+        row.condOrderState = LocalCondOrderState_Paused;
+        firingReturned(row, memo);
+        // Until the pause is stored, a start pauses it as well.
+        firing.writeOwn(row, {UnstoredFirings::Kind::NeverSent, 0});
+    }
+    firingEnded(request.order);
+}
+
 void LocalPriceCondOrderManager::ownThreadFinishing()
 {
     cancelFirst.endWaits();
@@ -48,13 +61,13 @@ void LocalPriceCondOrderManager::slotLOCTraderOrderUpdate(QString tradeId, LOCOr
 {
     Q_UNUSED(changeType)
     if (!isWorking(order.status))
-        cancelFirst.settledForKey(tradeId, order.orderKey);
+        cancelFirst.settledForKey(tradeId, order);
     firing.report(tradeId, order, SentOrderOutcome::ofReturn(order));
 }
 
 void LocalPriceCondOrderManager::slotLOCTraderOrderAction(QString tradeId, LOCOrderModel order)
 {
-    cancelFirst.settledForKey(tradeId, order.orderKey);
+    cancelFirst.settledForKey(tradeId, order);
     firing.report(tradeId, order, SentOrderOutcome::ofReturn(order));
 }
 
@@ -62,7 +75,7 @@ void LocalPriceCondOrderManager::slotLOCTraderOrderError(QString tradeId, LOCRtn
                                                          QString errorMsg, LOCOrderModel order)
 {
     if (errType == LOCRtnErrOrderType_RspOrderAction || errType == LOCRtnErrOrderType_ErrRtnOrderAction)
-        cancelFirst.settledForKey(tradeId, order.orderKey);
+        cancelFirst.cancelRefused(tradeId, order.orderKey, errorId);
     firing.report(tradeId, order, SentOrderOutcome::ofError(errType, errorId, errorMsg, order));
 }
 

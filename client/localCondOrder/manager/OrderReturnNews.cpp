@@ -14,7 +14,7 @@ OrderReturnNews::Seen OrderReturnNews::Seen::after(const LOCOrderModel &report) 
 OrderReturnNews OrderReturnNews::between(const Seen &seen, const LOCOrderModel &report)
 {
     OrderReturnNews news;
-    if (!AccountLedger::isNewerReport({seen.status, seen.traded, seen.accepted}, report.progress())) {
+    if (!AccountLedger::isNewerReport({seen.status, seen.traded, seen.accepted, seen.endInferred}, report.progress())) {
         news.stale = true;
         return news;
     }

@@ -10,23 +10,27 @@
 // first time it sees one, and on traded volume only as far as it grew;
 // anything older than what it saw is stale and changes nothing, not even the
 // record it keeps. Older is what the books call older: the one rule of
-// AccountLedger::isNewerReport.
+// AccountLedger::isNewerReport. An end the client inferred
+// (LOCOrderModel::endInferred) is not the broker's: the broker's later word
+// of that order is news, a working one and a final one alike.
 //
 // Plain values, any thread.
 class OrderReturnNews
 {
 public:
-    // What an engine saw of an order: its latest status, traded volume and
-    // whether the exchange had taken it.
+    // What an engine saw of an order: its latest status, traded volume,
+    // whether the exchange had taken it and whether its end was only the
+    // client's inference (which the broker's later word replaces).
     struct Seen
     {
         LOCTradeOrderStatusType status = LOCTradeOrderStatusType(0);
         int traded = 0;
         bool accepted = false;
+        bool endInferred = false;
 
         static Seen of(const LOCOrderModel &order)
         {
-            return {order.status, order.volumeTraded, !order.orderSysId.isEmpty()};
+            return {order.status, order.volumeTraded, !order.orderSysId.isEmpty(), order.endInferred};
         }
         // What was seen once a report that is not stale came.
         Seen after(const LOCOrderModel &report) const;

@@ -29,6 +29,12 @@ bool RollOverLegs::closeMayGo(int id)
     return !run.closeGivenUp && !run.closeWaits;
 }
 
+void RollOverLegs::regain(int id, int lots)
+{
+    Progress &run = m_progress[id];
+    run.givenUp = std::max(0, run.givenUp - lots);
+}
+
 void RollOverLegs::openDue(int id, int lots, int chaseCount)
 {
     Progress &run = m_progress[id];

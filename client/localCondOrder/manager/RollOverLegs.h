@@ -51,6 +51,8 @@ public:
     // open leg waits for the next tick.
     std::optional<DueOpen> takeDueOpen(int id);
     void giveUp(int id, int lots) { m_progress[id].givenUp += lots; }
+    // Lots given up that traded after all: they count again.
+    void regain(int id, int lots);
 
     // The broker took an order of the leg: its refusals are no longer in a
     // row. True when the row's memo of them was cleared.

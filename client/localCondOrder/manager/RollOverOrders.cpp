@@ -90,7 +90,8 @@ void RollOverOrders::chase(const PositionStrategyModel &model, qint64 nowMs)
         if (order.orderKey.isEmpty() || order.offset != LOCTradeOffsetType_Open || !isWorking(order.status))
             continue;
         const auto sent = m_sent.constFind(it.key());
-        if (sent != m_sent.cend() && nowMs - sent->sentMs > chaseAfterMs)
+        // One the client ended by inference is the trader's to look at.
+        if (sent != m_sent.cend() && !sent->endInferred && nowMs - sent->sentMs > chaseAfterMs)
             cancel(order);
     }
 }
@@ -282,6 +283,10 @@ void RollOverOrders::apply(PositionStrategyModel &model, int customNo, const QSt
     stored = order;
     if (stored.tradeId.isEmpty())
         stored.tradeId = tradeId;
+    if (m_sent.value(customNo).endInferred) {
+        laterWord(model, customNo, order, news.tradedGrowth);
+        return;
+    }
     const bool open = order.offset == LOCTradeOffsetType_Open;
     if (SentOrderOutcome::ofReturn(order).outcome == SentOrderOutcome::Accepted
         && m_setup.legs->accepted(model, open))
@@ -378,11 +383,33 @@ void RollOverOrders::onEndInferred(PositionStrategyModel &model, int customNo, c
     else
         m_setup.legs->openDue(model.id, order.volumeTraded);
     m_setup.legs->giveUp(model.id, untraded);
+    m_sent[customNo].endInferred = true;
     pauseForTheTrader(model, QStringLiteral("移仓单%1的报单%2（未成交%3手）已不在柜台的报单列表中，未见柜台撤单，"
                                             "可能仍在市场中，不再重新报单，移仓已暂停，请检查账户委托和持仓")
                                  .arg(model.id)
                                  .arg(customNo)
                                  .arg(untraded));
+}
+
+void RollOverOrders::laterWord(PositionStrategyModel &model, int customNo, const LOCOrderModel &order,
+                               int tradedGrowth)
+{
+    if (tradedGrowth <= 0)
+        return;
+    const bool open = order.offset == LOCTradeOffsetType_Open;
+    if (open)
+        model.doneVolume += tradedGrowth;
+    else
+        m_setup.legs->openDue(model.id, tradedGrowth);
+    m_setup.legs->regain(model.id, tradedGrowth);
+    RollOverReport::info(QStringLiteral("移仓单%1的报单%2曾不在柜台的报单列表中，柜台现报告其又成交%3手，已计入移仓%4")
+                              .arg(model.id)
+                              .arg(customNo)
+                              .arg(tradedGrowth)
+                              .arg(open ? QString() : QStringLiteral("，平仓的手数待开仓")));
+    m_setup.announce(model);
+    sendDueOpen(model);
+    m_setup.finishIfDone(model);
 }
 
 void RollOverOrders::pauseForTheTrader(PositionStrategyModel &model, const QString &reason)

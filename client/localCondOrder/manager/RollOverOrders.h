@@ -28,7 +28,8 @@ class RollOverQuoteBook;
 // order, live or in a login's list (RollOverReconciler), does to its
 // roll-over's lots (RollOverLegs): only its first final status moves them
 // (OrderReturnNews); a cancel only the client inferred (the broker's list
-// lacked the order) chases and releases nothing. An account whose link is
+// lacked the order) chases and releases nothing, and the broker's later
+// reports of that order count only the lots they tell traded. An account whose link is
 // down or whose statement is not told confirmed yet, and a product in a
 // break, refuse nothing: the leg waits for them.
 //
@@ -110,6 +111,10 @@ private:
         // A refusal of this order was booked already (or its lots were
         // settled otherwise): no report of it moves them again.
         bool refused = false;
+        // Its end was the client's inference (onEndInferred): its untraded
+        // lots were given up, and only the lots the broker's later reports
+        // tell traded move anything (laterWord).
+        bool endInferred = false;
     };
 
     QList<RollOverClosePlanner::Piece> closePieces(const PositionStrategyModel &model, int volume) const;
@@ -134,6 +139,10 @@ private:
     // market, so they are neither chased nor closed again but given up, and
     // the roll-over pauses until the trader has looked.
     void onEndInferred(PositionStrategyModel &model, int customNo, const LOCOrderModel &order);
+    // A report of the broker's of such an order, traded lots beyond those
+    // counted: they are rolled (an open's count as done, a close's are
+    // opened), no longer given up; nothing is chased or closed again.
+    void laterWord(PositionStrategyModel &model, int customNo, const LOCOrderModel &order, int tradedGrowth);
     void lost(PositionStrategyModel &model, int customNo);
     // An order whose fate no list will tell (sent on another trading day and
     // missing from this day's list): its lots are given up, not sent again,

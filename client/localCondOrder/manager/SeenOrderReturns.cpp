@@ -15,6 +15,12 @@ bool SeenOrderReturns::finished(const QString &key) const
     return it != seen.cend() && isFinal(it->status);
 }
 
+bool SeenOrderReturns::endInferred(const QString &key) const
+{
+    const auto it = seen.constFind(key);
+    return it != seen.cend() && it->endInferred;
+}
+
 void SeenOrderReturns::forget(const QString &prefix)
 {
     for (auto it = seen.begin(); it != seen.end();) {

@@ -24,6 +24,9 @@ public:
     OrderReturnNews note(const QString &key, const LOCOrderModel &report);
     // Whether a final status of the order was seen.
     bool finished(const QString &key) const;
+    // Whether the last status seen of the order is an end the client
+    // inferred (LOCOrderModel::endInferred).
+    bool endInferred(const QString &key) const;
     // Forgets what was seen of the orders whose keys begin with prefix (an
     // account's).
     void forget(const QString &prefix);

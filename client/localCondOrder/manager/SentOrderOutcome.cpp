@@ -32,6 +32,23 @@ SentOrderOutcome refusalOf(const QString &statusMessage)
     return outcomeOf(SentOrderOutcome::Rejected, statusMessage.mid(bar + 1), errorId);
 }
 
+// Whether the broker told it took the order: the exchange numbered it, it
+// traded, or the broker ended it. An end only the client inferred (the
+// broker's list lacked the order) is not the broker's word.
+bool takenByTheBroker(const LOCOrderModel &order)
+{
+    return !order.orderSysId.isEmpty() || order.volumeTraded > 0
+        || order.status == LOCTradeOrderStatusType_PartTraded || order.status == LOCTradeOrderStatusType_AllTraded
+        || (order.status == LOCTradeOrderStatusType_Canceled && !order.endInferred);
+}
+
+// An order the broker listed no more before it told it took it: it may have
+// reached the exchange and traded, or never; nothing tells which.
+bool lostUntold(const LOCOrderModel &order)
+{
+    return order.endInferred && !takenByTheBroker(order);
+}
+
 } // namespace
 
 bool SentOrderOutcome::isFundsRefusal(int errorId, const QString &text)
@@ -50,11 +67,10 @@ SentOrderOutcome SentOrderOutcome::ofReturn(const LOCOrderModel &order)
 {
     if (order.status == LOCTradeOrderStatusType_Error)
         return refusalOf(order.statusMessage);
+    if (lostUntold(order))
+        return outcomeOf(Unknowable);
     // An order the exchange has not numbered yet may still be refused there.
-    const bool taken = !order.orderSysId.isEmpty() || order.volumeTraded > 0
-        || order.status == LOCTradeOrderStatusType_PartTraded || order.status == LOCTradeOrderStatusType_AllTraded
-        || order.status == LOCTradeOrderStatusType_Canceled;
-    return outcomeOf(taken ? Accepted : Pending);
+    return outcomeOf(takenByTheBroker(order) ? Accepted : Pending);
 }
 
 SentOrderOutcome SentOrderOutcome::ofError(LOCRtnErrOrderType type, int errorId, const QString &errorMsg,
@@ -74,7 +90,7 @@ SentOrderOutcome SentOrderOutcome::inList(const Sent &sent, const QString &trade
             continue;
         if (order.status == LOCTradeOrderStatusType_Error)
             return refusalOf(order.statusMessage);
-        return outcomeOf(Accepted);
+        return outcomeOf(lostUntold(order) ? Unknowable : Accepted);
     }
     return outcomeOf(Missing);
 }

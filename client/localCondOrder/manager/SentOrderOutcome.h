@@ -15,7 +15,9 @@ class LOCTradeProcessManager;
 // (the exchange numbered it, it traded or it was cancelled), refused by the
 // broker or the exchange, absent from the account's orders of the day it was
 // sent on, or absent from those of a later day (then nothing tells what became
-// of it). The engines
+// of it). An order whose end the client inferred because the broker's list
+// lacked it (LOCOrderModel::endInferred) before the broker told it took it is
+// as unknowable: it may have reached the exchange, or not. The engines
 // keep a fired order's fate open until one of these settles it, so that a
 // refusal after the trade engine's acceptance never leaves a position
 // without the stop it had. Plain values, any thread.

@@ -367,6 +367,9 @@ void LOCCTPSpiReturns<Traits>::reportOrderReturn(LOCAccountBook::OrderOutcome ou
     case LOCAccountBook::OrderChanged:
         callback->onRtnOrder(spi.ctpObject, order, LOCOrderModelChangeType_Update);
         break;
+    case LOCAccountBook::OrderResumed:
+        callback->onRtnOrder(spi.ctpObject, order, LOCOrderModelChangeType_Resumed);
+        break;
     case LOCAccountBook::OrderCancelled:
         callback->onRtnOrderCancel(spi.ctpObject, order);
         break;
@@ -405,7 +408,8 @@ void LOCCTPSpiReturns<Traits>::reportFill(const LOCAccountBook::BookedFill &book
     if (booked.positionMoved)
         callback->onRtnPosition(spi.ctpObject, booked.position, booked.change);
     if (booked.orderMoved)
-        callback->onRtnOrder(spi.ctpObject, booked.order, LOCOrderModelChangeType_Update);
+        callback->onRtnOrder(spi.ctpObject, booked.order,
+                             booked.orderResumed ? LOCOrderModelChangeType_Resumed : LOCOrderModelChangeType_Update);
     if (booked.tradeBooked)
         callback->onRtnTrade(spi.ctpObject, booked.trade);
 }

@@ -20,4 +20,8 @@ public:
                               TraderDataManagerTypes::OrderChangeType changeType) = 0;
     virtual void orderError(TraderDataManagerTypes::TraderData *account, TradeOrderErrorSourceType source,
                             int errorId, QString errorText, const LOCOrderModel &order) = 0;
+    // An order's cancel the broker confirmed, or an end the client inferred
+    // because the broker's order list lacked the order
+    // (LOCOrderModel::endInferred).
+    virtual void orderAction(TraderDataManagerTypes::TraderData *account, const LOCOrderModel &order) = 0;
 };

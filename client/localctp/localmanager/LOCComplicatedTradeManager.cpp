@@ -435,12 +435,19 @@ void LOCComplicatedTradeManager::orderError(TraderDataManagerTypes::TraderData *
     takeNotification(order, true);
 }
 
+void LOCComplicatedTradeManager::orderAction(TraderDataManagerTypes::TraderData *, const LOCOrderModel &order)
+{
+    takeNotification(order, false);
+}
+
 void LOCComplicatedTradeManager::takeNotification(const LOCOrderModel &order, bool fromError)
 {
     const int type = CustomNoUtil::orderTypeOf(order.orderRef);
     if (type != CustomNoBackhandClose && type != CustomNoBackhandOpen)
         return;
     std::optional<PendingOrder> reverse;
+    QString accountId;
+    LegKind kind = LegClose;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         BackhandManageData *r = findBackhandData(order.orderRef);
@@ -450,12 +457,15 @@ void LOCComplicatedTradeManager::takeNotification(const LOCOrderModel &order, bo
         }
         BackhandLeg *leg = nullptr;
         if (type == CustomNoBackhandClose) {
-            if (r->closeTodayLeg.customNo == order.orderRef)
+            if (r->closeTodayLeg.customNo == order.orderRef) {
                 leg = &r->closeTodayLeg;
-            else if (r->closeLeg.customNo == order.orderRef)
+                kind = LegCloseToday;
+            } else if (r->closeLeg.customNo == order.orderRef) {
                 leg = &r->closeLeg;
+            }
         } else if (r->reverseLeg.customNo == order.orderRef) {
             leg = &r->reverseLeg;
+            kind = LegReverse;
             r->state = BackhandManageData::State_ReverseUnderWay;
         }
         if (!leg)
@@ -463,9 +473,27 @@ void LOCComplicatedTradeManager::takeNotification(const LOCOrderModel &order, bo
         leg->order = order;
         takeStatus(*leg, order.status, fromError);
         reverse = checkBackhandState(r);
+        accountId = r->accountId;
     }
+    if (order.endInferred)
+        tellEndInferred(accountId, kind, order);
     if (reverse)
         send(*reverse);
+}
+
+// Failed all the same: sent again, or reversed after it, the order could be
+// doubled while it still works.
+void LOCComplicatedTradeManager::tellEndInferred(const QString &accountId, LegKind leg, const LOCOrderModel &order)
+{
+    const QString text = leg == LegClose ? QStringLiteral("用户%1下反手单-平仓委托%2已不在柜台的报单列表中，未见柜台撤单，"
+                                                          "可能仍在市场中，不再反手，请核对账户的委托和持仓")
+        : leg == LegCloseToday ? QStringLiteral("用户%1下反手单-平今仓委托%2已不在柜台的报单列表中，未见柜台撤单，"
+                                                "可能仍在市场中，不再反手，请核对账户的委托和持仓")
+                               : QStringLiteral("用户%1下反手单-反手委托%2已不在柜台的报单列表中，未见柜台撤单，"
+                                                "可能仍在市场中，请核对账户的委托和持仓");
+    const QString line = text.arg(accountId).arg(order.orderRef);
+    LOG(WARNING) << line;
+    LogManager::instance()->addLog(LogLevelError, line);
 }
 
 void LOCComplicatedTradeManager::send(const PendingOrder &order)

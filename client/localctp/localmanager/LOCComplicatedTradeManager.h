@@ -71,6 +71,7 @@ public:
                       TraderDataManagerTypes::OrderChangeType changeType) override;
     void orderError(TraderDataManagerTypes::TraderData *account, TradeOrderErrorSourceType source,
                     int errorId, QString errorText, const LOCOrderModel &order) override;
+    void orderAction(TraderDataManagerTypes::TraderData *account, const LOCOrderModel &order) override;
 
     // A copy of every record, oldest first (for the views and tests).
     std::vector<BackhandManageData> backhandSnapshot() const;
@@ -109,7 +110,11 @@ private:
     BackhandManageData *findBackhandData(int customNo) const;
     // A notification of one of this manager's orders; fromError: the order
     // came with an error report, whose non-final statuses keep the flags.
+    // An end the client inferred fails its leg too, and the trader is told
+    // the order may still work.
     void takeNotification(const LOCOrderModel &order, bool fromError);
+    // The log view's line of a leg's order whose end the client inferred.
+    static void tellEndInferred(const QString &accountId, LegKind leg, const LOCOrderModel &order);
     void send(const PendingOrder &order);
     void commandFailed(BackhandManageData *r, LegKind leg, int result);
     LOCTradeProcessManager *engine() const;

@@ -103,7 +103,7 @@ LOCTradeProcessManager::~LOCTradeProcessManager()
 {
     QList<std::shared_ptr<LOCTradeProcessUnit>> all;
     {
-        std::lock_guard<std::mutex> lock(unitsMutex);
+        std::lock_guard<WatchedMutex> lock(unitsMutex);
         all.swap(units);
     }
     for (const auto &unit : all)
@@ -124,7 +124,7 @@ std::shared_ptr<LOCTradeProcessUnit> LOCTradeProcessManager::adopt(LOCTradeProce
 
 std::shared_ptr<LOCTradeProcessUnit> LOCTradeProcessManager::findUnit(const QString &tradeID)
 {
-    std::lock_guard<std::mutex> lock(unitsMutex);
+    std::lock_guard<WatchedMutex> lock(unitsMutex);
     for (const auto &unit : units) {
         if (unit->loginTexts().tradeID() == tradeID)
             return unit;
@@ -134,13 +134,13 @@ std::shared_ptr<LOCTradeProcessUnit> LOCTradeProcessManager::findUnit(const QStr
 
 QList<std::shared_ptr<LOCTradeProcessUnit>> LOCTradeProcessManager::unitsSnapshot()
 {
-    std::lock_guard<std::mutex> lock(unitsMutex);
+    std::lock_guard<WatchedMutex> lock(unitsMutex);
     return units;
 }
 
 std::shared_ptr<AccountLedger> LOCTradeProcessManager::ledgerOf(const QString &tradeID)
 {
-    std::lock_guard<std::mutex> lock(unitsMutex);
+    std::lock_guard<WatchedMutex> lock(unitsMutex);
     std::shared_ptr<AccountLedger> &ledger = ledgers[tradeID];
     if (!ledger)
         ledger = std::make_shared<AccountLedger>();
@@ -151,7 +151,7 @@ int LOCTradeProcessManager::tradingDayOf(const QString &tradeID)
 {
     std::shared_ptr<AccountLedger> ledger;
     {
-        std::lock_guard<std::mutex> lock(unitsMutex);
+        std::lock_guard<WatchedMutex> lock(unitsMutex);
         ledger = ledgers.value(tradeID);
     }
     return ledger ? ledger->day() : 0;
@@ -195,7 +195,7 @@ std::shared_ptr<LOCTradeProcessUnit> LOCTradeProcessManager::createAndStartUnit(
 
 void LOCTradeProcessManager::removeUnit(const std::shared_ptr<LOCTradeProcessUnit> &unit)
 {
-    std::lock_guard<std::mutex> lock(unitsMutex);
+    std::lock_guard<WatchedMutex> lock(unitsMutex);
     units.removeAll(unit);
 }
 
@@ -221,7 +221,7 @@ bool LOCTradeProcessManager::startAccount(const AccountModel &account)
     const auto keep = [this](const std::shared_ptr<LOCTradeProcessUnit> &started) {
         if (!started)
             return false;
-        std::lock_guard<std::mutex> lock(unitsMutex);
+        std::lock_guard<WatchedMutex> lock(unitsMutex);
         units.append(started);
         return true;
     };
@@ -257,7 +257,7 @@ void LOCTradeProcessManager::waitForStarts(QStringList awaited)
     forever {
         bool pending = false;
         {
-            std::lock_guard<std::mutex> lock(unitsMutex);
+            std::lock_guard<WatchedMutex> lock(unitsMutex);
             for (auto id = awaited.begin(); id != awaited.end();) {
                 bool settled = false;
                 for (const auto &unit : units) {
@@ -513,7 +513,7 @@ void LOCTradeProcessManager::slotQuoteServerStatus(QuoteServerStatusModel status
         latestMarketDay = marketDay;
         QList<std::shared_ptr<LOCTradeProcessUnit>> all;
         {
-            std::lock_guard<std::mutex> lock(unitsMutex);
+            std::lock_guard<WatchedMutex> lock(unitsMutex);
             all = units;
         }
         for (const auto &unit : all)
@@ -560,7 +560,7 @@ void LOCTradeProcessManager::checkOutsideTrading()
     // Freed after the list lock is released.
     QList<std::shared_ptr<LOCTradeProcessUnit>> dropped;
     {
-        std::lock_guard<std::mutex> lock(unitsMutex);
+        std::lock_guard<WatchedMutex> lock(unitsMutex);
         for (int i = units.size() - 1; i >= 0; --i) {
             if (units.at(i)->lifecycle().unitState() != LOCTradeProcessUnit::UnitState_Disconnected)
                 continue;
@@ -636,7 +636,7 @@ bool LOCTradeProcessManager::restartAccount(const AccountModel &account, bool wa
         LOG(ERROR) << QString("重新启动账号%1时失败").arg(account.accountName);
         return false;
     }
-    std::lock_guard<std::mutex> lock(unitsMutex);
+    std::lock_guard<WatchedMutex> lock(unitsMutex);
     units.append(unit);
     return true;
 }
@@ -699,7 +699,7 @@ void LOCTradeProcessManager::publishComingBack(const std::shared_ptr<LOCTradePro
         ids.insert(QString::number(account.id));
     for (const auto &entry : qAsConst(failedRestarts))
         ids.insert(QString::number(entry.first.id));
-    std::lock_guard<std::mutex> lock(unitsMutex);
+    std::lock_guard<WatchedMutex> lock(unitsMutex);
     comingBack = std::move(ids);
     if (leaving)
         units.removeAll(leaving);
@@ -707,13 +707,13 @@ void LOCTradeProcessManager::publishComingBack(const std::shared_ptr<LOCTradePro
 
 bool LOCTradeProcessManager::comesBack(const QString &tradeID) const
 {
-    std::lock_guard<std::mutex> lock(unitsMutex);
+    std::lock_guard<WatchedMutex> lock(unitsMutex);
     return comingBack.contains(tradeID);
 }
 
 bool LOCTradeProcessManager::loggedOut(const QString &tradeID) const
 {
-    std::lock_guard<std::mutex> lock(unitsMutex);
+    std::lock_guard<WatchedMutex> lock(unitsMutex);
     if (comingBack.contains(tradeID))
         return false;
     for (const auto &unit : units) {

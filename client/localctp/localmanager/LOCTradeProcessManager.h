@@ -22,6 +22,7 @@
 #include "model/QuoteServerStatusModel.h"
 #include "model/PositionModelChangeType.h"
 #include "model/TraderStatus.h"
+#include "util/WatchedMutex.h"
 
 #include <QDateTime>
 
@@ -149,6 +150,9 @@ public:
 
     // The local wall clock the unit check reads; tests set their own.
     std::function<QDateTime()> wallClock = [] { return QDateTime::currentDateTime(); };
+    // Tests watch the lock of the unit list (and of the accounts to come
+    // back): each release is a moment another thread may read them.
+    void watchUnitsLock(WatchedMutex::Watch watch) { unitsMutex.watch(std::move(watch)); }
 
     // Maintenance windows of the servers behind the domestic trading API,
     // both ends included.
@@ -273,7 +277,7 @@ private:
 
     // Held only for list operations, never while a unit is stopped or events
     // are processed.
-    mutable std::mutex unitsMutex;
+    mutable WatchedMutex unitsMutex;
     QList<std::shared_ptr<LOCTradeProcessUnit>> units;
     // Guarded by unitsMutex too.
     QHash<QString, std::shared_ptr<AccountLedger>> ledgers;

@@ -110,7 +110,7 @@ bool LOCAccountBook::bookFill(const FillReturn &fill, const QString &key, int li
         LOG(ERROR) << QString("无法获取合约%1的基本信息").arg(fill.instrumentCode);
     // An order that is not known gets no made-up update.
     if (orderKnown && !inOrders) {
-        orders.applyFill(orderIndex, booked.trade, booked.order);
+        booked.orderResumed = orders.applyFill(orderIndex, booked.trade, booked.order);
         booked.orderMoved = true;
         counted |= OrdersList;
     }
@@ -152,6 +152,9 @@ LOCAccountBook::MergedOrders LOCAccountBook::mergeOrderList(const QList<LOCOrder
             break;
         case LOCBookOrders::Report_Updated:
             merged.updated.append(UnsharedCopy::of(booked));
+            break;
+        case LOCBookOrders::Report_Resumed:
+            merged.resumed.append(UnsharedCopy::of(booked));
             break;
         default:
             break;

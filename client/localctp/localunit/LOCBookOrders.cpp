@@ -56,7 +56,9 @@ LOCBookOrders::ReturnOutcome LOCBookOrders::takeReturn(const Returned &returned,
     order.volumeTraded = AccountLedger::tradedAfter(held.volumeTraded, order.volumeTraded);
     order.statusMessage = returned.order.statusMessage;
     order.status = LOCFillArithmetic::returnStatus(reported.status, order.volumeTraded, order.volumeRemaining);
-    ReturnOutcome outcome = ReturnChanged;
+    // The broker's word: an end the client inferred is replaced.
+    order.endInferred = false;
+    ReturnOutcome outcome = held.endInferred ? ReturnResumed : ReturnChanged;
     if (returned.cancelled) {
         order.updateTime = returned.cancelTime;
         if (order.updateTime.isEmpty())
@@ -102,20 +104,30 @@ LOCBookOrders::Report LOCBookOrders::takeReport(const LOCOrderModel &listed, boo
     order.volumeRemaining = report.volumeRemaining;
     order.status = report.status;
     order.statusMessage = report.statusMessage;
+    const bool resumed = order.endInferred && !report.endInferred;
     order.endInferred = report.endInferred;
     order.orderRef = report.orderRef;
     order.orderSysId = report.orderSysId;
     writeOrderOfKey(index, order);
     refusedByAnswer.remove(report.orderKey);
     booked = order;
-    return Report_Updated;
+    return resumed ? Report_Resumed : Report_Updated;
 }
 
-void LOCBookOrders::applyFill(int index, const LOCTradeModel &fill, LOCOrderModel &order)
+bool LOCBookOrders::applyFill(int index, const LOCTradeModel &fill, LOCOrderModel &order)
 {
     order = orders.at(index);
+    // A fill is the broker's word that the order traded: an end the client
+    // inferred is replaced, and the order counts as working until the
+    // broker ends it.
+    const bool resumed = order.endInferred;
+    if (resumed) {
+        order.endInferred = false;
+        order.status = order.volumeTraded > 0 ? LOCTradeOrderStatusType_PartTraded : LOCTradeOrderStatusType_NoTrade;
+    }
     LOCFillArithmetic::applyFill(order, fill, !unpricedOrders.contains(order.orderKey));
     writeOrderOfKey(index, order);
+    return resumed;
 }
 
 bool LOCBookOrders::addRefused(LOCOrderModel &order)

@@ -20,10 +20,12 @@
 class LOCBookOrders
 {
 public:
-    // What an order return did.
-    enum ReturnOutcome { ReturnUnchanged, ReturnChanged, ReturnCancelled, ReturnRejected, ReturnAdded };
-    // What a report of the broker's order list did.
-    enum Report { Report_Unknown, Report_Stale, Report_Updated, Report_Added };
+    // What an order return did. Resumed: changed an order whose end the
+    // client had inferred (LOCOrderModel::endInferred), which the broker
+    // now tells working or traded.
+    enum ReturnOutcome { ReturnUnchanged, ReturnChanged, ReturnCancelled, ReturnRejected, ReturnAdded, ReturnResumed };
+    // What a report of the broker's order list did; Resumed as for a return.
+    enum Report { Report_Unknown, Report_Stale, Report_Updated, Report_Added, Report_Resumed };
 
     // An order return: what a kept order takes of it (its volumes, return
     // status, status text, insert time and exchange order id) and how it
@@ -58,8 +60,9 @@ public:
     // order as kept afterwards.
     Report takeReport(const LOCOrderModel &report, bool addUnknown, LOCOrderModel &booked);
     // Moves the kept order at that index (indexOf) by one fill; order: the
-    // order as moved.
-    void applyFill(int index, const LOCTradeModel &fill, LOCOrderModel &order);
+    // order as moved. True when the fill replaced an end the client had
+    // inferred: the broker traded the order since.
+    bool applyFill(int index, const LOCTradeModel &fill, LOCOrderModel &order);
     // An order an insert answer refused: false when its key is known.
     bool addRefused(LOCOrderModel &order);
 

@@ -30,6 +30,7 @@ struct LOCBookRecords
         OrderCancelled = LOCBookOrders::ReturnCancelled,
         OrderRejected = LOCBookOrders::ReturnRejected,
         OrderAdded = LOCBookOrders::ReturnAdded,
+        OrderResumed = LOCBookOrders::ReturnResumed,
     };
 
     // The broker's ways with its book.
@@ -63,6 +64,8 @@ struct LOCBookRecords
         bool tradeBooked = false;
         LOCOrderModel order;
         bool orderMoved = false;
+        // The fill replaced an end of the order the client had inferred.
+        bool orderResumed = false;
         LOCInvestorPositionModel position;
         LOCPositionModelChangeType change = LOCPositionModelChangeType_Update;
         bool positionMoved = false;
@@ -97,13 +100,15 @@ struct LOCBookRecords
     };
 
     // What an order list of the ready state did, each order as booked:
-    // orders it added, orders it moved on, and working orders it lacks,
-    // which work no more (its day ended them).
+    // orders it added, orders it moved on, working orders it lacks, which
+    // work no more (its day ended them), and orders whose end the client had
+    // inferred that it holds (resumed: the broker's word replaced the end).
     struct MergedOrders
     {
         QList<LOCOrderModel> added;
         QList<LOCOrderModel> updated;
         QList<LOCOrderModel> ended;
+        QList<LOCOrderModel> resumed;
     };
 
     // What a position answer of the ready state did: the entries it

@@ -8,15 +8,13 @@
 #include "localctp/localunit/LOCUnitStatementKeeper.h"
 #include "localctp/localunit/LOCValuationNews.h"
 #include "model/AccountLedger.h"
+#include "model/LOCRtnErrOrderType.h"
+#include "model/PriceText.h"
 #include "util/LogManagerData.h"
 
 #include <easylogging++.h>
 
 namespace {
-
-// The broker's answer to a cancel of an order it does not hold (CTP's
-// ErrorID 25 "撤单找不到相应报单").
-constexpr int kCancelOrderNotFound = 25;
 
 const char *figureName(LOCStaleFigures::Figure figure)
 {
@@ -54,7 +52,7 @@ void LOCUnitFollowUps::dayChanged(const QString &tradingDay, const QStringList &
 
 void LOCUnitFollowUps::followCancelRefusal(int errorId, const QString &errorMsg)
 {
-    if (errorId != kCancelOrderNotFound)
+    if (errorId != LOCCancelOrderNotFound)
         return;
     // The broker no longer holds the order: its day may have ended it, or
     // its end never reached the book. Its order list tells.
@@ -72,6 +70,29 @@ void LOCUnitFollowUps::ordersEnded(const QList<LOCOrderModel> &ended)
     }
     if (!ended.isEmpty())
         noteMoneyMoved();
+}
+
+void LOCUnitFollowUps::ordersResumed(const QList<LOCOrderModel> &resumed)
+{
+    if (resumed.isEmpty())
+        return;
+    const QString accountName = parts.texts.accountName();
+    for (const LOCOrderModel &order : resumed) {
+        const char *side = order.direction == LOCTradeDirectionType_Buy ? "买" : "卖";
+        const char *offset = order.offset == LOCTradeOffsetType_Open         ? "开仓"
+                             : order.offset == LOCTradeOffsetType_CloseToday ? "平今"
+                                                                              : "平仓";
+        const QString text = QString("账号%1的报单 %2 %3 %4 %5 %6手 曾因柜台的报单列表中已无此报单而按已撤单处理，"
+                                     "柜台现又报告了此报单：%7，已成交%8手，请核对账户的委托和持仓")
+                                 .arg(accountName, order.instrumentId, QString(side), QString(offset),
+                                      PriceText::of(order.instrumentId, order.limitPrice))
+                                 .arg(order.volume)
+                                 .arg(order.statusMessage)
+                                 .arg(order.volumeTraded);
+        parts.userLog(LogLevelWarning, text);
+        LOG(WARNING) << text;
+    }
+    noteMoneyMoved();
 }
 
 void LOCUnitFollowUps::askBrokersDay(const QString &marketDay)

@@ -61,6 +61,10 @@ public:
     // Working orders the broker's order list lacked, which the book ended
     // (LOCAccountBook::mergeOrderList): each told as cancelled.
     void ordersEnded(const QList<LOCOrderModel> &ended);
+    // Orders of such an end that the broker told of again (working, traded
+    // or ended by the broker), announced as updated: each said in the log
+    // view, as the book no longer holds them ended.
+    void ordersResumed(const QList<LOCOrderModel> &resumed);
     // A funds or position answer the adapter could not take: asked again
     // at a growing pause, said once; and one taken again.
     void figuresNotTaken(LOCStaleFigures::Figure figure);

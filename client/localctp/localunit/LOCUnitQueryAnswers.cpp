@@ -239,6 +239,9 @@ bool LOCUnitQueryAnswers::processOnRspQryOrder(LOCTradeCommandBase *command)
             parts.announcer.orderUpdated(order, ORDER_MODEL_CHANGE_TYPE_ADD);
         for (const LOCOrderModel &order : answer->orders.updated)
             parts.announcer.orderUpdated(order, ORDER_MODEL_CHANGE_TYPE_UPDATE);
+        for (const LOCOrderModel &order : answer->orders.resumed)
+            parts.announcer.orderUpdated(order, ORDER_MODEL_CHANGE_TYPE_UPDATE);
+        parts.followUps.ordersResumed(answer->orders.resumed);
         parts.followUps.ordersEnded(answer->orders.ended);
     }
     // Only the unit asks for the order list: no requester waits for it.

@@ -114,6 +114,8 @@ bool LOCUnitReturns::processOnRtnOrder(LOCTradeCommandBase *command)
     parts.announcer.orderUpdated(rtn->order, rtn->changeType == LOCOrderModelChangeType_New
                                                  ? ORDER_MODEL_CHANGE_TYPE_ADD
                                                  : ORDER_MODEL_CHANGE_TYPE_UPDATE);
+    if (rtn->changeType == LOCOrderModelChangeType_Resumed)
+        parts.followUps.ordersResumed({rtn->order});
     return true;
 }
 

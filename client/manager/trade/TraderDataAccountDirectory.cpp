@@ -25,6 +25,11 @@ public:
         m_target->orderError(account, source, errorId, errorText, order);
     }
 
+    void orderAction(TraderData *account, const LOCOrderModel &order) override
+    {
+        m_target->orderAction(account, order);
+    }
+
 private:
     LOCAccountOrderListener *const m_target;
 };

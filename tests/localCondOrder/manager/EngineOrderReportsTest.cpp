@@ -12,8 +12,10 @@
 #include "support/WaitFor.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -153,4 +155,59 @@ TEST_F(EngineOrderReportsTest, NoReportIsHandedOnOnceTheyEnded)
         EXPECT_EQ(handled, expected);
         EXPECT_EQ(posted, expected.size());
     }
+}
+
+// The reports end while a report is being handed on (the inbox is being
+// posted to): end waits for it, so that nothing of the report comes after
+// end returned. The gate is watched: the poster goes on once end waits for
+// the gate, or once end returned without waiting, which breaks the rule.
+TEST_F(EngineOrderReportsTest, EndWaitsForAReportBeingHandedOn)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool endWaits = false;
+    bool endReturned = false;
+    bool handedOnAfterEnd = false;
+    EngineOrderReports reports;
+    reports.watchGate({[&] {
+                           std::lock_guard<std::mutex> lock(mutex);
+                           endWaits = true;
+                           changed.notify_all();
+                       },
+                       {}});
+    std::thread ender;
+    int posted = 0;
+    const EngineInbox::Poster post = [&](std::function<void()> task) {
+        ++posted;
+        ender = std::thread([&] {
+            reports.end();
+            std::lock_guard<std::mutex> lock(mutex);
+            endReturned = true;
+            changed.notify_all();
+        });
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return endWaits || endReturned; });
+        handedOnAfterEnd = endReturned;
+        lock.unlock();
+        task();
+        return true;
+    };
+    int handled = 0;
+    const EngineOrderReports::Handlers handlers{
+        [&handled](const QString &, const LOCOrderModel &, OrderModelChangeType) { ++handled; },
+        [](const QString &, const LOCOrderModel &) {},
+        [](const QString &, LOCRtnErrOrderType, int, const QString &, const LOCOrderModel &) {},
+        [](const QString &, const QList<LOCOrderModel> &) {},
+        {}};
+    QObject receiver;
+    reports.connect(&engine, &receiver, post, handlers);
+    emit engine.signalLOCTraderOrderUpdate(QStringLiteral("1"), LOCOrderModel(), ORDER_MODEL_CHANGE_TYPE_UPDATE);
+    ASSERT_TRUE(ender.joinable());
+    ender.join();
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(handled, 1);
+    EXPECT_FALSE(handedOnAfterEnd) << "a report was handed on after the reports had ended";
+
+    emit engine.signalLOCTraderOrderUpdate(QStringLiteral("1"), LOCOrderModel(), ORDER_MODEL_CHANGE_TYPE_UPDATE);
+    EXPECT_EQ(posted, 1);
 }

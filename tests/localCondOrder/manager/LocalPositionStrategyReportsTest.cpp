@@ -32,6 +32,22 @@ protected:
         drain();
     }
 
+    // A roll-over of 4 lots, a slice of 3 now and one 10 s later, whose
+    // first close went out; with openLeg that close filled and its open went
+    // out. Its id, and the latest order sent (that close, or the open).
+    void firstSliceOut(bool openLeg, int *id, FakeOrderPort::Request *latest)
+    {
+        *id = add(direct(4, 3, 10)).id;
+        quoteBoth();
+        tick();
+        ASSERT_EQ(inserts().size(), 1u);
+        if (openLeg) {
+            report(inserts().back(), {LOCTradeOrderStatusType_AllTraded, 3});
+            ASSERT_EQ(inserts().size(), 2u);
+        }
+        *latest = inserts().back();
+    }
+
     // The order is cancelled after traded lots: by the broker (an order
     // update), or by the client, whose order list lacked it (an order
     // action, as the unit tells its own end).
@@ -363,16 +379,10 @@ TEST_F(LocalPositionStrategyReportsTest, OnlyACancelTheBrokerToldIsChasedOrClose
         SCOPED_TRACE(c.name);
         port.clear();
         UserTextCapture user;
-        // 4 lots, a slice of 3 now and one 10 s later.
-        const int id = add(direct(4, 3, 10)).id;
-        quoteBoth();
-        tick();
-        ASSERT_EQ(inserts().size(), 1u);
-        if (c.openLeg) {
-            report(inserts().back(), {allTraded, 3});
-            ASSERT_EQ(inserts().size(), 2u);
-        }
-        const FakeOrderPort::Request ended = inserts().back();
+        int id = 0;
+        FakeOrderPort::Request ended;
+        firstSliceOut(c.openLeg, &id, &ended);
+        ASSERT_FALSE(HasFatalFailure());
         const size_t before = inserts().size();
         endCancelled(ended, c.traded, c.inferred);
         EXPECT_EQ(volumes(sentAfter(before), LOCTradeOffsetType_Open), c.opens);
@@ -408,6 +418,96 @@ TEST_F(LocalPositionStrategyReportsTest, OnlyACancelTheBrokerToldIsChasedOrClose
             EXPECT_EQ(model(id).state, PositionStrategyState_Stopped);
             EXPECT_EQ(model(id).doneVolume, c.traded + 1);
         }
+        remove(id);
+    }
+}
+
+// The broker's later word of an order whose end the client inferred: the
+// lots it tells traded count (an open's as rolled, a close's opened once the
+// trader resumes) and are no longer given up, said in the log view; nothing
+// is chased or closed again. An end the broker told takes no later report.
+TEST_F(LocalPositionStrategyReportsTest, TheBrokersLaterWordOfAnEndTheClientInferredCountsOnlyItsFills)
+{
+    struct Case
+    {
+        const char *name;
+        bool openLeg;
+        bool inferred;
+        // Rolled by the later report.
+        int moreDone;
+        // Opens sent at the next slice time, after the resume when paused.
+        std::vector<int> opensNext;
+        // The roll-over ends completed once they fill.
+        bool completes;
+    };
+    const std::vector<Case> cases{
+        {"open ended by the client, then all traded", true, true, 2, {}, true},
+        {"close ended by the client, then all traded", false, true, 0, {3}, true},
+        {"open cancelled by the broker, then a late all traded", true, false, 0, {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        port.clear();
+        UserTextCapture user;
+        int id = 0;
+        FakeOrderPort::Request ended;
+        firstSliceOut(c.openLeg, &id, &ended);
+        ASSERT_FALSE(HasFatalFailure());
+        endCancelled(ended, 1, c.inferred);
+        const int done = model(id).doneVolume;
+        const size_t before = inserts().size();
+
+        report(ended, {allTraded, 3});
+        EXPECT_EQ(model(id).doneVolume - done, c.moreDone);
+        EXPECT_EQ(inserts().size(), before);
+        const QString said = QStringLiteral("移仓单%1的报单%2曾不在柜台的报单列表中，柜台现报告其又成交2手").arg(id).arg(ended.orderRef);
+        EXPECT_EQ(user.shown(said, c.inferred ? 1 : 0), c.inferred ? 1 : 0);
+        // A repeat of the report counts nothing twice.
+        report(ended, {allTraded, 3});
+        EXPECT_EQ(model(id).doneVolume - done, c.moreDone);
+
+        if (c.inferred) {
+            pause(id, false);
+            quoteBoth();
+            const size_t beforeNext = inserts().size();
+            monotonicMs += 11000;
+            tick();
+            EXPECT_EQ(volumes(sentAfter(beforeNext), LOCTradeOffsetType_Open), c.opensNext);
+            for (size_t filled = beforeNext; filled < inserts().size(); ++filled)
+                report(inserts().at(filled), {allTraded, inserts().at(filled).volume});
+            tick();
+            for (size_t filled = beforeNext; filled < inserts().size(); ++filled)
+                report(inserts().at(filled), {allTraded, inserts().at(filled).volume});
+            tick();
+            EXPECT_EQ(model(id).state, c.completes ? PositionStrategyState_Completed : PositionStrategyState_Stopped)
+                << model(id).state;
+        }
+        remove(id);
+    }
+}
+
+// An open order working past the chase's wait is cancelled to be chased;
+// one the client had ended by inference, told working again by the broker,
+// is not: it is the trader's to look at.
+TEST_F(LocalPositionStrategyReportsTest, AnOpenTheClientEndedIsNotChasedWhenTheBrokerTellsItWorking)
+{
+    for (const bool inferred : {false, true}) {
+        SCOPED_TRACE(inferred ? "ended by the client, told working again" : "working all along");
+        port.clear();
+        int id = 0;
+        FakeOrderPort::Request open;
+        firstSliceOut(true, &id, &open);
+        ASSERT_FALSE(HasFatalFailure());
+        report(open, {LOCTradeOrderStatusType_NoTrade, 0});
+        if (inferred) {
+            endCancelled(open, 0, true);
+            report(open, {partTraded, 1});
+            pause(id, false);
+            quoteBoth();
+        }
+        monotonicMs += RollOverOrders::chaseAfterMs + 1000;
+        tick();
+        EXPECT_EQ(cancels().size(), inferred ? 0u : 1u);
         remove(id);
     }
 }

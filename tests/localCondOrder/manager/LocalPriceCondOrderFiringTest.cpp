@@ -1,6 +1,7 @@
 #include "PriceCondEngineFixture.h"
 
 #include "manager/trade/EngineOrderRegistry.h"
+#include "model/LOCRtnErrOrderType.h"
 #include "support/LogCapture.h"
 #include "support/QtMessageCapture.h"
 
@@ -358,4 +359,90 @@ TEST_F(FiringTest, AnExitWhileCancelsAreAwaitedLeavesNoTimerBehind)
 
     engine.reset();
     EXPECT_TRUE(qt.warnings().isEmpty()) << qPrintable(qt.warnings().join(QLatin1Char('\n')));
+}
+
+// A cancel the broker answers "order not found" proves nothing by itself:
+// the stop waits for the order list the trade engine asks then. An order the
+// list holds ended lets the stop go; one it lacks, which only the client
+// ended (an order action marked so), or one the list has not told of when
+// the wait ends, may still work: the stop is held, paused with its reason on
+// its row and stored so, and nothing is sent. A cancel refused otherwise
+// lets it go, as before.
+TEST_F(FiringTest, ACancelAnsweredOrderNotFoundHoldsTheStopUntilTheListTellsOfTheOrder)
+{
+    const auto refused = [](int errorId) {
+        return [errorId](FiringTest &t) {
+            LOCOrderModel order;
+            order.orderKey = "1|1|41";
+            emit t.tradeEngine.signalLOCTraderOrderError("1", LOCRtnErrOrderType_ErrRtnOrderAction, errorId,
+                                                         QStringLiteral("撤单找不到相应报单"), order);
+        };
+    };
+    const auto ended = [](bool inferred) {
+        return [inferred](FiringTest &t) {
+            LOCOrderModel order = working("1|1|41", 0);
+            order.status = LOCTradeOrderStatusType_Canceled;
+            order.endInferred = inferred;
+            if (inferred)
+                emit t.tradeEngine.signalLOCTraderOrderAction("1", order);
+            else
+                emit t.tradeEngine.signalLOCTraderOrderUpdate("1", order, ORDER_MODEL_CHANGE_TYPE_UPDATE);
+        };
+    };
+    struct Case {
+        const char *name;
+        std::vector<std::function<void(FiringTest &)>> reports;
+        bool sent;
+    };
+    const std::vector<Case> cases{
+        {"not found, the list holds it cancelled", {refused(LOCCancelOrderNotFound), ended(false)}, true},
+        {"not found, the list lacks it", {refused(LOCCancelOrderNotFound), ended(true)}, false},
+        {"not found, the list tells nothing before the wait ends", {refused(LOCCancelOrderNotFound)}, false},
+        {"ended by the client", {ended(true)}, false},
+        {"refused as done, the wait ends", {refused(26)}, true},
+    };
+    traders.slotLOCTraderOrderInit("1", {working("1|1|41", 0)});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clockMs += 3600 * 1000;
+        startEngine(500);
+        {
+            std::lock_guard<std::mutex> lock(signalMutex);
+            states.clear();
+        }
+        LocalPriceCondOrderModel order = baseOrder();
+        order.isStopLossProfit = 1;
+        order.needCancelOrder = true;
+        const int id = add(order);
+        push(quote(3300));
+        ASSERT_EQ(port.snapshot().size(), 1u);
+        ASSERT_TRUE(port.snapshot().front().cancel);
+        for (const auto &report : c.reports) {
+            report(*this);
+            drain();
+        }
+        const auto paused = [&] {
+            std::lock_guard<std::mutex> lock(signalMutex);
+            for (const StateReport &report : states) {
+                if (report.id == id && report.state == LocalCondOrderState_Paused)
+                    return report.memo;
+            }
+            return QString();
+        };
+        if (c.sent) {
+            ASSERT_TRUE(waitFor([&] { return port.inserts().size() == 1; }));
+            EXPECT_TRUE(paused().isEmpty());
+        } else {
+            ASSERT_TRUE(waitFor([&] { return !paused().isEmpty(); }));
+            EXPECT_EQ(paused(), QStringLiteral("撤销同方向委托未获柜台确认，原委托可能仍在市场中，未报出，已暂停：请核对账户委托"));
+            EXPECT_TRUE(port.inserts().empty());
+            EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE from LocalPriceCond where id = %1").arg(id)),
+                      QStringLiteral("3"));
+            // Paused, no later quote sends it.
+            push(quote(3290));
+            EXPECT_TRUE(port.inserts().empty());
+        }
+        engine.reset();
+        port.clear();
+    }
 }

@@ -18,6 +18,15 @@ LOCOrderModel orderOf(const SentOrderOutcome::Sent &sent, LOCTradeOrderStatusTyp
     return order;
 }
 
+// Ended by the client because the broker's list lacked it, before or after
+// the exchange numbered it.
+LOCOrderModel endedByInference(const SentOrderOutcome::Sent &sent, const char *sysId = "")
+{
+    LOCOrderModel order = orderOf(sent, LOCTradeOrderStatusType_Canceled, sysId);
+    order.endInferred = true;
+    return order;
+}
+
 } // namespace
 
 // What a live report about the order says, before and after the trade
@@ -37,6 +46,10 @@ TEST(SentOrderTrackerTest, LiveReports)
          SentOrderOutcome::Accepted},
         {"traded", "1", orderOf(sell, LOCTradeOrderStatusType_AllTraded), SentOrderOutcome::Accepted},
         {"cancelled by someone", "1", orderOf(sell, LOCTradeOrderStatusType_Canceled), SentOrderOutcome::Accepted},
+        // Only the client ended it: the broker may never have had it, or
+        // have sent it on.
+        {"ended by the client, never numbered", "1", endedByInference(sell), SentOrderOutcome::Unknowable},
+        {"ended by the client once numbered", "1", endedByInference(sell, "1001"), SentOrderOutcome::Accepted},
         {"refused", "1", orderOf(sell, LOCTradeOrderStatusType_Error), SentOrderOutcome::Rejected},
         {"not yet numbered", "1", orderOf(sell, LOCTradeOrderStatusType_NoTrade), SentOrderOutcome::Pending},
         {"another account's", "2", orderOf(sell, LOCTradeOrderStatusType_Error), SentOrderOutcome::Pending},
@@ -88,6 +101,10 @@ TEST(SentOrderTrackerTest, Lists)
         {"absent, sent while no day was known", {}, false, 0, SentOrderOutcome::Missing},
         {"absent, stored without a day", {}, true, 0, SentOrderOutcome::Unknowable},
         {"held, sent on an earlier day", {orderOf(sell, LOCTradeOrderStatusType_NoTrade)}, false, 20240102,
+         SentOrderOutcome::Accepted},
+        {"held ended by the client, never numbered", {endedByInference(sell)}, false, 20240103,
+         SentOrderOutcome::Unknowable},
+        {"held ended by the client once numbered", {endedByInference(sell, "1001")}, false, 20240103,
          SentOrderOutcome::Accepted},
     };
     for (const Case &c : cases) {

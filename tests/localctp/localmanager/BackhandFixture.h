@@ -8,6 +8,7 @@
 #include "util/LogManager.h"
 
 #include <QJsonObject>
+#include <QHash>
 #include <QMap>
 #include <QMetaObject>
 #include <QPair>
@@ -63,6 +64,11 @@ public:
         for (LOCAccountOrderListener *listener : copyListeners())
             listener->orderError(nullptr, source, 1, QStringLiteral("拒绝"), order);
     }
+    void orderAction(const LOCOrderModel &order)
+    {
+        for (LOCAccountOrderListener *listener : copyListeners())
+            listener->orderAction(nullptr, order);
+    }
 
     // Passes the engine's order returns on as the trader data would: taken on
     // the unit's thread under a std::mutex, handed on from a timer of the
@@ -81,6 +87,12 @@ public:
                              followed.append({order, -(int(type) + 1)});
                          },
                          Qt::DirectConnection);
+        QObject::connect(&engine, &LOCTradeProcessManager::signalLOCTraderOrderAction, context,
+                         [this](QString, LOCOrderModel order) {
+                             std::lock_guard<std::mutex> lock(mutex);
+                             followed.append({order, kAction});
+                         },
+                         Qt::DirectConnection);
         auto *timer = new QTimer(context);
         QObject::connect(timer, &QTimer::timeout, [this] {
             QList<QPair<LOCOrderModel, int>> due;
@@ -88,10 +100,16 @@ public:
                 std::lock_guard<std::mutex> lock(mutex);
                 due.swap(followed);
             }
-            // Positive: an order change of that type; negative: an error
-            // report of that source.
+            // Positive: an order change of that type (or a cancel's
+            // report); negative: an error report of that source.
             for (const auto &entry : due) {
-                if (entry.second > 0)
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    statuses[entry.first.orderKey] = entry.first.status;
+                }
+                if (entry.second == kAction)
+                    orderAction(entry.first);
+                else if (entry.second > 0)
                     orderChanged(entry.first, TraderDataManagerTypes::OrderChangeType(entry.second));
                 else
                     orderError(entry.first, TradeOrderErrorSourceType(-entry.second));
@@ -100,7 +118,16 @@ public:
         timer->start(5);
     }
 
+    // Whether the last report of the order passed on had that status.
+    bool passedOn(const QString &orderKey, LOCTradeOrderStatusType status)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return statuses.value(orderKey) == status;
+    }
+
 private:
+    static constexpr int kAction = 100;
+
     QList<LOCAccountOrderListener *> copyListeners()
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -111,6 +138,7 @@ private:
     QMap<qint64, TraderData> accounts;
     QList<LOCAccountOrderListener *> listeners;
     QList<QPair<LOCOrderModel, int>> followed;
+    QHash<QString, LOCTradeOrderStatusType> statuses;
 };
 
 // The lines of the in-program log (LogManager) while it exists. The log

@@ -430,6 +430,94 @@ TEST_F(LOCComplicatedTradeManagerTest, EndToEndAtTheFront)
     EXPECT_EQ(inserts("rb2405").size(), 3);
 }
 
+// The close of a close-and-reverse rests at the front and the trader cancels
+// it. The broker's word decides: a cancel it confirmed fails the operation,
+// a close it filled as the cancel came is reversed. A close the client
+// ended because the front's list lacked it (the cancel answered "order not
+// found") may still work there: the operation fails without a reverse, and
+// the log view says the close may still be working; its later fill reverses
+// nothing.
+TEST_F(LOCComplicatedTradeManagerTest, ACloseOnlyTheClientEndedIsNeverReversedAndTheTraderIsTold)
+{
+    enum class AtTheFront { Nothing, FillAtTheCancel, Unlist, Forget };
+    struct Case
+    {
+        const char *name;
+        AtTheFront atTheFront;
+        int state;
+        int inserts;
+        bool told;
+    };
+    const Case cases[] = {
+        {"the front confirms the cancel", AtTheFront::Nothing, BackhandManageData::State_Failed, 1, false},
+        {"the front dropped the close", AtTheFront::Forget, BackhandManageData::State_Failed, 1, true},
+        {"the front's list lost the close, which works on", AtTheFront::Unlist, BackhandManageData::State_Failed, 1,
+         true},
+        {"the front fills the close at the cancel", AtTheFront::FillAtTheCancel, BackhandManageData::State_Finished, 2,
+         false},
+    };
+    addInstrument("rb2405", "SHFE", 1);
+    snapshots.add("rb2405");
+    QObject context;
+    directory->follow(*manager, &context);
+    // The close goes 10 ticks below the snapshot's 3950, above the front's
+    // price: it rests.
+    ASSERT_TRUE(front.control("set-price rb2405 3900").startsWith("OK"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramLog programLog;
+        // One of the front's three lots each: the front holds what the cases
+        // before left.
+        setPositions(accountId, {position("rb2405", LOCTradeDirectionType_Buy, 1, 0)});
+        const int before = inserts("rb2405").size();
+        const int operations = int(backhand->backhandSnapshot().size());
+        ASSERT_EQ(request("rb2405", LOCTradeDirectionType_Buy), CloseAndBackhandReturnType_Success);
+        const auto operation = [&] { return backhand->backhandSnapshot().at(size_t(operations)); };
+        ASSERT_TRUE(waitFor([&] { return operation().closeLeg.order.status == LOCTradeOrderStatusType_NoTrade
+                                         && !operation().closeLeg.order.orderSysId.isEmpty(); }));
+        const LOCOrderModel close = operation().closeLeg.order;
+        const QString sysId = close.orderSysId.trimmed();
+        switch (c.atTheFront) {
+        case AtTheFront::Nothing:
+            break;
+        case AtTheFront::FillAtTheCancel:
+            ASSERT_TRUE(front.control("fill-at-cancel on").startsWith("OK"));
+            break;
+        case AtTheFront::Unlist:
+            ASSERT_TRUE(front.control(QStringLiteral("unlist %1 on").arg(sysId)).startsWith("OK"));
+            break;
+        case AtTheFront::Forget:
+            ASSERT_TRUE(front.control("forget " + sysId).startsWith("OK"));
+            break;
+        }
+        manager->reqOrderAction(QString::number(accountId), close.orderKey, {});
+        EXPECT_TRUE(waitFor([&] { return operation().state == c.state; })) << operation().state;
+        ASSERT_TRUE(front.control("fill-at-cancel off").startsWith("OK"));
+        const QString told = QStringLiteral("用户%1下反手单-平仓委托%2已不在柜台的报单列表中，未见柜台撤单，可能仍在市场中，"
+                                            "不再反手，请核对账户的委托和持仓")
+                                 .arg(accountId)
+                                 .arg(close.orderRef);
+        EXPECT_TRUE(waitFor([&] { return programLog.count(told, LogLevelError) == (c.told ? 1 : 0); }))
+            << qPrintable(programLog.texts().join("\n"));
+        if (c.atTheFront == AtTheFront::Unlist) {
+            // The close works on and fills: the broker's word reaches the
+            // books, and still no reverse follows.
+            ASSERT_TRUE(front.control(QStringLiteral("fill %1 1").arg(sysId)).startsWith("OK"));
+            ASSERT_TRUE(waitFor([&] {
+                for (const LOCOrderModel &order : unit->ordersCopy()) {
+                    if (order.orderKey == close.orderKey)
+                        return order.status == LOCTradeOrderStatusType_AllTraded;
+                }
+                return false;
+            }));
+            EXPECT_TRUE(waitFor([&] { return directory->passedOn(close.orderKey, LOCTradeOrderStatusType_AllTraded); }));
+            EXPECT_EQ(operation().state, BackhandManageData::State_Failed);
+        }
+        EXPECT_EQ(inserts("rb2405").size(), before + c.inserts);
+        EXPECT_EQ(programLog.count(told, LogLevelError), c.told ? 1 : 0);
+    }
+}
+
 // Several references in the same second keep the kind the manager reads back.
 TEST(CustomNoKindTest, ReferencesOfOneSecondKeepTheirKind)
 {

@@ -5,9 +5,11 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -30,6 +32,7 @@ struct Reading
     {
         return listed == other.listed && comesBack == other.comesBack && loggedOut == other.loggedOut;
     }
+    bool operator!=(const Reading &other) const { return !(*this == other); }
 };
 
 void PrintTo(const Reading &r, std::ostream *out)
@@ -123,9 +126,30 @@ protected:
                                      });
     }
 
+    // The watched account is read at every release of the unit list's lock
+    // on this thread (where units are made again), each a moment another
+    // thread may read it: what it read, once each while it stays.
+    void watchReleases(const QString &tradeID)
+    {
+        atRelease.clear();
+        const std::thread::id self = std::this_thread::get_id();
+        manager->watchUnitsLock({{}, [this, tradeID, self] {
+                                     // The reading releases the lock too.
+                                     if (std::this_thread::get_id() != self || readingAtRelease)
+                                         return;
+                                     readingAtRelease = true;
+                                     const Reading now = read(tradeID);
+                                     readingAtRelease = false;
+                                     if (atRelease.empty() || !(atRelease.back() == now))
+                                         atRelease.push_back(now);
+                                 }});
+    }
+
     QDateTime now = QDateTime(QDate(2026, 12, 14), QTime(12, 0));
     std::vector<Reading> whileMade;
     bool failMaking = false;
+    std::vector<Reading> atRelease;
+    bool readingAtRelease = false;
 };
 
 
@@ -274,7 +298,8 @@ TEST_F(LOCTradeProcessManagerSupervisionTest, FailedRestartIsRetriedAndReported)
 // An account whose link dropped is made again, by the trader's start or by
 // the unit check: from before its old unit leaves the list until the new
 // one is kept, or waits for a retry, a strategy reads it as coming back,
-// never as logged out. A start of the trader's that fails leaves it logged
+// never as logged out: at no release of the unit list's lock (the old unit
+// leaves the list in the same step that marks the account). A start of the trader's that fails leaves it logged
 // out (the start tells the trader); one of the unit check's waits for the
 // next check.
 TEST_F(LOCTradeProcessManagerSupervisionTest, AnAccountWhoseUnitIsMadeAgainNeverReadsAsLoggedOut)
@@ -306,12 +331,20 @@ TEST_F(LOCTradeProcessManagerSupervisionTest, AnAccountWhoseUnitIsMadeAgainNever
         whileMade.clear();
         failMaking = c.fails;
         watchMaking(tradeID);
+        watchReleases(tradeID);
         if (c.byTrader)
             manager->startTrading({account}, {});
         else
             checkDuringTrading();
+        manager->watchUnitsLock({});
         EXPECT_EQ(whileMade, std::vector<Reading>{kComingBack}) << "read as logged out while its unit was made";
         EXPECT_EQ(read(tradeID), c.after);
+        ASSERT_GE(atRelease.size(), 2u);
+        EXPECT_EQ(atRelease.front(), kListed);
+        EXPECT_NE(std::find(atRelease.begin(), atRelease.end(), kComingBack), atRelease.end());
+        for (size_t i = 0; i + 1 < atRelease.size(); ++i)
+            EXPECT_NE(atRelease[i], kGone) << "read as logged out at release " << i << " of the unit list's lock";
+        EXPECT_EQ(atRelease.back(), c.after);
         if (c.fails)
             continue;
         const std::shared_ptr<Unit> made = manager->findUnit(tradeID);

@@ -125,6 +125,102 @@ TEST(LOCAccountBookTest, AListMovesOnWhatItTellsOfAndEndsTheWorkingOrdersItLacks
     }
 }
 
+// A working order the list lacks is ended by the client: nothing of the
+// broker's told its end. The broker's later word of the order (a return, a
+// list that holds it, a fill) replaces the end, said as such (resumed);
+// another list that lacks it changes nothing. An end the broker told stays.
+TEST(LOCAccountBookTest, AnEndTheClientInferredGivesWayToTheBrokersLaterWord)
+{
+    enum Door { Return, CancelReturn, List, ListLackingIt, Fill };
+    struct Case
+    {
+        const char *name;
+        // The order's end: inferred from a list that lacked it, or the
+        // broker's cancel.
+        bool inferred;
+        Door door;
+        LOCTradeOrderStatusType reported;
+        int traded;
+        bool resumed;
+        LOCTradeOrderStatusType keptAfter;
+        bool endInferredAfter;
+    };
+    constexpr auto NoTrade = LOCTradeOrderStatusType_NoTrade;
+    constexpr auto PartTraded = LOCTradeOrderStatusType_PartTraded;
+    constexpr auto AllTraded = LOCTradeOrderStatusType_AllTraded;
+    constexpr auto Canceled = LOCTradeOrderStatusType_Canceled;
+    const Case cases[] = {
+        {"a return of the order working", true, Return, NoTrade, 0, true, NoTrade, false},
+        {"a return of the order traded", true, Return, AllTraded, 2, true, AllTraded, false},
+        {"the broker's cancel", true, CancelReturn, Canceled, 0, false, Canceled, false},
+        {"a list that holds it working", true, List, NoTrade, 0, true, NoTrade, false},
+        {"a list that holds it traded", true, List, AllTraded, 2, true, AllTraded, false},
+        {"a list that lacks it again", true, ListLackingIt, NoTrade, 0, false, Canceled, true},
+        {"a fill of it", true, Fill, PartTraded, 1, true, PartTraded, false},
+        // The ordinary twins: the broker ended it.
+        {"the broker's end, then a return of it working", false, Return, NoTrade, 0, false, Canceled, false},
+        {"the broker's end, then a list that holds it working", false, List, NoTrade, 0, false, Canceled, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LOCAccountBook book;
+        LOCOrderModel working = order("k", NoTrade, 0);
+        working.volumeNotFilled = working.volume;
+        book.takeOrderList({working}, {}, true, 0);
+        if (c.inferred) {
+            ASSERT_EQ(book.mergeOrderList({order("x", NoTrade, 0, "1002")}).ended.size(), 1);
+        } else {
+            LOCAccountBook::OrderReturn cancel;
+            cancel.order = order("k", Canceled, 0);
+            cancel.cancelled = true;
+            LOCOrderModel booked;
+            ASSERT_EQ(book.bookOrderReturn(cancel, [](LOCOrderModel &) {}, booked), LOCAccountBook::OrderCancelled);
+        }
+        bool resumed = false;
+        const LOCOrderModel reported = order("k", c.reported, c.traded);
+        switch (c.door) {
+        case Return:
+        case CancelReturn: {
+            LOCAccountBook::OrderReturn returned;
+            returned.order = reported;
+            returned.cancelled = c.door == CancelReturn;
+            LOCOrderModel booked;
+            resumed = book.bookOrderReturn(returned, [](LOCOrderModel &) {}, booked) == LOCAccountBook::OrderResumed;
+            break;
+        }
+        case List:
+        case ListLackingIt: {
+            // The other order the first list held is listed again.
+            QList<LOCOrderModel> listed;
+            if (c.inferred)
+                listed.append(order("x", NoTrade, 0, "1002"));
+            if (c.door == List)
+                listed.append(reported);
+            const LOCAccountBook::MergedOrders merged = book.mergeOrderList(listed);
+            resumed = !merged.resumed.isEmpty();
+            EXPECT_TRUE(merged.ended.isEmpty());
+            break;
+        }
+        case Fill: {
+            LOCTradeModel traded = fill("7", "20240103");
+            traded.volume = c.traded;
+            LOCAccountBook::BookedFill booked;
+            ASSERT_TRUE(book.bookFill({traded, "rb2405"}, "k", LOCAccountBook::AllLists, booked));
+            EXPECT_TRUE(booked.orderMoved);
+            resumed = booked.orderResumed;
+            break;
+        }
+        }
+        EXPECT_EQ(resumed, c.resumed);
+        LOCOrderModel kept;
+        ASSERT_TRUE(book.orderOf("k", kept));
+        EXPECT_EQ(kept.status, c.keptAfter);
+        EXPECT_EQ(kept.endInferred, c.endInferredAfter);
+        if (c.keptAfter != Canceled)
+            EXPECT_EQ(kept.volumeTraded, c.traded);
+    }
+}
+
 TEST(LOCBookOrdersTest, AFillsReturnAfterTheFinalOneBringsOnlyItsAveragePrice)
 {
     constexpr auto PartTraded = LOCTradeOrderStatusType_PartTraded;

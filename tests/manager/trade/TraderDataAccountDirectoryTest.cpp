@@ -21,6 +21,10 @@ public:
     {
         calls << QStringLiteral("error:%1:%2:%3").arg(account->tradeId).arg(int(source)).arg(order.orderKey);
     }
+    void orderAction(TraderData *account, const LOCOrderModel &order) override
+    {
+        calls << QStringLiteral("action:%1:%2").arg(account->tradeId, order.orderKey);
+    }
 
     QStringList calls;
 };
@@ -60,14 +64,16 @@ TEST_F(TraderDataAccountDirectoryTest, AccountsAreCopiesAndOrderNotificationsPas
     manager.slotLOCTraderOrderError("31", LOCRtnErrOrderType_ErrRtnOrderInsert, 30, "refused",
                                     orderOf("k1", "rb2601", LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 2,
                                             LOCTradeOrderStatusType_Error));
-    EXPECT_EQ(listener.calls.mid(1), (QStringList{"order:31:1:k1", "error:31:3:k1"}));
+    manager.slotLOCTraderOrderAction("31", orderOf("k1", "rb2601", LOCTradeDirectionType_Sell,
+                                                   LOCTradeOffsetType_Close, 2, LOCTradeOrderStatusType_Canceled));
+    EXPECT_EQ(listener.calls.mid(1), (QStringList{"order:31:1:k1", "error:31:3:k1", "action:31:k1"}));
 
     ASSERT_TRUE(directory->removeOrderListener(&listener));
     EXPECT_FALSE(directory->removeOrderListener(&listener));
     manager.slotLOCTraderOrderUpdate("31", orderOf("k2", "rb2601", LOCTradeDirectionType_Sell,
                                                    LOCTradeOffsetType_Close, 2),
                                      ORDER_MODEL_CHANGE_TYPE_ADD);
-    EXPECT_EQ(listener.calls.size(), 3);
+    EXPECT_EQ(listener.calls.size(), 4);
 }
 
 TEST(TraderDataAccountDirectoryLifetimeTest, AManagerDeletedFirstLeavesNothingBehind)
