@@ -3,7 +3,9 @@
 #include "db/UnreadableTable.h"
 #include "support/UserTextCapture.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QUuid>
 
 #include <optional>
@@ -172,4 +174,39 @@ TEST_F(PriceCondUnreadStartTest, AutomaticStopChangesWaitForTheReadAndRunInTheir
     drain();
     EXPECT_EQ(automaticRows(),
               QStringLiteral("%1|1|3310.0\n%2|1|3200.0").arg(automaticId).arg(snapshot(added).back()));
+}
+
+// The database is held at the start, so neither the notes nor the orders
+// are read; by the time a later try reads the database, the notes file can
+// no longer be read (a folder stands at its path). A note there may hold any
+// stored order: nothing is loaded, the trader is told so, the automatic
+// stop's change put off meanwhile is dropped with words rather than written
+// beside the stop it never read, and a quote through the stored stop sends
+// nothing.
+TEST_F(PriceCondUnreadStartTest, NotesUnreadableWhenALaterTryReadsLoadNothing)
+{
+    startWatchedEngine();
+    drain();
+    const int automaticId = add(automaticStop(3300, 1));
+    engine.reset();
+    UserTextCapture user;
+    std::optional<UnreadableTable> lock;
+    lock.emplace(databasePath(), QStringLiteral("LocalPriceCond"), UnreadableTable::LockedByAnotherConnection);
+    port.clear();
+    startWatchedEngine();
+    EXPECT_EQ(user.notices(unreadText, 1), 1);
+    engine->replaceAutoStopOrders(QStringLiteral("1"), QStringLiteral("rb2405"), LOCTradeDirectionType_Sell,
+                                  {automaticStop(3310, 2)});
+    EXPECT_EQ(user.shown(QStringLiteral("已保存的价格条件单尚未从本地数据库读出：自动止盈止损条件单的调整暂缓"), 1), 1);
+    ASSERT_TRUE(QDir().mkpath(notesPath()));
+    lock.reset();
+
+    EXPECT_EQ(user.notices(QStringLiteral("价格条件单的触发记录文件%1未能读取").arg(notesPath()), 1), 1);
+    EXPECT_EQ(user.shown(QStringLiteral("已保存的价格条件单本次不再读取：暂缓的1项自动止盈止损调整不再执行"), 1), 1);
+    drain();
+    push(quote(3250));
+    EXPECT_TRUE(port.inserts().empty());
+    EXPECT_EQ(automaticRows(), QStringLiteral("%1|1|3300.0").arg(automaticId));
+    EXPECT_EQ(user.notices(loadedText), 0);
+    EXPECT_TRUE(QFileInfo(notesPath()).isDir());
 }

@@ -155,8 +155,8 @@ TEST_F(AutoStopLossEndToEndTest, PositionOpenedWhileTheLinkIsDownGetsItsStopAfte
 // past its busy wait while the price engine reads its orders, and the
 // position grows to two lots meanwhile: the rebuild of its stops waits for
 // the read, and then rewrites the stored pair for two lots (no pair beside
-// it). The start after that arms that one pair, and the walk's next move
-// through it closes the two lots with one order.
+// it), announced once stored. The start after that arms that one pair, and
+// the walk's next move through it closes the two lots with one order.
 TEST_F(AutoStopLossEndToEndTest, StopsOfAPositionGrownWhileTheyCouldNotBeReadCloseItOnce)
 {
     startMarketAndAccount();
@@ -183,6 +183,7 @@ TEST_F(AutoStopLossEndToEndTest, StopsOfAPositionGrownWhileTheyCouldNotBeReadClo
     engine.reset();
 
     UserTextCapture user;
+    const QString announced = QStringLiteral("自动止盈止损条件单：合约：rb2405 ;");
     startEngine();
     ASSERT_NO_FATAL_FAILURE(startStops());
     {
@@ -193,9 +194,12 @@ TEST_F(AutoStopLossEndToEndTest, StopsOfAPositionGrownWhileTheyCouldNotBeReadClo
         order(LOCTradeDirectionType_Sell, now.lowerLimitPrice, 12);
         ASSERT_TRUE(waitFor([&] { return shortLots() == 2; }, kLimitMs));
         EXPECT_EQ(user.shown(QStringLiteral("自动止盈止损条件单的调整暂缓"), 1), 1);
+        // Announced once stored, not while put off.
+        EXPECT_EQ(user.shown(announced), 0);
     }
     EXPECT_EQ(user.notices(QStringLiteral("已保存的价格条件单现已加载"), 1), 1);
     EXPECT_TRUE(waitFor([&] { return sqlite(workingStops) == "2\n2"; }, kLimitMs)) << qPrintable(sqlite(workingStops));
+    EXPECT_GE(user.shown(QStringLiteral("买 平仓 2 手，账号：880001"), 2), 2);
     EXPECT_EQ(sqlite(QStringLiteral("select count(*) %1").arg(shortStops)), "2");
     stops.reset();
     engine.reset();
