@@ -37,6 +37,7 @@ bool CondOrderStoredRead<Order>::read(Rows *working, Rows *inFlight)
     case Outcome::Read:
         return true;
     case Outcome::GivenUp:
+        m_givenUp = true;
         return false;
     case Outcome::Failed:
         break;
@@ -63,6 +64,8 @@ bool CondOrderStoredRead<Order>::readAgain()
         // without stored ones. The changes put off would stand beside
         // stored orders never read: dropped, and said.
         m_unread = false;
+        m_givenUp = true;
+        m_givenUpSaid = !m_deferred.isEmpty();
         if (!m_deferred.isEmpty())
             say<Order>(LogLevelWarning, QStringLiteral("已保存的%1本次不再读取：暂缓的%2项自动止盈止损调整不再执行，"
                                                        "请核对持仓的止损止盈")
@@ -98,6 +101,17 @@ QString CondOrderStoredRead<Order>::refusal(const QString &what) const
 template <class Order>
 bool CondOrderStoredRead<Order>::defer(std::function<void()> change)
 {
+    if (m_givenUp) {
+        if (!m_givenUpSaid) {
+            m_givenUpSaid = true;
+            const QString text = QStringLiteral("已保存的%1本次未加载：自动止盈止损条件单的调整本次不再执行，"
+                                                "以免与未加载的条件单并存而重复平仓；请检查触发记录文件后重新启动程序")
+                                     .arg(engineName<Order>());
+            LOG(WARNING) << text;
+            LogManager::instance()->addLog(LogLevelWarning, text);
+        }
+        return true;
+    }
     if (!m_unread)
         return false;
     // Said once: the next ones join the first.

@@ -17,7 +17,10 @@
 // an order not read: the trader's adds, changes and deletions are refused
 // with words, and the automatic stops' rebuilds, trims and new stops wait
 // for the read (a stop rebuilt beside a stored one not read is armed with it
-// by a later start: two closes on one position).
+// by a later start: two closes on one position). A start that gives up the
+// read (the notes the rows depend on cannot be read) loads none in the run:
+// the trader's own orders work as usual, and the automatic stops' changes,
+// which would stand beside the stops not loaded, are not made (said once).
 //
 // Order is the engine's record. Threads: the engine's thread only.
 template <class Order>
@@ -59,7 +62,8 @@ public:
     QString refusal(const QString &what) const;
     // The engine's own change of its orders: false when it may run now;
     // true when it waits for the read, kept to run once the stored orders
-    // are armed, after the changes kept before it.
+    // are armed, after the changes kept before it; true as well, the change
+    // not made, when the read was given up.
     bool defer(std::function<void()> change);
     // The engine's thread ends: no more tries.
     void threadEnding();
@@ -72,5 +76,8 @@ private:
     Arm m_arm;
     StoredReadRetry m_retry;
     bool m_unread = false;
+    // The read was given up: nothing stored is loaded in this run.
+    bool m_givenUp = false;
+    bool m_givenUpSaid = false;
     QList<std::function<void()>> m_deferred;
 };

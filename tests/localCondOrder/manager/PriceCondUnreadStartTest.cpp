@@ -210,3 +210,27 @@ TEST_F(PriceCondUnreadStartTest, NotesUnreadableWhenALaterTryReadsLoadNothing)
     EXPECT_EQ(user.notices(loadedText), 0);
     EXPECT_TRUE(QFileInfo(notesPath()).isDir());
 }
+
+// The notes file cannot be read at the start: none of the stored orders is
+// loaded in the run. The trader's own new order is stored as usual, but an
+// automatic stop's rebuild would stand beside the stored stop not loaded,
+// and a later start would arm both: it is not made, and the log view says
+// so once.
+TEST_F(PriceCondUnreadStartTest, NotesUnreadableAtTheStartLeaveTheAutomaticStopsAlone)
+{
+    startWatchedEngine();
+    drain();
+    const int automaticId = add(automaticStop(3300, 1));
+    engine.reset();
+    UserTextCapture user;
+    ASSERT_TRUE(QDir().mkpath(notesPath()));
+    startWatchedEngine();
+    EXPECT_EQ(user.notices(QStringLiteral("价格条件单的触发记录文件%1未能读取").arg(notesPath()), 1), 1);
+    for (int lots : {2, 3})
+        engine->replaceAutoStopOrders(QStringLiteral("1"), QStringLiteral("rb2405"), LOCTradeDirectionType_Sell,
+                                      {automaticStop(3310, lots)});
+    drain();
+    EXPECT_EQ(user.shown(QStringLiteral("已保存的价格条件单本次未加载：自动止盈止损条件单的调整本次不再执行")), 1);
+    EXPECT_EQ(automaticRows(), QStringLiteral("%1|1|3300.0").arg(automaticId));
+    EXPECT_GT(add(baseOrder()), automaticId);
+}
