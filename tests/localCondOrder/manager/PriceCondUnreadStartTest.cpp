@@ -230,7 +230,7 @@ TEST_F(PriceCondUnreadStartTest, NotesUnreadableAtTheStartLeaveTheAutomaticStops
         engine->replaceAutoStopOrders(QStringLiteral("1"), QStringLiteral("rb2405"), LOCTradeDirectionType_Sell,
                                       {automaticStop(3310, lots)});
     drain();
-    EXPECT_EQ(user.shown(QStringLiteral("已保存的价格条件单本次未加载：自动止盈止损条件单的调整本次不再执行")), 1);
+    EXPECT_EQ(user.shown(QStringLiteral("已保存的价格条件单本次未加载：自动止盈止损条件单的调整本次不再执行"), 1), 1);
     EXPECT_EQ(automaticRows(), QStringLiteral("%1|1|3300.0").arg(automaticId));
     EXPECT_GT(add(baseOrder()), automaticId);
 }

@@ -102,6 +102,10 @@ protected:
     std::unique_ptr<LogCapture> log;
     SnapshotBook snapshots;
     std::unique_ptr<LOCComplicatedTradeManager> backhand;
+    // What follows the engine's returns for the trader data: a member, so
+    // that it goes only after the teardown stopped the units that report
+    // to it.
+    QObject followContext;
 };
 
 struct Sent
@@ -405,8 +409,7 @@ TEST_F(LOCComplicatedTradeManagerTest, EndToEndAtTheFront)
     addInstrument("rb2405", "SHFE", 1);
     snapshots.add("rb2405");
     setPositions(accountId, {position("rb2405", LOCTradeDirectionType_Buy, 3, 0)});
-    QObject context;
-    directory->follow(*manager, &context);
+    directory->follow(*manager, &followContext);
     ASSERT_TRUE(front.control("set-price rb2405 3950").startsWith("OK"));
 
     ASSERT_EQ(request("rb2405", LOCTradeDirectionType_Buy), CloseAndBackhandReturnType_Success);
@@ -458,8 +461,7 @@ TEST_F(LOCComplicatedTradeManagerTest, ACloseOnlyTheClientEndedIsNeverReversedAn
     };
     addInstrument("rb2405", "SHFE", 1);
     snapshots.add("rb2405");
-    QObject context;
-    directory->follow(*manager, &context);
+    directory->follow(*manager, &followContext);
     // The close goes 10 ticks below the snapshot's 3950, above the front's
     // price: it rests.
     ASSERT_TRUE(front.control("set-price rb2405 3900").startsWith("OK"));
