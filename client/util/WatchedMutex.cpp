@@ -16,8 +16,12 @@ bool WatchedMutex::try_lock()
 
 void WatchedMutex::unlock()
 {
+    // Read while held: once released, the mutex may go with whatever owns
+    // it (the last report through a gate is followed by the gate's end),
+    // and nothing of it is touched after the release but a watch a test set.
+    const Watch *watching = m_watching.load();
     m_mutex.unlock();
-    if (const Watch *watching = m_watching.load(); watching && watching->released)
+    if (watching && watching->released)
         watching->released();
 }
 
