@@ -56,8 +56,13 @@ void LOCUnitAnnouncer::logined(int sessionId, int frontId, int maxOrderRef) cons
 
 void LOCUnitAnnouncer::positionsInit(const QList<LOCInvestorPositionModel> &positions) const
 {
-    if (signalsAllowed())
-        emit manager->signalLOCTraderPositionInit(texts.tradeID(), positions);
+    if (!signalsAllowed())
+        return;
+    std::lock_guard<std::mutex> lock(toldMutex);
+    told.clear();
+    for (const LOCInvestorPositionModel &position : positions)
+        told.insert({position.instrumentId, int(position.direction)});
+    emit manager->signalLOCTraderPositionInit(texts.tradeID(), positions);
 }
 
 void LOCUnitAnnouncer::exchangeRatesInit(const QList<LOCInstrumentExchangeRate> &rates) const
@@ -109,8 +114,21 @@ void LOCUnitAnnouncer::fundsChanged(const LOCTradingAccountModel &funds, bool in
 void LOCUnitAnnouncer::positionsChanged(const QList<LOCInvestorPositionModel> &positions,
                                         PositionModelChangeType type) const
 {
-    if (signalsAllowed())
-        emit manager->signalLOCTraderPositionChanged(texts.tradeID(), positions, type);
+    if (!signalsAllowed())
+        return;
+    std::lock_guard<std::mutex> lock(toldMutex);
+    QList<LOCInvestorPositionModel> said;
+    for (const LOCInvestorPositionModel &position : positions) {
+        const std::pair<QString, int> key{position.instrumentId, int(position.direction)};
+        if (type == POSITION_MODEL_CHANGE_TYPE_ADD)
+            told.insert(key);
+        else if (type == POSITION_MODEL_CHANGE_TYPE_DELETE)
+            told.erase(key);
+        else if (type == POSITION_MODEL_CHANGE_TYPE_REFRESH && told.count(key) == 0)
+            continue;
+        said.append(position);
+    }
+    emit manager->signalLOCTraderPositionChanged(texts.tradeID(), said, type);
 }
 
 void LOCUnitAnnouncer::orderUpdated(const LOCOrderModel &order, OrderModelChangeType type) const

@@ -17,6 +17,10 @@
 #include <QList>
 #include <QString>
 
+#include <mutex>
+#include <set>
+#include <utility>
+
 class LOCNewDayBook;
 class LOCTradeProcessManager;
 class LOCUnitLoginTexts;
@@ -68,4 +72,12 @@ public:
 private:
     LOCTradeProcessManager *const manager;
     const LOCUnitLoginTexts &texts;
+    // The positions (instrument and direction) the trader data was told
+    // of, by the login's list and the adds and deletions since. The book
+    // takes a query's answer on the adapter's thread, before this unit's
+    // thread announces its new positions: a refresh in between names only
+    // the positions told, and a new one waits for its add. Announced under
+    // the lock, so the trader data gets them in the order they were told.
+    mutable std::mutex toldMutex;
+    mutable std::set<std::pair<QString, int>> told;
 };

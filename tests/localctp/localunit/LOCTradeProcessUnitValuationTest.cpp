@@ -66,9 +66,21 @@ protected:
                          [this](QString, LOCTradingAccountModel account, bool) { accounts.append(account); });
         QObject::connect(&manager, &LOCTradeProcessManager::signalLOCTraderPositionChanged, &manager,
                          [this](QString, QList<LOCInvestorPositionModel> books, PositionModelChangeType type) {
+                             // Only the period's refreshes, but for the
+                             // changes a test announces itself.
+                             if (int(type) == announcing)
+                                 return;
                              positionReports.append(books);
                              EXPECT_EQ(type, POSITION_MODEL_CHANGE_TYPE_REFRESH);
                          });
+    }
+
+    // The book holds these positions, and the manager was told of them as
+    // the login's list tells it.
+    void hold(const QList<LOCInvestorPositionModel> &positions)
+    {
+        LOCAccountBook::Locked(unit.book())->positions = positions;
+        LOCUnitStandIn::announcer(unit).positionsInit(positions);
     }
 
     void tick(int timerId)
@@ -81,12 +93,14 @@ protected:
     LOCTradeProcessUnit unit{&manager};
     QList<LOCTradingAccountModel> accounts;
     QList<QList<LOCInvestorPositionModel>> positionReports;
+    // The kind of change the test announces itself, if any.
+    int announcing = -1;
 };
 
 TEST_F(LOCTradeProcessUnitValuationTest, ABurstOfQuotesIsReportedOncePerPeriod)
 {
     installInstruments({"vqu2501"});
-    LOCAccountBook::Locked(unit.book())->positions = {heldToday("vqu2501", LOCTradeDirectionType_Buy, 2, 3400.0)};
+    hold({heldToday("vqu2501", LOCTradeDirectionType_Buy, 2, 3400.0)});
     LOCAccountBook::Locked(unit.book())->funds.staticEquity = 100000.0;
     LOCBrokerTradingParams params;
     params.algorithm = '1';
@@ -129,7 +143,7 @@ TEST_F(LOCTradeProcessUnitValuationTest, ABurstOfQuotesIsReportedOncePerPeriod)
 TEST_F(LOCTradeProcessUnitValuationTest, UnregisteredAndAbsentPricesNeverValue)
 {
     installInstruments({"vqu2502"});
-    LOCAccountBook::Locked(unit.book())->positions = {heldToday("vqu2502", LOCTradeDirectionType_Sell, 1, 3400.0)};
+    hold({heldToday("vqu2502", LOCTradeDirectionType_Sell, 1, 3400.0)});
     unit.slotSimpleQuoteChanged(quote("vqu2502", 3500.0f));
     EXPECT_DOUBLE_EQ(unit.positionsCopy().at(0).lastPrice, 0.0) << "not registered";
     unit.valuation().setQuoteRegistrations({"vqu2502"});
@@ -145,7 +159,7 @@ TEST_F(LOCTradeProcessUnitValuationTest, UnregisteredAndAbsentPricesNeverValue)
 
 TEST_F(LOCTradeProcessUnitValuationTest, RegistrationsWaitForAReadyMarketConnection)
 {
-    LOCAccountBook::Locked(unit.book())->positions = {heldToday("vqu2503", LOCTradeDirectionType_Sell, 1, 3400.0)};
+    hold({heldToday("vqu2503", LOCTradeDirectionType_Sell, 1, 3400.0)});
     unit.valuation().setMarketStatus(4);
     LogCapture log;
     EXPECT_FALSE(unit.valuation().updateQuoteRegist());
@@ -156,8 +170,8 @@ TEST_F(LOCTradeProcessUnitValuationTest, RegistrationsWaitForAReadyMarketConnect
 TEST_F(LOCTradeProcessUnitValuationTest, RegistrationsFollowThePositionBook)
 {
     unit.valuation().setMarketStatus(5);
-    LOCAccountBook::Locked(unit.book())->positions = {heldToday("vqu2504", LOCTradeDirectionType_Buy, 1, 3400.0),
-                      heldToday("vqu2504", LOCTradeDirectionType_Sell, 1, 3400.0)};
+    hold({heldToday("vqu2504", LOCTradeDirectionType_Buy, 1, 3400.0),
+                      heldToday("vqu2504", LOCTradeDirectionType_Sell, 1, 3400.0)});
     // Held both ways, registered once: the release at logout deregisters
     // it once, where a second deregistration would find none and log an
     // error.
@@ -168,9 +182,60 @@ TEST_F(LOCTradeProcessUnitValuationTest, RegistrationsFollowThePositionBook)
 
     // A removal goes first; the additions follow only once it is answered,
     // which a market-data connection that is not ready never does.
-    LOCAccountBook::Locked(unit.book())->positions = {heldToday("vqu2505", LOCTradeDirectionType_Buy, 1, 3400.0)};
+    hold({heldToday("vqu2505", LOCTradeDirectionType_Buy, 1, 3400.0)});
     EXPECT_TRUE(unit.valuation().updateQuoteRegist());
     EXPECT_TRUE(unit.valuation().quoteRegistrationsCopy().isEmpty());
+}
+
+// A query's answer is taken into the book on the adapter's thread before
+// the unit's thread announces its new position: the period's refresh
+// between the two names only the positions the trader data was told of
+// (it would find the new one missing and the counts apart), and the new one
+// after its add. A deleted one leaves the refresh with its deletion.
+TEST_F(LOCTradeProcessUnitValuationTest, ARefreshNamesOnlyThePositionsTold)
+{
+    installInstruments({"vqu2506", "vqu2507"});
+    const LOCInvestorPositionModel told = heldToday("vqu2506", LOCTradeDirectionType_Buy, 1, 3400.0);
+    const LOCInvestorPositionModel taken = heldToday("vqu2507", LOCTradeDirectionType_Sell, 2, 3400.0);
+    hold({told});
+    LOCAccountBook::Locked(unit.book())->positions.append(taken);
+    LOCBrokerTradingParams params;
+    params.algorithm = '1';
+    unit.valuation().takeLoginTerms({}, params);
+    unit.valuation().setQuoteRegistrations({"vqu2506", "vqu2507"});
+    // Each period reports the positions a quote moved.
+    float price = 3400.0f;
+    const auto move = [&] { unit.slotSimpleQuoteChanged(quote("vqu2506", ++price)); };
+    unit.startRefreshAccountAndPositionTimer();
+    ASSERT_GT(unit.refreshTimerId(), 0);
+    LOCUnitStandIn::lifecycle(unit).setLoggedIn(true);
+    const auto named = [this] {
+        QStringList ids;
+        for (const LOCInvestorPositionModel &position : positionReports.last())
+            ids << position.instrumentId;
+        return ids;
+    };
+    move();
+    tick(unit.refreshTimerId());
+    ASSERT_EQ(positionReports.size(), 1);
+    EXPECT_EQ(named(), QStringList{"vqu2506"});
+
+    const LOCUnitAnnouncer &announcer = LOCUnitStandIn::announcer(unit);
+    announcing = POSITION_MODEL_CHANGE_TYPE_ADD;
+    announcer.positionsChanged({taken}, POSITION_MODEL_CHANGE_TYPE_ADD);
+    positionReports.clear();
+    move();
+    tick(unit.refreshTimerId());
+    ASSERT_EQ(positionReports.size(), 1);
+    EXPECT_EQ(named(), (QStringList{"vqu2506", "vqu2507"}));
+
+    announcing = POSITION_MODEL_CHANGE_TYPE_DELETE;
+    announcer.positionsChanged({told}, POSITION_MODEL_CHANGE_TYPE_DELETE);
+    positionReports.clear();
+    move();
+    tick(unit.refreshTimerId());
+    ASSERT_EQ(positionReports.size(), 1);
+    EXPECT_EQ(named(), QStringList{"vqu2507"});
 }
 
 TEST_F(LOCTradeProcessUnitValuationTest, SnapshotThenBackupThroughTheSimulator)
@@ -193,9 +258,9 @@ TEST_F(LOCTradeProcessUnitValuationTest, SnapshotThenBackupThroughTheSimulator)
     ASSERT_GT(mPrice, 0.0);
 
     ASSERT_TRUE(simulator.control({{"snapshotGaps", QJsonArray{"m2405"}}}));
-    LOCAccountBook::Locked(unit.book())->positions = {heldToday("rb2405", LOCTradeDirectionType_Buy, 3, 3000.0),
+    hold({heldToday("rb2405", LOCTradeDirectionType_Buy, 3, 3000.0),
                       heldToday("m2405", LOCTradeDirectionType_Sell, 2, 3000.0),
-                      heldToday("rb2405", LOCTradeDirectionType_Sell, 1, 3000.0)};
+                      heldToday("rb2405", LOCTradeDirectionType_Sell, 1, 3000.0)});
     LogCapture log;
     unit.valuation().forceRefreshPositionProfits();
     currentInnerMarketServer = saved;
