@@ -168,7 +168,11 @@ TEST_F(AccountPanelBrokerFrontTest, AnAccountDeletedWhileStartAllWalksItsListIsN
             EXPECT_EQ(front.loginUsers().mid(loginsBefore).join(","), "880001");
         } else {
             ASSERT_TRUE(waitFor([&] { return secondRecord->status == TraderStatus_Normal; }, 15000));
-            EXPECT_EQ(front.loginUsers().mid(loginsBefore).join(","), "880001,880002");
+            // Started in turn, but each login's steps take their own time:
+            // the second may reach the front first.
+            QStringList users = front.loginUsers().mid(loginsBefore);
+            users.sort();
+            EXPECT_EQ(users.join(","), "880001,880002");
             manager->stopTrading({second}, {});
             ASSERT_TRUE(waitFor([&] { return LOCTradeProcessUnit::atRest(manager->findUnit("2")->lifecycle().unitState()); }));
             ASSERT_TRUE(traderData->deleteAccount(second));
