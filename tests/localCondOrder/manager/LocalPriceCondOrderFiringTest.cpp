@@ -436,8 +436,10 @@ TEST_F(FiringTest, ACancelAnsweredOrderNotFoundHoldsTheStopUntilTheListTellsOfTh
             ASSERT_TRUE(waitFor([&] { return !paused().isEmpty(); }));
             EXPECT_EQ(paused(), QStringLiteral("撤销同方向委托未获柜台确认，原委托可能仍在市场中，未报出，已暂停：请核对账户委托"));
             EXPECT_TRUE(port.inserts().empty());
-            EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE from LocalPriceCond where id = %1").arg(id)),
-                      QStringLiteral("3"));
+            // Stored by a task of the engine's own, after the pause is
+            // reported.
+            const QString stored = QStringLiteral("select CONDORDERSTATE from LocalPriceCond where id = %1").arg(id);
+            EXPECT_TRUE(waitFor([&] { return sqlite(stored) == QStringLiteral("3"); })) << qPrintable(sqlite(stored));
             // Paused, no later quote sends it.
             push(quote(3290));
             EXPECT_TRUE(port.inserts().empty());

@@ -154,7 +154,9 @@ TEST_F(TimeCondBrokerTest, OrderRefusedByTheBrokerWaitsAgain)
     // Refused before or after the trade engine's answer came.
     const QString told = QStringLiteral("时间条件单报单被拒绝，条件单恢复为等待：ID:1 合约：rb2405 原因：平仓量超过持仓量");
     ASSERT_TRUE(waitFor([&] { return states().contains("1:0"); }, kLimitMs));
-    EXPECT_EQ(row(), "0|0");
+    // The row is stored by a task of the engine's own, after the state is
+    // reported.
+    EXPECT_TRUE(waitFor([&] { return row() == "0|0"; }, kLimitMs)) << qPrintable(row());
     EXPECT_EQ(user.notices(told, 1), 1);
     EXPECT_EQ(heldLots("rb2405"), 3);
 
