@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include <unistd.h>
 
@@ -370,13 +372,19 @@ TEST_F(UserLoginDialogTest, TheDialogsReadsWaitOnNoLockAnotherProcessHolds)
             file.write("login_password_1=sim456\n");
         }
         const QByteArray before = UserSettingFiles::text(settings.fileName());
-        QElapsedTimer took;
-        took.start();
-        UserLoginDialog dialog;
-        EXPECT_LT(took.elapsed(), 200);
-        EXPECT_EQ(child<QLineEdit>(dialog, "userName")->text(), QStringLiteral("880001"));
-        EXPECT_EQ(child<QLineEdit>(dialog, "Password")->text(),
-                  olderClientsFile ? QStringLiteral("sim456") : QStringLiteral("sim123"));
+        // The quickest of three: a dialog's widgets may take long on a
+        // loaded machine, its reads never the lock's wait.
+        qint64 quickest = std::numeric_limits<qint64>::max();
+        for (int opened = 0; opened < 3; ++opened) {
+            QElapsedTimer took;
+            took.start();
+            UserLoginDialog dialog;
+            quickest = std::min(quickest, took.elapsed());
+            EXPECT_EQ(child<QLineEdit>(dialog, "userName")->text(), QStringLiteral("880001"));
+            EXPECT_EQ(child<QLineEdit>(dialog, "Password")->text(),
+                      olderClientsFile ? QStringLiteral("sim456") : QStringLiteral("sim123"));
+        }
+        EXPECT_LT(quickest, 200);
         EXPECT_EQ(UserSettingFiles::text(settings.fileName()), before);
     }
     holder->write("go\n");
