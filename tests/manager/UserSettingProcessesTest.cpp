@@ -478,6 +478,13 @@ TEST_F(UserSettingProcessesTest, QtsLockHoldsNoSaveLongerThanItsWait)
     }
     const std::unique_ptr<QProcess> holder = start(QStringLiteral("qtlock|%1|holds").arg(files.settingsPath()));
     ASSERT_TRUE(lineFrom(*holder, "locked")) << holder->readAllStandardError().toStdString();
+    {
+        // Held long since (a client stopped in a debugger): no age makes a
+        // live holder's lock one to remove.
+        QFile file(qtLock);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
     const QByteArray held = UserSettingFiles::text(qtLock);
     UserSettingManager manager(files.settingsPath());
     manager.lockWaitMs = 300;
