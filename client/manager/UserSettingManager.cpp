@@ -369,7 +369,6 @@ bool UserSettingManager::needsTidy(const Stored &stored) const
 
 void UserSettingManager::tidy(Access *access, Stored *stored)
 {
-    m_copies->tidyBeside(settingsFile(), secretsFile());
     tidySecrets(access, stored);
     if (!stored->older.isEmpty())
         takeOlderSecrets(access, stored);
@@ -606,6 +605,7 @@ bool UserSettingManager::setLoginValues(const QVariantMap &values, const QString
     Access access(this, lockWaitMs);
     if (!access.locked())
         return refused(names, access.error());
+    m_copies->tidyBeside(settingsFile(), secretsFile());
     Stored stored = readStored();
     tidy(&access, &stored);
     if (!stored.settingsUnreadable.isEmpty())
@@ -734,10 +734,17 @@ bool UserSettingManager::writeSettings(Stored *stored, const QVariantMap &set, c
         return false;
     stampLaterThan(file.path(), before);
     stored->settingsText = text;
-    QtIniText::Read read;
-    QString unused;
-    if (QtIniText::read(text, &read, &unused))
-        stored->settings = read.settings;
+    // As Qt reads what it wrote: a key removed with the keys below it.
+    for (const QString &key : removed) {
+        for (auto it = stored->settings.begin(); it != stored->settings.end();) {
+            if (it.key() == key || it.key().startsWith(key + QLatin1Char('/')))
+                it = stored->settings.erase(it);
+            else
+                ++it;
+        }
+    }
+    for (auto it = set.cbegin(); it != set.cend(); ++it)
+        stored->settings.insert(it.key(), it.value());
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "util/QtIniText.h"
 
+#include "platform/MemoryFolder.h"
+
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -9,10 +11,11 @@
 namespace {
 
 // The folder of the process's own, made once (QTemporaryDir makes it
-// owner-only) and removed with the process's end.
+// owner-only) where no file needs forcing to disk, and removed with the
+// process's end.
 const QTemporaryDir &folder()
 {
-    static const QTemporaryDir dir;
+    static const QTemporaryDir dir(MemoryFolder::path() + QStringLiteral("/qt-ini-XXXXXX"));
     return dir;
 }
 

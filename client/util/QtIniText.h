@@ -14,8 +14,9 @@
 // Qt reads and writes only files, and keeps what it read of a file under the
 // file's name while the file's size and time (to the millisecond) stay the
 // same: each call goes through a file of a name never used before in the
-// process, in a folder of the process's own (owner-only, removed with the
-// process's end), removed when the call returns.
+// process, in a folder of the process's own in memory (MemoryFolder;
+// owner-only, removed with the process's end), removed when the call
+// returns.
 //
 // Any thread.
 class QtIniText
