@@ -169,6 +169,28 @@ bool copyAt(int fromParent, const QByteArray &fromLeaf, int toParent, const QByt
     return out.close(error);
 }
 
+// The names in an open folder, without "." and "..", read through a
+// descriptor of their own (a duplicate would share the folder's reading
+// position).
+bool namesIn(int folder, QList<QByteArray> *names, QString *error)
+{
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return failWithErrno(error);
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return failWithErrno(error);
+    }
+    while (const dirent *child = ::readdir(dir)) {
+        const QByteArray name(child->d_name);
+        if (name != "." && name != "..")
+            names->append(name);
+    }
+    ::closedir(dir);
+    return true;
+}
+
 } // namespace
 
 DurableFiles::DurableFiles(const QString &folder)
@@ -301,6 +323,33 @@ bool DurableFiles::stat(const QString &path, Entry *entry, QString *error) const
     entry->kind = kindOf(info.st_mode);
     entry->mode = unsigned(info.st_mode & 07777);
     entry->links = unsigned(info.st_nlink);
+    entry->own = info.st_uid == ::geteuid();
+    entry->modifiedMs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    return true;
+}
+
+bool DurableFiles::list(const QString &path, QStringList *names, QString *error) const
+{
+    names->clear();
+    QList<QByteArray> found;
+    if (path.isEmpty()) {
+        if (m_fd < 0)
+            return failWith(error, m_openErrno);
+        if (!namesIn(m_fd, &found, error))
+            return false;
+    } else {
+        QByteArray leaf;
+        const Descriptor parent(openParent(path, &leaf, error));
+        if (parent.get() < 0)
+            return false;
+        const Descriptor folder(::openat(parent.get(), leaf.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.get() < 0)
+            return failWithErrno(error);
+        if (!namesIn(folder.get(), &found, error))
+            return false;
+    }
+    for (const QByteArray &name : qAsConst(found))
+        names->append(QFile::decodeName(name));
     return true;
 }
 
@@ -538,25 +587,16 @@ bool DurableFiles::removeTreeAt(int parent, const QByteArray &name, const QStrin
             return failWith(error, code);
         return ::unlinkat(parent, name.constData(), 0) == 0 || failWithErrno(error);
     }
-    const int fd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    const Descriptor folder(::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.get() < 0)
         return failWithErrno(error);
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return failWithErrno(error);
-    }
     QList<QByteArray> children;
-    while (const dirent *child = ::readdir(dir)) {
-        const QByteArray childName(child->d_name);
-        if (childName != "." && childName != "..")
-            children.append(childName);
-    }
+    if (!namesIn(folder.get(), &children, error))
+        return false;
     bool removed = true;
     for (const QByteArray &child : qAsConst(children))
-        removed = removeTreeAt(::dirfd(dir), child, shown + QLatin1Char('/') + QFile::decodeName(child), error)
+        removed = removeTreeAt(folder.get(), child, shown + QLatin1Char('/') + QFile::decodeName(child), error)
                   && removed;
-    ::closedir(dir);
     if (!removed)
         return false;
     if (const int code = fault("rmdir", shown))

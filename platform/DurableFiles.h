@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -36,6 +37,10 @@ public:
         unsigned mode = 0;
         // How many names the file has (a hard link is one more).
         unsigned links = 0;
+        // Whether the user the process runs as owns it.
+        bool own = false;
+        // When its contents last changed, in milliseconds since the epoch.
+        qint64 modifiedMs = 0;
     };
 
     explicit DurableFiles(const QString &folder);
@@ -49,6 +54,9 @@ public:
     // What has the name (Missing when nothing has, a folder on the way
     // included); false when the way to it cannot be walked.
     bool stat(const QString &path, Entry *entry, QString *error) const;
+    // The names in the folder at the path (the empty path: this folder),
+    // without "." and "..", a link on the way failing the call.
+    bool list(const QString &path, QStringList *names, QString *error) const;
     // The file opened for appending, made (owner-writable, readable by all)
     // when missing, for a log that stays open; the caller closes the
     // descriptor. Anything but a regular file with one name is refused

@@ -3,6 +3,7 @@
 #include "coreWidgets/FlowLayout.h"
 #include "form/market/ItemDelegate.h"
 #include "form/market/SelectionColours.h"
+#include "util/LogConfig.h"
 #include "util/LogManager.h"
 #include "util/UiScale.h"
 
@@ -55,6 +56,10 @@ LogTraceWidget::LogTraceWidget(QWidget *parent)
     table->setFocusPolicy(Qt::NoFocus);
 
     connect(LogManager::instance(), &LogManager::logReceived, this, &LogTraceWidget::logReceived);
+    // Said before any view could show it, so said here, once in the run.
+    const QString noFileLog = takeFileLogRefusal();
+    if (!noFileLog.isEmpty())
+        LogManager::instance()->addLog(LogLevelError, noFileLog);
 
     ui->rdoAllLog->setChecked(true);
     filterMode = 0;

@@ -4,6 +4,8 @@
 #include "platform/FileLock.h"
 #include "util/ExitOrder.h"
 #include "util/GuiThreadAffinity.h"
+#include "util/QtIniLock.h"
+#include "util/QtIniText.h"
 #include "util/SecretCipher.h"
 
 #include <QDateTime>
@@ -16,6 +18,7 @@
 #include <easylogging++.h>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include <fcntl.h>
@@ -31,9 +34,6 @@ constexpr qint64 kMaxSecretsBytes = 64 * 1024;
 // Far beyond any settings file of the login dialogs.
 constexpr qint64 kMaxSettingsBytes = 16 * 1024 * 1024;
 
-// The kind of the copy of the settings file kept before an older client's
-// secrets are taken out of it.
-const char *const kCopyKind = "copy";
 const char *const kSecretNames[] = {UserSettingManager::kLoginPassword, UserSettingManager::kLoginAuthCode};
 
 // Qt's writer fails (it crashes) on a time whose zone its reading could not
@@ -57,6 +57,59 @@ bool writableByQt(const QVariant &value)
     default:
         return true;
     }
+}
+
+// The path Qt gives the settings: the user's in its configuration folder,
+// or the one given.
+QString settingsPathOf(const QString &given)
+{
+    if (!given.isEmpty())
+        return QSettings(given, QSettings::IniFormat).fileName();
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QLatin1String(kOrganisation)).fileName();
+}
+
+// A value Qt read that stands in the secrets file's one form, as its bytes.
+bool storedForm(const QVariant &value, QByteArray *stored)
+{
+    if (value.userType() != QMetaType::QString)
+        return false;
+    const QString text = value.toString();
+    const QByteArray bytes = text.toLatin1();
+    if (QString::fromLatin1(bytes) != text || !UserSettingSecrets::isStorable(bytes))
+        return false;
+    *stored = bytes;
+    return true;
+}
+
+qint64 modifiedMsOf(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+}
+
+void stampLaterThan(const QString &path, qint64 before)
+{
+    if (before < 0 || modifiedMsOf(path) > before)
+        return;
+    const qint64 later = before + 1;
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(later / 1000), long(later % 1000) * 1000000}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+// Replaces the file with the text; also true when only forcing the folder to
+// disk failed and the file is the new one (logged).
+bool replaced(PrivateFile file, const QByteArray &text, QString *error)
+{
+    if (file.replace(text, error))
+        return true;
+    QByteArray stands;
+    QString unused;
+    if (file.read(&stands, &unused) != PrivateFile::Read::Found || stands != text)
+        return false;
+    LOG(ERROR) << QStringLiteral("文件%1已写入，但未能确保写入磁盘:%2").arg(file.path(), *error);
+    return true;
 }
 
 } // namespace
@@ -94,13 +147,11 @@ UserSettingManager::UserSettingManager(const QString &settingsFile, QObject *par
 
 UserSettingManager::UserSettingManager(const QString &settingsFile, PrivateFile::Faults faults, QObject *parent)
     : QObject(parent)
-    , m_settings(settingsFile.isEmpty() ? std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                                                      QLatin1String(kOrganisation))
-                                        : std::make_unique<QSettings>(settingsFile, QSettings::IniFormat))
+    , m_fileName(settingsPathOf(settingsFile))
     , m_faults(std::move(faults))
 {
-    m_settings->setIniCodec("UTF-8");
     m_cipher = std::make_unique<SecretCipher>(keyFileName());
+    m_copies = std::make_unique<UserSettingCopies>(m_cipher.get(), m_faults);
 }
 
 UserSettingManager::~UserSettingManager() = default;
@@ -133,7 +184,7 @@ bool UserSettingManager::isSecretValue(const QString &name)
 
 QString UserSettingManager::fileName() const
 {
-    return m_settings->fileName();
+    return m_fileName;
 }
 
 QString UserSettingManager::secretsFileName() const
@@ -158,41 +209,54 @@ PrivateFile UserSettingManager::secretsFile() const
 
 PrivateFile UserSettingManager::settingsFile() const
 {
-    // Qt writes the file a link names, and so is it read and written here.
+    // Qt reads and writes the file a link names, and so is it here.
     const QFileInfo info(fileName());
     const QString target = info.isSymLink() ? info.canonicalFilePath() : QString();
     return PrivateFile(target.isEmpty() ? fileName() : target, kMaxSettingsBytes, m_faults);
 }
 
-// One call's hold on the files: the lock across processes while it lasts,
-// and what the user is to be told, told once the lock is let go (a box the
-// notice opens must not keep other processes waiting).
+// One call's hold on the files: both locks while it lasts (ours, then Qt's
+// of the settings file, within one wait), and what the user is to be told,
+// told once the locks are let go (a box the notice opens must not keep other
+// processes waiting).
 class UserSettingManager::Access
 {
 public:
-    explicit Access(UserSettingManager *manager)
+    Access(UserSettingManager *manager, int waitMs)
         : m_manager(manager)
         , m_lock(std::make_unique<FileLock>())
+        , m_qtLock(std::make_unique<QtIniLock>(manager->fileName()))
     {
+        const auto start = std::chrono::steady_clock::now();
         const QString path = manager->lockFileName();
         QDir().mkpath(QFileInfo(path).absolutePath());
         QString error;
-        switch (m_lock->lockWithin(path, manager->lockWaitMs, &error)) {
+        switch (m_lock->lockWithin(path, waitMs, &error)) {
         case FileLock::Result::Locked:
-            m_locked = true;
             break;
         case FileLock::Result::HeldElsewhere:
-            m_error = QStringLiteral("另一个程序正在写入用户设置（%1），%2毫秒内未结束")
-                          .arg(path)
-                          .arg(manager->lockWaitMs);
-            break;
+            m_error = heldText(path, waitMs);
+            return;
         case FileLock::Result::Failed:
             m_error = QStringLiteral("锁文件%1无法锁定:%2").arg(path, error);
+            return;
+        }
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        switch (m_qtLock->lockWithin(std::max(0, waitMs - int(spent.count())), &error)) {
+        case QtIniLock::Result::Locked:
+            m_locked = true;
+            break;
+        case QtIniLock::Result::HeldElsewhere:
+            m_error = heldText(m_qtLock->path(), waitMs);
+            break;
+        case QtIniLock::Result::Failed:
+            m_error = error;
             break;
         }
     }
     ~Access()
     {
+        m_qtLock.reset();
         m_lock.reset();
         for (const QString &text : qAsConst(m_notices))
             emit m_manager->notice(text);
@@ -210,8 +274,14 @@ public:
     }
 
 private:
+    static QString heldText(const QString &path, int waitMs)
+    {
+        return QStringLiteral("另一个程序正在写入用户设置（%1），%2毫秒内未结束").arg(path).arg(waitMs);
+    }
+
     UserSettingManager *m_manager;
     std::unique_ptr<FileLock> m_lock;
+    std::unique_ptr<QtIniLock> m_qtLock;
     bool m_locked = false;
     QString m_error;
     QStringList m_notices;
@@ -219,81 +289,199 @@ private:
 
 struct UserSettingManager::Stored
 {
-    UserSettingSecrets::Values secrets;
-    // False while the secrets file could neither be read nor moved aside:
-    // written over, its bytes would be lost.
+    // The settings file as Qt reads it, an older client's secrets included,
+    // and its bytes.
+    QVariantMap settings;
+    QByteArray settingsText;
+    // Why a settings file that is there cannot be read; empty when it can.
+    QString settingsUnreadable;
+    // The secrets file: whether it is there, its bytes, what Qt reads of them.
+    PrivateFile::Read secretsFound = PrivateFile::Read::Missing;
+    QByteArray secretsText;
+    QString secretsError;
+    UserSettingSecrets::Read secrets;
+    // The secrets in the one form, once judged under the locks: what a
+    // write of the secrets file starts from.
+    UserSettingSecrets::Values values;
+    // False while the secrets file holds what could neither be read nor
+    // kept aside: written over, its bytes would be lost.
     bool secretsWritable = true;
-    // Secrets an older client left in the settings file that could not be
-    // taken out of it, as Qt reads them.
+    // Secrets an older client left in the settings file, as Qt reads them.
     QVariantMap older;
 };
 
-UserSettingManager::Stored UserSettingManager::readStored(Access *access)
+UserSettingManager::Stored UserSettingManager::readForCall()
 {
-    Stored stored;
-    // Qt reads the file again when another process changed it.
-    syncQt();
-    stored.secrets = readSecrets(access, &stored.secretsWritable);
-    for (const char *name : kSecretNames) {
-        if (m_settings->contains(QLatin1String(name)))
-            stored.older.insert(QLatin1String(name), m_settings->value(QLatin1String(name)));
-    }
-    if (!stored.older.isEmpty())
-        takeOlderSecrets(access, &stored);
+    Stored stored = readStored();
+    if (!needsTidy(stored))
+        return stored;
+    // Never waited for: a read goes on with what stands, and the work is
+    // left for a later call.
+    Access access(this, 0);
+    if (!access.locked())
+        return stored;
+    stored = readStored();
+    tidy(&access, &stored);
     return stored;
 }
 
-UserSettingSecrets::Values UserSettingManager::readSecrets(Access *access, bool *writable)
+UserSettingManager::Stored UserSettingManager::readStored()
 {
-    *writable = true;
-    PrivateFile file = secretsFile();
+    Stored stored;
+    QString error;
+    const PrivateFile::Read settingsFound = settingsFile().read(&stored.settingsText, &error);
+    QtIniText::Read byQt;
+    if (settingsFound == PrivateFile::Read::Found && QtIniText::read(stored.settingsText, &byQt, &error))
+        stored.settings = byQt.settings;
+    else if (settingsFound != PrivateFile::Read::Missing && QFileInfo(fileName()).exists())
+        stored.settingsUnreadable = error;
+    for (const char *name : kSecretNames) {
+        if (stored.settings.contains(QLatin1String(name)))
+            stored.older.insert(QLatin1String(name), stored.settings.value(QLatin1String(name)));
+    }
+    PrivateFile secrets = secretsFile();
+    bool narrowed = false;
+    stored.secretsFound = secrets.readOwnerOnly(&stored.secretsText, &stored.secretsError, &narrowed);
+    if (narrowed)
+        LOG(ERROR) << QStringLiteral("保存密码的文件%1可被其他用户读取，已改为仅所有者可读写").arg(secrets.path());
+    if (stored.secretsFound == PrivateFile::Read::Found
+        && !UserSettingSecrets::read(stored.secretsText, &stored.secrets, &stored.secretsError))
+        stored.secretsFound = PrivateFile::Read::Unreadable;
+    return stored;
+}
+
+bool UserSettingManager::needsTidy(const Stored &stored) const
+{
+    if (!stored.older.isEmpty() || stored.secretsFound == PrivateFile::Read::Unreadable)
+        return true;
+    if (stored.secretsFound == PrivateFile::Read::Missing)
+        return false;
+    UserSettingSecrets::Values values;
+    for (auto it = stored.secrets.secrets.cbegin(); it != stored.secrets.secrets.cend(); ++it) {
+        if (!storedForm(it.value(), &values[it.key()]))
+            return true;
+    }
     QByteArray text;
     QString error;
-    bool narrowed = false;
-    const PrivateFile::Read found = file.readOwnerOnly(&text, &error, &narrowed);
-    if (narrowed)
-        LOG(ERROR) << QStringLiteral("保存密码的文件%1可被其他用户读取，已改为仅所有者可读写").arg(file.path());
-    if (found == PrivateFile::Read::Missing)
-        return {};
-    if (found == PrivateFile::Read::Found) {
-        if (const std::optional<UserSettingSecrets::Values> values = UserSettingSecrets::read(text))
-            return *values;
-        error = QStringLiteral("不是本程序写入的格式");
+    return !stored.secrets.whole || !UserSettingSecrets::text(values, stored.secrets, &text, &error)
+           || text != stored.secretsText;
+}
+
+void UserSettingManager::tidy(Access *access, Stored *stored)
+{
+    tidySecrets(access, stored);
+    if (!stored->older.isEmpty())
+        takeOlderSecrets(access, stored);
+}
+
+void UserSettingManager::tidySecrets(Access *access, Stored *stored)
+{
+    PrivateFile file = secretsFile();
+    if (stored->secretsFound == PrivateFile::Read::Unreadable) {
+        // Never read in part nor written over: repaired by hand, it may read again.
+        QString aside;
+        QString asideError;
+        if (!file.moveAside(&aside, &asideError)) {
+            stored->secretsWritable = false;
+            access->notify(QStringLiteral("保存密码的文件%1无法读取（%2），也无法移开（%3），其中的密码和认证码按未保存处理，"
+                                          "移开之前不保存密码和认证码")
+                               .arg(file.path(), stored->secretsError, asideError));
+            return;
+        }
+        access->notify(QStringLiteral("保存密码的文件%1无法读取（%2），已整个移至%3，其中的密码和认证码按未保存处理")
+                           .arg(file.path(), stored->secretsError, aside));
+        stored->secretsFound = PrivateFile::Read::Missing;
+        stored->secrets = UserSettingSecrets::Read();
+        return;
     }
-    // Never read in part nor written over: repaired by hand, it may read again.
-    QString aside;
-    QString asideError;
-    if (!file.moveAside(&aside, &asideError)) {
-        *writable = false;
-        access->notify(QStringLiteral("保存密码的文件%1无法读取（%2），也无法移开（%3），其中的密码和认证码按未保存处理，"
-                                      "移开之前不保存密码和认证码")
-                           .arg(file.path(), error, asideError));
-        return {};
+    QStringList kept;
+    for (auto it = stored->secrets.secrets.cbegin(); it != stored->secrets.secrets.cend(); ++it) {
+        QByteArray value;
+        QString plain;
+        // One of the cipher's form stays as it is, read by a key or not.
+        const Judged judged =
+            storedForm(it.value(), &value) ? Judged::Kept : judgeSecret(it.key(), it.value(), &value, &plain);
+        if (judged == Judged::Neither)
+            kept << it.key();
+        else if (judged == Judged::NoKey)
+            stored->secretsWritable = false;
+        else
+            stored->values.insert(it.key(), value);
     }
-    access->notify(QStringLiteral("保存密码的文件%1无法读取（%2），已整个移至%3，其中的密码和认证码按未保存处理")
-                       .arg(file.path(), error, aside));
-    return {};
+    if (stored->secretsFound == PrivateFile::Read::Missing || !stored->secretsWritable)
+        return;
+    if (!kept.isEmpty() || !stored->secrets.whole) {
+        const QString what = kept.isEmpty()
+                                 ? QStringLiteral("有读不出设置的行")
+                                 : QStringLiteral("中的%1既无法解密也不像明文，按未保存处理").arg(kept.join(QLatin1Char(',')));
+        QString aside;
+        QString error;
+        if (!file.keepCopy(stored->secretsText, QStringLiteral("damaged"), &aside, &error)) {
+            stored->secretsWritable = false;
+            access->notify(QStringLiteral("保存密码的文件%1%2；原文件无法另存（%3），保留不动，另存之前不保存密码和认证码")
+                               .arg(file.path(), what, error));
+            return;
+        }
+        access->notify(QStringLiteral("保存密码的文件%1%2；原文件已整个另存为%3").arg(file.path(), what, aside));
+    }
+    QByteArray text;
+    QString error;
+    if (UserSettingSecrets::text(stored->values, stored->secrets, &text, &error) && text == stored->secretsText)
+        return;
+    if (!writeSecrets(*stored, stored->values, &error)) {
+        LOG(ERROR) << QStringLiteral("保存密码的文件%1未能改写为本程序写入的格式:%2").arg(file.path(), error);
+        return;
+    }
+    for (const QString &name : qAsConst(kept))
+        stored->secrets.secrets.remove(name);
+    for (auto it = stored->values.cbegin(); it != stored->values.cend(); ++it)
+        stored->secrets.secrets.insert(it.key(), QString::fromLatin1(it.value()));
+}
+
+UserSettingManager::Judged UserSettingManager::judgeSecret(const QString &name, const QVariant &value,
+                                                           QByteArray *stored, QString *plain)
+{
+    switch (UserSettingSecret::judge(value, *m_cipher, plain)) {
+    case UserSettingSecret::Stored::Neither:
+        return Judged::Neither;
+    case UserSettingSecret::Stored::Current:
+        // Moved as it stands when it is in the form the cipher writes.
+        if (storedForm(value, stored))
+            return Judged::Kept;
+        LOG(INFO) << QStringLiteral("用户设置%1已改为本程序写入的格式保存").arg(name);
+        break;
+    case UserSettingSecret::Stored::Older:
+        LOG(INFO) << QStringLiteral("用户设置%1已改为新的加密方式保存").arg(name);
+        break;
+    case UserSettingSecret::Stored::Clear:
+        if (!plain->isEmpty())
+            LOG(INFO) << QStringLiteral("用户设置%1以明文保存，已改为加密保存").arg(name);
+        break;
+    }
+    *stored = plain->isEmpty() ? QByteArray() : m_cipher->encipher(*plain).toLatin1();
+    if (!plain->isEmpty() && stored->isEmpty()) {
+        LOG(ERROR) << QStringLiteral("用户设置%1无法加密，按原样留在文件中").arg(name);
+        return Judged::NoKey;
+    }
+    return Judged::Kept;
 }
 
 bool UserSettingManager::takeOlderSecrets(Access *access, Stored *stored)
 {
-    QString why = stored->secretsWritable ? settingsUnwritable(stored->older)
-                                          : QStringLiteral("%1无法移开").arg(secretsFileName());
+    QVariantMap remaining = stored->settings;
+    for (auto it = stored->older.cbegin(); it != stored->older.cend(); ++it)
+        remaining.remove(it.key());
+    QString why = stored->secretsWritable ? settingsUnwritable(remaining)
+                                          : QStringLiteral("%1无法改写").arg(secretsFileName());
     if (why.isEmpty())
-        why = keepSettingsCopy();
-    UserSettingSecrets::Values values = stored->secrets;
+        why = m_copies->keep(settingsFile(), stored->settingsText);
+    UserSettingSecrets::Values values = stored->values;
     QStringList keptOut;
+    QMap<QString, QString> plains;
     if (why.isEmpty())
-        why = judgeOlderSecrets(stored->older, &values, &keptOut);
-    QString error;
-    if (why.isEmpty() && !writeSecrets(values, &error) && !secretsStandAs(values, error))
-        why = QStringLiteral("%1无法写入:%2").arg(secretsFileName(), error);
-    if (why.isEmpty()) {
-        for (auto it = stored->older.cbegin(); it != stored->older.cend(); ++it)
-            m_settings->remove(it.key());
-        if (!syncSettings())
-            why = QStringLiteral("%1无法写入").arg(fileName());
-    }
+        why = judgeOlderSecrets(stored->older, &values, &keptOut, &plains);
+    if (why.isEmpty())
+        why = moveOlderSecrets(stored, values, plains);
     if (!why.isEmpty()) {
         LOG(ERROR) << QStringLiteral("用户设置文件%1中记住的密码和认证码未能移出（%2），移出之前不保存任何设置")
                               .arg(fileName(), why);
@@ -302,64 +490,61 @@ bool UserSettingManager::takeOlderSecrets(Access *access, Stored *stored)
     for (const QString &name : qAsConst(keptOut)) {
         access->notify(QStringLiteral("用户设置文件%1中旧版本记住的%2既无法解密也不像明文，未取用，按未保存处理；"
                                       "原文件的完整副本在%3")
-                           .arg(fileName(), name, m_copy));
+                           .arg(fileName(), name, m_copies->current()));
     }
-    stored->secrets = values;
-    stored->older.clear();
     LOG(INFO) << QStringLiteral("用户设置文件%1中记住的密码和认证码已移至%2，原文件的完整副本在%3")
-                     .arg(fileName(), secretsFileName(), m_copy);
+                     .arg(fileName(), secretsFileName(), m_copies->current());
+    m_copies->settle();
     return true;
 }
 
-QString UserSettingManager::keepSettingsCopy()
+QString UserSettingManager::judgeOlderSecrets(const QVariantMap &older, UserSettingSecrets::Values *values,
+                                              QStringList *keptOut, QMap<QString, QString> *plains)
 {
-    // The file as Qt read it and as the older client left it, whatever is
-    // judged of it after.
-    PrivateFile settings = settingsFile();
-    QByteArray bytes;
-    QString error;
-    if (settings.read(&bytes, &error) != PrivateFile::Read::Found)
-        return QStringLiteral("%1无法读取:%2").arg(settings.path(), error);
-    if (bytes == m_copied)
-        return QString();
-    QString copy;
-    if (!settings.keepCopy(bytes, QLatin1String(kCopyKind), &copy, &error))
-        return QStringLiteral("%1的副本无法写入:%2").arg(settings.path(), error);
-    m_copied = bytes;
-    m_copy = copy;
+    for (auto it = older.cbegin(); it != older.cend(); ++it) {
+        QByteArray stored;
+        QString plain;
+        switch (judgeSecret(it.key(), it.value(), &stored, &plain)) {
+        case Judged::Kept:
+            values->insert(it.key(), stored);
+            plains->insert(it.key(), plain);
+            break;
+        case Judged::Neither:
+            // Newer than the secrets file's, and no secret: none remembered.
+            values->remove(it.key());
+            *keptOut << it.key();
+            break;
+        case Judged::NoKey:
+            return QStringLiteral("%1无法加密").arg(it.key());
+        }
+    }
     return QString();
 }
 
-QString UserSettingManager::judgeOlderSecrets(const QVariantMap &older, UserSettingSecrets::Values *values,
-                                              QStringList *keptOut)
+QString UserSettingManager::moveOlderSecrets(Stored *stored, const UserSettingSecrets::Values &values,
+                                             const QMap<QString, QString> &plains)
 {
-    for (auto it = older.cbegin(); it != older.cend(); ++it) {
+    QString error;
+    if (!writeSecrets(*stored, values, &error))
+        return QStringLiteral("%1无法写入:%2").arg(secretsFileName(), error);
+    // Taken out of the settings file only once the secrets file, read
+    // back, holds each of them.
+    QByteArray text;
+    UserSettingSecrets::Read read;
+    if (secretsFile().read(&text, &error) != PrivateFile::Read::Found || !UserSettingSecrets::read(text, &read, &error))
+        return QStringLiteral("%1写入后无法读回:%2").arg(secretsFileName(), error);
+    for (auto it = plains.cbegin(); it != plains.cend(); ++it) {
+        QByteArray bytes;
         QString plain;
-        switch (UserSettingSecret::judge(it.value(), *m_cipher, &plain)) {
-        case UserSettingSecret::Stored::Current:
-            // Moved as it stood when it is in the form the cipher writes.
-            if (UserSettingSecrets::isStorable(it.value().toString().toLatin1())) {
-                values->insert(it.key(), it.value().toString().toLatin1());
-                continue;
-            }
-            break;
-        case UserSettingSecret::Stored::Older:
-            LOG(INFO) << QStringLiteral("用户设置%1已改为新的加密方式保存").arg(it.key());
-            break;
-        case UserSettingSecret::Stored::Clear:
-            if (!plain.isEmpty())
-                LOG(INFO) << QStringLiteral("用户设置%1以明文保存，已改为加密保存").arg(it.key());
-            break;
-        case UserSettingSecret::Stored::Neither:
-            values->remove(it.key());
-            *keptOut << it.key();
-            continue;
-        }
-        const QByteArray enciphered = plain.isEmpty() ? QByteArray() : m_cipher->encipher(plain).toLatin1();
-        if (!plain.isEmpty() && enciphered.isEmpty())
-            return QStringLiteral("%1无法加密").arg(it.key());
-        values->insert(it.key(), enciphered);
+        if (!storedForm(read.secrets.value(it.key()), &bytes)
+            || (!bytes.isEmpty() && !m_cipher->decipher(QString::fromLatin1(bytes), &plain)) || plain != it.value())
+            return QStringLiteral("%1写入后读回的%2与写入的不符").arg(secretsFileName(), it.key());
     }
+    if (!writeSettings(stored, QVariantMap(), stored->older.keys(), &error))
+        return QStringLiteral("%1无法写入:%2").arg(fileName(), error);
+    stored->values = values;
+    stored->secrets = read;
+    stored->older.clear();
     return QString();
 }
 
@@ -374,47 +559,38 @@ std::optional<QString> UserSettingManager::secretRead(const Stored &stored, cons
                           .arg(fileName(), name);
         return std::nullopt;
     }
-    const auto found = stored.secrets.constFind(name);
-    if (found == stored.secrets.cend())
+    const auto found = stored.secrets.secrets.constFind(name);
+    if (found == stored.secrets.secrets.cend())
         return std::nullopt;
-    if (found->isEmpty())
-        return QString();
-    if (m_cipher->decipher(QString::fromLatin1(*found), &plain))
+    QByteArray bytes;
+    if (storedForm(*found, &bytes)) {
+        if (bytes.isEmpty() || m_cipher->decipher(QString::fromLatin1(bytes), &plain))
+            return plain;
+        tellOnce(QStringLiteral("用户设置%1无法解密，按未保存处理").arg(name));
+        return std::nullopt;
+    }
+    if (UserSettingSecret::judge(*found, *m_cipher, &plain) != UserSettingSecret::Stored::Neither)
         return plain;
-    LOG(ERROR) << QStringLiteral("用户设置%1无法解密，按未保存处理").arg(name);
+    LOG(ERROR) << QStringLiteral("保存密码的文件%1中的%2既无法解密也不像明文，按未保存处理").arg(secretsFileName(), name);
     return std::nullopt;
 }
 
 bool UserSettingManager::contains(const QString &name)
 {
-    Access access(this);
-    if (!isSecretValue(name)) {
-        if (access.locked())
-            syncQt();
-        return m_settings->contains(name);
-    }
-    if (!access.locked()) {
-        LOG(ERROR) << QStringLiteral("用户设置%1未读取：%2").arg(name, access.error());
-        return false;
-    }
-    const Stored stored = readStored(&access);
-    return stored.older.contains(name) || stored.secrets.contains(name);
+    const Stored stored = readForCall();
+    if (!isSecretValue(name))
+        return stored.settings.contains(name);
+    return stored.older.contains(name) || stored.secrets.secrets.contains(name);
 }
 
 QVariant UserSettingManager::loginValue(const QString &name, const QVariant &defaultValue)
 {
-    Access access(this);
-    if (!isSecretValue(name)) {
-        // What another process wrote meanwhile, unless it writes still.
-        if (access.locked())
-            syncQt();
-        return m_settings->value(name, defaultValue);
-    }
-    if (!access.locked()) {
-        LOG(ERROR) << QStringLiteral("用户设置%1未读取：%2").arg(name, access.error());
-        return defaultValue;
-    }
-    const std::optional<QString> plain = secretRead(readStored(&access), name);
+    const Stored stored = readForCall();
+    if (!stored.settingsUnreadable.isEmpty())
+        tellOnce(QStringLiteral("用户设置文件%1无法读取（%2），按没有设置处理").arg(fileName(), stored.settingsUnreadable));
+    if (!isSecretValue(name))
+        return stored.settings.value(name, defaultValue);
+    const std::optional<QString> plain = secretRead(stored, name);
     return plain ? QVariant(*plain) : defaultValue;
 }
 
@@ -423,22 +599,27 @@ bool UserSettingManager::setLoginValue(const QString &name, const QVariant &valu
     return setLoginValues({{name, value}});
 }
 
-bool UserSettingManager::setLoginValues(const QVariantMap &values)
+bool UserSettingManager::setLoginValues(const QVariantMap &values, const QStringList &forgotten)
 {
-    const QString names = QStringList(values.keys()).join(QLatin1Char(','));
-    Access access(this);
+    const QString names = (values.keys() + forgotten).join(QLatin1Char(','));
+    Access access(this, lockWaitMs);
     if (!access.locked())
         return refused(names, access.error());
-    Stored stored = readStored(&access);
+    m_copies->tidyBeside(settingsFile(), secretsFile());
+    Stored stored = readStored();
+    tidy(&access, &stored);
+    if (!stored.settingsUnreadable.isEmpty())
+        return refused(names, QStringLiteral("用户设置文件%1无法读取:%2").arg(fileName(), stored.settingsUnreadable));
     if (!stored.older.isEmpty())
         return refused(names, QStringLiteral("用户设置文件%1中记住的密码和认证码尚未移出").arg(fileName()));
-    return storeValues(stored, values, names);
+    return storeValues(std::move(stored), values, forgotten, names);
 }
 
-bool UserSettingManager::storeValues(const Stored &stored, const QVariantMap &values, const QString &names)
+bool UserSettingManager::storeValues(Stored stored, const QVariantMap &values, const QStringList &forgotten,
+                                     const QString &names)
 {
     QVariantMap settings;
-    UserSettingSecrets::Values secrets = stored.secrets;
+    UserSettingSecrets::Values secrets = stored.values;
     bool secretsChanged = false;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         if (!isSecretValue(it.key())) {
@@ -464,49 +645,58 @@ bool UserSettingManager::storeValues(const Stored &stored, const QVariantMap &va
             secretsChanged = true;
         }
     }
+    for (const QString &name : forgotten) {
+        if (isSecretValue(name) && secrets.remove(name) > 0)
+            secretsChanged = true;
+    }
     if (secretsChanged && !stored.secretsWritable)
-        return refused(names, QStringLiteral("保存密码的文件%1无法移开").arg(secretsFileName()));
-    const QString unwritable = settings.isEmpty() ? QString() : settingsUnwritable(settings);
+        return refused(names, QStringLiteral("保存密码的文件%1无法改写").arg(secretsFileName()));
+    QVariantMap all = stored.settings;
+    for (auto it = settings.cbegin(); it != settings.cend(); ++it)
+        all.insert(it.key(), it.value());
+    const QString unwritable = settings.isEmpty() ? QString() : settingsUnwritable(all);
     if (!unwritable.isEmpty())
         return refused(names, unwritable);
+    return storeTogether(&stored, settings, secretsChanged ? &secrets : nullptr, names);
+}
+
+bool UserSettingManager::storeTogether(Stored *stored, const QVariantMap &settings,
+                                       const UserSettingSecrets::Values *secrets, const QString &names)
+{
     // Entries of both files: the remembered login reads as none until the
-    // last of them is stored, so that no start takes a part of it.
+    // last of them is stored, so that no start takes a part of it; a save
+    // that fails puts back what stood before (or, should that fail too,
+    // leaves none remembered).
     const QString flag = QLatin1String(kSaveLoginSingleAccountPassword);
-    const QVariant flagBefore = m_settings->value(flag);
-    const bool flagCleared = secretsChanged && !settings.isEmpty() && flagBefore.toInt() != 0;
-    if (flagCleared) {
-        m_settings->setValue(flag, 0);
-        if (!syncSettings())
-            return refused(names, QStringLiteral("%1无法写入").arg(fileName()));
-        if (!settings.contains(flag))
-            settings.insert(flag, flagBefore);
-    }
+    const QVariant flagBefore = stored->settings.value(flag);
+    const bool flagCleared = secrets && !settings.isEmpty() && flagBefore.toInt() != 0;
+    const auto restoreFlag = [&] {
+        QString unused;
+        writeSettings(stored, {{flag, flagBefore}}, QStringList(), &unused);
+    };
     QString error;
-    if (secretsChanged && !writeSecrets(secrets, &error) && !secretsStandAs(secrets, error)) {
-        if (flagCleared) {
-            m_settings->setValue(flag, flagBefore);
-            syncSettings();
-        }
+    if (flagCleared && !writeSettings(stored, {{flag, 0}}, QStringList(), &error))
+        return refused(names, QStringLiteral("%1无法写入:%2").arg(fileName(), error));
+    if (secrets && !writeSecrets(*stored, *secrets, &error)) {
+        if (flagCleared)
+            restoreFlag();
         return refused(names, QStringLiteral("%1无法写入:%2").arg(secretsFileName(), error));
     }
-    for (auto it = settings.cbegin(); it != settings.cend(); ++it)
-        m_settings->setValue(it.key(), it.value());
-    if (!settings.isEmpty() && !syncSettings())
-        return refused(names, QStringLiteral("%1无法写入").arg(fileName()));
+    if (!settings.isEmpty() && !writeSettings(stored, settings, QStringList(), &error)) {
+        QString unused;
+        if (secrets && writeSecrets(*stored, stored->values, &unused) && flagCleared)
+            restoreFlag();
+        return refused(names, QStringLiteral("%1无法写入:%2").arg(fileName(), error));
+    }
     return true;
 }
 
-QString UserSettingManager::settingsUnwritable(const QVariantMap &values)
+QString UserSettingManager::settingsUnwritable(const QVariantMap &settings) const
 {
-    if (!m_settings->isWritable())
+    const QFileInfo info(fileName());
+    if (info.exists() && !info.isWritable())
         return QStringLiteral("用户设置文件%1不可写").arg(fileName());
-    // Qt writes the whole file again, each value as it read it.
-    QVariantMap all = values;
-    for (const QString &key : m_settings->allKeys()) {
-        if (!all.contains(key))
-            all.insert(key, m_settings->value(key));
-    }
-    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+    for (auto it = settings.cbegin(); it != settings.cend(); ++it) {
         if (!writableByQt(it.value()))
             return QStringLiteral("%1的值是时区无法识别的时间，无法写入用户设置文件%2").arg(it.key(), fileName());
     }
@@ -519,61 +709,47 @@ bool UserSettingManager::refused(const QString &names, const QString &why) const
     return false;
 }
 
-bool UserSettingManager::writeSecrets(const UserSettingSecrets::Values &values, QString *error)
+void UserSettingManager::tellOnce(const QString &text)
 {
-    return secretsFile().replace(UserSettingSecrets::text(values), error);
+    LOG(ERROR) << text;
+    if (m_told.contains(text))
+        return;
+    m_told.insert(text);
+    emit notice(text);
 }
 
-bool UserSettingManager::secretsStandAs(const UserSettingSecrets::Values &values, const QString &error) const
+bool UserSettingManager::writeSettings(Stored *stored, const QVariantMap &set, const QStringList &removed,
+                                       QString *error)
 {
-    // Only forcing the folder to disk failed: the file is the new one.
     QByteArray text;
-    QString unused;
-    if (secretsFile().read(&text, &unused) != PrivateFile::Read::Found || text != UserSettingSecrets::text(values))
+    if (!QtIniText::rewrite(stored->settingsText, set, removed, &text, error))
         return false;
-    LOG(ERROR) << QStringLiteral("保存密码的文件%1已写入，但未能确保写入磁盘:%2").arg(secretsFileName(), error);
+    PrivateFile file = settingsFile();
+    // Qt (an older client) reads the file again only when its size or its
+    // time (to the millisecond) changed since it last read it, and the
+    // system stamps writes within a few milliseconds alike: every version
+    // written here is stamped later than the one before it.
+    const qint64 before = modifiedMsOf(file.path());
+    if (!replaced(file, text, error))
+        return false;
+    stampLaterThan(file.path(), before);
+    stored->settingsText = text;
+    // As Qt reads what it wrote: a key removed with the keys below it.
+    for (const QString &key : removed) {
+        for (auto it = stored->settings.begin(); it != stored->settings.end();) {
+            if (it.key() == key || it.key().startsWith(key + QLatin1Char('/')))
+                it = stored->settings.erase(it);
+            else
+                ++it;
+        }
+    }
+    for (auto it = set.cbegin(); it != set.cend(); ++it)
+        stored->settings.insert(it.key(), it.value());
     return true;
 }
 
-bool UserSettingManager::syncSettings()
+bool UserSettingManager::writeSecrets(const Stored &stored, const UserSettingSecrets::Values &values, QString *error)
 {
-    // The file names the user's broker account: owner only from its first
-    // byte, like the key. Qt keeps the permissions of a file it writes again.
-    QString error;
-    if (!QFileInfo::exists(fileName()) && !settingsFile().replace(QByteArray(), &error)) {
-        LOG(ERROR) << QStringLiteral("用户设置文件%1无法创建:%2").arg(fileName(), error);
-        return false;
-    }
-    syncQt();
-    QFile::setPermissions(fileName(), QFile::ReadOwner | QFile::WriteOwner);
-    // A format error is the reading's (a line of no setting), not the write's.
-    if (m_settings->status() == QSettings::AccessError) {
-        LOG(ERROR) << QStringLiteral("用户设置文件%1无法写入").arg(fileName());
-        return false;
-    }
-    return true;
-}
-
-void UserSettingManager::syncQt()
-{
-    // Qt reads the file again only when its size or its time (to the
-    // millisecond) changed since it last read or wrote it, and the system
-    // stamps writes within a few milliseconds alike: a process that wrote a
-    // value of the same length just before would go unseen, and its value
-    // be written over with this process's old reading. Every version Qt
-    // writes here (a new file, renamed over the old one) is stamped later
-    // than the one before it.
-    struct stat before {};
-    const QByteArray path = QFile::encodeName(fileName());
-    const bool existed = ::stat(path.constData(), &before) == 0;
-    m_settings->sync();
-    struct stat after {};
-    if (!existed || ::stat(path.constData(), &after) != 0 || after.st_ino == before.st_ino)
-        return;
-    const auto ms = [](const timespec &time) { return qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000; };
-    if (ms(after.st_mtim) > ms(before.st_mtim))
-        return;
-    const qint64 later = ms(before.st_mtim) + 1;
-    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(later / 1000), long(later % 1000) * 1000000}};
-    ::utimensat(AT_FDCWD, path.constData(), times, 0);
+    QByteArray text;
+    return UserSettingSecrets::text(values, stored.secrets, &text, error) && replaced(secretsFile(), text, error);
 }

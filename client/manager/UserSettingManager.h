@@ -1,11 +1,14 @@
 #pragma once
 
+#include "manager/UserSettingCopies.h"
 #include "manager/UserSettingSecrets.h"
 #include "util/PrivateFile.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -14,7 +17,6 @@
 #include <memory>
 #include <optional>
 
-class QSettings;
 class SecretCipher;
 
 // The user's own settings: the login dialogs' remembered entries, and the
@@ -22,40 +24,52 @@ class SecretCipher;
 // until the client ends (never stored).
 //
 // The entries are kept in a per-user INI file (organisation "FuturesVorbek"
-// in the user's configuration folder) that Qt's own INI format (UTF-8) reads
-// and writes, every type as Qt gives it. The remembered login password and
-// authentication code are not: they are kept in the secrets file beside it
-// (the settings file's name with ".secrets"), enciphered (SecretCipher)
-// under a random per-user key in the key file beside it (".key"), both
-// readable by the owner only from their first byte. The secrets file holds
-// only what this client writes, in one strict form (UserSettingSecrets); a
-// file there in any other form, or that is no regular file, is moved aside
-// whole (never written through, no byte of it lost) and read as holding no
-// secret, and one others may read is made owner-only when it is read.
+// in the user's configuration folder) in Qt's own INI format (UTF-8): Qt's
+// reader reads it and Qt's writer makes each new version of it (QtIniText),
+// every type as Qt gives it, and the file is replaced whole (PrivateFile:
+// owner-only from its first byte, forced to disk). The remembered login
+// password and authentication code are not in it: they are kept in the
+// secrets file beside it (the settings file's name with ".secrets"), read as
+// Qt reads an INI file and written in one form (UserSettingSecrets),
+// enciphered (SecretCipher) under a random per-user key in the key file
+// beside it (".key"). A secret of the secrets file that is neither
+// enciphered under the key nor a secret in clear (UserSettingSecret) is that
+// secret's loss alone: the file as it stood is kept beside it
+// ("….damaged-<time>"), the user told, and the other secret read; one of the
+// cipher's form that no key reads now stays as it is (the key put back, it
+// reads again). A secrets file that is no regular file, or cannot be read, is
+// moved aside whole (never written through, no byte of it lost) and read as
+// holding no secret.
 //
 // Older clients kept the secrets in the settings file (an older client run
 // since may still write them there). Those are taken once, as Qt (that
 // client) reads them: a whole owner-only copy of the settings file is kept
-// beside it ("<file>.copy-<time>"), each is judged once (UserSettingSecret:
-// deciphered, enciphered when in clear, kept out when neither), the secrets
-// file takes them (they are newer than its own) and Qt writes the settings
-// file without them. While they cannot be taken (a file that cannot be
+// beside it ("<file>.copy-<time>", one a run: a later taking's copy stands
+// for the earlier), each is judged once (UserSettingSecret: deciphered,
+// enciphered when in clear, kept out when neither), the secrets file takes
+// them (they are newer than its own), and once the secrets file is read
+// back holding them the settings file is written without them and no copy
+// keeps one in clear. While they cannot be taken (a file that cannot be
 // written), they are read where they are and nothing is saved. Nor is
 // anything written while the settings file holds a time whose zone Qt's
 // reading could not make out (a damaged "@DateTime(…)"): Qt's writer
 // crashes on it.
 //
-// Several clients (of other data folders) share one user's files: every
-// read-modify-write of them holds a lock across processes (FileLock on
-// "<file>.write.lock", waited for a few seconds at most), and a
-// replacement's temporary file has a name of its own (PrivateFile). A
-// remembered login is saved together (setLoginValues): its flag
-// ("save_login_singleaccount_password") reads 0 while its entries change and
-// is set with the last of them, so that no start fills one account's name
-// with another's password.
+// Several clients (of other data folders) share one user's files: a file is
+// only ever replaced whole, so a read takes no lock; every read-modify-write
+// holds a lock across processes (FileLock on "<file>.write.lock") and Qt's
+// own lock of the settings file (QtIniLock, which an older client's writes
+// take), both within one wait of a few seconds, and a replacement's
+// temporary file has a name of its own (PrivateFile). A read that finds work
+// left (secrets to take, a file to set aside) does it only when both locks
+// are free at once. A remembered login is saved together (setLoginValues):
+// its flag ("save_login_singleaccount_password") reads 0 while its entries
+// change and is set with the last of them, so that no start fills one
+// account's name with another's password. Every save first removes what an
+// earlier save killed on the way left beside the files.
 //
 // What was moved aside, or kept out, is logged and told through notice(),
-// after the lock is let go, for the dialog the user acted in.
+// after the locks are let go, for the dialog the user acted in.
 //
 // Threads: GUI thread only.
 class UserSettingManager : public QObject
@@ -111,13 +125,14 @@ public:
     QVariant loginValue(const QString &name, const QVariant &defaultValue = QVariant());
     // setLoginValues of the one entry.
     bool setLoginValue(const QString &name, const QVariant &value);
-    // Stores the entries together, the secret ones enciphered, or none of
-    // them: false (logged) when nothing was stored: a secret that cannot be
-    // enciphered (no usable key), a file that cannot be written, the lock
-    // not had, or secrets an older client left that cannot be taken out of
-    // the settings file. An empty secret leaves a stored one that cannot be
-    // read as it is.
-    bool setLoginValues(const QVariantMap &values);
+    // Stores the entries together, the secret ones enciphered, and forgets
+    // the secrets named (whatever is stored of them), or does none of it:
+    // false (logged) when nothing was stored: a secret that cannot be
+    // enciphered (no usable key), a file that cannot be read or written, a
+    // lock not had, or secrets an older client left that cannot be taken
+    // out of the settings file. An empty secret leaves a stored one that
+    // cannot be read as it is.
+    bool setLoginValues(const QVariantMap &values, const QStringList &forgotten = QStringList());
     // Whether a value of the name is stored.
     bool contains(const QString &name);
     static bool isSecretValue(const QString &name);
@@ -129,7 +144,8 @@ public:
     // The lock file of every read-modify-write of them.
     QString lockFileName() const;
 
-    // Tests only: how long a call waits for another process's lock.
+    // Tests only: how long a save waits for another process's locks, both
+    // together.
     int lockWaitMs = 5000;
 
     QList<OrderInsertOption> orderInsertOptions;
@@ -142,34 +158,52 @@ signals:
 private:
     class Access;
     struct Stored;
+    enum class Judged {
+        // In the one form (enciphered when it was in clear or of the older form).
+        Kept,
+        // Neither enciphered under the key nor a secret in clear.
+        Neither,
+        // In clear or of the older form, and no key to encipher it.
+        NoKey,
+    };
 
-    // The files as they stand, read under the access's lock.
-    Stored readStored(Access *access);
-    UserSettingSecrets::Values readSecrets(Access *access, bool *writable);
+    // The files as they stand, read without a lock; then, when there is
+    // work left and both locks are free at once, after the work.
+    Stored readForCall();
+    Stored readStored();
+    bool needsTidy(const Stored &stored) const;
+    // Under the access's locks.
+    void tidy(Access *access, Stored *stored);
+    void tidySecrets(Access *access, Stored *stored);
+    Judged judgeSecret(const QString &name, const QVariant &value, QByteArray *stored, QString *plain);
     bool takeOlderSecrets(Access *access, Stored *stored);
     // Each returns why it could not be done; empty when it was.
-    QString keepSettingsCopy();
-    QString judgeOlderSecrets(const QVariantMap &older, UserSettingSecrets::Values *values, QStringList *keptOut);
+    QString judgeOlderSecrets(const QVariantMap &older, UserSettingSecrets::Values *values, QStringList *keptOut,
+                              QMap<QString, QString> *plains);
+    QString moveOlderSecrets(Stored *stored, const UserSettingSecrets::Values &values,
+                             const QMap<QString, QString> &plains);
     // Why Qt cannot write the settings file with the values; empty when it can.
-    QString settingsUnwritable(const QVariantMap &values);
-    bool storeValues(const Stored &stored, const QVariantMap &values, const QString &names);
-    bool writeSecrets(const UserSettingSecrets::Values &values, QString *error);
-    // Whether a write that failed (with the error) left the file as written.
-    bool secretsStandAs(const UserSettingSecrets::Values &values, const QString &error) const;
+    QString settingsUnwritable(const QVariantMap &values) const;
+    bool storeValues(Stored stored, const QVariantMap &values, const QStringList &forgotten, const QString &names);
+    // The settings to set (none: no write) and the secrets (null: none
+    // changed).
+    bool storeTogether(Stored *stored, const QVariantMap &settings, const UserSettingSecrets::Values *secrets,
+                       const QString &names);
+    // The settings file as Qt writes it again with the settings set and the
+    // keys removed.
+    bool writeSettings(Stored *stored, const QVariantMap &set, const QStringList &removed, QString *error);
+    bool writeSecrets(const Stored &stored, const UserSettingSecrets::Values &values, QString *error);
     // The secret as stored; none when none is, or it cannot be read (logged).
     std::optional<QString> secretRead(const Stored &stored, const QString &name);
     bool refused(const QString &names, const QString &why) const;
-    bool syncSettings();
-    // QSettings::sync, a version it writes stamped later than the last.
-    void syncQt();
+    // Told once in the run.
+    void tellOnce(const QString &text);
     PrivateFile secretsFile() const;
     PrivateFile settingsFile() const;
 
-    std::unique_ptr<QSettings> m_settings;
+    QString m_fileName;
     std::unique_ptr<SecretCipher> m_cipher;
     PrivateFile::Faults m_faults;
-    // The settings file's bytes last copied, and where: a copy not taken
-    // further (a file that could not be written) is not made again.
-    QByteArray m_copied;
-    QString m_copy;
+    std::unique_ptr<UserSettingCopies> m_copies;
+    QSet<QString> m_told;
 };

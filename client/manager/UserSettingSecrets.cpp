@@ -1,6 +1,7 @@
 #include "manager/UserSettingSecrets.h"
 
 #include "manager/UserSettingManager.h"
+#include "util/QtIniText.h"
 
 namespace {
 
@@ -23,34 +24,39 @@ bool UserSettingSecrets::isStorable(const QByteArray &value)
     return decoded && decoded.decoded.toBase64() == base64;
 }
 
-std::optional<UserSettingSecrets::Values> UserSettingSecrets::read(const QByteArray &text)
+bool UserSettingSecrets::read(const QByteArray &text, Read *read, QString *error)
 {
-    if (!text.isEmpty() && !text.endsWith('\n'))
-        return std::nullopt;
-    Values values;
-    const QList<QByteArray> lines = text.split('\n');
-    // The last of the split is what follows the final line break: nothing.
-    for (int n = 0; n + 1 < lines.size(); ++n) {
-        const QByteArray &line = lines.at(n);
-        const int equals = line.indexOf('=');
-        if (equals < 0)
-            return std::nullopt;
-        const QString name = QString::fromLatin1(line.left(equals));
-        const QByteArray value = line.mid(equals + 1);
-        if (!UserSettingManager::isSecretValue(name) || values.contains(name) || !isStorable(value))
-            return std::nullopt;
-        values.insert(name, value);
+    *read = Read();
+    QtIniText::Read byQt;
+    if (!QtIniText::read(text, &byQt, error))
+        return false;
+    for (auto it = byQt.settings.cbegin(); it != byQt.settings.cend(); ++it) {
+        if (UserSettingManager::isSecretValue(it.key()))
+            read->secrets.insert(it.key(), it.value());
+        else
+            read->others.insert(it.key(), it.value());
     }
-    return values;
+    read->whole = byQt.whole;
+    read->text = text;
+    return true;
 }
 
-QByteArray UserSettingSecrets::text(const Values &values)
+bool UserSettingSecrets::text(const Values &values, const Read &read, QByteArray *text, QString *error)
 {
-    QByteArray text;
+    text->clear();
     for (const char *name : kNames) {
         const auto value = values.constFind(QLatin1String(name));
         if (value != values.cend())
-            text += QByteArray(name) + '=' + *value + '\n';
+            *text += QByteArray(name) + '=' + *value + '\n';
     }
-    return text;
+    if (read.others.isEmpty())
+        return true;
+    // After the secrets' lines, which Qt reads in its section "General"
+    // whatever sections follow.
+    QByteArray kept;
+    const QStringList names = {QLatin1String(kNames[0]), QLatin1String(kNames[1])};
+    if (!QtIniText::rewrite(read.text, QVariantMap(), names, &kept, error))
+        return false;
+    *text += kept;
+    return true;
 }

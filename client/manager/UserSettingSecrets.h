@@ -3,29 +3,45 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QVariantMap>
 
-#include <optional>
-
-// The one form of the secrets file (UserSettingManager), the only one this
-// client writes and the only one it reads: a line "<name>=<value>\n" for
-// each remembered secret (UserSettingManager::isSecretValue), each name at
-// most once, the value empty (no secret remembered) or a value of
-// SecretCipher's current form as it writes it ("aes2:" and base64, padded,
-// nothing around it). A text with anything else (another line, a second line
-// of a name, a comment, a carriage return, a quote, a value in another form,
-// no line break at the end) is not this client's and nothing of it is read.
+// The secrets file (UserSettingManager): read as Qt's INI format reads any
+// INI file (QtIniText, Qt's own reader), so that every form a version of
+// this client wrote into it (the previous one copied an older client's
+// lines, in Qt's quotes) and every edit that changes no value as Qt reads it
+// (spaces, comments, line ends, sections, a duplicate line, quotes) reads
+// the same; written in one form: a line "<name>=<value>\n" for each
+// remembered secret (UserSettingManager::isSecretValue), the password's
+// first, the value empty (no secret remembered) or a value of SecretCipher's
+// current form as it writes it ("aes2:" and base64, padded, nothing around
+// it), then, when the file held settings of names this client does not
+// know, those as Qt writes them, kept as they stand. A name is the whole of
+// Qt's key: one holding a NUL, or in a section, is not a secret's.
 //
 // Any thread; no state.
 class UserSettingSecrets
 {
 public:
-    // Stored value by secret name.
+    // Stored value by secret name, in the one form.
     using Values = QMap<QString, QByteArray>;
 
-    // The values of a text in the form; none for any other text.
-    static std::optional<Values> read(const QByteArray &text);
-    // The text of the values, in the form (the password's line first).
-    static QByteArray text(const Values &values);
-    // Whether a value may stand in the form.
+    struct Read
+    {
+        // The secrets' values as Qt reads them, of any type.
+        QVariantMap secrets;
+        // The settings of other names.
+        QVariantMap others;
+        // Whether Qt read every line (see QtIniText::Read::whole).
+        bool whole = true;
+        // The text read.
+        QByteArray text;
+    };
+
+    // False with the reason when the text could not be handed to Qt.
+    static bool read(const QByteArray &text, Read *read, QString *error);
+    // The text of the values, in the one form, with the settings of other
+    // names the text read held, as Qt writes them.
+    static bool text(const Values &values, const Read &read, QByteArray *text, QString *error);
+    // Whether a value may stand in the one form.
     static bool isStorable(const QByteArray &value);
 };

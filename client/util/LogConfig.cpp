@@ -12,6 +12,9 @@
 
 #include <easylogging++.h>
 
+#include <mutex>
+#include <utility>
+
 namespace {
 const char *const kLoggerId = "default";
 const char *const kLogFormat = "%datetime %level[%fbase:%line] %msg";
@@ -19,23 +22,27 @@ const char *const kMaxLogFileSize = "10000000";
 // Far more than two roll-overs can happen in one second at this file size.
 const int kMaxBackupCounter = 1000;
 
+std::mutex g_refusalMutex;
+QString g_refusal;
+
 // The day's file, or, while something that is not a regular file stands at
 // its name (a link, a FIFO, which the log's stream would follow or wait
 // on), the first free "<day>_<n>.log" beside it; why says what stood there.
+// Empty when no name is free.
 QString logFileOf(const QString &logFolder, QString *why)
 {
     const QString day = logFolder + QDate::currentDate().toString("yyyy-MM-dd");
-    QString fileName = day + ".log";
+    const QString fileName = day + ".log";
     if (DataFolderFile::openable(fileName, why))
         return fileName;
     *why = fileName + *why;
     for (int counter = 1; counter <= kMaxBackupCounter; ++counter) {
-        fileName = day + '_' + QString::number(counter) + ".log";
+        const QString other = day + '_' + QString::number(counter) + ".log";
         QString ignored;
-        if (DataFolderFile::openable(fileName, &ignored))
-            break;
+        if (DataFolderFile::openable(other, &ignored))
+            return other;
     }
-    return fileName;
+    return QString();
 }
 } // namespace
 
@@ -58,7 +65,17 @@ void configureLogging(const QString &folder)
 
     QString why;
     const QString fileName = logFileOf(logFolder, &why);
-    conf.setGlobally(el::ConfigurationType::Filename, fileName.toStdString());
+    if (fileName.isEmpty()) {
+        // Rather no file log than one written through a link into whatever
+        // it names.
+        conf.setGlobally(el::ConfigurationType::ToFile, "false");
+        const std::lock_guard<std::mutex> lock(g_refusalMutex);
+        g_refusal = QStringLiteral("日志文件%1，备用的%2个文件名也都不能写入，本次运行不写日志文件")
+                        .arg(why)
+                        .arg(kMaxBackupCounter);
+    } else {
+        conf.setGlobally(el::ConfigurationType::Filename, fileName.toStdString());
+    }
     el::Loggers::reconfigureLogger(kLoggerId, conf);
 
     el::Loggers::reconfigureAllLoggers(el::ConfigurationType::MaxLogFileSize, kMaxLogFileSize);
@@ -67,8 +84,14 @@ void configureLogging(const QString &folder)
 
     // Qt's messages held since the start go in now, the later ones as they come.
     QtMessageLog::instance().startWriting();
-    if (!why.isEmpty())
+    if (!why.isEmpty() && !fileName.isEmpty())
         LOG(ERROR) << QStringLiteral("日志文件%1，不予写入，本次日志写入%2").arg(why, fileName);
+}
+
+QString takeFileLogRefusal()
+{
+    const std::lock_guard<std::mutex> lock(g_refusalMutex);
+    return std::exchange(g_refusal, QString());
 }
 
 void logRollOutHandler(const char *path, std::size_t size)

@@ -13,8 +13,14 @@
 // same file. Qt's messages follow into the file from then on (QtMessageLog).
 // While anything but a regular file stands at that name (DataFolderFile: a
 // link, a FIFO), the log goes into the first free "<start date>_<n>.log"
-// beside it and says why; nothing is written through it.
+// beside it and says why; nothing is written through it. When none of the
+// names up to "_1000" is free, the run writes no log file at all
+// (takeFileLogRefusal says why, for the log view).
 void configureLogging(const QString &folder = QString());
+
+// Why this run writes no log file, once: empty after the first call, and
+// when it writes one. Any thread.
+QString takeFileLogRefusal();
 
 // The logging library's pre-roll-out callback: keeps the full file (path in
 // UTF-8) under a time-stamped backup name. The size is not needed. It runs

@@ -118,6 +118,61 @@ bool PrivateFile::moveAside(QString *aside, QString *error)
     return true;
 }
 
+QRegularExpression PrivateFile::temporaryNames() const
+{
+    return QRegularExpression(QRegularExpression::anchoredPattern(QRegularExpression::escape(m_name)
+                                                                  + QStringLiteral("\\.new-[0-9a-f]{8}")));
+}
+
+QRegularExpression PrivateFile::keptNames(const QString &kind) const
+{
+    return QRegularExpression(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(m_name + QLatin1Char('.') + kind) + QStringLiteral("-\\d{14}(-\\d+)?")));
+}
+
+bool PrivateFile::removeBeside(const QString &path, QString *error)
+{
+    DurableFiles files(m_folder);
+    files.faultForTests = m_faults;
+    return files.remove(QFileInfo(path).fileName(), error) && files.sync(QString(), error);
+}
+
+bool PrivateFile::ownFilesBeside(const QRegularExpression &names, QStringList *paths, QString *error) const
+{
+    paths->clear();
+    DurableFiles files(m_folder);
+    files.faultForTests = m_faults;
+    QStringList all;
+    if (!files.list(QString(), &all, error))
+        return DurableFiles::lastErrorNumber() == ENOENT;
+    for (const QString &name : qAsConst(all)) {
+        DurableFiles::Entry entry;
+        QString unused;
+        if (names.match(name).hasMatch() && files.stat(name, &entry, &unused)
+            && entry.kind == DurableFiles::Kind::File && entry.own && entry.links == 1)
+            *paths << files.pathOf(name);
+    }
+    return true;
+}
+
+bool PrivateFile::removeOwnFilesBeside(const QRegularExpression &names, QStringList *removed, QString *error)
+{
+    removed->clear();
+    QStringList paths;
+    if (!ownFilesBeside(names, &paths, error))
+        return false;
+    DurableFiles files(m_folder);
+    files.faultForTests = m_faults;
+    bool all = true;
+    for (const QString &path : qAsConst(paths)) {
+        if (files.remove(QFileInfo(path).fileName(), error))
+            *removed << path;
+        else
+            all = false;
+    }
+    return all && (removed->isEmpty() || files.sync(QString(), error));
+}
+
 bool PrivateFile::keepCopy(const QByteArray &data, const QString &kind, QString *copy, QString *error)
 {
     DurableFiles files(m_folder);

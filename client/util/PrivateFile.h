@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -49,6 +51,22 @@ public:
     // a new file beside this one named as moveAside names, with `kind` in
     // place of "damaged" ("<name>.<kind>-yyyyMMddHHmmss"), never over another.
     bool keepCopy(const QByteArray &data, const QString &kind, QString *copy, QString *error);
+    // The user's own regular files of one name (never a link, nor a file
+    // with a second name) beside this one whose names the pattern matches
+    // whole, by path.
+    bool ownFilesBeside(const QRegularExpression &names, QStringList *paths, QString *error) const;
+    // Removes those files; *removed names the ones removed.
+    bool removeOwnFilesBeside(const QRegularExpression &names, QStringList *removed, QString *error);
+    // The names of the temporaries replacements of this file make beside it
+    // ("<name>.new-" and eight hexadecimal digits): one there while no
+    // replacement can be under way (the caller's lock across processes held)
+    // is what a replacement killed before its rename left.
+    QRegularExpression temporaryNames() const;
+    // The names moveAside ("damaged") and keepCopy give beside this file.
+    QRegularExpression keptNames(const QString &kind) const;
+    // Removes the name of the path beside this one (a link as a link, never
+    // what it names) and forces the folder to disk.
+    bool removeBeside(const QString &path, QString *error);
 
 private:
     // A name beside the file that nothing has, of the kind and the time.

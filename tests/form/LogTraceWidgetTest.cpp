@@ -1,7 +1,10 @@
 #include "form/LogTraceWidget.h"
 
+#include "support/DefaultLogging.h"
+#include "support/LinkedLogNames.h"
 #include "support/SelectedRowPaint.h"
 #include "support/WaitFor.h"
+#include "util/LogConfig.h"
 #include "util/LogManager.h"
 
 #include <QFontMetricsF>
@@ -11,6 +14,7 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -227,3 +231,29 @@ TEST_F(LogTraceWidgetTest, RecordsFromTheLogThreadArriveInQueueOrder)
 }
 
 } // namespace
+
+// A run that writes no log file (every name of the day's log a link) says so
+// in the log view, once: the first view shows it, a later one does not.
+TEST(LogTraceWidgetFileLogTest, ARunWithoutALogFileSaysSoOnceInTheView)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(linkEveryLogName(dir.filePath(QStringLiteral("logs")), dir.filePath(QStringLiteral("outside"))));
+    configureLogging(dir.filePath(QStringLiteral("logs")));
+    restoreDefaultLogging();
+    const auto rows = [](LogTraceWidget &view, const QString &text) {
+        auto *table = view.findChild<QTableWidget *>(QStringLiteral("tableLogs"));
+        int found = 0;
+        for (int row = 0; row < table->rowCount(); ++row)
+            found += table->item(row, 3)->text().contains(text) ? 1 : 0;
+        return found;
+    };
+    const QString said = QStringLiteral("本次运行不写日志文件");
+    LogTraceWidget first;
+    EXPECT_TRUE(waitFor([&] { return rows(first, said) == 1; }));
+    LogTraceWidget later;
+    LogManager::instance()->addLog(LogLevelInfo, QStringLiteral("之后的记录"));
+    ASSERT_TRUE(waitFor([&] { return rows(later, QStringLiteral("之后的记录")) == 1; }));
+    EXPECT_EQ(rows(later, said), 0);
+    EXPECT_EQ(rows(first, said), 1);
+}

@@ -1,11 +1,16 @@
 #include "manager/UserSettingManager.h"
 
 #include "support/ChildRun.h"
+#include "support/LogCapture.h"
 #include "support/UserSettingFiles.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +139,55 @@ QString remembered(const QString &settingsPath)
     ::_exit(0);
 }
 
+// Saves a login, killed (an exit without any cleaning up) once the bytes of
+// a file whose name starts so are written, before it takes its name.
+[[noreturn]] void saveKilledAfterWriting(const QString &path, const QString &prefix)
+{
+    UserSettingManager manager(path, [&](const char *call, const QString &written) {
+        if (qstrcmp(call, "rename") == 0 && written.startsWith(prefix))
+            ::_exit(kKilledCode);
+        return 0;
+    });
+    manager.setLoginValues(login(QStringLiteral("B")));
+    ::_exit(0);
+}
+
+// An older client: Qt's own INI writer, no lock of ours. Each line "set
+// <value>" saves the value as its password; it says "saved" after each.
+[[noreturn]] void olderClient(const QString &path)
+{
+    QSettings settings(path, QSettings::IniFormat);
+    settings.setIniCodec("UTF-8");
+    char line[256] = {};
+    while (std::fgets(line, sizeof line, stdin)) {
+        const QString command = QString::fromUtf8(line).trimmed();
+        if (!command.startsWith(QLatin1String("set ")))
+            break;
+        settings.setValue(kPassword, command.mid(4));
+        settings.sync();
+        std::printf("saved %d\n", int(settings.status()));
+        std::fflush(stdout);
+    }
+    ::_exit(0);
+}
+
+// Holds Qt's lock of the settings file (an older client in the middle of a
+// write, or stopped there): until told, or ended without letting go.
+[[noreturn]] void holdQtLock(const QString &path, bool dies)
+{
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!lock.tryLock(0))
+        ::_exit(3);
+    std::printf("locked\n");
+    std::fflush(stdout);
+    if (dies)
+        ::_exit(0);
+    char go[8] = {};
+    std::fgets(go, sizeof go, stdin);
+    lock.unlock();
+    ::_exit(0);
+}
+
 // Saves the other secret once, not waiting for another process's lock.
 [[noreturn]] void saveOnce(const QString &path)
 {
@@ -158,6 +212,12 @@ protected:
             saveOnce(child.value(1));
         if (child.first() == QLatin1String("cut"))
             saveCut(child.value(1), child.value(2).toInt(), child.value(3) == QLatin1String("kill"));
+        if (child.first() == QLatin1String("written"))
+            saveKilledAfterWriting(child.value(1), child.value(2));
+        if (child.first() == QLatin1String("older"))
+            olderClient(child.value(1));
+        if (child.first() == QLatin1String("qtlock"))
+            holdQtLock(child.value(1), child.value(2) == QLatin1String("dies"));
         ASSERT_TRUE(files.isValid());
     }
 
@@ -166,6 +226,22 @@ protected:
 
     // The child's exit code once it ended, the last line it printed in
     // *output (the test program's own lines come before it).
+    // Waits for the child's next line that starts so.
+    static bool lineFrom(QProcess &process, const QByteArray &start, int waitMs = 60000)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            while (process.canReadLine()) {
+                if (process.readLine().startsWith(start))
+                    return true;
+            }
+            const qint64 left = waitMs - waited.elapsed();
+            if (left <= 0 || !process.waitForReadyRead(int(left)))
+                return false;
+        }
+    }
+
     static int finished(QProcess &process, QByteArray *output)
     {
         EXPECT_TRUE(process.waitForFinished(120000));
@@ -270,4 +346,157 @@ TEST_F(UserSettingProcessesTest, ALoginIsRememberedWholeOrNotAtAllAtEveryCutPoin
             EXPECT_EQ(after, output.startsWith("stored") ? QStringLiteral("B") : QStringLiteral("A")) << output.constData();
         }
     }
+}
+
+// A save killed after its temporary was made leaves it beside the file
+// (it deciphers with the key beside it); Qt's writer killed between naming
+// its new file and renaming it leaves a whole settings file. The next save
+// removes them: the user's own regular files of those names, never a link
+// (nor what it names), a file of two names, another user's file, nor a name
+// of the same shape that no save makes.
+TEST_F(UserSettingProcessesTest, TheNextSaveRemovesWhatAKilledSaveLeft)
+{
+    {
+        UserSettingManager manager(files.settingsPath());
+        ASSERT_TRUE(manager.setLoginValues(login(QStringLiteral("A"))));
+    }
+    const std::unique_ptr<QProcess> child =
+        start(QStringLiteral("written|%1|FuturesVorbek.ini.secrets.new-").arg(files.settingsPath()));
+    QByteArray output;
+    ASSERT_EQ(finished(*child, &output), kKilledCode) << child->readAllStandardError().toStdString();
+    const QStringList killed = QDir(files.folder()).entryList({QStringLiteral("FuturesVorbek.ini.secrets.new-*")},
+                                                              QDir::Files | QDir::Hidden);
+    ASSERT_EQ(killed.size(), 1);
+    EXPECT_TRUE(UserSettingFiles::text(files.folder() + QLatin1Char('/') + killed.first()).contains("login_password_1=aes2:"));
+    const QDir folder(files.folder());
+    const auto plant = [&](const QString &name) {
+        QFile file(folder.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write("[General]\nlogin_account=880001\n") > 0;
+    };
+    const QStringList leftovers = {QStringLiteral("FuturesVorbek.ini.new-0123abcd"),
+                                   QStringLiteral("FuturesVorbek.ini.AbCdEf")};
+    for (const QString &name : leftovers)
+        ASSERT_TRUE(plant(name));
+    const QString outside = folder.filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(plant(QStringLiteral("outside")));
+    QStringList kept = {QStringLiteral("FuturesVorbek.ini.backup"), QStringLiteral("FuturesVorbek.ini.BACKUP"),
+                        QStringLiteral("FuturesVorbek.ini.secrets.new-0123abc"),
+                        QStringLiteral("FuturesVorbek.ini.new-fedcba98"), QStringLiteral("twin")};
+    for (const QString &name : kept.mid(0, 3))
+        ASSERT_TRUE(plant(name));
+    ASSERT_TRUE(plant(QStringLiteral("twin")));
+    ASSERT_EQ(::link(QFile::encodeName(folder.filePath(QStringLiteral("twin"))).constData(),
+                     QFile::encodeName(folder.filePath(QStringLiteral("FuturesVorbek.ini.new-fedcba98"))).constData()),
+              0);
+    kept << QStringLiteral("FuturesVorbek.ini.secrets.new-89abcdef");
+    ASSERT_TRUE(QFile::link(outside, folder.filePath(kept.last())));
+    if (::geteuid() == 0) {
+        kept << QStringLiteral("FuturesVorbek.ini.XyZabc");
+        ASSERT_TRUE(plant(kept.last()));
+        ASSERT_EQ(::chown(QFile::encodeName(folder.filePath(kept.last())).constData(), 65534, 65534), 0);
+    }
+    const QByteArray outsideBefore = UserSettingFiles::text(outside);
+
+    UserSettingManager manager(files.settingsPath());
+    ASSERT_TRUE(manager.setLoginValue(QStringLiteral("login_appid"), QStringLiteral("app-C")));
+    const QStringList after = folder.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : killed + leftovers)
+        EXPECT_FALSE(after.contains(name)) << name.toStdString();
+    for (const QString &name : qAsConst(kept))
+        EXPECT_TRUE(after.contains(name)) << name.toStdString();
+    EXPECT_EQ(UserSettingFiles::text(outside), outsideBefore);
+    EXPECT_EQ(manager.loginValue(kPassword).toString(), QStringLiteral("pw-A"));
+}
+
+// An older client (Qt's own writer, no lock of ours) saving its password
+// while this client takes the older secrets out of the settings file: the
+// older client's save waits for Qt's lock, which the taking holds from its
+// reading to its writing, and lands after it, so its newest password is
+// never removed without being taken; the next start takes it.
+TEST_F(UserSettingProcessesTest, AnOlderClientsNewestSaveIsNeverRemovedUntaken)
+{
+    const std::unique_ptr<QProcess> older = start(QStringLiteral("older|%1").arg(files.settingsPath()));
+    older->write("set first\n");
+    ASSERT_TRUE(lineFrom(*older, "saved 0")) << older->readAllStandardError().toStdString();
+    bool savedWithin = false;
+    {
+        // The older client saves again once the taking has read the file and
+        // is about to write it; what it saved within a second is what a lock
+        // that does not hold would have let it save in the middle.
+        bool asked = false;
+        UserSettingManager manager(files.settingsPath(), [&](const char *call, const QString &path) {
+            if (!asked && qstrcmp(call, "made") == 0 && path.startsWith(QLatin1String("FuturesVorbek.ini.new-"))) {
+                asked = true;
+                older->write("set second\n");
+                savedWithin = lineFrom(*older, "saved", 1000);
+            }
+            return 0;
+        });
+        EXPECT_EQ(manager.loginValue(kPassword).toString(), QStringLiteral("first"));
+        EXPECT_TRUE(asked);
+    }
+    if (!savedWithin) {
+        ASSERT_TRUE(lineFrom(*older, "saved 0")) << older->readAllStandardError().toStdString();
+    }
+    older->write("quit\n");
+    QByteArray output;
+    ASSERT_EQ(finished(*older, &output), 0);
+    UserSettingManager restarted(files.settingsPath());
+    EXPECT_EQ(restarted.loginValue(kPassword).toString(), QStringLiteral("second"));
+    EXPECT_FALSE(UserSettingFiles::text(files.settingsPath()).contains("login_password_1"));
+}
+
+// Qt's own lock of the settings file (an older client's writes take it)
+// never holds a save longer than the save's own wait: a lock file a writer
+// killed before it wrote its line into it (Qt waits 30 s on one) is removed,
+// as is one whose holder ended (Qt's own rule); while a live holder keeps it,
+// the save is refused after its wait and the holder's file stays; once it
+// lets go, the save is stored.
+TEST_F(UserSettingProcessesTest, QtsLockHoldsNoSaveLongerThanItsWait)
+{
+    const QString qtLock = files.settingsPath() + QStringLiteral(".lock");
+    const auto emptyLock = [&](qint64 ageMs) {
+        QFile file(qtLock);
+        return file.open(QIODevice::WriteOnly)
+               && file.setFileTime(QDateTime::currentDateTime().addMSecs(-ageMs), QFileDevice::FileModificationTime);
+    };
+    for (const qint64 age : {Q_INT64_C(0), Q_INT64_C(2000)}) {
+        SCOPED_TRACE(testing::Message() << "an empty lock file made " << age << " ms before");
+        ASSERT_TRUE(emptyLock(age));
+        UserSettingManager manager(files.settingsPath());
+        EXPECT_TRUE(manager.setLoginValue(kPassword, QStringLiteral("pw-%1").arg(age)));
+        EXPECT_FALSE(QFile::exists(qtLock));
+    }
+    {
+        const std::unique_ptr<QProcess> ended = start(QStringLiteral("qtlock|%1|dies").arg(files.settingsPath()));
+        QByteArray output;
+        ASSERT_EQ(finished(*ended, &output), 0);
+        ASSERT_EQ(output, "locked\n");
+        ASSERT_TRUE(QFile::exists(qtLock));
+        UserSettingManager manager(files.settingsPath());
+        EXPECT_TRUE(manager.setLoginValue(kPassword, QStringLiteral("pw-ended")));
+    }
+    const std::unique_ptr<QProcess> holder = start(QStringLiteral("qtlock|%1|holds").arg(files.settingsPath()));
+    ASSERT_TRUE(lineFrom(*holder, "locked")) << holder->readAllStandardError().toStdString();
+    {
+        // Held long since (a client stopped in a debugger): no age makes a
+        // live holder's lock one to remove.
+        QFile file(qtLock);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
+    const QByteArray held = UserSettingFiles::text(qtLock);
+    UserSettingManager manager(files.settingsPath());
+    manager.lockWaitMs = 300;
+    {
+        LogCapture log;
+        EXPECT_FALSE(manager.setLoginValue(kPassword, QStringLiteral("pw-held")));
+        EXPECT_EQ(log.countAt(QStringLiteral("另一个程序正在写入用户设置（%1）").arg(qtLock), LogCapture::Error), 1);
+    }
+    EXPECT_EQ(UserSettingFiles::text(qtLock), held);
+    holder->write("go\n");
+    QByteArray output;
+    ASSERT_EQ(finished(*holder, &output), 0);
+    EXPECT_TRUE(manager.setLoginValue(kPassword, QStringLiteral("pw-free")));
+    EXPECT_EQ(manager.loginValue(kPassword).toString(), QStringLiteral("pw-free"));
 }

@@ -1,10 +1,10 @@
 #include "manager/UserSettingManager.h"
 #include "manager/UserSettingSecret.h"
-#include "manager/UserSettingSecrets.h"
 
 #include "support/CaseName.h"
 #include "support/LogCapture.h"
 #include "support/QtIniFormat.h"
+#include "support/UserSettingFiles.h"
 #include "util/SecretCipher.h"
 
 #include <QDir>
@@ -186,7 +186,7 @@ protected:
         const QStringList copies = QDir(folder).entryList({QStringLiteral("user.ini.copy-*")});
         if (copies.size() != 1 || fileText(folder + QLatin1Char('/') + copies.first()) != text)
             return "no whole copy: " + copies.join(QLatin1Char(',')).toStdString();
-        if (!UserSettingSecrets::read(fileText(path + QStringLiteral(".secrets"))))
+        if (!UserSettingFiles::inSecretsForm(fileText(path + QStringLiteral(".secrets"))))
             return "secrets file " + shown(fileText(path + QStringLiteral(".secrets")));
         if (qt.read(fileText(path)) != expected)
             return "settings " + shown(fileText(path));

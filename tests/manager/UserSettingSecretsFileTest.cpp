@@ -2,6 +2,7 @@
 
 #include "manager/UserSettingSecrets.h"
 #include "support/LogCapture.h"
+#include "support/QtIniFormat.h"
 #include "support/UserSettingFiles.h"
 #include "util/SecretCipher.h"
 
@@ -184,20 +185,15 @@ TEST_F(UserSettingSecretsFileTest, SecretsThatCannotBeTakenStayAndNothingIsWritt
     }
 }
 
-// A secrets file in any form but its own, or that is no regular file, is
+// A secrets file that is no regular file, or that cannot be read whole, is
 // moved aside whole when it is read (never read in part, never written
 // through) and read as holding no secret; the user is told, the paths named;
 // a secret saved then is stored in a file of its own and reads. One others
-// may read is made owner-only when it is read. Among them the cases that
-// once cost a secret: a "[grp]" line added by hand made a save report
-// success and lose both passwords (the new line went under the group); a
-// value whose prefix was lost read as a secret in clear.
-TEST_F(UserSettingSecretsFileTest, ASecretsFileInAnyOtherFormIsSetAsideWhole)
+// may read is made owner-only when it is read.
+TEST_F(UserSettingSecretsFileTest, ASecretsFileThatIsNoRegularFileIsSetAsideWhole)
 {
     const QByteArray line = "login_password_1=" + enciphered(QStringLiteral("old")).toLatin1() + "\n";
-    const QByteArray body = line.mid(line.indexOf("aes2:") + 5);
     const QString target = files.folder() + QStringLiteral("/elsewhere");
-    const auto secretsFile = [&](const QByteArray &bytes) { return [&, bytes] { return files.writeSecrets(bytes); }; };
     const struct
     {
         const char *name;
@@ -206,23 +202,9 @@ TEST_F(UserSettingSecretsFileTest, ASecretsFileInAnyOtherFormIsSetAsideWhole)
         const char *read;
         bool setAside;
     } cases[] = {
-        {"this client's form", secretsFile(line), "old", false},
+        {"this client's form", [&] { return files.writeSecrets(line); }, "old", false},
         {"made readable by others by hand", [&] { return files.writeSecrets(line) && ::chmod(QFile::encodeName(files.secretsPath()).constData(), 0644) == 0; }, "old", false},
-        {"a [grp] line added by hand", secretsFile(line + "[grp]\n"), "none", true},
-        {"a [grp] line before it", secretsFile("[grp]\n" + line), "none", true},
-        {"a comment", secretsFile("; mine\n" + line), "none", true},
-        {"a value in quotes", secretsFile("login_password_1=\"" + line.mid(17, line.size() - 18) + "\"\n"), "none", true},
-        {"a secret written in clear", secretsFile("login_password_1=plain-pw\n"), "none", true},
-        {"an enciphered 2-character secret with its prefix lost",
-         secretsFile("login_password_1=" + enciphered(QStringLiteral("pw")).toLatin1().mid(5) + "\n"), "none", true},
-        {"a damaged prefix on a value cut to 30 characters",
-         secretsFile("login_password_1=aes2;" + body.left(25) + "\n"), "none", true},
-        {"an older client's form", secretsFile("login_password_1=aes1:" + body), "none", true},
-        {"a line of the name twice", secretsFile(line + line), "none", true},
-        {"no line break at its end", secretsFile(line.chopped(1)), "none", true},
-        {"a carriage return", secretsFile(line.chopped(1) + "\r\n"), "none", true},
-        {"a byte-order mark", secretsFile("\xef\xbb\xbf" + line), "none", true},
-        {"too large", secretsFile(line + QByteArray(70 * 1024, '#')), "none", true},
+        {"too large", [&] { return files.writeSecrets(line + QByteArray(70 * 1024, '#')); }, "none", true},
         {"a folder", [&] { return QDir().mkpath(files.secretsPath()); }, "none", true},
         {"a link", [&] { return files.writeSecrets(line) && QFile::rename(files.secretsPath(), target)
                                 && QFile::link(target, files.secretsPath()); }, "none", true},
@@ -266,7 +248,7 @@ TEST_F(UserSettingSecretsFileTest, ASecretsFileInAnyOtherFormIsSetAsideWhole)
 
         EXPECT_TRUE(manager.setLoginValue(kPassword, QStringLiteral("new")));
         EXPECT_EQ(manager.loginValue(kPassword).toString(), QStringLiteral("new"));
-        EXPECT_TRUE(UserSettingSecrets::read(files.secretsText()).has_value()) << shown(files.secretsText());
+        EXPECT_TRUE(UserSettingFiles::inSecretsForm(files.secretsText())) << shown(files.secretsText());
         EXPECT_EQ(files.besideSettings(QStringLiteral("damaged")).size(), aside.size());
         EXPECT_EQ(told.size(), aside.size());
     }
@@ -275,8 +257,9 @@ TEST_F(UserSettingSecretsFileTest, ASecretsFileInAnyOtherFormIsSetAsideWhole)
 // An older client's secrets are taken as Qt (that client) reads them, and
 // judged once: what is neither deciphered nor a secret a login takes in
 // clear is not taken (read as not remembered, the user told where the whole
-// copy of the file is), never read as a password in clear. Among them the
-// cases that once cost a secret or sent a wrong password.
+// copy of the file is), never read as a password in clear; one in clear is
+// taken and the copy keeps it enciphered. Among them the cases that once
+// cost a secret or sent a wrong password.
 TEST_F(UserSettingSecretsFileTest, AnOlderClientsSecretsAreJudgedOnceAsQtReadsThem)
 {
     const QByteArray quoted = enciphered(QStringLiteral("pw-16-characters")).toLatin1();
@@ -320,7 +303,18 @@ TEST_F(UserSettingSecretsFileTest, AnOlderClientsSecretsAreJudgedOnceAsQtReadsTh
         EXPECT_EQ(log.count(QStringLiteral("明文保存")), qstrcmp(c.read, "pw-in-clear") == 0 ? 1 : 0);
         const QStringList copies = files.besideSettings(QStringLiteral("copy"));
         ASSERT_EQ(copies.size(), 1);
-        EXPECT_EQ(shown(UserSettingFiles::text(copies.first())), shown(older));
+        if (qstrcmp(c.read, "pw-in-clear") == 0) {
+            // No copy keeps it in clear once it is taken: enciphered there.
+            QtIniFormat qt(files.folder());
+            QVariantMap copied = qt.read(UserSettingFiles::text(copies.first()));
+            EXPECT_EQ(deciphered(copied.take(kPassword).toString().toLatin1()), QStringLiteral("pw-in-clear"));
+            QVariantMap olderRead = qt.read(older);
+            olderRead.remove(kPassword);
+            EXPECT_EQ(copied, olderRead);
+            EXPECT_FALSE(UserSettingFiles::text(copies.first()).contains("pw-in-clear"));
+        } else {
+            EXPECT_EQ(shown(UserSettingFiles::text(copies.first())), shown(older));
+        }
         ASSERT_EQ(told.size(), keptOut ? 1 : 0);
         if (keptOut) {
             EXPECT_TRUE(told.first().first().toString().contains(copies.first()));

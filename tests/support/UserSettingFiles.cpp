@@ -94,8 +94,29 @@ QVariantMap UserSettingFiles::settingsReadByQt()
 
 QByteArray UserSettingFiles::storedSecret(const QString &name) const
 {
-    const std::optional<UserSettingSecrets::Values> values = UserSettingSecrets::read(secretsText());
-    return values ? values->value(name) : QByteArray();
+    const QByteArray text = secretsText();
+    UserSettingSecrets::Read read;
+    QString error;
+    return inSecretsForm(text) && UserSettingSecrets::read(text, &read, &error)
+               ? read.secrets.value(name).toString().toLatin1()
+               : QByteArray();
+}
+
+bool UserSettingFiles::inSecretsForm(const QByteArray &text)
+{
+    UserSettingSecrets::Read read;
+    QString error;
+    if (!UserSettingSecrets::read(text, &read, &error) || !read.whole)
+        return false;
+    UserSettingSecrets::Values values;
+    for (auto it = read.secrets.cbegin(); it != read.secrets.cend(); ++it) {
+        const QByteArray value = it.value().toString().toLatin1();
+        if (it.value().userType() != QMetaType::QString || !UserSettingSecrets::isStorable(value))
+            return false;
+        values.insert(it.key(), value);
+    }
+    QByteArray written;
+    return UserSettingSecrets::text(values, read, &written, &error) && written == text;
 }
 
 QStringList UserSettingFiles::besideSettings(const QString &kind) const

@@ -42,9 +42,11 @@ public:
     // The stored value of the name in the secrets file; empty for none, or
     // for a file not in its form.
     QByteArray storedSecret(const QString &name) const;
+    // Whether a secrets file's text is in the one form the client writes.
+    static bool inSecretsForm(const QByteArray &text);
     // The files beside the settings file of a kind ("damaged": the secrets
-    // file moved aside; "copy": the settings file kept before an older
-    // client's secrets were taken out), by name.
+    // file moved aside or kept as it stood; "copy": the settings file kept
+    // before an older client's secrets were taken out), by name.
     QStringList besideSettings(const QString &kind) const;
     static QByteArray text(const QString &path);
 

@@ -1,6 +1,7 @@
 #include "util/LogConfig.h"
 
 #include "support/DefaultLogging.h"
+#include "support/LinkedLogNames.h"
 #include "support/PlantedPath.h"
 #include "support/OutputCapture.h"
 
@@ -187,6 +188,38 @@ TEST_F(LogConfigTest, AnythingButAFileAtTheDaysNameIsNotWritten)
         EXPECT_TRUE(written.contains(QStringLiteral("写入另一个文件"))) << qPrintable(written);
         EXPECT_TRUE(written.contains(QStringLiteral("日志文件%1").arg(path))) << qPrintable(written);
         EXPECT_TRUE(planted.untouched(path, outside, "outside\n"));
+        restoreDefaultLogging();
+    }
+}
+
+// When the day's name and every name after it up to "_1000" are links, no
+// log line goes through any of them: the run writes no log file and says
+// why once, for the log view. With the last name free the log goes there.
+TEST_F(LogConfigTest, EveryNameALinkMakesARunWithoutALogFile)
+{
+    const QString day = QDate::currentDate().toString("yyyy-MM-dd");
+    const QString outside = m_dir.path() + "/outside.log";
+    ASSERT_TRUE(writeFile(outside, "outside\n"));
+    takeFileLogRefusal();
+    for (const bool lastFree : {false, true}) {
+        SCOPED_TRACE(lastFree ? "the last name free" : "every name a link");
+        const QString folder = m_logFolder + (lastFree ? "-free" : "-links");
+        ASSERT_TRUE(linkEveryLogName(folder, outside, lastFree));
+        configureLogging(folder);
+        LOG(INFO) << "不经链接写入";
+        el::Loggers::flushAll();
+        EXPECT_EQ(readFile(outside), "outside\n");
+        const QString refusal = takeFileLogRefusal();
+        if (lastFree) {
+            EXPECT_TRUE(refusal.isEmpty()) << qPrintable(refusal);
+            EXPECT_TRUE(readFile(folder + '/' + day + "_1000.log").contains(QStringLiteral("不经链接写入")));
+        } else {
+            EXPECT_TRUE(refusal.startsWith(QStringLiteral("日志文件%1/%2.log是链接，不跟随").arg(folder, day)))
+                << qPrintable(refusal);
+            EXPECT_TRUE(refusal.endsWith(QStringLiteral("本次运行不写日志文件"))) << qPrintable(refusal);
+            EXPECT_TRUE(takeFileLogRefusal().isEmpty());
+            EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::NoSymLinks).isEmpty());
+        }
         restoreDefaultLogging();
     }
 }

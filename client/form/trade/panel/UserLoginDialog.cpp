@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QStringList>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -400,9 +401,14 @@ void UserLoginDialog::stop(const QString &failureText)
 
 void UserLoginDialog::finish(bool noConfirmThisMonth)
 {
-    // One save: either the whole login is remembered or nothing of it.
+    // One save: either the whole login is remembered or nothing of it. Not
+    // remembered, the password and the code stored before are forgotten on
+    // disk too, not only passed over by the next dialog.
     QVariantMap remembered{{QLatin1String(UserSettingManager::kSaveLoginSingleAccountPassword), 0}};
+    QStringList forgotten{QLatin1String(UserSettingManager::kLoginPassword),
+                          QLatin1String(UserSettingManager::kLoginAuthCode)};
     if (chkRememberAccount->isChecked()) {
+        forgotten.clear();
         remembered = {
             {QLatin1String(UserSettingManager::kSaveLoginSingleAccountPassword), 1},
             {QLatin1String(UserSettingManager::kLoginAccount), record.accountName},
@@ -420,7 +426,7 @@ void UserLoginDialog::finish(bool noConfirmThisMonth)
     }
     remembered.insert(QLatin1String(kLoginLastType), int(TradingLoginState::LoginType_SingleAccount));
     UserSettingManager &settings = TradeDialogServices::userSettingManager();
-    const bool stored = settings.setLoginValues(remembered);
+    const bool stored = settings.setLoginValues(remembered, forgotten);
     TradingLoginState::setLoginInfo(record.accountName, TradingLoginState::LoginType_SingleAccount);
     if (!stored) {
         const QString text = chkRememberAccount->isChecked()

@@ -22,7 +22,8 @@ class QTimer;
 // pending settlement statement confirmed, records the login in
 // TradingLoginState and, when asked, remembers the inputs; the password and
 // the auth code only enciphered (UserSettingManager). Remembering is off
-// until the trader ticks it once. The page "多账户登录" records a
+// until the trader ticks it once; a login without it forgets the password
+// and the code remembered before. The page "多账户登录" records a
 // multi-account login under a user name and starts nothing: the main window
 // then lists the accounts stored under that name in the trading window,
 // where the trader adds, starts and confirms them. The name is remembered

@@ -1,13 +1,18 @@
 #include "form/trade/panel/UserLoginDialog.h"
 
 #include "form/trade/panel/TradeDialogFixture.h"
+#include "platform/FileLock.h"
+#include "support/ChildRun.h"
 #include "support/ClientInput.h"
+#include "support/UserSettingFiles.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -15,13 +20,44 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+#include <unistd.h>
+
 namespace {
+
+// Set in a child run of this program: the settings file whose locks the
+// child holds.
+const char *const kChildVariable = "VK_LOGIN_DIALOG_LOCKS_CHILD";
+
+// Holds the settings' write lock and Qt's lock of the settings file (a
+// client stopped in the middle of a save) until told.
+[[noreturn]] void holdSettingsLocks(const QString &settingsPath)
+{
+    FileLock lock;
+    QString error;
+    if (lock.tryLock(settingsPath + QStringLiteral(".write.lock"), &error) != FileLock::Result::Locked)
+        ::_exit(3);
+    QLockFile qtLock(settingsPath + QStringLiteral(".lock"));
+    if (!qtLock.tryLock(0))
+        ::_exit(4);
+    std::printf("locked\n");
+    std::fflush(stdout);
+    char go[8] = {};
+    std::fgets(go, sizeof go, stdin);
+    ::_exit(0);
+}
 
 class UserLoginDialogTest : public TradeDialogFixture
 {
 protected:
     void SetUp() override
     {
+        const QString child = qEnvironmentVariable(kChildVariable);
+        if (!child.isEmpty())
+            holdSettingsLocks(child);
         TradeDialogFixture::SetUp();
         loadBrokers({QStringLiteral("1;9999;模拟一;VKTSIM;mn;127.0.0.1:41205;brokerapp;brokerauth;brokerinfo")});
     }
@@ -272,31 +308,85 @@ TEST_F(UserLoginDialogTest, APasswordDamagedInItsFileFillsNoField)
     EXPECT_EQ(child<QLineEdit>(dialog, "Password")->text(), QStringLiteral("sim123"));
 }
 
-// A secrets file this client did not write in its form is moved aside whole
-// when the login dialog reads it, and the trader is told there, the files
-// named; the password field stays empty.
-TEST_F(UserLoginDialogTest, ASecretsFileSetAsideIsToldWhereTheTraderLogsIn)
+// A password of the secrets file that no key reads and that is no password
+// in clear (a ';' for its prefix's colon) fills no field when the login
+// dialog reads it: the file as it stood is kept beside it, the trader is
+// told there, the files named, and the other entries still fill theirs.
+TEST_F(UserLoginDialogTest, APasswordKeptAsideIsToldWhereTheTraderLogsIn)
+{
+    UserSettingManager &settings = environment->userSettings;
+    ASSERT_TRUE(settings.setLoginValues({{QLatin1String(UserSettingManager::kSaveLoginSingleAccountPassword), 1},
+                                         {QLatin1String(UserSettingManager::kLoginAccount), QStringLiteral("880001")},
+                                         {QLatin1String(UserSettingManager::kLoginPassword), QStringLiteral("sim123")},
+                                         {QLatin1String(UserSettingManager::kLoginAuthCode), QStringLiteral("code1")}}));
+    QByteArray damaged;
+    {
+        QFile file(settings.secretsFileName());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        damaged = file.readAll().replace("login_password_1=aes2:", "login_password_1=aes2;");
+        ASSERT_TRUE(file.resize(0) && file.write(damaged) == damaged.size());
+    }
+    UserLoginDialog dialog;
+    EXPECT_EQ(child<QLineEdit>(dialog, "userName")->text(), QStringLiteral("880001"));
+    EXPECT_EQ(child<QLineEdit>(dialog, "Password")->text(), QString());
+    EXPECT_EQ(child<QLineEdit>(dialog, "lineEditAuthCode")->text(), QStringLiteral("code1"));
+    ASSERT_EQ(environment->boxes.size(), 1u);
+    const TradeDialogEnvironment::Box &box = environment->boxes.front();
+    EXPECT_EQ(box.title, QStringLiteral("用户设置"));
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("保存密码的文件%1中的login_password_1既无法解密也不像明文，按未保存处理；"
+                                                   "原文件已整个另存为%1.damaged-")
+                                        .arg(settings.secretsFileName())))
+        << box.text.toStdString();
+    QFile aside(box.text.mid(box.text.lastIndexOf(settings.secretsFileName() + QStringLiteral(".damaged-"))));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly)) << aside.fileName().toStdString();
+    EXPECT_EQ(aside.readAll(), damaged);
+    // Read once, told once.
+    UserLoginDialog again;
+    EXPECT_EQ(environment->boxes.size(), 1u);
+    EXPECT_EQ(child<QLineEdit>(again, "lineEditAuthCode")->text(), QStringLiteral("code1"));
+}
+
+// A file only ever replaced whole needs no lock to be read: while another
+// process holds the settings' write lock and Qt's lock of the settings file
+// (a client stopped in the middle of a save), the login dialog's reads of
+// the remembered login wait on neither and fill the password, from the
+// secrets file, and from the settings file where an older client left it
+// (its taking left for a later call, the file as it was).
+TEST_F(UserLoginDialogTest, TheDialogsReadsWaitOnNoLockAnotherProcessHolds)
 {
     UserSettingManager &settings = environment->userSettings;
     ASSERT_TRUE(settings.setLoginValues({{QLatin1String(UserSettingManager::kSaveLoginSingleAccountPassword), 1},
                                          {QLatin1String(UserSettingManager::kLoginAccount), QStringLiteral("880001")},
                                          {QLatin1String(UserSettingManager::kLoginPassword), QStringLiteral("sim123")}}));
-    {
-        QFile file(settings.secretsFileName());
-        ASSERT_TRUE(file.open(QIODevice::Append));
-        file.write("[grp]\n");
+    const std::unique_ptr<QProcess> holder = ChildRun::start(kChildVariable, settings.fileName());
+    // The test program's own lines come first.
+    bool locked = false;
+    while (!locked && (holder->canReadLine() || holder->waitForReadyRead(60000)))
+        locked = holder->readLine() == "locked\n";
+    ASSERT_TRUE(locked) << holder->readAllStandardError().toStdString();
+    for (const bool olderClientsFile : {false, true}) {
+        SCOPED_TRACE(olderClientsFile ? "an older client's password in the settings file" : "the secrets file");
+        if (olderClientsFile) {
+            QFile file(settings.fileName());
+            ASSERT_TRUE(file.open(QIODevice::Append));
+            file.write("login_password_1=sim456\n");
+        }
+        const QByteArray before = UserSettingFiles::text(settings.fileName());
+        // The quickest of three: a dialog's widgets may take long on a
+        // loaded machine, its reads never the lock's wait.
+        qint64 quickest = std::numeric_limits<qint64>::max();
+        for (int opened = 0; opened < 3; ++opened) {
+            QElapsedTimer took;
+            took.start();
+            UserLoginDialog dialog;
+            quickest = std::min(quickest, took.elapsed());
+            EXPECT_EQ(child<QLineEdit>(dialog, "userName")->text(), QStringLiteral("880001"));
+            EXPECT_EQ(child<QLineEdit>(dialog, "Password")->text(),
+                      olderClientsFile ? QStringLiteral("sim456") : QStringLiteral("sim123"));
+        }
+        EXPECT_LT(quickest, 200);
+        EXPECT_EQ(UserSettingFiles::text(settings.fileName()), before);
     }
-    UserLoginDialog dialog;
-    EXPECT_EQ(child<QLineEdit>(dialog, "userName")->text(), QStringLiteral("880001"));
-    EXPECT_EQ(child<QLineEdit>(dialog, "Password")->text(), QString());
-    ASSERT_EQ(environment->boxes.size(), 1u);
-    const TradeDialogEnvironment::Box &box = environment->boxes.front();
-    EXPECT_EQ(box.title, QStringLiteral("用户设置"));
-    EXPECT_TRUE(box.text.startsWith(QStringLiteral("保存密码的文件%1无法读取（不是本程序写入的格式），已整个移至%1.damaged-")
-                                        .arg(settings.secretsFileName())))
-        << box.text.toStdString();
-    EXPECT_FALSE(QFile::exists(settings.secretsFileName()));
-    // Read once, told once.
-    UserLoginDialog again;
-    EXPECT_EQ(environment->boxes.size(), 1u);
+    holder->write("go\n");
+    EXPECT_TRUE(holder->waitForFinished(60000));
 }

@@ -194,6 +194,48 @@ TEST_F(AccountDialogsBrokerTest, ALoginThatCannotBeRememberedIsToldAndStoresNoth
     EXPECT_EQ(child<QLineEdit>(next, "Password")->text(), QStringLiteral("pw-880002"));
 }
 
+// "记住用户名和密码" unticked at a login forgets the password and the code
+// remembered before, on disk: their lines leave the secrets file, and the
+// next dialog fills neither; the account number stays, as the login dialog
+// leaves every other entry.
+TEST_F(AccountDialogsBrokerTest, UntickingRememberForgetsThePasswordAndCodeOnDisk)
+{
+    rememberBroker(1);
+    UserSettingManager &settings = environment->userSettings;
+    ASSERT_TRUE(settings.setLoginValues({{QLatin1String(UserSettingManager::kSaveLoginSingleAccountPassword), 1},
+                                         {QLatin1String(UserSettingManager::kLoginAccount), QStringLiteral("880001")},
+                                         {QLatin1String(UserSettingManager::kLoginPassword), kPassword},
+                                         {QLatin1String(UserSettingManager::kLoginAuthCode), kAuthCode}}));
+    auto dialog = std::make_unique<UserLoginDialog>();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    auto *remember = child<QCheckBox>(*dialog, "chkRememberAccount");
+    ASSERT_TRUE(remember->isChecked());
+    ASSERT_EQ(child<QLineEdit>(*dialog, "Password")->text(), kPassword);
+    QTest::mouseClick(remember, Qt::LeftButton, {}, QPoint(8, remember->height() / 2));
+    ASSERT_FALSE(remember->isChecked());
+    TradeDialogEnvironment::onModal<SettlementInfoConfirmDialog>([](SettlementInfoConfirmDialog *statement) {
+        statement->findChild<QPushButton *>(QStringLiteral("BtnAccept"))->click();
+    });
+    ASSERT_TRUE(ClientInput::clickCentre(child<QPushButton>(*dialog, "BtnSingleAccountLogin")));
+    ASSERT_TRUE(waitFor([&] { return dialog->isEnabled() || dialog->result() == QDialog::Accepted; }, 30000));
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << message(*dialog).toStdString();
+    EXPECT_TRUE(environment->boxes.empty());
+
+    QFile secrets(settings.secretsFileName());
+    ASSERT_TRUE(secrets.open(QIODevice::ReadOnly));
+    const QByteArray left = secrets.readAll();
+    EXPECT_FALSE(left.contains("login_password_1")) << left.constData();
+    EXPECT_FALSE(left.contains("login_authcode")) << left.constData();
+    EXPECT_FALSE(settings.contains(QLatin1String(UserSettingManager::kLoginPassword)));
+    EXPECT_FALSE(settings.contains(QLatin1String(UserSettingManager::kLoginAuthCode)));
+    EXPECT_EQ(settings.loginValue(UserSettingManager::kSaveLoginSingleAccountPassword).toInt(), 0);
+    EXPECT_EQ(settings.loginValue(UserSettingManager::kLoginAccount).toString(), QStringLiteral("880001"));
+    UserLoginDialog next;
+    EXPECT_FALSE(child<QCheckBox>(next, "chkRememberAccount")->isChecked());
+    EXPECT_TRUE(child<QLineEdit>(next, "Password")->text().isEmpty());
+}
+
 TEST_F(AccountDialogsBrokerTest, BrokerRefusalsLeaveDialogOpenWithUnitText)
 {
     struct Case {
