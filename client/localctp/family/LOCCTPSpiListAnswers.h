@@ -380,7 +380,7 @@ void LOCCTPSpiListAnswers<Traits>::OnRspQryInvestorPosition(typename Traits::Inv
         spi.book.takeLoginPositions(built, listedPositionsOf(answer), dayOfRecords(answer));
         spi.returns.listsAnswered |= Returns::PositionsList;
     } else if (state == Adapter::StateReady) {
-        merged = spi.book.mergePositions(built);
+        merged = spi.book.mergePositions(built, listedPositionsOf(answer));
     }
     endListAnswer(state, requestId, &LOCTraderCallbackBase::onRspQryInvestorPosition, merged, 0, QString(),
                   "OnRspQryInvestorPosition");
@@ -458,8 +458,8 @@ QList<LOCInvestorPositionModel> LOCCTPSpiListAnswers<Traits>::positionsOf(
     return built;
 }
 
-// What the login's position list counts of its records (a net record
-// counts as long, as the book takes it).
+// What a position answer counts of its records (a net record counts as
+// long, as the book takes it).
 template <class Traits>
 QList<LOCAccountBook::ListedPosition> LOCCTPSpiListAnswers<Traits>::listedPositionsOf(
     const std::vector<typename Traits::InvestorPositionField> &records)

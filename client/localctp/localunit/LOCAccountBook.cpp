@@ -114,7 +114,14 @@ bool LOCAccountBook::bookFill(const FillReturn &fill, const QString &key, int li
         booked.orderMoved = true;
         counted |= OrdersList;
     }
-    if (found && !inPositions) {
+    // A position answer that came before this return counted the fill.
+    const bool answered = !inTrades && !inPositions && answeredFirst.counted(booked.trade);
+    if (answered) {
+        LOG(INFO) << QString("持仓查询应答已计入成交%1（合约%2，%3手），持仓不再重复变动")
+                         .arg(booked.trade.tradeIdOfFill, booked.trade.instrumentId)
+                         .arg(booked.trade.volume);
+        counted |= PositionsList;
+    } else if (found && !inPositions) {
         booked.positionMoved = positions.moveByFill(booked.trade, multiple, booked.position, booked.change);
         counted |= PositionsList;
     }
@@ -276,12 +283,14 @@ void LOCAccountBook::takeLoginPositions(const QList<LOCInvestorPositionModel> &l
     std::lock_guard<std::mutex> lock(mutex);
     positions.take(listed);
     listVolumes.clearPositions();
+    answeredFirst.clear();
     for (const ListedPosition &count : counts)
         listVolumes.notePosition(count.instrumentId, count.side, count.opened, count.closed);
     loginDays.positions = day;
 }
 
-LOCAccountBook::MergedPositions LOCAccountBook::mergePositions(const QList<LOCInvestorPositionModel> &answered)
+LOCAccountBook::MergedPositions LOCAccountBook::mergePositions(const QList<LOCInvestorPositionModel> &answered,
+                                                               const QList<ListedPosition> &counts)
 {
     std::lock_guard<std::mutex> lock(mutex);
     MergedPositions merged;
@@ -292,6 +301,7 @@ LOCAccountBook::MergedPositions LOCAccountBook::mergePositions(const QList<LOCIn
         else
             merged.updated.append(UnsharedCopy::of(booked));
     }
+    answeredFirst.take(answered, counts, trades, orders.all());
     return merged;
 }
 
@@ -427,6 +437,7 @@ void LOCAccountBook::rollPositions()
 {
     positions.roll();
     listVolumes.clearPositions();
+    answeredFirst.clear();
 }
 
 void LOCAccountBook::clearOrderList()
@@ -441,4 +452,5 @@ void LOCAccountBook::clearDayLists()
     trades.clear();
     booksMovedByFill.clear();
     listVolumes.clearPositions();
+    answeredFirst.clear();
 }

@@ -3,6 +3,7 @@
 #include "localctp/localunit/LOCBookOrders.h"
 #include "localctp/localunit/LOCBookPositions.h"
 #include "localctp/localunit/LOCBookRecords.h"
+#include "localctp/localunit/LOCFillsAnsweredFirst.h"
 #include "localctp/localunit/LOCLoginListVolumes.h"
 #include "model/AccountLedger.h"
 #include "model/LOCNewDayBook.h"
@@ -90,8 +91,12 @@ public:
     QList<LOCTradeModel> takeTradeList(const QList<LOCTradeModel> &fills, bool login, int day);
     void takeLoginPositions(const QList<LOCInvestorPositionModel> &listed, const QList<ListedPosition> &counts,
                             int day);
-    // A position answer of the ready state.
-    MergedPositions mergePositions(const QList<LOCInvestorPositionModel> &answered);
+    // A position answer of the ready state, with the day's volumes its
+    // records state (counts): the lots it counted of fills whose returns
+    // have not come are not moved again by those returns
+    // (LOCFillsAnsweredFirst).
+    MergedPositions mergePositions(const QList<LOCInvestorPositionModel> &answered,
+                                   const QList<ListedPosition> &counts = {});
 
     // The one roll of a later trading day: the lists as a login of that day
     // lists them (no order or fill of the day before, every lot
@@ -182,6 +187,9 @@ private:
     LoginDays loginDays;
     // The volumes the login's order list and position list state.
     LOCLoginListVolumes listVolumes;
+    // The lots the latest position answers counted ahead of their fills'
+    // returns.
+    LOCFillsAnsweredFirst answeredFirst;
     // The rolls whose "day changed" event the unit has not told yet.
     struct Rolled
     {

@@ -231,6 +231,17 @@ protected:
         EXPECT_TRUE(viewEqual) << "trader data view against the unit:\n" << qPrintable(difference);
     }
 
+    // The lots the unit's book holds of that instrument and side.
+    int lotsHeld(const QString &instrument, LOCTradeDirectionType side)
+    {
+        int lots = 0;
+        for (const LOCInvestorPositionModel &p : unit->positionsCopy()) {
+            if (p.instrumentId == instrument && p.direction == side)
+                lots += p.position;
+        }
+        return lots;
+    }
+
     const AccountModel account = demoAccount(1, 1);
     RiskSettingManager risk;
     std::unique_ptr<TraderDataManager> traderData;
@@ -315,5 +326,102 @@ TEST_F(AccountBooksBrokerFrontTest, AnOrderFilledBeforeAndAfterALoginShowsTheAve
     EXPECT_TRUE(waitFor([&] { return qFuzzyCompare(shown().tradedAveragePrice, average); }))
         << shown().tradedAveragePrice;
 }
+
+// A broker sends an order's "全部成交" return before the fill's own and
+// answers a position query from its books, which hold the fill by then: a
+// position answer that comes between the two counts the fill, and the fill's
+// return, when it comes, moves the lots no further. The front keeps the fill
+// returns back until the answer is in; no position answer comes after it
+// until every fill is booked, so the book shows what its own counting made
+// of them.
+struct LaggingFillCase
+{
+    struct Order
+    {
+        const char *instrument;
+        LOCTradeDirectionType direction;
+        LOCTradeOffsetType offset;
+        double price;
+        int volume;
+    };
+    const char *name;
+    bool returnsLag;
+    // Filled before the position answer, resp. after it and before the
+    // fill returns come.
+    QList<Order> beforeAnswer, afterAnswer;
+    const char *instrument;
+    LOCTradeDirectionType side;
+    int answered, booked;
+};
+
+void PrintTo(const LaggingFillCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LaggingFillsBrokerFrontTest : public AccountBooksBrokerFrontTest,
+                                    public ::testing::WithParamInterface<LaggingFillCase>
+{
+protected:
+    // Fills each order at once and waits for its "全部成交" return.
+    void fillEach(const QList<LaggingFillCase::Order> &orders, int &orderRef)
+    {
+        for (const LaggingFillCase::Order &o : orders) {
+            ASSERT_NO_FATAL_FAILURE(insert(o.instrument, o.direction, o.offset, o.price, o.volume, ++orderRef));
+            ASSERT_TRUE(waitFor([&] { return orderOfRef(orderRef).status == LOCTradeOrderStatusType_AllTraded; }));
+        }
+    }
+};
+
+TEST_P(LaggingFillsBrokerFrontTest, APositionAnswerThatCountedAFillIsNotMovedAgainByItsReturn)
+{
+    const LaggingFillCase &c = GetParam();
+    unit = loggedIn(account);
+    ASSERT_TRUE(unit);
+    confirmSettlement(unit);
+    for (const char *control : {"set-price rb2405 3900", "set-price m2405 3000"})
+        ASSERT_TRUE(front.control(control).startsWith("OK")) << control;
+    if (c.returnsLag) {
+        ASSERT_TRUE(front.control("hold-trades on").startsWith("OK"));
+    }
+    const int listed = unit->tradesCopy().size();
+    int orderRef = 300;
+    ASSERT_NO_FATAL_FAILURE(fillEach(c.beforeAnswer, orderRef));
+    if (!c.returnsLag) {
+        ASSERT_TRUE(waitFor([&] { return unit->tradesCopy().size() == listed + c.beforeAnswer.size(); }));
+    }
+    unit->pushCommand(new LOCTradeCommandReqQryInvestorPosition, false);
+    ASSERT_TRUE(waitFor([&] { return lotsHeld(c.instrument, c.side) == c.answered; }, 15000))
+        << lotsHeld(c.instrument, c.side);
+    ASSERT_NO_FATAL_FAILURE(fillEach(c.afterAnswer, orderRef));
+    ASSERT_TRUE(front.control("query-unanswered ReqQryInvestorPosition 1000").startsWith("OK"));
+    const int fills = c.beforeAnswer.size() + c.afterAnswer.size();
+    if (c.returnsLag) {
+        ASSERT_EQ(front.control("hold-trades off").toStdString(), "OK released " + std::to_string(fills));
+    }
+    ASSERT_TRUE(waitFor([&] { return unit->tradesCopy().size() == listed + fills; }, 15000));
+    EXPECT_EQ(lotsHeld(c.instrument, c.side), c.booked);
+    ASSERT_TRUE(front.control("query-unanswered ReqQryInvestorPosition off").startsWith("OK"));
+    expectBooksEqual("once every fill is in");
+}
+
+constexpr auto Buy = LOCTradeDirectionType_Buy;
+constexpr auto Sell = LOCTradeDirectionType_Sell;
+constexpr auto Open = LOCTradeOffsetType_Open;
+constexpr auto Close = LOCTradeOffsetType_Close;
+
+// The demo account holds 3 rb2405 long of yesterday and nothing long of
+// m2405.
+INSTANTIATE_TEST_SUITE_P(
+    Returns, LaggingFillsBrokerFrontTest,
+    ::testing::Values(
+        LaggingFillCase{"the_fills_return_before_the_answer", false, {{"rb2405", Sell, Close, 3850, 1}}, {},
+                        "rb2405", Buy, 2, 2},
+        LaggingFillCase{"a_close_answered_before_its_fills_return", true, {{"rb2405", Sell, Close, 3850, 1}}, {},
+                        "rb2405", Buy, 2, 2},
+        LaggingFillCase{"an_open_the_answer_adds", true, {{"m2405", Buy, Open, 3050, 2}}, {}, "m2405", Buy, 2, 2},
+        LaggingFillCase{"a_close_after_the_answer_still_moves_the_lots", true, {{"rb2405", Sell, Close, 3850, 1}},
+                        {{"rb2405", Sell, Close, 3850, 1}}, "rb2405", Buy, 2, 1}),
+    [](const ::testing::TestParamInfo<LaggingFillCase> &info) { return std::string(info.param.name); });
 
 } // namespace
