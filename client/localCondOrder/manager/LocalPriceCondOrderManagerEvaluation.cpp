@@ -30,35 +30,11 @@ bool LocalPriceCondOrderManager::conditionHolds(LocalPriceCondOrderModel &order,
     bool moved = false;
     const bool holds = PriceCondTriggerRule::evaluate(order, quote, instrument.priceTick, &moved);
     if (moved) {
-        if (!write(order))
+        if (!firing.write(order))
             LOG(ERROR) << "移动止损修改价格条件单时，更新数据库数据时失败...";
         emit signalUpdatePriceCondOrder(order);
     }
     return holds;
-}
-
-std::optional<double> LocalPriceCondOrderManager::firingPrice(const LocalPriceCondOrderModel &order,
-                                                              const InstrumentQuoteModel &quote,
-                                                              const InstrumentModel &instrument) const
-{
-    double productTick = 0.0;
-    if (order.orderPriceType == '4') {
-        if (instrument.category == InstrumentModel::OtherProductClass)
-            LOG(ERROR) << "无法找到合约对应的品种信息";
-        bool productFound = false;
-        const ProductModel product = services.productTable().getProductModel(instrument, &productFound);
-        if (productFound)
-            productTick = product.tick;
-        else
-            LOG(ERROR) << "无法找到合约对应的品种信息";
-    }
-    return PriceCondFiringPlanner::limitPrice(order, quote, instrument.priceTick, productTick);
-}
-
-bool LocalPriceCondOrderManager::pairInFlight(const LocalPriceCondOrderModel &order) const
-{
-    return !firingPairs.isEmpty() && !order.stopLossProfitOrderId.isNull()
-        && firingPairs.contains(order.stopLossProfitOrderId);
 }
 
 void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuoteModel quote)
@@ -86,7 +62,7 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
         LocalPriceCondOrderModel &order = working.figuresAt(i);
         if (order.condOrderState != LocalCondOrderState_Normal)
             continue;
-        if (inFlight(order.id) || pairInFlight(order))
+        if (inFlight(order.id) || firingPairs.holds(order))
             continue;
         if (!found) {
             notes.refusal(order, QStringLiteral("无法找到ID为:%1 的合约，无法执行价格条件单报单").arg(order.instrumentId));
@@ -112,7 +88,9 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
             notes.refusal(order, *refusal);
             continue;
         }
-        const std::optional<double> price = firingPrice(order, quote, instrument);
+        const std::optional<double> price = PriceCondFiringPlanner::limitPrice(
+            order, quote, instrument.priceTick,
+            order.orderPriceType == '4' ? CondOrderFireCheck::productTick(services.productTable(), instrument) : 0.0);
         if (!price) {
             notes.refusal(order, QStringLiteral("价格条件单ID:%1 合约：%2 报单价格所需的行情价格缺失，暂不报单")
                                    .arg(order.id)

@@ -1,4 +1,5 @@
 #include "CondOrderBrokerFixture.h"
+#include "localCondOrder/manager/AutoStopSave.h"
 
 #include "localCondOrder/manager/LocalAutoStopLossManager.h"
 #include "db/UnreadableTable.h"
@@ -26,7 +27,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startStops());
         AutoStopLossModel settings;
         settings.details.insert("rb", rebar);
-        ASSERT_TRUE(stops->saveAutoStopLoss(settings));
+        ASSERT_TRUE(saveSettings(*stops, settings));
     }
 
     // The stop engine on the price engine, with the stored settings.
