@@ -10,6 +10,7 @@
 #include "manager/trade/RiskSettingManager.h"
 #include "manager/trade/TraderDataManager.h"
 #include "support/SqliteTool.h"
+#include "support/ThreadHold.h"
 #include "support/WaitFor.h"
 
 #include <QCheckBox>
@@ -347,4 +348,28 @@ TEST_F(LocalAutoStopLossDialogTest, TypedParametersAreTakenOrRefusedNamingTheFie
         save(*dialog);
         EXPECT_DOUBLE_EQ(engine->autoStopLossSettings().details.value("rb").stopLoss, 1234567);
     }
+}
+
+// "保存" hands the set to the engine without waiting for it: while the
+// engine's thread is held (as in the database's busy wait), the click
+// returns with "保存" off and the dialog open; the engine's answer, once it
+// comes, closes the dialog with the set stored.
+TEST_F(LocalAutoStopLossDialogTest, SaveIsAnsweredWithoutTheDialogWaitingForTheEngine)
+{
+    auto dialog = open();
+    dialog->show();
+    edit(*dialog, "rb", 0, 0, 5, 0, 0, 0, 0, false);
+    press(*dialog, "pushButton");
+    QPushButton *save = part<QPushButton>(*dialog, "pushButton_3");
+    {
+        ThreadHold hold(engine.get());
+        QTest::mouseClick(save, Qt::LeftButton);
+        EXPECT_FALSE(hold.timedOut());
+        EXPECT_FALSE(save->isEnabled());
+        EXPECT_NE(dialog->result(), QDialog::Accepted);
+        EXPECT_TRUE(engine->autoStopLossSettings().details.isEmpty());
+    }
+    EXPECT_TRUE(waitFor([&] { return dialog->result() == QDialog::Accepted; }));
+    EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_DOUBLE_EQ(engine->autoStopLossSettings().details.value("rb").stopLoss, 5);
 }

@@ -147,19 +147,51 @@ void CondOrderFiringStep<Order>::sendUnmarked(const Request &request, const Orde
 }
 
 template <class Order>
+std::optional<int> CondOrderFiringStep<Order>::closableFor(const Order &order, const QVector<Request> &sent) const
+{
+    std::optional<FiringCloseBound::Book> book = m_setup.book(order.accountId);
+    // Not running: the trade engine refuses the request, which keeps the
+    // order working.
+    if (!book)
+        return std::nullopt;
+    book->orders += closesOnTheirWay(order.accountId, order.instrumentId, book->orders, sent);
+    return FiringCloseBound::closable(*book, order.instrumentId, order.direction, order.offset,
+                                      m_setup.separatePools(order.instrumentId));
+}
+
+template <class Order>
+std::optional<QString> CondOrderFiringStep<Order>::nothingToClose(const Order &order, bool cancelsFirst, bool tell)
+{
+    if (order.offset == LOCTradeOffsetType_Open || cancelsFirst)
+        return std::nullopt;
+    const std::optional<int> closable = closableFor(order, {});
+    if (!closable || *closable > 0)
+        return std::nullopt;
+    return toldNothingToClose(order, tell);
+}
+
+template <class Order>
+QString CondOrderFiringStep<Order>::toldNothingToClose(const Order &order, bool tell)
+{
+    const QString memo = QStringLiteral("触发时账户已无可平仓位（持仓已平，或已有平仓委托），未报出，条件单继续%1")
+                             .arg(CondOrderFiringTraits<Order>::workingWord());
+    // Said once: the next quotes or checks that find it due find the same.
+    if (tell && !m_toldNothingToClose.contains(order.id)) {
+        m_toldNothingToClose.insert(order.id);
+        const QString text = named(order) + memo;
+        LOG(WARNING) << text;
+        LogManager::instance()->addLog(LogLevelWarning, text);
+    }
+    return named(order) + memo;
+}
+
+template <class Order>
 bool CondOrderFiringStep<Order>::boundToClosable(Request &request, const QVector<Request> &sent)
 {
     const Order &order = request.order;
     if (order.offset == LOCTradeOffsetType_Open)
         return true;
-    std::optional<FiringCloseBound::Book> book = m_setup.book(order.accountId);
-    // Not running: the trade engine refuses the request, which keeps the
-    // order working.
-    if (!book)
-        return true;
-    book->orders += closesOnTheirWay(order.accountId, order.instrumentId, book->orders, sent);
-    const std::optional<int> closable = FiringCloseBound::closable(
-        *book, order.instrumentId, order.direction, order.offset, m_setup.separatePools(order.instrumentId));
+    const std::optional<int> closable = closableFor(order, sent);
     if (!closable || *closable >= request.lots)
         return true;
     if (*closable > 0) {
@@ -167,14 +199,7 @@ bool CondOrderFiringStep<Order>::boundToClosable(Request &request, const QVector
         request.lots = *closable;
         return true;
     }
-    const QString why = QStringLiteral("触发时账户已无可平仓位（持仓已平，或已有平仓委托在途），未报出，条件单继续%1")
-                            .arg(CondOrderFiringTraits<Order>::workingWord());
-    // Said once: the next quotes that meet its condition find the same.
-    if (!m_toldNothingToClose.contains(order.id)) {
-        m_toldNothingToClose.insert(order.id);
-        tell(named(order) + why);
-    }
-    m_owner.firingNotSent(order, why);
+    m_owner.firingNotSent(order, toldNothingToClose(order, true));
     m_owner.firingEnded(order);
     return false;
 }

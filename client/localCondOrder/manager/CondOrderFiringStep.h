@@ -193,8 +193,17 @@ public:
     // noted as fired without their state stored by their notes (held, or
     // deleted), and holds the other half of each order held.
     void start(const Rows &inFlight, const Rows &working);
+    // Before the account's checks, whose duplicate guard records what it is
+    // asked: why a closing order would find nothing of its account's lots
+    // to close now (its position gone, or taken by closes working or on
+    // their way); none when it may go. tell: the log view is told once,
+    // until the order goes out or changes (an engine that shows the words
+    // on the order's row tells them itself). An order that cancels the
+    // account's working closes first is bounded only as it goes out.
+    std::optional<QString> nothingToClose(const Order &order, bool cancelsFirst, bool tell);
     // Marks the requests' orders in flight in one transaction, then sends
-    // each request in turn (by sendsUnmarked when the mark failed).
+    // each request in turn (by sendsUnmarked when the mark failed); a
+    // closing request asks for no more lots than its account can close.
     void fire(const QVector<Request> &requests);
     // A live report about an order of the account.
     void report(const QString &tradeId, const LOCOrderModel &order, const SentOrderOutcome &outcome);
@@ -263,10 +272,16 @@ private:
 
     // The row of the order in flight.
     Order marked(const Request &request) const;
+    // The lots the account can close now with a close of the order's side
+    // and offset, the closes on their way and those of sent counted; none
+    // when that cannot be known (the unit not running, a combination).
+    std::optional<int> closableFor(const Order &order, const QVector<Request> &sent) const;
     // Bounds a closing request to the lots its account can close now,
     // those of the requests before it in sent counted; false when there
     // are none (the order keeps working, why on its row).
     bool boundToClosable(Request &request, const QVector<Request> &sent);
+    // Says once that the order found nothing to close; the memo for its row.
+    QString toldNothingToClose(const Order &order, bool tell);
     // The closes of the account's instrument on their way that its book
     // does not list yet: the firings followed, and sent.
     QList<LOCOrderModel> closesOnTheirWay(const QString &tradeId, const QString &instrumentId,

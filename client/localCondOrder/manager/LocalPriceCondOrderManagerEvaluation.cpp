@@ -97,6 +97,13 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
                                    .arg(order.instrumentId));
             continue;
         }
+        // Nor by lots it cannot close (a cancel-first stop's are known once
+        // its cancels are).
+        if (const std::optional<QString> refusal =
+                firing.nothingToClose(order, order.isStopLossProfit != 0 && order.needCancelOrder, false)) {
+            notes.refusal(order, *refusal);
+            continue;
+        }
         if (const std::optional<QString> refusal = CondOrderFireCheck::accountRefusal(
                 services.traderData(), CondOrderFireCheck::Order::of(order))) {
             notes.refusal(order, *refusal);

@@ -485,7 +485,10 @@ bool LocalTimeCondOrderManager::send(int customNo, const LocalTimeCondOrderModel
     const double price = *onTick;
     // The account is checked once the order is priced, right before it goes
     // out: the duplicate guard records what it is asked about, so an order
-    // kept waiting (no snapshot, no price) must not be its own repeat later.
+    // kept waiting (no snapshot, no price, no lots to close) must not be
+    // its own repeat later.
+    if (m_firing.nothingToClose(order, false, true))
+        return false;
     if (!CondOrderFireCheck::accountAllows(m_services.traderDataManager(), CondOrderFireCheck::Order::of(order)))
         return false;
     LOG(INFO) << QStringLiteral("时间条件单已触发，ID:%1 合约：%2  报单价：%3 手数：%4 买卖：%5 开平：%6")

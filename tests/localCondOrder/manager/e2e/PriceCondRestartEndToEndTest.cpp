@@ -6,11 +6,13 @@
 #include "support/ThreadCall.h"
 #include "support/UserTextCapture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QUuid>
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -375,6 +377,106 @@ TEST_F(PriceCondRestartEndToEndTest, AStopLossHeldAtAStartHoldsItsTakeProfit)
                       1);
         }
         engine.reset();
+    }
+    stopAccount();
+}
+
+// A stop for one of the long lots fires while the database refuses every
+// write: its close goes out unmarked, noted as sent, the front fills it, and
+// the program exits with the database refusing still. Before the next start
+// the notes file can no longer be proven the database's own: the database's
+// name row changed or deleted by hand, its table gone (a copy an older
+// version made, put back), or the notes file replaced by another data
+// folder's, whose database numbered its orders alike. The next start holds
+// the stop the notes name, the trader told why, and however many quotes
+// pass through it, no second close goes out; a database left without a
+// name has one after that start.
+TEST_F(PriceCondRestartEndToEndTest, AStopNotedBesideADatabaseThatCannotBeProvenItsOwnClosesOnce)
+{
+    storeRetry = {50, 200};
+    startMarketAndAccount();
+    if (HasFatalFailure())
+        return;
+    const QString notesPath = DataDirectory::filePath(QStringLiteral("LocalPriceCond.unstored"));
+    const struct
+    {
+        const char *name;
+        const char *sql;
+        // The database has no name at the next start.
+        bool unnamed;
+    } cases[] = {
+        {"the name's row changed by hand", "update DatabaseIdentity set identity = '%1'", false},
+        {"the name's row deleted by hand", "delete from DatabaseIdentity", true},
+        {"the name's table gone, as in an older version's copy", "drop table DatabaseIdentity", true},
+        {"the notes file of another data folder", nullptr, false},
+    };
+    auto requests = std::make_shared<std::atomic<int>>(0);
+    const LocalPriceCondOrderManager::OrderInsert counted = countedInsert(requests);
+    const int bought = int(std::size(cases)) - heldLots("rb2405");
+    if (bought > 0) {
+        manager->reqOrderInsert(QStringLiteral("1"), QStringLiteral("rb2405"), LOCTradeDirectionType_Buy,
+                                LOCTradeOffsetType_Open, market->getInstrumentQuoteSnapshot("rb2405").upperLimitPrice,
+                                bought, 90002, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation, {});
+        ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == int(std::size(cases)); }, kLimitMs));
+    }
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        UserTextCapture user;
+        const int lots = heldLots("rb2405");
+        const LOCTradeOffsetType offset =
+            earlierDaysLots("rb2405") > 0 ? LOCTradeOffsetType_Close : LOCTradeOffsetType_CloseToday;
+        const int closes = ordersOf(LOCTradeDirectionType_Sell, offset, 1).size();
+        *requests = 0;
+        sqlite("create trigger refuseAll before update on LocalPriceCond begin select raise(abort, 'disk full'); end;");
+        startEngine(counted);
+        engine->startPriceCondOrderThread();
+        std::atomic<int> added{0};
+        QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalAddPriceCondOrder, engine.get(),
+                         [&added](LocalPriceCondOrderModel order) { added = order.id; }, Qt::DirectConnection);
+        LocalPriceCondOrderModel stop = stopOfTheLongLots(market->getInstrumentQuoteSnapshot("rb2405"));
+        stop.orderCount = 1;
+        stop.offset = offset;
+        emit engine->signalAddLocalPriceCondOrderModel(stop);
+        ASSERT_TRUE(waitFor([&] { return added.load() != 0; }, kLimitMs));
+        const int id = added.load();
+        ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == lots - 1; }, kLimitMs));
+        EXPECT_EQ(requests->load(), 1);
+        const QByteArray noted = QStringLiteral("\n%1:s\n").arg(id).toLatin1();
+        ASSERT_TRUE(waitFor([&] {
+            QFile notes(notesPath);
+            return notes.open(QIODevice::ReadOnly) && notes.readAll().contains(noted);
+        }, kLimitMs));
+        engine.reset();
+        sqlite("drop trigger refuseAll");
+        if (c.sql) {
+            sqlite(QString::fromLatin1(c.sql).arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+        } else {
+            QFile notes(notesPath);
+            ASSERT_TRUE(notes.open(QIODevice::ReadWrite));
+            QByteArray bytes = notes.readAll();
+            const int line = bytes.indexOf('\n');
+            bytes.replace(0, line, "db:" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1());
+            ASSERT_TRUE(notes.seek(0));
+            ASSERT_EQ(notes.write(bytes), bytes.size());
+        }
+
+        *requests = 0;
+        startEngine(counted);
+        engine->startPriceCondOrderThread();
+        letQuotesPass(8);
+        EXPECT_EQ(requests->load(), 0);
+        const QString row = QStringLiteral("select CONDORDERSTATE, firingRef from LocalPriceCond where id = %1").arg(id);
+        EXPECT_TRUE(waitFor([&] { return sqlite(row) == "3|0"; }, kLimitMs)) << qPrintable(sqlite(row));
+        EXPECT_EQ(heldLots("rb2405"), lots - 1);
+        EXPECT_EQ(ordersOf(LOCTradeDirectionType_Sell, offset, 1).size(), closes + 1);
+        EXPECT_EQ(user.notices(QStringLiteral("无法确认属于本数据库，原文件已移至")), 1);
+        EXPECT_EQ(user.notices(QStringLiteral("价格条件单ID:%1 合约：rb2405 据触发记录，上次运行中已报出").arg(id)), 1);
+        if (c.unnamed) {
+            EXPECT_TRUE(waitFor([&] { return sqlite("select count(*) from DatabaseIdentity") == "1"; }, kLimitMs));
+        }
+        engine.reset();
+        for (const QString &aside : QDir(dataDir.path()).entryList({QStringLiteral("LocalPriceCond.unstored.*")}))
+            QFile::remove(QDir(dataDir.path()).filePath(aside));
     }
     stopAccount();
 }
