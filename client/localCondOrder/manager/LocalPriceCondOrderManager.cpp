@@ -8,6 +8,7 @@
 #include "localCondOrder/manager/CondOrderAddNotice.h"
 #include "localCondOrder/manager/CondOrderDays.h"
 #include "localCondOrder/manager/CondOrderDeletion.h"
+#include "localCondOrder/manager/CondOrderExpiry.h"
 #include "localCondOrder/manager/EngineOrderReports.h"
 #include "localCondOrder/manager/FiringCloseBound.h"
 #include "manager/trade/TradingLoginState.h"
@@ -293,25 +294,6 @@ void LocalPriceCondOrderManager::takeOut(int index)
     registration.update(instrument, QString());
 }
 
-bool LocalPriceCondOrderManager::hasExpired(const LocalPriceCondOrderModel &order, int marketDay,
-                                            bool *instrumentMissing) const
-{
-    bool found = false;
-    const InstrumentModel instrument = services.instrumentTable().getInstrument(order.instrumentId, &found);
-    *instrumentMissing = false;
-    if (!found) {
-        // Without any reference data nothing can be judged: an empty table
-        // must not expire every stored order.
-        if (services.instrumentTable().instruments().isEmpty())
-            return false;
-        *instrumentMissing = true;
-        return true;
-    }
-    return CondOrderDays::instrumentExpired(instrument.expireDate, marketDay)
-        || CondOrderDays::dayOrderOver(order.validType, order.tradingDay,
-                                       CondOrderDays::accountDay(services.brokerDay(order.accountId), marketDay));
-}
-
 void LocalPriceCondOrderManager::slotStartPriceCondOrder()
 {
     LOG(DEBUG) << "PriceCondOrder_subThreadId:" << threadIdText();
@@ -337,7 +319,9 @@ void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondO
     const int day = services.tradingDay().toInt();
     for (LocalPriceCondOrderModel &order : stored) {
         bool instrumentMissing = false;
-        if (hasExpired(order, day, &instrumentMissing)) {
+        const int accountDay = CondOrderDays::accountDay(services.brokerDay(order.accountId), day);
+        if (CondOrderExpiry::over(services.instrumentTable(), CondOrderExpiry::Order::of(order), day, accountDay,
+                                  &instrumentMissing)) {
             order.condOrderState = LocalCondOrderState_Expired;
             firing.write(order);
             if (instrumentMissing)
@@ -348,7 +332,6 @@ void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondO
         }
         // An automatic stop order of another day than its account's comes
         // back paused; with no trading day known yet no day is another.
-        const int accountDay = CondOrderDays::accountDay(services.brokerDay(order.accountId), day);
         if (order.isStopLossProfit == 1 && CondOrderDays::ofAnotherDay(order.tradingDay, accountDay)
             && order.condOrderState == LocalCondOrderState_Normal && pauseOldStopOrders) {
             order.condOrderState = LocalCondOrderState_Paused;
@@ -497,7 +480,9 @@ void LocalPriceCondOrderManager::expireOrders(int marketDay, const QString &acco
             continue;
         bool instrumentMissing = false;
         if ((account.isEmpty() || order.accountId == account) && !inFlight(order.id)
-            && hasExpired(order, marketDay, &instrumentMissing))
+            && CondOrderExpiry::over(services.instrumentTable(), CondOrderExpiry::Order::of(order), marketDay,
+                                     CondOrderDays::accountDay(services.brokerDay(order.accountId), marketDay),
+                                     &instrumentMissing))
             expired.insert(order.id);
     }
     expire(expired);

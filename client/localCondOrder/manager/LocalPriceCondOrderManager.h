@@ -300,9 +300,6 @@ private:
     // broker took, takes it out all the same, its row kept and written
     // again.
     bool remove(int id, int takenPartner);
-    // Whether the order has expired: its instrument by the market's day, a
-    // day order by its account's (CondOrderDays).
-    bool hasExpired(const LocalPriceCondOrderModel &order, int marketDay, bool *instrumentMissing) const;
     // Expires the working orders (of the account, or of all when empty) that
     // have expired, and those of the ids.
     void expireOrders(int marketDay, const QString &account);

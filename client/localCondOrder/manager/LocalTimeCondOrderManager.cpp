@@ -4,6 +4,7 @@
 #include "localCondOrder/manager/CondOrderAddNotice.h"
 #include "localCondOrder/manager/CondOrderDays.h"
 #include "localCondOrder/manager/CondOrderDeletion.h"
+#include "localCondOrder/manager/CondOrderExpiry.h"
 #include "localCondOrder/manager/CondOrderFireCheck.h"
 #include "localCondOrder/manager/CondOrderPriceRule.h"
 #include "localCondOrder/manager/EngineOrderReports.h"
@@ -240,30 +241,20 @@ void LocalTimeCondOrderManager::initSetTimeCondOrderList(const QList<LocalTimeCo
 {
     orders.clear();
     const int tradingDay = m_services.tradingDay().toInt();
-    // Without any reference data nothing can be judged: an empty table must
-    // not expire every stored order. The checks expire a day order of an
-    // earlier day all the same, and leave one of an unknown instrument unsent.
-    const bool referenceData = !m_services.instrumentManager().instruments().isEmpty();
+    // Without any reference data nothing can be judged (CondOrderExpiry):
+    // the checks expire a day order of an earlier day all the same, and
+    // leave one of an unknown instrument unsent.
     for (LocalTimeCondOrderModel order : stored) {
-        bool known = false;
-        const InstrumentModel instrument = m_services.instrumentManager().getInstrument(order.instrumentId, &known);
-        if (!known && !referenceData) {
-            orders.append(order);
-            continue;
-        }
-        if (!known) {
-            order.condOrderState = LocalCondOrderState_Expired;
-            m_firing.write(order);
-            LOG(INFO) << QStringLiteral("初始化从数据库获取价格条件单model时，获取到过期合约：%1").arg(order.instrumentId);
-            continue;
-        }
+        bool instrumentMissing = false;
         const int accountDay = CondOrderDays::accountDay(m_services.accountDay(order.accountId), tradingDay);
-        const bool stale = CondOrderDays::instrumentExpired(instrument.expireDate, tradingDay)
-            || CondOrderDays::dayOrderOver(order.validType, order.tradingDay, accountDay);
-        if (stale) {
+        if (CondOrderExpiry::over(m_services.instrumentManager(), CondOrderExpiry::Order::of(order), tradingDay,
+                                  accountDay, &instrumentMissing)) {
             order.condOrderState = LocalCondOrderState_Expired;
             m_firing.write(order);
-            LOG(INFO) << "初始化从数据库获取时间条件单model时，时间条件单已过期";
+            if (instrumentMissing)
+                LOG(INFO) << QStringLiteral("初始化从数据库获取价格条件单model时，获取到过期合约：%1").arg(order.instrumentId);
+            else
+                LOG(INFO) << "初始化从数据库获取时间条件单model时，时间条件单已过期";
             continue;
         }
         orders.append(order);
