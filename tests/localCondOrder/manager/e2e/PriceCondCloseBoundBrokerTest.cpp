@@ -74,10 +74,14 @@ TEST_F(PriceCondCloseBoundBrokerTest, AStopLargerThanThePositionSendsTheLotsHeld
 
 // The account's lots are all taken by a close resting at the front: a stop
 // whose condition holds then sends nothing, keeps working and says why once
-// in the log view, however many quotes meet its condition; once the
-// resting close is cancelled, the next quote sends the stop's lot.
+// in the log view, however many quotes meet its condition, and is never
+// put to the account's checks meanwhile (the duplicate guard, set to a
+// minute here, would count each try and refuse the stop as its own repeat
+// later); once the resting close is cancelled, the next quote sends the
+// stop's lot.
 TEST_F(PriceCondCloseBoundBrokerTest, AStopWithNothingLeftToCloseWaitsUntilLotsAreFree)
 {
+    risk.closeRepeatInterval = 60000;
     startMarketAndAccount();
     if (HasFatalFailure())
         return;
