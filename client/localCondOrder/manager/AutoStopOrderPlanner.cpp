@@ -244,31 +244,39 @@ AutoStopOrderPlanner::Replacement AutoStopOrderPlanner::settle(const QVector<Loc
                                  .arg(stored.first().accountName, instrumentId,
                                       direction == LOCTradeDirectionType_Sell ? QStringLiteral("多头")
                                                                               : QStringLiteral("空头"));
-        const auto holding = std::find_if(held.cbegin(), held.cend(), [&](const Holding &h) {
-            return h.instrumentId == instrumentId && h.closing == direction && h.lots > 0;
-        });
-        if (holding == held.cend()) {
+        // The positions of the side (one per hedge flag), which the stops
+        // do not tell apart: rebuilt only for one alone, else trimmed to all.
+        int lots = 0;
+        QList<const Holding *> holdings;
+        for (const Holding &holding : held) {
+            if (holding.instrumentId == instrumentId && holding.closing == direction && holding.lots > 0) {
+                lots += holding.lots;
+                holdings.append(&holding);
+            }
+        }
+        if (holdings.isEmpty()) {
             for (const LocalPriceCondOrderModel &order : stored)
                 plan.deletions.append(order.id);
             plan.told << head + QStringLiteral("已不在柜台，已保存的%1手自动止盈止损条件单已删除").arg(covered);
             continue;
         }
+        const bool rebuilt = holdings.size() == 1 && holdings.first()->wanted;
         Replacement change;
-        if (holding->wanted) {
-            if (lotsByLeg(stored, direction) == lotsByLeg(*holding->wanted, direction))
+        if (rebuilt) {
+            const QList<LocalPriceCondOrderModel> &wanted = *holdings.first()->wanted;
+            if (lotsByLeg(stored, direction) == lotsByLeg(wanted, direction))
                 continue;
-            change = replace(working, accountId, instrumentId, direction, *holding->wanted);
+            change = replace(working, accountId, instrumentId, direction, wanted);
         } else {
-            change = trimmed(working, accountId, instrumentId, holding->lots, direction);
+            change = trimmed(working, accountId, instrumentId, lots, direction);
             if (change.deletions.isEmpty() && change.rewrites.isEmpty())
                 continue;
         }
         merge(plan, change);
-        const QString how = holding->wanted ? QStringLiteral("已按持仓重新生成") : QStringLiteral("已按持仓减少");
         plan.told << head + QStringLiteral("为%1手，已保存的自动止盈止损条件单为%2手：%3")
-                                .arg(holding->lots)
+                                .arg(lots)
                                 .arg(covered)
-                                .arg(how);
+                                .arg(rebuilt ? QStringLiteral("已按持仓重新生成") : QStringLiteral("已按持仓减少"));
     }
     return plan;
 }

@@ -6,6 +6,7 @@
 #include "model/LocalPriceCondOrderModel.h"
 #include "model/LocalTimeCondOrderModel.h"
 #include "model/PriceText.h"
+#include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
 #include "util/PopupManage.h"
 
@@ -59,6 +60,15 @@ QString CondOrderFiringStep<Order>::sentText(const QString &engineName, int cust
         .arg(order.direction == LOCTradeDirectionType_Buy ? QStringLiteral("买") : QStringLiteral("卖"))
         .arg(order.offset == LOCTradeOffsetType_Open ? QStringLiteral("开仓") : QStringLiteral("平仓"))
         .arg(order.orderCount);
+}
+
+template <class Order>
+int CondOrderFiringStep<Order>::customNoAt(const QDateTime &at, int sequence)
+{
+    const QTime time = at.time();
+    return CustomNoUtil::getCustomNo(CustomNoNormal, time.hour(), time.minute(), time.second(),
+                                     static_cast<signed char>(at.date().dayOfWeek()),
+                                     static_cast<signed char>(sequence), false);
 }
 
 template <class Order>

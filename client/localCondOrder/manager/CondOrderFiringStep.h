@@ -15,6 +15,7 @@
 #include "model/LOCTradeOrderPriceType.h"
 #include "model/LocalCondOrderState.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -167,6 +168,9 @@ public:
     static bool sendsUnmarked(LOCTradeOffsetType offset);
     // "价格条件单报单：..." of the order sent at price.
     static QString sentText(const QString &engineName, int customNo, const Order &order, double price);
+    // The custom number of the engine's order sequence'th order fired at
+    // the moment at (the order reference the engine knows its orders by).
+    static int customNoAt(const QDateTime &at, int sequence);
 
     // At the engine's start: reads the notes of the last run (the trader
     // told when some of them are damaged), then the engine's stored working

@@ -25,7 +25,6 @@
 #include "message/market/MarketFetchQuoteMessage.h"
 #include "model/PriceText.h"
 #include "model/TickPrice.h"
-#include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
 #include "util/SingletonHolder.h"
 
@@ -345,11 +344,7 @@ bool LocalTimeCondOrderManager::mayFire(const LocalTimeCondOrderModel &order)
 
 void LocalTimeCondOrderManager::fire(const LocalTimeCondOrderModel &order, int position, const QDateTime &tickTime)
 {
-    ++orderSequence;
-    const QTime time = tickTime.time();
-    const int customNo = CustomNoUtil::getCustomNo(CustomNoNormal, time.hour(), time.minute(), time.second(),
-                                                   static_cast<signed char>(tickTime.date().dayOfWeek()),
-                                                   static_cast<signed char>(orderSequence), false);
+    const int customNo = FiringStep::customNoAt(tickTime, ++orderSequence);
     if (order.orderPriceType == '5')
         localTimeCondOrderReqOrderInsert(order.accountId, customNo, position, order);
     else
