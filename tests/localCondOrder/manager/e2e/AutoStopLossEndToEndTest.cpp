@@ -9,6 +9,22 @@
 
 #include <QDir>
 
+namespace {
+
+// The lots of each buy close of rb2405 the account sent, in order.
+QList<int> buyCloses(const QList<LOCOrderModel> &orders)
+{
+    QList<int> lots;
+    for (const LOCOrderModel &sent : orders) {
+        if (sent.instrumentId == "rb2405" && sent.direction == LOCTradeDirectionType_Buy
+            && sent.offset != LOCTradeOffsetType_Open)
+            lots << sent.volume;
+    }
+    return lots;
+}
+
+} // namespace
+
 // Automatic stops on rb2405 at the simulated broker front, made by the stop
 // engine on its own thread and watched by the price engine on the market
 // simulator's walk.
@@ -46,6 +62,16 @@ protected:
         stops->init();
         emit stops->signalStartAutoStopLossThread();
         ASSERT_TRUE(waitFor([&] { return stops->isRunning(); }));
+    }
+
+    // Stops on the position's average price, closed at the market.
+    static AutoStopDetail onTheAverage(double stopLoss, double stopProfit)
+    {
+        AutoStopDetail detail;
+        detail.stopLoss = stopLoss;
+        detail.stopProfit = stopProfit;
+        detail.orderPriceType = 1;
+        return detail;
     }
 
     void order(LOCTradeDirectionType direction, double price, int orderRef)
@@ -123,10 +149,7 @@ TEST_F(AutoStopLossEndToEndTest, PositionOpenedWhileTheLinkIsDownGetsItsStopAfte
     startMarketAndAccount();
     if (HasFatalFailure())
         return;
-    AutoStopDetail onAverage;
-    onAverage.stopLoss = 5;
-    onAverage.orderPriceType = 1;
-    ASSERT_NO_FATAL_FAILURE(startEngines(onAverage));
+    ASSERT_NO_FATAL_FAILURE(startEngines(onTheAverage(5, 0)));
 
     // A sale at the upper limit rests until the front trades there.
     const InstrumentQuoteModel now = market->getInstrumentQuoteSnapshot("rb2405");
@@ -168,11 +191,7 @@ TEST_F(AutoStopLossEndToEndTest, StopsOfAPositionGrownWhileTheyCouldNotBeReadClo
         return;
     // Armed only at the last start.
     evaluating = false;
-    AutoStopDetail onAverage;
-    onAverage.stopLoss = 1;
-    onAverage.stopProfit = 1;
-    onAverage.orderPriceType = 1;
-    ASSERT_NO_FATAL_FAILURE(startEngines(onAverage));
+    ASSERT_NO_FATAL_FAILURE(startEngines(onTheAverage(1, 1)));
     const InstrumentQuoteModel now = market->getInstrumentQuoteSnapshot("rb2405");
     ASSERT_GT(now.lowerLimitPrice, 0.0);
     order(LOCTradeDirectionType_Sell, now.lowerLimitPrice, 11);
@@ -215,32 +234,11 @@ TEST_F(AutoStopLossEndToEndTest, StopsOfAPositionGrownWhileTheyCouldNotBeReadClo
     ASSERT_TRUE(waitFor([&] { return shortLots() == 0; }, kLimitMs));
     // The pair's other half is deleted once the broker took the close.
     EXPECT_TRUE(waitFor([&] { return sqlite(workingStops).isEmpty(); }, kLimitMs)) << qPrintable(sqlite(workingStops));
-    QList<int> closes;
-    for (const LOCOrderModel &sent : view().orders) {
-        if (sent.instrumentId == "rb2405" && sent.direction == LOCTradeDirectionType_Buy
-            && sent.offset != LOCTradeOffsetType_Open)
-            closes << sent.volume;
-    }
-    EXPECT_EQ(closes, QList<int>{2});
+    EXPECT_EQ(buyCloses(view().orders), QList<int>{2});
     stops.reset();
     stopAccount();
 }
 
-namespace {
-
-// The lots of each buy close of rb2405 the account sent, in order.
-QList<int> buyCloses(const QList<LOCOrderModel> &orders)
-{
-    QList<int> lots;
-    for (const LOCOrderModel &sent : orders) {
-        if (sent.instrumentId == "rb2405" && sent.direction == LOCTradeDirectionType_Buy
-            && sent.offset != LOCTradeOffsetType_Open)
-            lots << sent.volume;
-    }
-    return lots;
-}
-
-} // namespace
 
 // On the position's average price, one tick either side: two short lots get
 // their pair of stops. The setting of rb is then removed, and the trader
@@ -253,11 +251,7 @@ TEST_F(AutoStopLossEndToEndTest, AStopWhoseSettingWasRemovedFollowsItsShrinkingP
     if (HasFatalFailure())
         return;
     evaluating = false;
-    AutoStopDetail onAverage;
-    onAverage.stopLoss = 1;
-    onAverage.stopProfit = 1;
-    onAverage.orderPriceType = 1;
-    ASSERT_NO_FATAL_FAILURE(startEngines(onAverage));
+    ASSERT_NO_FATAL_FAILURE(startEngines(onTheAverage(1, 1)));
     UserTextCapture user;
     const InstrumentQuoteModel now = market->getInstrumentQuoteSnapshot("rb2405");
     order(LOCTradeDirectionType_Sell, now.lowerLimitPrice, 21);
@@ -296,10 +290,7 @@ TEST_F(AutoStopLossEndToEndTest, StoredStopsAreSetAgainstTheBrokersPositionsAtTh
     startMarketAndAccount();
     if (HasFatalFailure())
         return;
-    AutoStopDetail onAverage;
-    onAverage.stopLoss = 1;
-    onAverage.stopProfit = 1;
-    onAverage.orderPriceType = 1;
+    const AutoStopDetail onAverage = onTheAverage(1, 1);
     const QString head = QStringLiteral("自动止盈止损：账号%1 合约rb2405 的空头持仓").arg(account.accountName);
     const struct
     {

@@ -86,6 +86,44 @@ protected:
         };
     }
 
+    // The account holds at least that many long lots: bought at the upper
+    // limit, which the front fills at once.
+    void holdLongLots(int lots, int orderRef)
+    {
+        const int bought = lots - heldLots("rb2405");
+        if (bought <= 0)
+            return;
+        manager->reqOrderInsert(QStringLiteral("1"), QStringLiteral("rb2405"), LOCTradeDirectionType_Buy,
+                                LOCTradeOffsetType_Open, market->getInstrumentQuoteSnapshot("rb2405").upperLimitPrice,
+                                bought, orderRef, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation, {});
+        EXPECT_TRUE(waitFor([&] { return heldLots("rb2405") == lots; }, kLimitMs));
+    }
+
+    // A stop for one of the long lots (with offset) fires on an engine that
+    // sends through sendTo while the database refuses every write: its close
+    // goes out unmarked. Its id once the front filled it; 0 when it did not.
+    int stopOneLotWhileWritesAreRefused(const LocalPriceCondOrderManager::OrderInsert &sendTo,
+                                        LOCTradeOffsetType offset)
+    {
+        const int lots = heldLots("rb2405");
+        sqlite("create trigger refuseAll before update on LocalPriceCond begin select raise(abort, 'disk full'); end;");
+        startEngine(sendTo);
+        engine->startPriceCondOrderThread();
+        std::atomic<int> added{0};
+        const QMetaObject::Connection connection =
+            QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalAddPriceCondOrder, engine.get(),
+                             [&added](LocalPriceCondOrderModel order) { added = order.id; }, Qt::DirectConnection);
+        LocalPriceCondOrderModel stop = stopOfTheLongLots(market->getInstrumentQuoteSnapshot("rb2405"));
+        stop.orderCount = 1;
+        stop.offset = offset;
+        emit engine->signalAddLocalPriceCondOrderModel(stop);
+        const bool stored = waitFor([&] { return added.load() != 0; }, kLimitMs);
+        QObject::disconnect(connection);
+        if (!stored || !waitFor([&] { return heldLots("rb2405") == lots - 1; }, kLimitMs))
+            return 0;
+        return added.load();
+    }
+
     QString firingRef(int id) const
     {
         return sqlite(QStringLiteral("select firingRef from LocalPriceCond where id = %1").arg(id));
@@ -200,13 +238,7 @@ TEST_F(PriceCondRestartEndToEndTest, AStopSentWhileTheDatabaseRefusedWritesClose
                 cases.end());
     // Each case closes one lot: the account's three of earlier days, then
     // those bought here (closed as today's).
-    const int bought = int(cases.size()) - heldLots("rb2405");
-    if (bought > 0) {
-        manager->reqOrderInsert(QStringLiteral("1"), QStringLiteral("rb2405"), LOCTradeDirectionType_Buy,
-                                LOCTradeOffsetType_Open, market->getInstrumentQuoteSnapshot("rb2405").upperLimitPrice,
-                                bought, 90001, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation, {});
-        ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == int(cases.size()); }, kLimitMs));
-    }
+    ASSERT_NO_FATAL_FAILURE(holdLongLots(int(cases.size()), 90001));
     for (const UnstoredExitCase &c : cases) {
         SCOPED_TRACE(c.name);
         const bool writableBeforeExit = c.writableBeforeExit;
@@ -217,24 +249,12 @@ TEST_F(PriceCondRestartEndToEndTest, AStopSentWhileTheDatabaseRefusedWritesClose
             earlierDaysLots("rb2405") > 0 ? LOCTradeOffsetType_Close : LOCTradeOffsetType_CloseToday;
         const int closes = ordersOf(LOCTradeDirectionType_Sell, offset, 1).size();
         *requests = 0;
-        sqlite("create trigger refuseAll before update on LocalPriceCond begin select raise(abort, 'disk full'); end;");
-        startEngine(counted);
-        engine->startPriceCondOrderThread();
-        std::atomic<int> added{0};
-        QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalAddPriceCondOrder, engine.get(),
-                         [&added](LocalPriceCondOrderModel order) { added = order.id; }, Qt::DirectConnection);
-        LocalPriceCondOrderModel stop = stopOfTheLongLots(market->getInstrumentQuoteSnapshot("rb2405"));
-        stop.orderCount = 1;
-        stop.offset = offset;
-        emit engine->signalAddLocalPriceCondOrderModel(stop);
-        ASSERT_TRUE(waitFor([&] { return added.load() != 0; }, kLimitMs));
-        const QString row = QStringLiteral("select CONDORDERSTATE, firingRef from LocalPriceCond where id = %1")
-                                .arg(added.load());
-        ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == lots - 1; }, kLimitMs));
+        const int id = stopOneLotWhileWritesAreRefused(counted, offset);
+        ASSERT_NE(id, 0);
+        const QString row = QStringLiteral("select CONDORDERSTATE, firingRef from LocalPriceCond where id = %1").arg(id);
         EXPECT_EQ(requests->load(), 1);
         // Tried again, and refused again, before the database takes writes.
-        EXPECT_TRUE(waitFor([&] { return log.count(QStringLiteral("因触发引起的修改ID为%1的").arg(added.load())) == 1; },
-                            kLimitMs));
+        EXPECT_TRUE(waitFor([&] { return log.count(QStringLiteral("因触发引起的修改ID为%1的").arg(id)) == 1; }, kLimitMs));
         if (writableBeforeExit) {
             sqlite("drop trigger refuseAll");
             EXPECT_TRUE(waitFor([&] { return sqlite(row) == "1|0"; }, kLimitMs)) << qPrintable(sqlite(row));
@@ -264,7 +284,7 @@ TEST_F(PriceCondRestartEndToEndTest, AStopSentWhileTheDatabaseRefusedWritesClose
             << qPrintable(sqlite(row));
         EXPECT_EQ(heldLots("rb2405"), lots - 1);
         EXPECT_EQ(ordersOf(LOCTradeDirectionType_Sell, offset, 1).size(), closes + 1);
-        EXPECT_EQ(user.notices(QStringLiteral("价格条件单ID:%1 合约：rb2405 据触发记录，上次运行中已报出").arg(added.load())),
+        EXPECT_EQ(user.notices(QStringLiteral("价格条件单ID:%1 合约：rb2405 据触发记录，上次运行中已报出").arg(id)),
                   writableBeforeExit ? 0 : 1);
         engine.reset();
     }
@@ -412,13 +432,7 @@ TEST_F(PriceCondRestartEndToEndTest, AStopNotedBesideADatabaseThatCannotBeProven
     };
     auto requests = std::make_shared<std::atomic<int>>(0);
     const LocalPriceCondOrderManager::OrderInsert counted = countedInsert(requests);
-    const int bought = int(std::size(cases)) - heldLots("rb2405");
-    if (bought > 0) {
-        manager->reqOrderInsert(QStringLiteral("1"), QStringLiteral("rb2405"), LOCTradeDirectionType_Buy,
-                                LOCTradeOffsetType_Open, market->getInstrumentQuoteSnapshot("rb2405").upperLimitPrice,
-                                bought, 90002, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation, {});
-        ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == int(std::size(cases)); }, kLimitMs));
-    }
+    ASSERT_NO_FATAL_FAILURE(holdLongLots(int(std::size(cases)), 90002));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         UserTextCapture user;
@@ -427,19 +441,8 @@ TEST_F(PriceCondRestartEndToEndTest, AStopNotedBesideADatabaseThatCannotBeProven
             earlierDaysLots("rb2405") > 0 ? LOCTradeOffsetType_Close : LOCTradeOffsetType_CloseToday;
         const int closes = ordersOf(LOCTradeDirectionType_Sell, offset, 1).size();
         *requests = 0;
-        sqlite("create trigger refuseAll before update on LocalPriceCond begin select raise(abort, 'disk full'); end;");
-        startEngine(counted);
-        engine->startPriceCondOrderThread();
-        std::atomic<int> added{0};
-        QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalAddPriceCondOrder, engine.get(),
-                         [&added](LocalPriceCondOrderModel order) { added = order.id; }, Qt::DirectConnection);
-        LocalPriceCondOrderModel stop = stopOfTheLongLots(market->getInstrumentQuoteSnapshot("rb2405"));
-        stop.orderCount = 1;
-        stop.offset = offset;
-        emit engine->signalAddLocalPriceCondOrderModel(stop);
-        ASSERT_TRUE(waitFor([&] { return added.load() != 0; }, kLimitMs));
-        const int id = added.load();
-        ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == lots - 1; }, kLimitMs));
+        const int id = stopOneLotWhileWritesAreRefused(counted, offset);
+        ASSERT_NE(id, 0);
         EXPECT_EQ(requests->load(), 1);
         const QByteArray noted = QStringLiteral("\n%1:s\n").arg(id).toLatin1();
         ASSERT_TRUE(waitFor([&] {
