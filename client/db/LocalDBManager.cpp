@@ -530,7 +530,6 @@ bool LocalDBManager::updateLocalPriceConds(const QList<LocalPriceCondOrderModel>
 bool LocalDBManager::databaseIdentity(QString *identity)
 {
     identity->clear();
-    QSqlDatabase db = SqlDatabase::getDatabase();
     bool ok = false;
     // Listed as a row of its own form: a file of an older version has no
     // such table yet, which is no failed read.
@@ -538,25 +537,36 @@ bool LocalDBManager::databaseIdentity(QString *identity)
                                                                "where type = 'table' and name = 'DatabaseIdentity'"),
                                                 {}, &ok)
                            .isEmpty();
-    if (!ok)
-        return false;
-    // Not made (a full disk): the database has none.
-    if (!made && SqlDao::createTable<DatabaseIdentity>(db).isValid())
-        return true;
-    const QString sql = QStringLiteral("select * from DatabaseIdentity where id = 1");
-    QList<DatabaseIdentity> rows = select<DatabaseIdentity>(sql, {}, &ok);
-    if (ok && rows.isEmpty()) {
-        DatabaseIdentity row;
-        row.id = 1;
-        row.identity = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        // Refused (a full disk), or stored meanwhile by another thread's
-        // call: what the table holds now decides.
-        SqlDao::insert(row, db);
-        rows = select<DatabaseIdentity>(sql, {}, &ok);
-    }
-    if (ok && !rows.isEmpty())
+    if (!ok || !made)
+        return ok;
+    const QList<DatabaseIdentity> rows =
+        select<DatabaseIdentity>(QStringLiteral("select * from DatabaseIdentity where id = 1"), {}, &ok);
+    if (ok && !rows.isEmpty() && DatabaseIdentity::isName(rows.first().identity))
         *identity = rows.first().identity;
     return ok;
+}
+
+bool LocalDBManager::nameDatabase(QString *identity)
+{
+    // The engines name the database from their own threads: one names it,
+    // the other reads that name.
+    static std::mutex naming;
+    std::lock_guard<std::mutex> lock(naming);
+    if (!databaseIdentity(identity))
+        return false;
+    if (!identity->isEmpty())
+        return true;
+    QSqlDatabase db = SqlDatabase::getDatabase();
+    DatabaseIdentity row;
+    row.id = 1;
+    row.identity = DatabaseIdentity::made();
+    // A row that names nothing goes; refused (a full disk, the file held),
+    // the database stays without a name.
+    const bool stored = !SqlDao::createTable<DatabaseIdentity>(db).isValid()
+                        && !SqlDao::deleteById(row, db).isValid() && !SqlDao::insert(row, db).isValid();
+    if (!stored)
+        LOG(ERROR) << tr("未能写入本地数据库的标识：本次运行中条件单触发记录文件不写明所属的本地数据库");
+    return databaseIdentity(identity);
 }
 
 bool LocalDBManager::insertLocalTimeCond(LocalTimeCondOrderModel *order)

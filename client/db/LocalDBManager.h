@@ -97,10 +97,15 @@ public:
     // an id wins): all of them or, on a failure (logged), none.
     bool updateLocalPriceConds(const QList<LocalPriceCondOrderModel> &orders);
 
-    // The database's own name (DatabaseIdentity), stored at the first call
-    // on a database without one. False when it could not be read;
-    // *identity empty when the database has none and could not store one.
+    // The database's own name (DatabaseIdentity), as stored. False when it
+    // could not be read; *identity empty when the database has none (no
+    // table, as in an older version's file, no row, or a row that names
+    // nothing).
     bool databaseIdentity(QString *identity);
+    // Gives a database that has no name a new one, and reads the name it
+    // then has (a name stored is never replaced); false when that could
+    // not be read, *identity empty when no name could be stored.
+    bool nameDatabase(QString *identity);
 
     bool insertLocalTimeCond(LocalTimeCondOrderModel *order);
     // Waiting (0) and paused (3) orders that are not deleted; *ok as

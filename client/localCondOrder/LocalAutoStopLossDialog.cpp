@@ -70,6 +70,8 @@ LocalAutoStopLossDialog::LocalAutoStopLossDialog(QWidget *parent, LocalAutoStopL
     connect(ui->pushButton_2, &QPushButton::clicked, this, [this] { deleteRow(); });
     connect(ui->pushButton_3, &QPushButton::clicked, this, [this] { save(); });
     connect(ui->pushButton_4, &QPushButton::clicked, this, &QDialog::reject);
+    connect(this->engine, &LocalAutoStopLossManager::signalAutoStopLossSaved, this,
+            [this](quint64 request, bool stored, QString why) { saved(request, stored, why); });
 }
 
 LocalAutoStopLossDialog::~LocalAutoStopLossDialog() = default;
@@ -222,10 +224,18 @@ void LocalAutoStopLossDialog::save()
         edited.details.insert(codeItem->text(), detail);
     }
     model = edited;
-    QString why;
-    if (!engine->saveAutoStopLoss(edited, &why)) {
-        warningBox(this, QStringLiteral("错误"),
-                   why.isEmpty() ? QStringLiteral("自动止盈止损设置保存失败，当前生效的仍是原设置。") : why);
+    ui->pushButton_3->setEnabled(false);
+    savePending = engine->saveAutoStopLoss(edited);
+}
+
+void LocalAutoStopLossDialog::saved(quint64 request, bool stored, const QString &why)
+{
+    if (request != savePending)
+        return;
+    savePending = 0;
+    ui->pushButton_3->setEnabled(true);
+    if (!stored) {
+        warningBox(this, QStringLiteral("错误"), why);
         return;
     }
     accept();

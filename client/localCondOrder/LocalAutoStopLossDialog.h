@@ -18,10 +18,13 @@ class LocalAutoStopLossDialogClass;
 
 // The dialog "自动止盈止损": the rules of the automatic stop-loss engine, one
 // table row per product or instrument code, edited in place and handed to
-// the engine as a whole on "保存". The engine stores them before the dialog
-// closes: a set that could not be stored is reported and the dialog stays
-// open with the edits. Margin parameters are percentages, as the engine
-// reads them. GUI thread.
+// the engine as a whole on "保存". The dialog closes once the engine has
+// stored them: it does not wait for the engine (which may be inside the
+// database's busy wait), "保存" stays off until the engine answers, and a
+// set that could not be stored is reported, the dialog staying open with
+// the edits. Closed before the answer, the dialog leaves the save to the
+// engine, which says in the log view when one is refused. Margin
+// parameters are percentages, as the engine reads them. GUI thread.
 class LocalAutoStopLossDialog : public QDialog
 {
     Q_OBJECT
@@ -52,9 +55,13 @@ private:
     void modifyRows();
     void deleteRow();
     void save();
+    // The engine's answer to a save.
+    void saved(quint64 request, bool stored, const QString &why);
 
     std::unique_ptr<Ui::LocalAutoStopLossDialogClass> ui;
     LocalAutoStopLossManager *engine;
     // The engine's settings at opening, then the set the last "保存" handed over.
     AutoStopLossModel model;
+    // The save whose answer is awaited; 0 when none is.
+    quint64 savePending = 0;
 };

@@ -1,4 +1,5 @@
 #include "localCondOrder/LocalAutoStopLossDialog.h"
+#include "localCondOrder/manager/AutoStopSave.h"
 
 #include "db/LocalDbTest.h"
 #include "db/UnreadableTable.h"
@@ -9,6 +10,7 @@
 #include "manager/trade/RiskSettingManager.h"
 #include "manager/trade/TraderDataManager.h"
 #include "support/SqliteTool.h"
+#include "support/ThreadHold.h"
 #include "support/WaitFor.h"
 
 #include <QCheckBox>
@@ -104,6 +106,14 @@ protected:
         part<QCheckBox>(dialog, "checkBox_2")->setChecked(cancel);
     }
 
+    // "保存", and the engine's answer: the dialog closed, or a box.
+    void save(LocalAutoStopLossDialog &dialog)
+    {
+        const int boxes = warnings.size();
+        press(dialog, "pushButton_3");
+        EXPECT_TRUE(waitFor([&] { return dialog.result() == QDialog::Accepted || warnings.size() > boxes; }));
+    }
+
     static QStringList row(const LocalAutoStopLossDialog &dialog, int row)
     {
         QStringList texts;
@@ -136,7 +146,7 @@ TEST_F(LocalAutoStopLossDialogTest, EmptySettingsSaveAnEmptySet)
 {
     auto dialog = open();
     EXPECT_EQ(table(*dialog)->rowCount(), 0);
-    press(*dialog, "pushButton_3");
+    save(*dialog);
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_TRUE(engine->autoStopLossSettings().details.isEmpty());
 }
@@ -157,13 +167,13 @@ TEST_F(LocalAutoStopLossDialogTest, AddedRowsShowAndSaveTheirSettings)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(engine->saveAutoStopLoss(AutoStopLossModel()));
+        ASSERT_TRUE(saveSettings(*engine, AutoStopLossModel()));
         auto dialog = open();
         edit(*dialog, "rb", 1, c.unit, 10.7, 20, 0, 2, 2, true);
         press(*dialog, "pushButton");
         ASSERT_EQ(table(*dialog)->rowCount(), 1);
         EXPECT_EQ(row(*dialog, 0), c.shown);
-        press(*dialog, "pushButton_3");
+        save(*dialog);
         EXPECT_EQ(dialog->result(), QDialog::Accepted);
         const AutoStopDetail saved = engine->autoStopLossSettings().details.value("rb");
         EXPECT_EQ(saved.stopPriceType, 1);
@@ -191,7 +201,7 @@ TEST_F(LocalAutoStopLossDialogTest, StoredSettingsFillTheTableAndLoadIntoTheEdit
     odd.orderUdTick = 3;
     stored.details.insert("rb", odd);
     stored.details.insert("IF2106", AutoStopDetail());
-    ASSERT_TRUE(engine->saveAutoStopLoss(stored));
+    ASSERT_TRUE(saveSettings(*engine, stored));
 
     auto dialog = open();
     ASSERT_EQ(table(*dialog)->rowCount(), 2);
@@ -206,7 +216,7 @@ TEST_F(LocalAutoStopLossDialogTest, StoredSettingsFillTheTableAndLoadIntoTheEdit
     EXPECT_DOUBLE_EQ(part<QDoubleSpinBox>(*dialog, "doubleSpinBox")->value(), 3);
 
     // The unknown unit comes back as 0.
-    press(*dialog, "pushButton_3");
+    save(*dialog);
     EXPECT_EQ(engine->autoStopLossSettings().details.value("rb").udTickType, 0);
 }
 
@@ -243,7 +253,7 @@ TEST_F(LocalAutoStopLossDialogTest, RowActions)
     press(*dialog, "pushButton");
 
     // Of two rows of one code the lower wins.
-    press(*dialog, "pushButton_3");
+    save(*dialog);
     const AutoStopLossModel saved = engine->autoStopLossSettings();
     EXPECT_EQ(saved.details.keys(), QStringList({"rb"}));
     EXPECT_DOUBLE_EQ(saved.details.value("rb").stopLoss, 11);
@@ -265,7 +275,7 @@ TEST_F(LocalAutoStopLossDialogTest, FailedSaveIsReportedAndTheDialogStaysOpen)
     auto dialog = open();
     edit(*dialog, "rb", 0, 0, 5, 0, 0, 0, 0, false);
     press(*dialog, "pushButton");
-    press(*dialog, "pushButton_3");
+    save(*dialog);
     EXPECT_EQ(warnings.size(), 1);
     EXPECT_NE(dialog->result(), QDialog::Accepted);
     EXPECT_TRUE(engine->autoStopLossSettings().details.isEmpty());
@@ -279,7 +289,7 @@ TEST_F(LocalAutoStopLossDialogTest, SaveBeforeTheStoredSettingsAreReadSaysWhy)
 {
     AutoStopLossModel stored;
     stored.details.insert("rb", AutoStopDetail());
-    ASSERT_TRUE(engine->saveAutoStopLoss(stored));
+    ASSERT_TRUE(saveSettings(*engine, stored));
     const QString storedText = db()->getLocalAutoStopLoss().detailJson;
     engine.reset();
     {
@@ -289,7 +299,7 @@ TEST_F(LocalAutoStopLossDialogTest, SaveBeforeTheStoredSettingsAreReadSaysWhy)
     auto dialog = open();
     edit(*dialog, "IF2106", 0, 0, 5, 0, 0, 0, 0, false);
     press(*dialog, "pushButton");
-    press(*dialog, "pushButton_3");
+    save(*dialog);
     EXPECT_EQ(warnings, QStringList{QStringLiteral("自动止盈止损设置尚未从本地数据库读出，暂不能保存：读出后再试")});
     EXPECT_NE(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(db()->getLocalAutoStopLoss().detailJson, storedText);
@@ -335,7 +345,31 @@ TEST_F(LocalAutoStopLossDialogTest, TypedParametersAreTakenOrRefusedNamingTheFie
         ASSERT_EQ(table(*dialog)->rowCount(), 1);
         // Every digit typed is kept, in the row and in what is stored.
         EXPECT_EQ(table(*dialog)->item(0, 3)->text().toStdString(), c.shown);
-        press(*dialog, "pushButton_3");
+        save(*dialog);
         EXPECT_DOUBLE_EQ(engine->autoStopLossSettings().details.value("rb").stopLoss, 1234567);
     }
+}
+
+// "保存" hands the set to the engine without waiting for it: while the
+// engine's thread is held (as in the database's busy wait), the click
+// returns with "保存" off and the dialog open; the engine's answer, once it
+// comes, closes the dialog with the set stored.
+TEST_F(LocalAutoStopLossDialogTest, SaveIsAnsweredWithoutTheDialogWaitingForTheEngine)
+{
+    auto dialog = open();
+    dialog->show();
+    edit(*dialog, "rb", 0, 0, 5, 0, 0, 0, 0, false);
+    press(*dialog, "pushButton");
+    QPushButton *save = part<QPushButton>(*dialog, "pushButton_3");
+    {
+        ThreadHold hold(engine.get());
+        QTest::mouseClick(save, Qt::LeftButton);
+        EXPECT_FALSE(hold.timedOut());
+        EXPECT_FALSE(save->isEnabled());
+        EXPECT_NE(dialog->result(), QDialog::Accepted);
+        EXPECT_TRUE(engine->autoStopLossSettings().details.isEmpty());
+    }
+    EXPECT_TRUE(waitFor([&] { return dialog->result() == QDialog::Accepted; }));
+    EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_DOUBLE_EQ(engine->autoStopLossSettings().details.value("rb").stopLoss, 5);
 }

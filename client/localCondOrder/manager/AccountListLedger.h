@@ -48,6 +48,13 @@ public:
     // last). Nothing from a first session's lists.
     QList<LOCOrderModel> newlyFilledOrders(const QString &tradeId, const QList<LOCOrderModel> &whole);
     QList<PositionChange> positionChanges(const QString &tradeId, const QList<LOCInvestorPositionModel> &whole);
+    // Whether the lists the account hands over now are those of a later
+    // session than its first (or those replayed at registration).
+    bool relogin(const QString &tradeId) const
+    {
+        const auto it = accounts.constFind(tradeId);
+        return it != accounts.cend() && relogin(*it);
+    }
 
 private:
     struct Account
@@ -61,8 +68,7 @@ private:
     };
 
     static QString positionKey(const LOCInvestorPositionModel &position);
-    // Whether the lists now handed over are those of a later session.
-    bool relogin(const Account &account) const { return account.sessions > 1; }
+    static bool relogin(const Account &account) { return account.sessions > 1; }
 
     QHash<QString, Account> accounts;
 };

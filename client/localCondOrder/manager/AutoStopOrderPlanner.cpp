@@ -172,3 +172,111 @@ AutoStopOrderPlanner::Replacement AutoStopOrderPlanner::replace(const QVector<Lo
         plan.deletions.append(order.id);
     return plan;
 }
+
+AutoStopOrderPlanner::Replacement AutoStopOrderPlanner::trimmed(const QVector<LocalPriceCondOrderModel> &working,
+                                                                const QString &accountId,
+                                                                const QString &instrumentId, int volume,
+                                                                LOCTradeDirectionType direction)
+{
+    Replacement plan;
+    const QMap<int, int> newVolumes = trim(working, accountId, instrumentId, volume, direction);
+    for (auto it = newVolumes.cbegin(); it != newVolumes.cend(); ++it) {
+        if (it.value() < 1) {
+            plan.deletions.append(it.key());
+            continue;
+        }
+        const auto order = std::find_if(working.cbegin(), working.cend(),
+                                        [&](const LocalPriceCondOrderModel &o) { return o.id == it.key(); });
+        LocalPriceCondOrderModel cut = *order;
+        cut.orderCount = it.value();
+        plan.rewrites.append(cut);
+    }
+    return plan;
+}
+
+namespace {
+
+// The lots of a side's stops by offset and side (stop-loss or
+// take-profit), which a rebuild would change.
+QMap<QPair<int, bool>, int> lotsByLeg(const Orders &orders, LOCTradeDirectionType direction)
+{
+    QMap<QPair<int, bool>, int> lots;
+    for (const LocalPriceCondOrderModel &order : orders)
+        lots[qMakePair(int(order.offset), isTakeProfit(order, direction))] += order.orderCount;
+    return lots;
+}
+
+// The larger of the two sides' lots: what the stops close.
+int coveredLots(const Orders &orders, LOCTradeDirectionType direction)
+{
+    int stopLoss = 0;
+    int takeProfit = 0;
+    for (const LocalPriceCondOrderModel &order : orders)
+        (isTakeProfit(order, direction) ? takeProfit : stopLoss) += order.orderCount;
+    return std::max(stopLoss, takeProfit);
+}
+
+void merge(AutoStopOrderPlanner::Replacement &into, const AutoStopOrderPlanner::Replacement &plan)
+{
+    into.deletions += plan.deletions;
+    into.rewrites += plan.rewrites;
+    into.additions += plan.additions;
+}
+
+} // namespace
+
+AutoStopOrderPlanner::Replacement AutoStopOrderPlanner::settle(const QVector<LocalPriceCondOrderModel> &working,
+                                                               const QString &accountId, const QList<Holding> &held)
+{
+    // The stored stops by instrument and closing side, in list order.
+    QMap<QPair<QString, int>, Orders> groups;
+    for (const LocalPriceCondOrderModel &order : working) {
+        if (isStopOf(order, accountId, order.instrumentId, order.direction))
+            groups[qMakePair(order.instrumentId, int(order.direction))].append(order);
+    }
+    Replacement plan;
+    for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
+        const QString &instrumentId = group.key().first;
+        const auto direction = LOCTradeDirectionType(group.key().second);
+        const Orders &stored = group.value();
+        const int covered = coveredLots(stored, direction);
+        const QString head = QStringLiteral("自动止盈止损：账号%1 合约%2 的%3持仓")
+                                 .arg(stored.first().accountName, instrumentId,
+                                      direction == LOCTradeDirectionType_Sell ? QStringLiteral("多头")
+                                                                              : QStringLiteral("空头"));
+        // The positions of the side (one per hedge flag), which the stops
+        // do not tell apart: rebuilt only for one alone, else trimmed to all.
+        int lots = 0;
+        QList<const Holding *> holdings;
+        for (const Holding &holding : held) {
+            if (holding.instrumentId == instrumentId && holding.closing == direction && holding.lots > 0) {
+                lots += holding.lots;
+                holdings.append(&holding);
+            }
+        }
+        if (holdings.isEmpty()) {
+            for (const LocalPriceCondOrderModel &order : stored)
+                plan.deletions.append(order.id);
+            plan.told << head + QStringLiteral("已不在柜台，已保存的%1手自动止盈止损条件单已删除").arg(covered);
+            continue;
+        }
+        const bool rebuilt = holdings.size() == 1 && holdings.first()->wanted;
+        Replacement change;
+        if (rebuilt) {
+            const QList<LocalPriceCondOrderModel> &wanted = *holdings.first()->wanted;
+            if (lotsByLeg(stored, direction) == lotsByLeg(wanted, direction))
+                continue;
+            change = replace(working, accountId, instrumentId, direction, wanted);
+        } else {
+            change = trimmed(working, accountId, instrumentId, lots, direction);
+            if (change.deletions.isEmpty() && change.rewrites.isEmpty())
+                continue;
+        }
+        merge(plan, change);
+        plan.told << head + QStringLiteral("为%1手，已保存的自动止盈止损条件单为%2手：%3")
+                                .arg(lots)
+                                .arg(covered)
+                                .arg(rebuilt ? QStringLiteral("已按持仓重新生成") : QStringLiteral("已按持仓减少"));
+    }
+    return plan;
+}

@@ -108,3 +108,15 @@ bool CondOrderFireCheck::productTrading(const MarketProductManager &products, co
 {
     return !productRefusal(products, instrument, QString());
 }
+
+float CondOrderFireCheck::productTick(const MarketProductManager &products, const InstrumentModel &instrument)
+{
+    if (instrument.category == InstrumentModel::OtherProductClass)
+        LOG(ERROR) << "无法找到合约对应的品种信息";
+    bool found = false;
+    const ProductModel product = products.getProductModel(instrument, &found);
+    if (found)
+        return product.tick;
+    LOG(ERROR) << "无法找到合约对应的品种信息";
+    return 0.0f;
+}

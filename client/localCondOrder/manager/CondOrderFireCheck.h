@@ -66,4 +66,7 @@ public:
     // The product an instrument is named by in the texts: the underlying's
     // for an option.
     static QString productNameOf(const InstrumentModel &instrument);
+    // The tick of the instrument's product, which the over price ('4')
+    // adds; 0 (logged) when the product is not found.
+    static float productTick(const MarketProductManager &products, const InstrumentModel &instrument);
 };

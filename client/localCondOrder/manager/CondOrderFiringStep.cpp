@@ -6,6 +6,7 @@
 #include "model/LocalPriceCondOrderModel.h"
 #include "model/LocalTimeCondOrderModel.h"
 #include "model/PriceText.h"
+#include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
 #include "util/PopupManage.h"
 
@@ -62,10 +63,20 @@ QString CondOrderFiringStep<Order>::sentText(const QString &engineName, int cust
 }
 
 template <class Order>
+int CondOrderFiringStep<Order>::customNoAt(const QDateTime &at, int sequence)
+{
+    const QTime time = at.time();
+    return CustomNoUtil::getCustomNo(CustomNoNormal, time.hour(), time.minute(), time.second(),
+                                     static_cast<signed char>(at.date().dayOfWeek()),
+                                     static_cast<signed char>(sequence), false);
+}
+
+template <class Order>
 Order CondOrderFiringStep<Order>::marked(const Request &request) const
 {
     Order row = request.order;
     row.orderPrice = request.price;
+    row.orderCount = request.lots;
     row.condOrderState = LocalCondOrderState_Triggered;
     row.firingRef = request.customNo;
     row.firingDay = m_setup.brokerDay(row.accountId);
@@ -73,8 +84,16 @@ Order CondOrderFiringStep<Order>::marked(const Request &request) const
 }
 
 template <class Order>
-void CondOrderFiringStep<Order>::fire(const QVector<Request> &requests)
+void CondOrderFiringStep<Order>::fire(const QVector<Request> &fired)
 {
+    QVector<Request> requests;
+    requests.reserve(fired.size());
+    for (Request request : fired) {
+        if (request.lots < 1)
+            request.lots = request.order.orderCount;
+        if (boundToClosable(request, requests))
+            requests.append(request);
+    }
     Rows marks;
     marks.reserve(requests.size());
     for (const Request &request : requests)
@@ -106,8 +125,11 @@ void CondOrderFiringStep<Order>::send(const Request &request, int firingDay)
     firing.order.firingDay = firingDay;
     firing.price = request.price;
     firing.customNo = request.customNo;
+    firing.lots = request.lots;
     track(firing, false);
-    const Order &order = firing.order;
+    m_toldNothingToClose.remove(request.order.id);
+    Order order = firing.order;
+    order.orderCount = request.lots;
     const QString text = sentText(engineName<Order>(), request.customNo, order, request.price);
     LOG(INFO) << text;
     LogManager::instance()->addLog(LogLevelInfo, text);
@@ -132,6 +154,98 @@ void CondOrderFiringStep<Order>::sendUnmarked(const Request &request, const Orde
                           "若退出前仍未写入，%1，请核对账户委托")
                .arg(noted ? QStringLiteral("下次启动时该单暂停等待处理") : QStringLiteral("重启后该单可能再次触发")));
     send(request, mark.firingDay);
+}
+
+template <class Order>
+std::optional<int> CondOrderFiringStep<Order>::closableFor(const Order &order, const QVector<Request> &sent) const
+{
+    std::optional<FiringCloseBound::Book> book = m_setup.book(order.accountId);
+    // Not running: the trade engine refuses the request, which keeps the
+    // order working.
+    if (!book)
+        return std::nullopt;
+    book->orders += closesOnTheirWay(order.accountId, order.instrumentId, book->orders, sent);
+    return FiringCloseBound::closable(*book, order.instrumentId, order.direction, order.offset,
+                                      m_setup.separatePools(order.instrumentId));
+}
+
+template <class Order>
+std::optional<QString> CondOrderFiringStep<Order>::nothingToClose(const Order &order, bool cancelsFirst, bool tell)
+{
+    if (order.offset == LOCTradeOffsetType_Open || cancelsFirst)
+        return std::nullopt;
+    const std::optional<int> closable = closableFor(order, {});
+    if (!closable || *closable > 0)
+        return std::nullopt;
+    return toldNothingToClose(order, tell);
+}
+
+template <class Order>
+QString CondOrderFiringStep<Order>::toldNothingToClose(const Order &order, bool tell)
+{
+    const QString memo = QStringLiteral("触发时账户已无可平仓位（持仓已平，或已有平仓委托），未报出，条件单继续%1")
+                             .arg(CondOrderFiringTraits<Order>::workingWord());
+    // Said once: the next quotes or checks that find it due find the same.
+    if (tell && !m_toldNothingToClose.contains(order.id)) {
+        m_toldNothingToClose.insert(order.id);
+        const QString text = named(order) + memo;
+        LOG(WARNING) << text;
+        LogManager::instance()->addLog(LogLevelWarning, text);
+    }
+    return named(order) + memo;
+}
+
+template <class Order>
+bool CondOrderFiringStep<Order>::boundToClosable(Request &request, const QVector<Request> &sent)
+{
+    const Order &order = request.order;
+    if (order.offset == LOCTradeOffsetType_Open)
+        return true;
+    const std::optional<int> closable = closableFor(order, sent);
+    if (!closable || *closable >= request.lots)
+        return true;
+    if (*closable > 0) {
+        tell(named(order) + QStringLiteral("平仓%1手，触发时账户可平仓位只有%2手：只报出%2手").arg(request.lots).arg(*closable));
+        request.lots = *closable;
+        return true;
+    }
+    m_owner.firingNotSent(order, toldNothingToClose(order, true));
+    m_owner.firingEnded(order);
+    return false;
+}
+
+template <class Order>
+QList<LOCOrderModel> CondOrderFiringStep<Order>::closesOnTheirWay(const QString &tradeId, const QString &instrumentId,
+                                                                  const QList<LOCOrderModel> &listed,
+                                                                  const QVector<Request> &sent) const
+{
+    QSet<int> refs;
+    for (const LOCOrderModel &order : listed)
+        refs.insert(order.orderRef);
+    QList<LOCOrderModel> onTheirWay;
+    const auto add = [&](const Order &order, int lots, int customNo) {
+        if (order.accountId == tradeId && order.instrumentId == instrumentId
+            && order.offset != LOCTradeOffsetType_Open && !refs.contains(customNo))
+            onTheirWay.append(FiringCloseBound::onItsWay(instrumentId, order.direction, order.offset, lots, customNo));
+    };
+    for (const Firing &firing : m_firings)
+        add(firing.order, firing.lots, firing.customNo);
+    for (const Request &request : sent)
+        add(request.order, request.lots, request.customNo);
+    return onTheirWay;
+}
+
+template <class Order>
+void CondOrderFiringStep<Order>::holdUnsent(const Order &order, bool working, const QString &memo)
+{
+    if (working) {
+        Order row = order;
+        row.condOrderState = LocalCondOrderState_Paused;
+        m_owner.firingReturned(row, memo);
+        // Until the pause is stored, a start pauses it as well.
+        writeOwn(row, {UnstoredFirings::Kind::NeverSent, 0});
+    }
+    m_owner.firingEnded(order);
 }
 
 template <class Order>
@@ -176,6 +290,7 @@ template <class Order>
 void CondOrderFiringStep<Order>::forget(int orderId)
 {
     m_refusals.forget(orderId);
+    m_toldNothingToClose.remove(orderId);
     if (!heldBack(orderId))
         return;
     const Order order = m_held.value(orderId).order;
@@ -268,12 +383,24 @@ void CondOrderFiringStep<Order>::start(const Rows &inFlight, const Rows &working
     // flight, fired, expired or deleted): nothing of theirs is armed.
     m_store.keepNotesOf(noted);
     holdPartners(held, working, noted);
+    if (m_unnamed)
+        nameDatabase();
     // An account already logged in has its orders in its unit's book; the
     // others settle with the list of their login.
     for (const QString &account : qAsConst(accounts)) {
-        if (const std::optional<QList<LOCOrderModel>> list = m_setup.book(account))
-            settleFromList(account, *list);
+        if (const std::optional<FiringCloseBound::Book> book = m_setup.book(account))
+            settleFromList(account, book->orders);
     }
+}
+
+template <class Order>
+void CondOrderFiringStep<Order>::nameDatabase()
+{
+    m_unnamed = false;
+    // After the rows of the orders just held, which the inbox stores first:
+    // until the database has its name, the notes file names none, and a
+    // start after an exit holds what it notes again.
+    m_setup.inbox->post([this] { m_store.named(condOrderNameDatabase()); });
 }
 
 template <class Order>
@@ -284,6 +411,7 @@ void CondOrderFiringStep<Order>::loadStored(const Order &order)
     firing.order.condOrderState = LocalCondOrderState_Normal;
     firing.price = order.orderPrice;
     firing.customNo = order.firingRef;
+    firing.lots = order.orderCount;
     firing.stage = Firing::Accepted;
     LOG(INFO) << named(order) + QStringLiteral("上次退出时报单%1尚未确认，等待账户委托确认").arg(order.firingRef);
     track(firing, true);
@@ -317,6 +445,7 @@ typename CondOrderStoredRead<Order>::Outcome CondOrderFiringStep<Order>::readSto
             return Outcome::GivenUp;
         }
         m_notesRead = true;
+        m_unnamed = database->isEmpty();
     }
     bool read = true;
     *working = CondOrderFiringTraits<Order>::readWorking(&read);
@@ -358,20 +487,29 @@ void CondOrderFiringStep<Order>::tellNotesFound(UnstoredFirings::Found found) co
                  .arg(engine, m_store.notesPath()));
         break;
     case UnstoredFirings::Found::OtherDatabase:
-        tell(QStringLiteral("%1的触发记录文件%2记的是另一个本地数据库的%1（本地数据库已被删除、替换或从副本恢复），"
-                            "其中的记录未予采用，原文件已移至%3：其中的%1若在本数据库中仍在工作，"
-                            "可能上次运行中已经报出，请核对账户委托")
-                 .arg(engine, m_store.notesPath(), m_store.notesAside()));
+        tell(QStringLiteral("%1的触发记录文件%2写明属于另一个本地数据库（本地数据库已被删除或替换、其标识被改动，"
+                            "或该文件来自另一数据目录），无法确认属于本数据库，原文件已移至%3：%4")
+                 .arg(engine, m_store.notesPath(), m_store.notesAside(), heldWords()));
         break;
     case UnstoredFirings::Found::NoDatabase:
-        tell(QStringLiteral("%1的触发记录文件%2未写明属于哪个本地数据库（旧版本所写，或该行已损坏），原文件已移至%3："
-                            "其中记有的%1仍在工作的一律暂停，不予删除，请核对账户委托后再决定是否启动")
-                 .arg(engine, m_store.notesPath(), m_store.notesAside()));
+        tell(QStringLiteral("%1的触发记录文件%2未写明属于哪个本地数据库（旧版本所写，或该行已损坏），原文件已移至%3：%4")
+                 .arg(engine, m_store.notesPath(), m_store.notesAside(), heldWords()));
+        break;
+    case UnstoredFirings::Found::UnnamedDatabase:
+        tell(QStringLiteral("本地数据库的标识缺失或无法识别（被删除、改动，或为旧版本所建的副本），%1的触发记录文件%2"
+                            "无法确认属于本数据库，原文件已移至%3：%4")
+                 .arg(engine, m_store.notesPath(), m_store.notesAside(), heldWords()));
         break;
     case UnstoredFirings::Found::Read:
     case UnstoredFirings::Found::Unreadable:
         break;
     }
+}
+
+template <class Order>
+QString CondOrderFiringStep<Order>::heldWords()
+{
+    return QStringLiteral("其中记有的%1仍在工作的一律暂停，不予删除，请核对账户委托后再决定是否启动").arg(engineName<Order>());
 }
 
 template <class Order>
@@ -442,7 +580,7 @@ QString CondOrderFiringStep<Order>::notedPartnerDoubt(const Order &order, int pa
     // damaged digit, names some other order: only the order's own pair, as
     // the database shows it, is trusted.
     if (!m_store.notesProven())
-        return QStringLiteral("该记录文件未写明属于本地数据库");
+        return QStringLiteral("该记录文件无法确认属于本数据库");
     Order partner;
     bool found = false;
     if (!CondOrderFiringTraits<Order>::readOne(partnerId, &partner, &found))
@@ -484,7 +622,9 @@ void CondOrderFiringStep<Order>::holdNoted(const Order &order, const QString &to
     row.firingRef = 0;
     row.firingDay = 0;
     m_store.keep(row);
-    tell(named(order) + told);
+    // Notes that may be another database's hold all the same: said so.
+    tell(named(order) + told
+         + (m_store.notesProven() ? QString() : QStringLiteral("（所据触发记录文件无法确认属于本数据库）")));
     m_owner.firingReturned(row, memo);
 }
 
@@ -571,8 +711,11 @@ void CondOrderFiringStep<Order>::settle(const Firing &firing, LocalCondOrderStat
 {
     Order row = firing.order;
     row.condOrderState = state;
-    if (state == LocalCondOrderState_Triggered)
+    // A fired order's row holds what left; one back at work, what it was.
+    if (state == LocalCondOrderState_Triggered) {
         row.orderPrice = firing.price;
+        row.orderCount = firing.lots;
+    }
     row.firingRef = 0;
     row.firingDay = 0;
     m_store.keep(row);

@@ -5,6 +5,7 @@
 #include "localCondOrder/manager/EngineInbox.h"
 #include "localCondOrder/manager/CondOrderFiringStore.h"
 #include "localCondOrder/manager/CondOrderStoredRead.h"
+#include "localCondOrder/manager/FiringCloseBound.h"
 #include "localCondOrder/manager/SentOrderTracker.h"
 #include "localctp/localunit/LOCCallbackWrapper.h"
 #include "model/LOCOrderModel.h"
@@ -14,6 +15,7 @@
 #include "model/LOCTradeOrderPriceType.h"
 #include "model/LocalCondOrderState.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -34,7 +36,10 @@
 // fired together are marked in one transaction and their settled rows
 // stored together (CondOrderFiringStore); a row of a fired order holds the
 // price that left. An order stored in flight at an exit is held until its
-// account's orders settle it, so it is never sent twice.
+// account's orders settle it, so it is never sent twice. A closing order
+// never asks its broker for more lots than its account can close when it
+// fires (FiringCloseBound): it sends those and says so, and with none to
+// close it is not sent, keeps working and says why.
 //
 // When the mark cannot be stored (the database refuses the write, the disk
 // is full), sending the request would leave an order that a later start
@@ -64,9 +69,11 @@
 // armed, and keeps every note for a start that reads them. One that cannot
 // read the database's name the notes go by, or the engine's orders, loads
 // them once a later try reads them (CondOrderStoredRead), the notes read
-// and applied then. Notes of another database are set aside, never
-// applied; notes that name no database (an older version's) are set aside
-// and their orders held, none deleted.
+// and applied then. Notes that cannot be proven the database's own (they
+// name another database or none, or the database has lost its name) are
+// set aside and their orders held all the same, none deleted: an order
+// they say went out may have traded. A database without a name gets one
+// only after that.
 //
 // Order is the engine's record (LocalPriceCondOrderModel,
 // LocalTimeCondOrderModel). Threads: the owning engine's thread only; the
@@ -89,27 +96,31 @@ public:
         // already).
         virtual void firingAccepted(const Order &order) = 0;
         // The request did not go out (its mark was not stored: called when
-        // the order is first held back) or the trade engine refused it: the
-        // order, still in the working list, keeps working; why says so.
-        virtual void firingNotSent(const Order &order, const QString &why) = 0;
-        // The broker took the order; it is stored triggered.
-        virtual void firingTaken(const Order &order) = 0;
+        // the order is first held back; nothing left to close) or the trade
+        // engine refused it: the order, still in the working list, keeps
+        // working; why says so. An engine that shows no words on its rows
+        // has nothing to do.
+        virtual void firingNotSent(const Order &, const QString &) {}
+        // The broker took the order; it is stored triggered. The other half
+        // of a stop pair goes then, where an engine has pairs.
+        virtual void firingTaken(const Order &) {}
         // The broker refused the order or never got it: it works again in
         // order.condOrderState (normal or paused), memo on its row. Also a
         // working order the step pauses for the trader (pauseHeldBack, or
         // noted at the last exit and held at this start).
         virtual void firingReturned(const Order &order, const QString &memo) = 0;
         // Whether the broker has the order cannot be known (it may have
-        // traded): it is stored triggered, the trader told to look.
-        virtual void firingUnknowable(const Order &order) = 0;
+        // traded): it is stored triggered, the trader told to look. The
+        // other half of a stop pair waits for the trader then.
+        virtual void firingUnknowable(const Order &) {}
         virtual void firingEnded(const Order &order) = 0;
         // At the start: the working order was noted as the other half of a
         // stop pair whose partner the broker took, its deletion not stored
         // then, and the database shows that partner, the other half of the
         // order's own pair, taken. The engine deletes it (writeOwn) and
-        // returns true; false when it could not, and the step holds it for
-        // the trader.
-        virtual bool deleteNotedHalf(const Order &order, int partnerId) = 0;
+        // returns true; false when it could not (or has no pairs), and the
+        // step holds it for the trader.
+        virtual bool deleteNotedHalf(const Order &, int) { return false; }
         // The stored working orders and those with a request on its way at
         // the last exit, as the start read them or, when it could not, a
         // later try: the engine arms them and calls start.
@@ -126,9 +137,12 @@ public:
         const OrderInsert *insert = nullptr;
         // The account's trading day as its broker gave it, 0 while not known.
         std::function<int(const QString &tradeId)> brokerDay;
-        // The account's orders as its running trading unit keeps them, none
-        // while it is not running (SentOrderOutcome::bookOf).
-        std::function<std::optional<QList<LOCOrderModel>>(const QString &tradeId)> book;
+        // The account's orders and positions as its running trading unit
+        // keeps them, none while it is not running (FiringCloseBound::bookOf).
+        std::function<std::optional<FiringCloseBound::Book>(const QString &tradeId)> book;
+        // Whether the instrument's exchange keeps today's lots apart from
+        // the older ones (FiringCloseBound::separatePools).
+        std::function<bool(const QString &instrumentId)> separatePools;
         // The engine's inbox, its clock and its pace of the database's
         // retries (CondOrderFiringStore).
         EngineInbox *inbox = nullptr;
@@ -143,6 +157,8 @@ public:
         // The limit price it goes out at.
         double price = 0.0;
         int customNo = 0;
+        // The lots it goes out with; 0 for the order's own.
+        int lots = 0;
     };
 
     CondOrderFiringStep(Setup setup, Owner &owner);
@@ -152,6 +168,9 @@ public:
     static bool sendsUnmarked(LOCTradeOffsetType offset);
     // "价格条件单报单：..." of the order sent at price.
     static QString sentText(const QString &engineName, int customNo, const Order &order, double price);
+    // The custom number of the engine's order sequence'th order fired at
+    // the moment at (the order reference the engine knows its orders by).
+    static int customNoAt(const QDateTime &at, int sequence);
 
     // At the engine's start: reads the notes of the last run (the trader
     // told when some of them are damaged), then the engine's stored working
@@ -178,8 +197,17 @@ public:
     // noted as fired without their state stored by their notes (held, or
     // deleted), and holds the other half of each order held.
     void start(const Rows &inFlight, const Rows &working);
+    // Before the account's checks, whose duplicate guard records what it is
+    // asked: why a closing order would find nothing of its account's lots
+    // to close now (its position gone, or taken by closes working or on
+    // their way); none when it may go. tell: the log view is told once,
+    // until the order goes out or changes (an engine that shows the words
+    // on the order's row tells them itself). An order that cancels the
+    // account's working closes first is bounded only as it goes out.
+    std::optional<QString> nothingToClose(const Order &order, bool cancelsFirst, bool tell);
     // Marks the requests' orders in flight in one transaction, then sends
-    // each request in turn (by sendsUnmarked when the mark failed).
+    // each request in turn (by sendsUnmarked when the mark failed); a
+    // closing request asks for no more lots than its account can close.
     void fire(const QVector<Request> &requests);
     // A live report about an order of the account.
     void report(const QString &tradeId, const LOCOrderModel &order, const SentOrderOutcome &outcome);
@@ -216,6 +244,12 @@ public:
     // The other half of a stop pair whose partner's fate cannot be known:
     // paused for the trader, why on its row and in a notice (writeOwn).
     void holdOtherHalf(const Order &half, int partnerId);
+    // A firing that is never sent (its cancels first did not prove the old
+    // orders gone): the working order is paused for the trader, memo on
+    // its row, and so a start pauses it until the pause is stored; the
+    // firing ends either way (working: the order is still in the working
+    // list).
+    void holdUnsent(const Order &order, bool working, const QString &memo);
     // The engine's thread ends: what is kept is written once more.
     void threadEnding()
     {
@@ -230,6 +264,8 @@ private:
         Order order;
         double price = 0.0;
         int customNo = 0;
+        // The lots that went out.
+        int lots = 0;
         Stage stage = Sent;
     };
     struct HeldBack
@@ -240,6 +276,20 @@ private:
 
     // The row of the order in flight.
     Order marked(const Request &request) const;
+    // The lots the account can close now with a close of the order's side
+    // and offset, the closes on their way and those of sent counted; none
+    // when that cannot be known (the unit not running, a combination).
+    std::optional<int> closableFor(const Order &order, const QVector<Request> &sent) const;
+    // Bounds a closing request to the lots its account can close now,
+    // those of the requests before it in sent counted; false when there
+    // are none (the order keeps working, why on its row).
+    bool boundToClosable(Request &request, const QVector<Request> &sent);
+    // Says once that the order found nothing to close; the memo for its row.
+    QString toldNothingToClose(const Order &order, bool tell);
+    // The closes of the account's instrument on their way that its book
+    // does not list yet: the firings followed, and sent.
+    QList<LOCOrderModel> closesOnTheirWay(const QString &tradeId, const QString &instrumentId,
+                                          const QList<LOCOrderModel> &listed, const QVector<Request> &sent) const;
     void send(const Request &request, int firingDay);
     // A closing order whose mark was not stored: sent, its mark kept.
     void sendUnmarked(const Request &request, const Order &mark);
@@ -270,6 +320,12 @@ private:
     bool readNotes(const QString &database);
     // Tells the trader of notes set aside, or read in part.
     void tellNotesFound(UnstoredFirings::Found found) const;
+    // What a start does with the orders of notes it cannot prove the
+    // database's own.
+    static QString heldWords();
+    // Names the database that had no name, once the orders its notes name
+    // were held (their rows kept to be stored first).
+    void nameDatabase();
     // Tells the trader that the start loaded none of the stored orders, as
     // it could not read the notes.
     void startUnread();
@@ -300,6 +356,11 @@ private:
     CondOrderRefusals m_refusals;
     // Held-back orders by id, since when (the clock's milliseconds).
     QHash<int, HeldBack> m_held;
+    // Orders told they found nothing to close, until they go out or change.
+    QSet<int> m_toldNothingToClose;
     // The notes of the last run were read, by the start or a later try.
     bool m_notesRead = false;
+    // The database had no name when the notes were read: it gets one after
+    // the start.
+    bool m_unnamed = false;
 };

@@ -56,6 +56,8 @@ public:
     bool notesUnread() const { return m_notes.unread(); }
     // The notes read are this database's: they may delete an order.
     bool notesProven() const { return m_notes.proven(); }
+    // The database got its name (UnstoredFirings::named).
+    void named(const QString &database) { m_notes.named(database); }
     qint64 nowMs() const { return m_setup.clockMs(); }
     // Whether the database may be tried now: it took the last write, or
     // the pause after its refusal has passed.

@@ -10,6 +10,13 @@ std::optional<QString> condOrderDatabaseIdentity()
     return identity;
 }
 
+QString condOrderNameDatabase()
+{
+    QString identity;
+    LocalDBManager::instance()->nameDatabase(&identity);
+    return identity;
+}
+
 QString CondOrderFiringTraits<LocalPriceCondOrderModel>::engineName()
 {
     return QStringLiteral("价格条件单");

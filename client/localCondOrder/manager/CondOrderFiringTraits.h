@@ -18,6 +18,9 @@ struct CondOrderFiringTraits;
 // engines' notes files name; empty when it has none, none when it could
 // not be read.
 std::optional<QString> condOrderDatabaseIdentity();
+// Names a database that has none (LocalDBManager::nameDatabase): its
+// name then, empty when none could be stored or read.
+QString condOrderNameDatabase();
 
 template <>
 struct CondOrderFiringTraits<LocalPriceCondOrderModel>

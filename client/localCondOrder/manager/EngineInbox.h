@@ -12,8 +12,8 @@
 // waiting for the market-data server) does not hold back the tasks handed
 // before its wait began: they run inside that wait, in their order, as those
 // handed during it do. Another thread may be waiting for one of them (a trim
-// the stop engine waits for while the GUI thread waits for the stop engine),
-// and what the waiting task waits for may in turn need that thread.
+// the stop engine waits for), and what the waiting task waits for may in
+// turn need that thread.
 //
 // A connection that may still run on another thread while the engine goes
 // (a trading unit's signal, say) posts through a poster, which finds the
@@ -31,6 +31,7 @@ public:
 
     // Runs the task on the engine's thread and waits for it; at once when
     // called there. False when the task was dropped unrun. The caller must
-    // not be a thread the engine's thread itself waits for.
+    // not be a thread the engine's thread itself waits for, nor, for an
+    // engine that may be inside the database's busy wait, the GUI thread.
     bool postAndWait(std::function<void()> task);
 };

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -120,8 +121,10 @@ void LocalAutoStopLossManager::init()
         return;
     }
     initialised = true;
-    // Every entry crosses to the manager's thread through the inbox; the
-    // account changes wait there until they are handled.
+    // Every entry crosses to the manager's thread through the inbox, in the
+    // order raised. The account changes carry copies of what they read:
+    // the GUI thread does not wait for them, as the manager may wait for
+    // the price engine, and that for the database.
     connect(this, &LocalAutoStopLossManager::signalStartAutoStopLossThread, this,
             [this] { inbox.post([this] { startAutoStopLoss(); }); }, Qt::DirectConnection);
     connect(this, &LocalAutoStopLossManager::signalUpdateAutoStopLoss, this,
@@ -129,12 +132,12 @@ void LocalAutoStopLossManager::init()
             Qt::DirectConnection);
     connect(this, &LocalAutoStopLossManager::signalPositionChanged, this,
             [this](TraderData data, QList<LOCInvestorPositionModel> positions, PositionChangeType type) {
-                inbox.postAndWait([=] { doPositionChanged(data, positions, type); });
+                inbox.post([=] { doPositionChanged(data, positions, type); });
             },
             Qt::DirectConnection);
     connect(this, &LocalAutoStopLossManager::signalTradeChanged, this,
             [this](TraderData data, QList<LOCTradeModel> trades, TradeChangeType type) {
-                inbox.postAndWait([=] { doTradeChanged(data, trades, type); });
+                inbox.post([=] { doTradeChanged(data, trades, type); });
             },
             Qt::DirectConnection);
     listening = traderData().addSingleAccountListener(this);
@@ -147,18 +150,20 @@ AutoStopLossModel LocalAutoStopLossManager::autoStopLossSettings() const
     return settings;
 }
 
-bool LocalAutoStopLossManager::saveAutoStopLoss(const AutoStopLossModel &model, QString *why)
+quint64 LocalAutoStopLossManager::saveAutoStopLoss(const AutoStopLossModel &model)
 {
-    bool saved = false;
-    bool unread = false;
-    if (!inbox.postAndWait([this, model, &saved, &unread] {
-            unread = settingsUnread;
-            saved = updateAutoStopLoss(model);
-        }))
-        return false;
-    if (why && unread)
-        *why = unreadText();
-    return saved;
+    const quint64 request = ++lastSaveRequest;
+    inbox.post([this, model, request] {
+        const bool unread = settingsUnread;
+        const bool saved = updateAutoStopLoss(model);
+        const QString why = saved    ? QString()
+                            : unread ? unreadText()
+                                     : QStringLiteral("自动止盈止损设置保存失败，当前生效的仍是原设置。");
+        if (!saved)
+            LogManager::instance()->addLog(LogLevelError, why);
+        emit signalAutoStopLossSaved(request, saved, why);
+    });
+    return request;
 }
 
 void LocalAutoStopLossManager::ownThreadFinishing()
@@ -178,7 +183,12 @@ void LocalAutoStopLossManager::positionChanged(TraderData *data, const QList<LOC
     if (!data)
         return;
     if (type == PositionChangeType::PositionChangeType_Init) {
-        pendingChanges.insert(data->tradeId, ledger.positionChanges(data->tradeId, positions));
+        LoginPositions login;
+        login.first = !ledger.relogin(data->tradeId);
+        login.changes = ledger.positionChanges(data->tradeId, positions);
+        if (login.first)
+            login.held = positions;
+        pendingLogins.insert(data->tradeId, login);
         return;
     }
     if (type != PositionChangeType::PositionChangeType_Add && type != PositionChangeType::PositionChangeType_Update
@@ -192,17 +202,21 @@ void LocalAutoStopLossManager::positionChanged(TraderData *data, const QList<LOC
 void LocalAutoStopLossManager::orderChanged(TraderData *data, const QList<LOCOrderModel> &,
                                             TraderDataManagerTypes::OrderChangeType type)
 {
-    if (!data || type != TraderDataManagerTypes::OrderChangeType_Init)
+    if (!data || type != TraderDataManagerTypes::OrderChangeType_Init || !pendingLogins.contains(data->tradeId))
         return;
-    const QList<AccountListLedger::PositionChange> changes = pendingChanges.take(data->tradeId);
-    if (changes.isEmpty() || !isRunning())
-        return;
-    // Handed over without waiting: the copy already holds the orders of this
-    // moment, and the GUI thread need not wait on a whole login's changes.
+    const LoginPositions login = pendingLogins.take(data->tradeId);
+    // The copy holds the orders of this moment; the start, handed over
+    // before, runs first.
     const TraderData copy = handedOver(*data);
-    inbox.post([this, copy, changes] {
+    if (login.first) {
+        inbox.post([this, copy, login] { settleStoredStops(copy, login.held); });
+        return;
+    }
+    if (login.changes.isEmpty() || !isRunning())
+        return;
+    inbox.post([this, copy, login] {
         const WorkingOrders working = workingByInstrument(copy.orders);
-        for (const AccountListLedger::PositionChange &change : changes)
+        for (const AccountListLedger::PositionChange &change : login.changes)
             changePosition(copy, working, change.position, change.type);
     });
 }
@@ -243,6 +257,8 @@ void LocalAutoStopLossManager::startAutoStopLoss()
         settingsRead.failed();
     }
     running.store(true, std::memory_order_release);
+    for (const auto &login : std::exchange(unsettled, {}))
+        settleStoredStops(login.first, login.second);
 }
 
 bool LocalAutoStopLossManager::readSettings()
@@ -561,10 +577,10 @@ void LocalAutoStopLossManager::changePosition(const TraderData &data, const Work
                                               const LOCInvestorPositionModel &position, PositionChangeType type)
 {
     const std::optional<Setting> setting = settingFor(position.instrumentId);
-    if (!setting)
-        return;
     const LOCTradeDirectionType closing = opposite(position.direction);
-    if (setting->detail.stopPriceType == 2) {
+    // Without a setting in force (unread, removed, no longer valid) no stop
+    // is made, but the stored ones never cover more than is held.
+    if (!setting || setting->detail.stopPriceType == 2) {
         // Per fill: the fills make the orders; positions only bound them.
         if (type == PositionChangeType::PositionChangeType_Delete)
             trim(data.tradeId, position.instrumentId, 0, position.hedge, closing);
@@ -691,6 +707,31 @@ QList<LocalPriceCondOrderModel> LocalAutoStopLossManager::legOrders(const LocalP
         orders.append(order);
     }
     return orders;
+}
+
+void LocalAutoStopLossManager::settleStoredStops(const TraderData &data, const QList<LOCInvestorPositionModel> &held)
+{
+    // A login before the start (the lists replayed as the manager
+    // registers) is settled by the start, with the settings read.
+    if (!isRunning()) {
+        unsettled.insert(data.tradeId, {data, held});
+        return;
+    }
+    if (!priceEngineReady())
+        return;
+    const WorkingOrders working = workingByInstrument(data.orders);
+    QList<AutoStopOrderPlanner::Holding> holdings;
+    for (const LOCInvestorPositionModel &position : held) {
+        AutoStopOrderPlanner::Holding holding;
+        holding.instrumentId = position.instrumentId;
+        holding.closing = opposite(position.direction);
+        holding.lots = position.position;
+        const std::optional<Setting> setting = settingFor(position.instrumentId);
+        if (setting && setting->detail.stopPriceType != 2)
+            holding.wanted = positionStops(data, position, *setting, working.value(position.instrumentId));
+        holdings.append(holding);
+    }
+    priceEngine().settleAutoStopOrders(data.tradeId, holdings, &announcement);
 }
 
 void LocalAutoStopLossManager::doTradeChanged(TraderData data, QList<LOCTradeModel> trades, TradeChangeType type)

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 #include <atomic>
@@ -34,21 +35,29 @@ class SingletonHolder;
 //
 // Threads: instance(), init() and the listener operations on the GUI thread;
 // the start, the settings saves and the generation on the manager's own
-// thread. The listener operations hand a copy of the account record and the
-// changed positions or fills to the manager's thread and wait until it has
-// made its orders (so a change is handled with the account's orders of that
-// moment). The manager's thread in turn waits for the price engine when it
-// trims or rebuilds stops; the price engine never waits for either thread,
-// so the chain cannot close into a cycle. The settings are guarded by
-// settingsMutex, which the dialog takes to copy them and no thread holds
-// while waiting.
+// thread. The listener operations hand copies of what the generation reads
+// (the account's key, login name and orders of that moment, the changed
+// positions or fills) to the manager's thread, in the order raised, and do
+// not wait for it: the manager's thread waits for the price engine when it
+// trims or rebuilds stops, and that may be inside the database's busy wait.
+// The price engine never waits for either thread, so the chain cannot
+// close into a cycle. A save is answered by signalAutoStopLossSaved. The
+// settings are guarded by settingsMutex, which the dialog takes to copy
+// them and no thread holds while waiting.
 //
-// After an account logs in again, the positions that changed while its link
-// was down are taken from the login's lists and handled like the live
-// changes they stand for, without holding the GUI thread; the position
-// changes wait for the order list, so that working closes are deducted as
-// they stand. An opening fill gets its stops once: the trade engine tells
-// each fill once, live or made while the link was down (AccountLedger).
+// After an account's first login, its stored stops are set against the
+// positions its broker holds (AutoStopOrderPlanner::settle: those of a
+// position gone deleted, the others rebuilt or trimmed to it, each said in
+// the log view), as they may have been made for positions that changed
+// while the client was off, or by changes an exit cut before the stored
+// stops could be read. After it logs in again, the positions that changed
+// while its link was down are taken from the login's lists and handled like
+// the live changes they stand for. Both wait for the order list, so that
+// working closes are deducted as they stand. An opening fill gets its stops
+// once: the trade engine tells each fill once, live or made while the link
+// was down (AccountLedger). A position whose setting is not in force
+// (unread, removed) gets no stops, but its stored ones are trimmed to it
+// and deleted with it all the same.
 //
 // Settings the start cannot read (the table locked by another program past
 // the busy wait, missing: not an empty one) are read again at the pace of
@@ -92,10 +101,9 @@ public:
 
     // A copy of the settings in force (any thread).
     AutoStopLossModel autoStopLossSettings() const;
-    // Saves the settings on the manager's thread and waits for it: false
-    // when they could not be stored (the settings in force stay); *why, when
-    // given, says so when the stored settings are not read yet.
-    bool saveAutoStopLoss(const AutoStopLossModel &settings, QString *why = nullptr);
+    // Saves the settings on the manager's thread, without waiting for it;
+    // the answer, signalAutoStopLossSaved, names the request returned.
+    quint64 saveAutoStopLoss(const AutoStopLossModel &settings);
     bool isRunning() const { return running.load(std::memory_order_acquire); }
 
     // The stored text of the settings and back. Reading skips what it cannot
@@ -117,6 +125,9 @@ signals:
     void signalPositionChanged(TraderData data, QList<LOCInvestorPositionModel> positions,
                                PositionChangeType type);
     void signalUpdateAutoStopLoss(AutoStopLossModel settings);
+    // The answer to a save: stored (the settings in force), or not and why
+    // (the settings in force stay), from the manager's thread.
+    void signalAutoStopLossSaved(quint64 request, bool saved, QString why);
 
 public slots:
     void startAutoStopLoss();
@@ -205,6 +216,9 @@ private:
     // One position added, changed or gone: its stops made, replaced or trimmed.
     void changePosition(const TraderData &data, const WorkingOrders &working,
                         const LOCInvestorPositionModel &position, PositionChangeType type);
+    // After the account's first login: its stored stops set against the
+    // positions its broker holds.
+    void settleStoredStops(const TraderData &data, const QList<LOCInvestorPositionModel> &held);
     // The new stops of a position in an average-price mode; working holds
     // the account's working orders in the position's instrument.
     QList<LocalPriceCondOrderModel> positionStops(const TraderData &data, const LOCInvestorPositionModel &position,
@@ -232,8 +246,19 @@ private:
     bool settingsUnread = false;
     // GUI thread only, like the notifications that feed them.
     AccountListLedger ledger;
-    // Position changes found in a login's list, by account, until its orders come.
-    QHash<QString, QList<AccountListLedger::PositionChange>> pendingChanges;
+    // What a login's position list asks, by account, until its orders come:
+    // after a first login, the positions held; after a later one, the
+    // changes since.
+    struct LoginPositions {
+        bool first = false;
+        QList<LOCInvestorPositionModel> held;
+        QList<AccountListLedger::PositionChange> changes;
+    };
+    QHash<QString, LoginPositions> pendingLogins;
+    // The last save request handed out (GUI thread).
+    quint64 lastSaveRequest = 0;
+    // First logins before the start, by account (manager's thread).
+    QHash<QString, QPair<TraderData, QList<LOCInvestorPositionModel>>> unsettled;
     bool initialised = false;
     bool listening = false;
     std::atomic<bool> running{false};

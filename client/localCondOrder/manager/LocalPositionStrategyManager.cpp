@@ -95,26 +95,28 @@ void LocalPositionStrategyManager::init()
         return;
     }
     initialised = true;
-    // Every request reaches the engine's thread through the inbox; the
-    // trader-data notifications and the adding dialog wait there until the
-    // engine has taken them. A quote is queued even from the engine's own
-    // thread: a registration's snapshot arrives while the engine walks its
-    // roll-overs, and must not be evaluated in the middle of that walk.
+    // Every request reaches the engine's thread through the inbox, in the
+    // order raised. The trader-data notifications carry copies (the
+    // account's key and its lists) and do not wait for the engine; the
+    // adding dialog waits until the engine has filled in its record. A
+    // quote is queued even from the engine's own thread: a registration's
+    // snapshot arrives while the engine walks its roll-overs, and must not
+    // be evaluated in the middle of that walk.
     connect(this, &LocalPositionStrategyManager::signalStartPositionStrategyThread, this,
             [this] { inbox.post([this] { startTick(); }); }, Qt::DirectConnection);
     connect(this, &LocalPositionStrategyManager::signalOrderChanged, this,
             [this](QString tradeId, QList<LOCOrderModel> orders, int type) {
-                inbox.postAndWait([=] { doOrderChanged(tradeId, orders, type); });
+                inbox.post([=] { doOrderChanged(tradeId, orders, type); });
             },
             Qt::DirectConnection);
     connect(this, &LocalPositionStrategyManager::signalTradeChanged, this,
             [this](QString tradeId, QList<LOCTradeModel> trades, int type) {
-                inbox.postAndWait([=] { doTradeChanged(tradeId, trades, type); });
+                inbox.post([=] { doTradeChanged(tradeId, trades, type); });
             },
             Qt::DirectConnection);
     connect(this, &LocalPositionStrategyManager::signalOrderError, this,
             [this](QString tradeId, int errorId, QString text, LOCOrderModel order) {
-                inbox.postAndWait([=] { doOrderError(tradeId, errorId, text, order); });
+                inbox.post([=] { doOrderError(tradeId, errorId, text, order); });
             },
             Qt::DirectConnection);
     connect(this, &LocalPositionStrategyManager::signalSimpleQuoteChanged, this,

@@ -59,8 +59,8 @@ class SingletonHolder;
 // Threads: instance() and init() on the GUI thread. Every handler, the tick
 // and every change of the roll-overs run on the engine's own thread, which
 // alone touches them. The trader-data notifications (GUI thread) are handed
-// over blocking, so the GUI thread waits until the engine has taken them;
-// quotes (market-data thread) are handed over queued. Adding through
+// over as copies, queued in the order raised: the GUI thread never waits for
+// the engine; quotes (market-data thread) are handed over queued. Adding through
 // signalAddPositionStrategy blocks the emitting thread until the engine has
 // filled in the caller's record. Accounts are read as copies from
 // TraderDataManager, reference data through its managers' locked getters.

@@ -8,7 +8,9 @@
 #include "localCondOrder/manager/CondOrderAddNotice.h"
 #include "localCondOrder/manager/CondOrderDays.h"
 #include "localCondOrder/manager/CondOrderDeletion.h"
+#include "localCondOrder/manager/CondOrderExpiry.h"
 #include "localCondOrder/manager/EngineOrderReports.h"
+#include "localCondOrder/manager/FiringCloseBound.h"
 #include "manager/trade/TradingLoginState.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
@@ -49,14 +51,23 @@ LocalPriceCondOrderManager::LocalPriceCondOrderManager(Services services)
     , services(std::move(services))
     // The trade engine and the days are resolved at init: read when used.
     , firing({&this->services.insert, [this](const QString &tradeId) { return this->services.brokerDay(tradeId); },
-              [this](const QString &tradeId) { return accountOrders(tradeId); }, &inbox,
-              [this] { return this->services.steadyMs(); }, this->services.storeRetry},
+              [this](const QString &tradeId) {
+                  return this->services.tradeEngine ? FiringCloseBound::bookOf(*this->services.tradeEngine, tradeId)
+                                                    : std::nullopt;
+              },
+              [this](const QString &instrumentId) {
+                  return FiringCloseBound::separatePools(this->services.instrumentTable(), instrumentId);
+              },
+              &inbox, [this] { return this->services.steadyMs(); }, this->services.storeRetry},
              *this)
     , cancelFirst({this, &this->services.cancel, inbox.poster(), this->services.cancelWaitMs,
                    [this](const FiringStep::Request &request) { firing.fire({request}); },
-                   [this](const FiringStep::Request &request, const QString &memo) { holdUnsent(request, memo); }})
+                   [this](const FiringStep::Request &request, const QString &memo) {
+                       const int index = working.indexOf(request.order.id);
+                       firing.holdUnsent(index >= 0 ? working.at(index) : request.order, index >= 0, memo);
+                   }})
     , registration(this, &this->services.registrar,
-                   [this](const QString &instrumentId) { return working.usesInstrument(instrumentId); })
+                   [this](const QString &instrumentId) { return working.usesInstrument(instrumentId); }, inbox.poster())
     , notes([this](int id, LocalCondOrderState state, const QString &memo) {
         emit signalStatePriceCondOrder(id, state, memo);
     })
@@ -126,8 +137,6 @@ void LocalPriceCondOrderManager::init()
     initialized = true;
     services.resolve();
     connectRequests();
-    if (services.tradeEngine)
-        connectTradeEngine(services.tradeEngine);
     moveToOwnThread();
 }
 
@@ -216,14 +225,12 @@ void LocalPriceCondOrderManager::connectRequests()
                     post([this, status] { clearOutofdateLocalPriceCondOrderModelSlot(status); });
                 },
                 Qt::DirectConnection);
-}
-
-void LocalPriceCondOrderManager::connectTradeEngine(LOCTradeProcessManager *engine)
-{
+    if (!services.tradeEngine)
+        return;
     // The trading units report on their own threads (EngineOrderReports).
     // The account's day orders end with its trading day.
     reports.connect(
-        engine, this, inbox.poster(),
+        services.tradeEngine, this, post,
         {[this](const QString &tradeId, const LOCOrderModel &order, OrderModelChangeType change) {
              slotLOCTraderOrderUpdate(tradeId, order, change);
          },
@@ -257,9 +264,20 @@ QList<LocalPriceCondOrderModel> LocalPriceCondOrderManager::replaceAutoStopOrder
     Announce announce)
 {
     QList<LocalPriceCondOrderModel> stored;
-    inbox.postAndWait(
-        [&] { stored = replaceAutoStopOrdersNow(accountId, instrumentId, direction, wanted, announce); });
+    const AutoStopPlan plan = [=](const QVector<LocalPriceCondOrderModel> &orders) {
+        return AutoStopOrderPlanner::replace(orders, accountId, instrumentId, direction, wanted);
+    };
+    inbox.postAndWait([&] { stored = applyAutoStops(plan, announce); });
     return stored;
+}
+
+void LocalPriceCondOrderManager::settleAutoStopOrders(QString accountId, QList<AutoStopOrderPlanner::Holding> held,
+                                                      Announce announce)
+{
+    const AutoStopPlan plan = [=](const QVector<LocalPriceCondOrderModel> &orders) {
+        return AutoStopOrderPlanner::settle(orders, accountId, held);
+    };
+    inbox.post([this, plan, announce] { applyAutoStops(plan, announce); });
 }
 
 void LocalPriceCondOrderManager::onSimpleQuotePushed(const InstrumentQuoteModel &quote)
@@ -273,30 +291,7 @@ void LocalPriceCondOrderManager::takeOut(int index)
     const QString instrument = order.instrumentId;
     notes.forget(order.id);
     working.takeOut(index);
-    updateQuoteRegist(instrument, QString());
-}
-
-int LocalPriceCondOrderManager::dayOf(const QString &tradeId, int marketDay) const
-{
-    return CondOrderDays::accountDay(services.brokerDay(tradeId), marketDay);
-}
-
-bool LocalPriceCondOrderManager::hasExpired(const LocalPriceCondOrderModel &order, int marketDay,
-                                            bool *instrumentMissing) const
-{
-    bool found = false;
-    const InstrumentModel instrument = services.instrumentTable().getInstrument(order.instrumentId, &found);
-    *instrumentMissing = false;
-    if (!found) {
-        // Without any reference data nothing can be judged: an empty table
-        // must not expire every stored order.
-        if (services.instrumentTable().instruments().isEmpty())
-            return false;
-        *instrumentMissing = true;
-        return true;
-    }
-    return CondOrderDays::instrumentExpired(instrument.expireDate, marketDay)
-        || CondOrderDays::dayOrderOver(order.validType, order.tradingDay, dayOf(order.accountId, marketDay));
+    registration.update(instrument, QString());
 }
 
 void LocalPriceCondOrderManager::slotStartPriceCondOrder()
@@ -311,10 +306,8 @@ void LocalPriceCondOrderManager::storedRead(const QList<LocalPriceCondOrderModel
 {
     if (!stored.isEmpty() || !inFlight.isEmpty())
         initSetPriceCondOrderList(stored, inFlight);
-    for (const LocalPriceCondOrderModel &order : inFlight) {
-        if (!order.stopLossProfitOrderId.isNull())
-            ++firingPairs[order.stopLossProfitOrderId];
-    }
+    for (const LocalPriceCondOrderModel &order : inFlight)
+        firingPairs.add(order);
     firing.start(inFlight, working.orders());
     emit signalStoredOrdersUnread(false);
 }
@@ -326,9 +319,11 @@ void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondO
     const int day = services.tradingDay().toInt();
     for (LocalPriceCondOrderModel &order : stored) {
         bool instrumentMissing = false;
-        if (hasExpired(order, day, &instrumentMissing)) {
+        const int accountDay = CondOrderDays::accountDay(services.brokerDay(order.accountId), day);
+        if (CondOrderExpiry::over(services.instrumentTable(), CondOrderExpiry::Order::of(order), day, accountDay,
+                                  &instrumentMissing)) {
             order.condOrderState = LocalCondOrderState_Expired;
-            write(order);
+            firing.write(order);
             if (instrumentMissing)
                 LOG(ERROR) << QStringLiteral("初始化从数据库获取价格条件单model时，获取到过期合约：%1").arg(order.instrumentId);
             else
@@ -337,10 +332,10 @@ void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondO
         }
         // An automatic stop order of another day than its account's comes
         // back paused; with no trading day known yet no day is another.
-        if (order.isStopLossProfit == 1 && CondOrderDays::ofAnotherDay(order.tradingDay, dayOf(order.accountId, day))
+        if (order.isStopLossProfit == 1 && CondOrderDays::ofAnotherDay(order.tradingDay, accountDay)
             && order.condOrderState == LocalCondOrderState_Normal && pauseOldStopOrders) {
             order.condOrderState = LocalCondOrderState_Paused;
-            write(order);
+            firing.write(order);
         }
         working.append(order);
     }
@@ -348,7 +343,7 @@ void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondO
     const QList<LocalPriceCondOrderModel> toRegister = working.orders();
     emit signalInitTableWidget(toRegister + inFlight);
     for (const LocalPriceCondOrderModel &order : toRegister)
-        updateQuoteRegist(QString(), order.instrumentId);
+        registration.update(QString(), order.instrumentId);
 }
 
 void LocalPriceCondOrderManager::addLocalPriceCondOrderModelSlot(LocalPriceCondOrderModel order)
@@ -361,7 +356,8 @@ bool LocalPriceCondOrderManager::add(LocalPriceCondOrderModel order, const QStri
     if (order.instrumentId.isEmpty())
         return false;
     // An automatic stop waits for the stored ones, which it may stand
-    // beside; the trader is told to try again.
+    // beside, and is added once they are read; the trader's own order is
+    // refused meanwhile, with words.
     if (order.isStopLossProfit == 1
         && firing.deferUnread([this, order, announced] { add(order, announced); }))
         return false;
@@ -378,7 +374,7 @@ bool LocalPriceCondOrderManager::add(LocalPriceCondOrderModel order, const QStri
     CondOrderAddNotice::stored(announced);
     emit signalAddPriceCondOrder(order);
     working.append(order);
-    updateQuoteRegist(QString(), order.instrumentId);
+    registration.update(QString(), order.instrumentId);
     return true;
 }
 
@@ -399,7 +395,7 @@ bool LocalPriceCondOrderManager::update(const LocalPriceCondOrderModel &order)
         LOG(ERROR) << QStringLiteral("修改价格条件单时，未能找到id：%1的Model,有可能是已经触发了引起的...").arg(order.id);
         return false;
     }
-    if (!write(order)) {
+    if (!firing.write(order)) {
         LOG(ERROR) << "修改价格条件单时，更新数据库数据时失败...";
         return false;
     }
@@ -414,8 +410,8 @@ bool LocalPriceCondOrderManager::update(const LocalPriceCondOrderModel &order)
         emit signalStatePriceCondOrder(order.id, LocalCondOrderState_Normal, QString());
     // An order moved to another instrument takes its registration along.
     if (previous != order.instrumentId) {
-        updateQuoteRegist(QString(), order.instrumentId);
-        updateQuoteRegist(previous, QString());
+        registration.update(QString(), order.instrumentId);
+        registration.update(previous, QString());
     }
     return true;
 }
@@ -434,7 +430,7 @@ void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelSlot(int id)
         return;
     }
     const QString refusal = Deletion::deleteNotWorking(id, inFlight(id), [this](const LocalPriceCondOrderModel &row) {
-        return write(row);
+        return firing.write(row);
     });
     if (refusal.isEmpty())
         emit signalDeletePriceCondOrder(id);
@@ -453,7 +449,7 @@ bool LocalPriceCondOrderManager::remove(int id, int takenPartner)
     deleted.isValid = 0;
     if (takenPartner != 0) {
         firing.writeOwn(deleted, {UnstoredFirings::Kind::PartnerTaken, takenPartner});
-    } else if (!write(deleted)) {
+    } else if (!firing.write(deleted)) {
         LOG(ERROR) << "删除价格条件单时，更新数据库数据时失败...";
         return false;
     }
@@ -484,7 +480,9 @@ void LocalPriceCondOrderManager::expireOrders(int marketDay, const QString &acco
             continue;
         bool instrumentMissing = false;
         if ((account.isEmpty() || order.accountId == account) && !inFlight(order.id)
-            && hasExpired(order, marketDay, &instrumentMissing))
+            && CondOrderExpiry::over(services.instrumentTable(), CondOrderExpiry::Order::of(order), marketDay,
+                                     CondOrderDays::accountDay(services.brokerDay(order.accountId), marketDay),
+                                     &instrumentMissing))
             expired.insert(order.id);
     }
     expire(expired);
@@ -498,7 +496,7 @@ void LocalPriceCondOrderManager::expire(const QSet<int> &ids)
         LocalPriceCondOrderModel order = working.at(i);
         emit signalStatePriceCondOrder(order.id, LocalCondOrderState_Expired, QString());
         order.condOrderState = LocalCondOrderState_Expired;
-        if (!write(order))
+        if (!firing.write(order))
             LOG(ERROR) << QStringLiteral("合约：%1,因过期引起的修改ID为%2的时间条件单状态时出错...")
                               .arg(order.instrumentId)
                               .arg(order.id);
@@ -507,52 +505,32 @@ void LocalPriceCondOrderManager::expire(const QSet<int> &ids)
     }
 }
 
-void LocalPriceCondOrderManager::updateQuoteRegist(const QString &dropInstrument, const QString &addInstrument)
-{
-    // A task of its own: a registration waits for the market-data server's
-    // answer with the thread's events running, and the reports and quotes
-    // handled meanwhile must not find the engine in the middle of a change
-    // (an order half returned to work, a firing half settled). What the
-    // working list holds when the task runs decides.
-    inbox.post([this, dropInstrument, addInstrument] { registration.apply(dropInstrument, addInstrument); });
-}
-
 // Trimming automatic stop orders to the position.
 
 void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelbyInsSlot(QString accountId, QString instrumentId,
                                                                          int volume, LOCTradeHedgeType hedge,
                                                                          LOCTradeDirectionType direction)
 {
-    // Trimmed once the stored stops are read: none is left too large.
-    if (firing.deferUnread(
-            [=] { deleteLocalPriceCondOrderModelbyInsSlot(accountId, instrumentId, volume, hedge, direction); }))
-        return;
-    const QMap<int, int> newVolumes = AutoStopOrderPlanner::trim(working.entries(), accountId, instrumentId, volume, direction);
-    for (auto it = newVolumes.cbegin(); it != newVolumes.cend(); ++it) {
-        if (it.value() > 0) {
-            const int index = working.indexOf(it.key());
-            LocalPriceCondOrderModel order = index >= 0 ? working.at(index) : LocalPriceCondOrderModel();
-            order.orderCount = it.value();
-            updateLocalPriceCondOrderModelSlot(order);
-        } else {
-            remove(it.key(), 0);
-        }
-    }
+    Q_UNUSED(hedge)
+    applyAutoStops(
+        [=](const QVector<LocalPriceCondOrderModel> &orders) {
+            return AutoStopOrderPlanner::trimmed(orders, accountId, instrumentId, volume, direction);
+        },
+        {});
 }
 
-QList<LocalPriceCondOrderModel> LocalPriceCondOrderManager::replaceAutoStopOrdersNow(
-    const QString &accountId, const QString &instrumentId, LOCTradeDirectionType direction,
-    QList<LocalPriceCondOrderModel> wanted, const Announce &announce)
+QList<LocalPriceCondOrderModel> LocalPriceCondOrderManager::applyAutoStops(const AutoStopPlan &plan,
+                                                                           const Announce &announce)
 {
-    // Rebuilt beside stored stops not read, a later start would arm both.
-    if (firing.deferUnread([=] { replaceAutoStopOrdersNow(accountId, instrumentId, direction, wanted, announce); }))
+    // Made beside stored stops not read, a later start would arm both; a
+    // trim waits too, so that none is left too large.
+    if (firing.deferUnread([=] { applyAutoStops(plan, announce); }))
         return {};
-    const AutoStopOrderPlanner::Replacement plan =
-        AutoStopOrderPlanner::replace(working.entries(), accountId, instrumentId, direction, wanted);
+    const AutoStopOrderPlanner::Replacement change = plan(working.entries());
     QList<LocalPriceCondOrderModel> stored;
-    for (int id : plan.deletions)
+    for (int id : change.deletions)
         remove(id, 0);
-    for (const LocalPriceCondOrderModel &order : plan.rewrites) {
+    for (const LocalPriceCondOrderModel &order : change.rewrites) {
         const int before = working.indexOf(order.id);
         const bool wasPaused = before >= 0 && working.at(before).condOrderState == LocalCondOrderState_Paused;
         if (!update(order)) {
@@ -568,9 +546,13 @@ QList<LocalPriceCondOrderModel> LocalPriceCondOrderManager::replaceAutoStopOrder
         if (wasPaused && after >= 0 && working.at(after).condOrderState == LocalCondOrderState_Normal)
             notes.resumedByPosition(order);
     }
-    for (const LocalPriceCondOrderModel &order : plan.additions) {
+    for (const LocalPriceCondOrderModel &order : change.additions) {
         if (add(order, announce ? announce(order) : QString()))
             stored.append(order);
+    }
+    for (const QString &line : change.told) {
+        LOG(WARNING) << line;
+        LogManager::instance()->addLog(LogLevelWarning, line);
     }
     return stored;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "db/StoreRetryPace.h"
+#include "localCondOrder/manager/AutoStopOrderPlanner.h"
 #include "localCondOrder/manager/CondOrderFiringStep.h"
 #include "localCondOrder/manager/CondOrderManagers.h"
 #include "localCondOrder/manager/EngineInbox.h"
 #include "localCondOrder/manager/EngineOrderReports.h"
 #include "localCondOrder/manager/PriceCondCancelFirst.h"
+#include "localCondOrder/manager/PriceCondPairsInFlight.h"
 #include "localCondOrder/manager/PriceCondQuoteRegistration.h"
 #include "localCondOrder/manager/PriceCondRowNotes.h"
 #include "localCondOrder/manager/PriceCondWorkingList.h"
@@ -180,6 +182,12 @@ public:
     QList<LocalPriceCondOrderModel> replaceAutoStopOrders(QString accountId, QString instrumentId,
                                                           LOCTradeDirectionType direction,
                                                           QList<LocalPriceCondOrderModel> wanted, Announce announce = {});
+    // After the account's first login: its stored automatic stop orders set
+    // against the positions its broker holds (AutoStopOrderPlanner::settle),
+    // each change a line in the log view; on the engine's thread, after
+    // the changes handed over before, without waiting (and after the read
+    // of the stored orders, when the start could not read them).
+    void settleAutoStopOrders(QString accountId, QList<AutoStopOrderPlanner::Holding> held, Announce announce);
 
     void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override;
 
@@ -242,10 +250,13 @@ private:
 
     LocalPriceCondOrderManager();
 
-    QList<LocalPriceCondOrderModel> replaceAutoStopOrdersNow(const QString &accountId, const QString &instrumentId,
-                                                             LOCTradeDirectionType direction,
-                                                             QList<LocalPriceCondOrderModel> wanted,
-                                                             const Announce &announce);
+    // A change of the automatic stop orders, planned of the working list
+    // when it runs (after the read of the stored orders, when the start
+    // could not read them): deletions, rewrites, additions (announced in
+    // announce's words once stored) and its lines in the log view. The
+    // orders it stored.
+    using AutoStopPlan = std::function<AutoStopOrderPlanner::Replacement(const QVector<LocalPriceCondOrderModel> &)>;
+    QList<LocalPriceCondOrderModel> applyAutoStops(const AutoStopPlan &plan, const Announce &announce);
     // Stores the order and works it; false (the trader told) when the
     // database refused it. announced goes to the log view once it is stored.
     bool add(LocalPriceCondOrderModel order, const QString &announced);
@@ -253,25 +264,17 @@ private:
     // database refused it (logged).
     bool update(const LocalPriceCondOrderModel &order);
 
-    // Producers' requests and the market's reports, through the inbox.
+    // Producers' requests, the market's and the trade engine's reports,
+    // through the inbox.
     void connectRequests();
-    // The trade engine's order and trading-day reports, through the inbox.
-    void connectTradeEngine(LOCTradeProcessManager *engine);
     // The stored working orders, and those whose request was on its way at
     // the last exit (held until the account's orders settle them).
     void initSetPriceCondOrderList(QList<LocalPriceCondOrderModel> stored,
                                    const QList<LocalPriceCondOrderModel> &inFlight);
-    void updateQuoteRegist(const QString &dropInstrument, const QString &addInstrument);
     // Makes the priced order a firing, its cancels sent first when asked;
     // one ready to leave joins readyToSend.
     void localPriceCondOrderReqOrderInsert(const QString &account, int customNo, LocalPriceCondOrderModel order,
                                            const InstrumentQuoteModel &quote);
-    // A firing whose cancels did not prove the old orders gone
-    // (PriceCondCancelFirst): never sent, paused for the trader.
-    void holdUnsent(const FiringStep::Request &request, const QString &memo);
-    // The orders of the account as its running trading unit keeps them;
-    // none while it is not running.
-    std::optional<QList<LOCOrderModel>> accountOrders(const QString &tradeId) const;
     // What the firing step settles (CondOrderFiringStep::Owner).
     void firingAccepted(const LocalPriceCondOrderModel &order) override;
     void firingNotSent(const LocalPriceCondOrderModel &order, const QString &why) override;
@@ -284,18 +287,11 @@ private:
     bool deleteNotedHalf(const LocalPriceCondOrderModel &order, int partnerId) override;
     void storedRead(const QList<LocalPriceCondOrderModel> &stored,
                     const QList<LocalPriceCondOrderModel> &inFlight) override;
-    // The working index of the other half of the order's stop pair; -1
-    // when it has none working.
-    int otherHalfIndex(const LocalPriceCondOrderModel &order) const;
     bool inFlight(int id) const;
     // Evaluation step of one working order (a moved stop stored and
     // shown); true when it is to fire.
     bool conditionHolds(LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote,
                         const InstrumentModel &instrument);
-    // The instrument is the order's, found in the reference data.
-    std::optional<double> firingPrice(const LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote,
-                                      const InstrumentModel &instrument) const;
-    bool pairInFlight(const LocalPriceCondOrderModel &order) const;
     // Removes the working entry at index and releases its instrument.
     void takeOut(int index);
     // Deletes the working order: the trader's delete (takenPartner 0)
@@ -304,17 +300,10 @@ private:
     // broker took, takes it out all the same, its row kept and written
     // again.
     bool remove(int id, int takenPartner);
-    // The trading day the account's orders are judged by (CondOrderDays).
-    int dayOf(const QString &tradeId, int marketDay) const;
-    // Whether the order has expired: its instrument by the market's day, a
-    // day order by its account's (CondOrderDays).
-    bool hasExpired(const LocalPriceCondOrderModel &order, int marketDay, bool *instrumentMissing) const;
     // Expires the working orders (of the account, or of all when empty) that
     // have expired, and those of the ids.
     void expireOrders(int marketDay, const QString &account);
     void expire(const QSet<int> &ids);
-    // After the settled rows kept so far, so that the later state wins.
-    bool write(const LocalPriceCondOrderModel &order) { return firing.write(order); }
 
     const bool pauseOldStopOrders = true;
     // Whether the destructor ends the registrations: only at a market-data
@@ -331,9 +320,7 @@ private:
     EngineInbox inbox{this};
     // The trade engine's reports, ended first when the engine goes.
     EngineOrderReports reports;
-    // Stop pairs one of whose halves is in flight, with the number of their
-    // halves in flight.
-    QHash<QUuid, int> firingPairs;
+    PriceCondPairsInFlight firingPairs;
     // Firings of the quote under evaluation whose requests may leave.
     QVector<FiringStep::Request> readyToSend;
     FiringStep firing;

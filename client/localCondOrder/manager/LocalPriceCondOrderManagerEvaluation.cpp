@@ -9,8 +9,6 @@
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
 #include "manager/trade/TraderDataManager.h"
-#include "model/PriceText.h"
-#include "util/CustomNoUtil.h"
 
 #include <QDateTime>
 
@@ -30,35 +28,11 @@ bool LocalPriceCondOrderManager::conditionHolds(LocalPriceCondOrderModel &order,
     bool moved = false;
     const bool holds = PriceCondTriggerRule::evaluate(order, quote, instrument.priceTick, &moved);
     if (moved) {
-        if (!write(order))
+        if (!firing.write(order))
             LOG(ERROR) << "移动止损修改价格条件单时，更新数据库数据时失败...";
         emit signalUpdatePriceCondOrder(order);
     }
     return holds;
-}
-
-std::optional<double> LocalPriceCondOrderManager::firingPrice(const LocalPriceCondOrderModel &order,
-                                                              const InstrumentQuoteModel &quote,
-                                                              const InstrumentModel &instrument) const
-{
-    double productTick = 0.0;
-    if (order.orderPriceType == '4') {
-        if (instrument.category == InstrumentModel::OtherProductClass)
-            LOG(ERROR) << "无法找到合约对应的品种信息";
-        bool productFound = false;
-        const ProductModel product = services.productTable().getProductModel(instrument, &productFound);
-        if (productFound)
-            productTick = product.tick;
-        else
-            LOG(ERROR) << "无法找到合约对应的品种信息";
-    }
-    return PriceCondFiringPlanner::limitPrice(order, quote, instrument.priceTick, productTick);
-}
-
-bool LocalPriceCondOrderManager::pairInFlight(const LocalPriceCondOrderModel &order) const
-{
-    return !firingPairs.isEmpty() && !order.stopLossProfitOrderId.isNull()
-        && firingPairs.contains(order.stopLossProfitOrderId);
 }
 
 void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuoteModel quote)
@@ -73,6 +47,12 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
     // feeds nothing but the order references.
     std::optional<QDateTime> now;
     QSet<int> overdue;
+    // A refusal of the checks before firing shows on the order's row.
+    const auto refused = [this](const LocalPriceCondOrderModel &order, const std::optional<QString> &refusal) {
+        if (refusal)
+            notes.refusal(order, *refusal);
+        return refusal.has_value();
+    };
 
     // Every order evaluated here is of the quote's instrument: one lookup.
     bool found = false;
@@ -86,7 +66,7 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
         LocalPriceCondOrderModel &order = working.figuresAt(i);
         if (order.condOrderState != LocalCondOrderState_Normal)
             continue;
-        if (inFlight(order.id) || pairInFlight(order))
+        if (inFlight(order.id) || firingPairs.holds(order))
             continue;
         if (!found) {
             notes.refusal(order, QStringLiteral("无法找到ID为:%1 的合约，无法执行价格条件单报单").arg(order.instrumentId));
@@ -104,45 +84,35 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
             overdue.insert(order.id);
             continue;
         }
-        // The account comes last: its duplicate guard records what it is
-        // asked about, so an order kept back by the product or its price
-        // must not be refused as its own repeat afterwards.
-        if (const std::optional<QString> refusal = CondOrderFireCheck::productRefusal(services.productTable(), instrument,
-                                                                                        engineName)) {
-            notes.refusal(order, *refusal);
+        // The account comes last, after the product, the price and the lots
+        // to close: its duplicate guard records what it is asked about, so
+        // an order kept back by those must not be refused as its own repeat
+        // afterwards. (A cancel-first stop's lots are known once its cancels
+        // are.)
+        if (refused(order, CondOrderFireCheck::productRefusal(services.productTable(), instrument, engineName)))
             continue;
-        }
-        const std::optional<double> price = firingPrice(order, quote, instrument);
+        const std::optional<double> price = PriceCondFiringPlanner::limitPrice(
+            order, quote, instrument.priceTick,
+            order.orderPriceType == '4' ? CondOrderFireCheck::productTick(services.productTable(), instrument) : 0.0);
         if (!price) {
             notes.refusal(order, QStringLiteral("价格条件单ID:%1 合约：%2 报单价格所需的行情价格缺失，暂不报单")
                                    .arg(order.id)
                                    .arg(order.instrumentId));
             continue;
         }
-        if (const std::optional<QString> refusal = CondOrderFireCheck::accountRefusal(
-                services.traderData(), CondOrderFireCheck::Order::of(order))) {
-            notes.refusal(order, *refusal);
+        const bool cancelsFirst = order.isStopLossProfit != 0 && order.needCancelOrder;
+        if (refused(order, firing.nothingToClose(order, cancelsFirst, false))
+            || refused(order, CondOrderFireCheck::accountRefusal(services.traderData(),
+                                                                  CondOrderFireCheck::Order::of(order))))
             continue;
-        }
         if (!now)
             now = QDateTime::currentDateTime();
-        ++orderSequence;
-        const int customNo = CustomNoUtil::getCustomNo(CustomNoNormal, now->time().hour(), now->time().minute(),
-                                                       now->time().second(),
-                                                       static_cast<signed char>(now->date().dayOfWeek()),
-                                                       static_cast<signed char>(orderSequence), false);
         LocalPriceCondOrderModel fired = order;
         fired.orderPrice = *price;
-        const double compared = order.condOrderPriceType == 1   ? quote.bidPrice1
-                                : order.condOrderPriceType == 2 ? quote.askPrice1
-                                                                : quote.lastPrice;
-        LOG(INFO) << QStringLiteral("本地价格条件单已触发。合约：%1 价格条件单类型：%2 最新价%5基准价：%3%5%4")
-                         .arg(order.instrumentId, QStringLiteral("最新价"), PriceText::of(order.instrumentId, compared),
-                              PriceText::of(order.instrumentId, order.basePriceCond),
-                              order.compareCond == 0 ? QStringLiteral(">=") : QStringLiteral("<="));
+        LOG(INFO) << PriceCondFiringPlanner::triggeredText(order, quote);
         // Its request leaves after the walk, with those of the other orders
         // the quote fires (answers are taken in a later event).
-        localPriceCondOrderReqOrderInsert(order.accountId, customNo, fired, quote);
+        localPriceCondOrderReqOrderInsert(order.accountId, FiringStep::customNoAt(*now, ++orderSequence), fired, quote);
     }
     // Marked together, then sent together.
     if (!readyToSend.isEmpty())

@@ -22,8 +22,7 @@ void LocalPriceCondOrderManager::localPriceCondOrderReqOrderInsert(const QString
     request.order = working.at(working.indexOf(order.id));
     request.price = order.orderPrice;
     request.customNo = customNo;
-    if (!order.stopLossProfitOrderId.isNull())
-        ++firingPairs[order.stopLossProfitOrderId];
+    firingPairs.add(order);
     if (order.isStopLossProfit != 0 && order.needCancelOrder) {
         const std::optional<TraderData> data = services.traderData().findTraderDataByID(account);
         const QSet<QString> keys = PriceCondFiringPlanner::ordersToCancel(
@@ -34,19 +33,6 @@ void LocalPriceCondOrderManager::localPriceCondOrderReqOrderInsert(const QString
         }
     }
     readyToSend.append(request);
-}
-
-void LocalPriceCondOrderManager::holdUnsent(const FiringStep::Request &request, const QString &memo)
-{
-    const int index = working.indexOf(request.order.id);
-    if (index >= 0) {
-        LocalPriceCondOrderModel row = working.at(index);
-        row.condOrderState = LocalCondOrderState_Paused;
-        firingReturned(row, memo);
-        // Until the pause is stored, a start pauses it as well.
-        firing.writeOwn(row, {UnstoredFirings::Kind::NeverSent, 0});
-    }
-    firingEnded(request.order);
 }
 
 void LocalPriceCondOrderManager::ownThreadFinishing()
@@ -84,13 +70,6 @@ void LocalPriceCondOrderManager::slotLOCTraderOrderInit(QString tradeId, QList<L
     firing.settleFromList(tradeId, orders);
 }
 
-std::optional<QList<LOCOrderModel>> LocalPriceCondOrderManager::accountOrders(const QString &tradeId) const
-{
-    if (!services.tradeEngine)
-        return std::nullopt;
-    return SentOrderOutcome::bookOf(*services.tradeEngine, tradeId);
-}
-
 void LocalPriceCondOrderManager::firingAccepted(const LocalPriceCondOrderModel &order)
 {
     const int id = order.id;
@@ -106,21 +85,9 @@ void LocalPriceCondOrderManager::firingNotSent(const LocalPriceCondOrderModel &o
     notes.show(order.id, LocalCondOrderState_Normal, why);
 }
 
-int LocalPriceCondOrderManager::otherHalfIndex(const LocalPriceCondOrderModel &order) const
-{
-    const QVector<LocalPriceCondOrderModel> &entries = working.entries();
-    for (int i = 0; i < entries.size(); ++i) {
-        const LocalPriceCondOrderModel &other = entries.at(i);
-        if (!PriceCondWorkingList::isHole(other)
-            && CondOrderFiringTraits<LocalPriceCondOrderModel>::otherHalves(order, other))
-            return i;
-    }
-    return -1;
-}
-
 void LocalPriceCondOrderManager::firingTaken(const LocalPriceCondOrderModel &order)
 {
-    const int index = otherHalfIndex(order);
+    const int index = working.otherHalfOf(order);
     if (index < 0)
         return;
     const LocalPriceCondOrderModel other = working.at(index);
@@ -141,7 +108,7 @@ void LocalPriceCondOrderManager::firingUnknowable(const LocalPriceCondOrderModel
 {
     // The stop may have closed the position: the other half waits for the
     // trader, before a quote may find it free.
-    const int index = otherHalfIndex(order);
+    const int index = working.otherHalfOf(order);
     if (index >= 0)
         firing.holdOtherHalf(working.at(index), order.id);
 }
@@ -157,7 +124,7 @@ void LocalPriceCondOrderManager::firingReturned(const LocalPriceCondOrderModel &
     const int index = working.indexOf(id);
     if (index < 0) {
         working.append(order);
-        updateQuoteRegist(QString(), order.instrumentId);
+        registration.update(QString(), order.instrumentId);
     } else {
         working.setState(index, order.condOrderState);
     }
@@ -166,11 +133,7 @@ void LocalPriceCondOrderManager::firingReturned(const LocalPriceCondOrderModel &
 
 void LocalPriceCondOrderManager::firingEnded(const LocalPriceCondOrderModel &order)
 {
-    if (order.stopLossProfitOrderId.isNull())
-        return;
-    auto it = firingPairs.find(order.stopLossProfitOrderId);
-    if (it != firingPairs.end() && --it.value() <= 0)
-        firingPairs.erase(it);
+    firingPairs.release(order);
 }
 
 bool LocalPriceCondOrderManager::inFlight(int id) const

@@ -4,9 +4,11 @@
 #include "localCondOrder/manager/CondOrderAddNotice.h"
 #include "localCondOrder/manager/CondOrderDays.h"
 #include "localCondOrder/manager/CondOrderDeletion.h"
+#include "localCondOrder/manager/CondOrderExpiry.h"
 #include "localCondOrder/manager/CondOrderFireCheck.h"
 #include "localCondOrder/manager/CondOrderPriceRule.h"
 #include "localCondOrder/manager/EngineOrderReports.h"
+#include "localCondOrder/manager/FiringCloseBound.h"
 #include "localCondOrder/manager/TimeCondDueRule.h"
 #include "manager/trade/TradingLoginState.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
@@ -23,7 +25,6 @@
 #include "message/market/MarketFetchQuoteMessage.h"
 #include "model/PriceText.h"
 #include "model/TickPrice.h"
-#include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
 #include "util/SingletonHolder.h"
 
@@ -96,8 +97,13 @@ LocalTimeCondOrderManager::LocalTimeCondOrderManager(Services services)
     : m_services(std::move(services))
     // The services are completed in the constructor's body: read when used.
     , m_firing({&m_services.insert, [this](const QString &tradeId) { return m_services.accountDay(tradeId); },
-                [this](const QString &tradeId) { return SentOrderOutcome::bookOf(tradeEngine(), tradeId); }, &inbox,
-                [this] { return now().toMSecsSinceEpoch(); }, m_services.storeRetry},
+                [this](const QString &tradeId) {
+                    return FiringCloseBound::bookOf(m_services.tradeProcessManager(), tradeId);
+                },
+                [this](const QString &instrumentId) {
+                    return FiringCloseBound::separatePools(m_services.instrumentManager(), instrumentId);
+                },
+                &inbox, [this] { return m_services.clock().toMSecsSinceEpoch(); }, m_services.storeRetry},
                *this)
     , m_loginDoor([this, post = inbox.poster()] { post([this] { checkTimeCondOrders(); }); })
 {
@@ -121,7 +127,7 @@ LocalTimeCondOrderManager::LocalTimeCondOrderManager(Services services)
                                    LOCTradeDirectionType direction, LOCTradeOffsetType offset, double price,
                                    int volume, int orderRef, LOCTradeOrderPriceType priceType,
                                    LOCTradeHedgeType hedge, LOCTradeCommandCallback callback) {
-            tradeEngine().reqOrderInsert(tradeId, instrumentId, direction, offset, price, volume, orderRef, priceType,
+            m_services.tradeProcessManager().reqOrderInsert(tradeId, instrumentId, direction, offset, price, volume, orderRef, priceType,
                                          hedge, std::move(callback));
         };
     }
@@ -165,7 +171,7 @@ void LocalTimeCondOrderManager::init()
             SLOT(localTimeCondOrderReqOrderInsertA(QString, int, int, LocalTimeCondOrderModel, InstrumentQuoteModel)));
     // A cancel's report settles a firing as a return does.
     m_reports.connect(
-        &tradeEngine(), this, inbox.poster(),
+        &m_services.tradeProcessManager(), this, inbox.poster(),
         {[this](const QString &tradeId, const LOCOrderModel &order, OrderModelChangeType) {
              slotLOCTraderOrderUpdate(tradeId, order);
          },
@@ -175,7 +181,7 @@ void LocalTimeCondOrderManager::init()
          [this](const QString &tradeId, const QList<LOCOrderModel> &list) { slotLOCTraderOrderInit(tradeId, list); },
          {}});
     moveToOwnThread();
-    m_loginDoor.open(traderData());
+    m_loginDoor.open(m_services.traderDataManager());
 }
 
 void LocalTimeCondOrderManager::stopOwnThread()
@@ -234,29 +240,20 @@ void LocalTimeCondOrderManager::initSetTimeCondOrderList(const QList<LocalTimeCo
 {
     orders.clear();
     const int tradingDay = m_services.tradingDay().toInt();
-    // Without any reference data nothing can be judged: an empty table must
-    // not expire every stored order. The checks expire a day order of an
-    // earlier day all the same, and leave one of an unknown instrument unsent.
-    const bool referenceData = !instruments().instruments().isEmpty();
+    // Without any reference data nothing can be judged (CondOrderExpiry):
+    // the checks expire a day order of an earlier day all the same, and
+    // leave one of an unknown instrument unsent.
     for (LocalTimeCondOrderModel order : stored) {
-        bool known = false;
-        const InstrumentModel instrument = instruments().getInstrument(order.instrumentId, &known);
-        if (!known && !referenceData) {
-            orders.append(order);
-            continue;
-        }
-        if (!known) {
+        bool instrumentMissing = false;
+        const int accountDay = CondOrderDays::accountDay(m_services.accountDay(order.accountId), tradingDay);
+        if (CondOrderExpiry::over(m_services.instrumentManager(), CondOrderExpiry::Order::of(order), tradingDay,
+                                  accountDay, &instrumentMissing)) {
             order.condOrderState = LocalCondOrderState_Expired;
-            write(order);
-            LOG(INFO) << QStringLiteral("初始化从数据库获取价格条件单model时，获取到过期合约：%1").arg(order.instrumentId);
-            continue;
-        }
-        const bool stale = CondOrderDays::instrumentExpired(instrument.expireDate, tradingDay)
-            || CondOrderDays::dayOrderOver(order.validType, order.tradingDay, dayOf(order.accountId, tradingDay));
-        if (stale) {
-            order.condOrderState = LocalCondOrderState_Expired;
-            write(order);
-            LOG(INFO) << "初始化从数据库获取时间条件单model时，时间条件单已过期";
+            m_firing.write(order);
+            if (instrumentMissing)
+                LOG(INFO) << QStringLiteral("初始化从数据库获取价格条件单model时，获取到过期合约：%1").arg(order.instrumentId);
+            else
+                LOG(INFO) << "初始化从数据库获取时间条件单model时，时间条件单已过期";
             continue;
         }
         orders.append(order);
@@ -280,10 +277,10 @@ void LocalTimeCondOrderManager::timerEvent(QTimerEvent *event)
 
 void LocalTimeCondOrderManager::checkTimeCondOrders()
 {
-    if (!loggedIn())
+    if (!m_services.loggedIn())
         return;
     expireDayOrdersOfEarlierDays();
-    const QDateTime tickTime = now();
+    const QDateTime tickTime = m_services.clock();
     QList<QPair<int, LocalTimeCondOrderModel>> due;
     for (int i = 0; i < orders.size(); ++i) {
         const LocalTimeCondOrderModel &order = orders.at(i);
@@ -328,30 +325,26 @@ QDateTime LocalTimeCondOrderManager::fellDueAt(const LocalTimeCondOrderModel &or
 bool LocalTimeCondOrderManager::productTrading(const QString &instrumentId) const
 {
     bool known = false;
-    const InstrumentModel instrument = instruments().getInstrument(instrumentId, &known);
-    return known && CondOrderFireCheck::productTrading(products(), instrument);
+    const InstrumentModel instrument = m_services.instrumentManager().getInstrument(instrumentId, &known);
+    return known && CondOrderFireCheck::productTrading(m_services.productManager(), instrument);
 }
 
 bool LocalTimeCondOrderManager::mayFire(const LocalTimeCondOrderModel &order)
 {
     bool known = false;
-    const InstrumentModel instrument = instruments().getInstrument(order.instrumentId, &known);
+    const InstrumentModel instrument = m_services.instrumentManager().getInstrument(order.instrumentId, &known);
     if (!known) {
         LOG(INFO) << QStringLiteral("无法找到ID为:%1 的合约，无法执行价格条件单报单").arg(order.instrumentId);
         return false;
     }
     // Said if the window passes: its market was closed.
-    m_missed.marketSeen(order.id, CondOrderFireCheck::closedPhase(products(), instrument));
-    return CondOrderFireCheck::productAllows(products(), instrument, QStringLiteral("时间条件单"));
+    m_missed.marketSeen(order.id, CondOrderFireCheck::closedPhase(m_services.productManager(), instrument));
+    return CondOrderFireCheck::productAllows(m_services.productManager(), instrument, QStringLiteral("时间条件单"));
 }
 
 void LocalTimeCondOrderManager::fire(const LocalTimeCondOrderModel &order, int position, const QDateTime &tickTime)
 {
-    ++orderSequence;
-    const QTime time = tickTime.time();
-    const int customNo = CustomNoUtil::getCustomNo(CustomNoNormal, time.hour(), time.minute(), time.second(),
-                                                   static_cast<signed char>(tickTime.date().dayOfWeek()),
-                                                   static_cast<signed char>(orderSequence), false);
+    const int customNo = FiringStep::customNoAt(tickTime, ++orderSequence);
     if (order.orderPriceType == '5')
         localTimeCondOrderReqOrderInsert(order.accountId, customNo, position, order);
     else
@@ -407,21 +400,6 @@ void LocalTimeCondOrderManager::snapshotAnswered(const QString &tradeId, int cus
         emit signalStartlocalTimeCondOrderReqOrderInsert(tradeId, customNo, position, order, *quote);
 }
 
-float LocalTimeCondOrderManager::productTick(const QString &instrumentId) const
-{
-    bool known = false;
-    const InstrumentModel instrument = instruments().getInstrument(instrumentId, &known);
-    if (known && instrument.category == InstrumentModel::OtherProductClass)
-        LOG(ERROR) << "无法找到合约对应的品种信息";
-    bool found = false;
-    const ProductModel product = known ? products().getProductModel(instrument, &found) : ProductModel();
-    if (!found) {
-        LOG(ERROR) << "无法找到合约对应的品种信息";
-        return 0.0f;
-    }
-    return product.tick;
-}
-
 std::optional<double> LocalTimeCondOrderManager::firingPrice(const LocalTimeCondOrderModel &order,
                                                              const InstrumentQuoteModel &quote, float tick)
 {
@@ -448,7 +426,13 @@ void LocalTimeCondOrderManager::localTimeCondOrderReqOrderInsertA(QString, int c
                                                                   LocalTimeCondOrderModel order,
                                                                   InstrumentQuoteModel quote)
 {
-    const float tick = order.orderPriceType == '4' ? productTick(order.instrumentId) : 0.0f;
+    bool known = false;
+    const InstrumentModel instrument = m_services.instrumentManager().getInstrument(order.instrumentId, &known);
+    if (!known && order.orderPriceType == '4')
+        LOG(ERROR) << "无法找到合约对应的品种信息";
+    const float tick = known && order.orderPriceType == '4'
+                           ? CondOrderFireCheck::productTick(m_services.productManager(), instrument)
+                           : 0.0f;
     const std::optional<double> price = firingPrice(order, quote, tick);
     if (!price) {
         LOG(ERROR) << QStringLiteral("时间条件单ID:%1 合约：%2 的行情快照没有所需价格，等待下次检查")
@@ -469,13 +453,13 @@ bool LocalTimeCondOrderManager::send(int customNo, const LocalTimeCondOrderModel
         return false;
     }
     // A snapshot that took long may answer past the window.
-    const QDateTime sendTime = now();
+    const QDateTime sendTime = m_services.clock();
     if (pauseIfLate(index, fellDueAt(order, triggerOf(order), sendTime), sendTime))
         return false;
     // Snapshot prices and the over price's sum are single precision: only
     // the price put back on the tick is one the exchange takes.
     bool known = false;
-    const InstrumentModel instrument = instruments().getInstrument(order.instrumentId, &known);
+    const InstrumentModel instrument = m_services.instrumentManager().getInstrument(order.instrumentId, &known);
     const std::optional<double> onTick =
         known ? TickPrice::onTick(formedPrice, instrument) : std::optional<double>(formedPrice);
     if (!onTick) {
@@ -487,8 +471,11 @@ bool LocalTimeCondOrderManager::send(int customNo, const LocalTimeCondOrderModel
     const double price = *onTick;
     // The account is checked once the order is priced, right before it goes
     // out: the duplicate guard records what it is asked about, so an order
-    // kept waiting (no snapshot, no price) must not be its own repeat later.
-    if (!CondOrderFireCheck::accountAllows(traderData(), CondOrderFireCheck::Order::of(order)))
+    // kept waiting (no snapshot, no price, no lots to close) must not be
+    // its own repeat later.
+    if (m_firing.nothingToClose(order, false, true))
+        return false;
+    if (!CondOrderFireCheck::accountAllows(m_services.traderDataManager(), CondOrderFireCheck::Order::of(order)))
         return false;
     LOG(INFO) << QStringLiteral("时间条件单已触发，ID:%1 合约：%2  报单价：%3 手数：%4 买卖：%5 开平：%6")
                      .arg(order.id)
@@ -534,7 +521,7 @@ void LocalTimeCondOrderManager::pauseLate(int index, bool sinceStart, const QDat
     LogManager::instance()->addLog(LogLevelWarning, text);
     // Unstored, the pause holds for this run; a later start finds the order
     // past its window again and pauses it again.
-    if (!write(row)) {
+    if (!m_firing.write(row)) {
         LOG(ERROR) << QStringLiteral("合约：%1,因到期未能报出引起的暂停ID为%2的时间条件单状态时出错...")
                           .arg(row.instrumentId)
                           .arg(row.id);
@@ -550,16 +537,6 @@ void LocalTimeCondOrderManager::firingAccepted(const LocalTimeCondOrderModel &or
     if (index >= 0)
         takeOut(index);
     emit signalStateTimeCondOrder(order.id, LocalCondOrderState_Triggered, QString());
-}
-
-void LocalTimeCondOrderManager::firingNotSent(const LocalTimeCondOrderModel &, const QString &)
-{
-    // Still in the working list: the next check tries it again. The log
-    // view has said why.
-}
-
-void LocalTimeCondOrderManager::firingTaken(const LocalTimeCondOrderModel &)
-{
 }
 
 void LocalTimeCondOrderManager::firingReturned(const LocalTimeCondOrderModel &order, const QString &memo)
@@ -578,20 +555,11 @@ void LocalTimeCondOrderManager::firingReturned(const LocalTimeCondOrderModel &or
     emit signalStateTimeCondOrder(order.id, order.condOrderState, memo);
 }
 
-void LocalTimeCondOrderManager::firingUnknowable(const LocalTimeCondOrderModel &)
-{
-}
-
 void LocalTimeCondOrderManager::firingEnded(const LocalTimeCondOrderModel &order)
 {
     // A firing that returned the order to work keeps the trader's start.
     if (indexOfOrder(order.id) < 0)
         m_startedAt.remove(order.id);
-}
-
-bool LocalTimeCondOrderManager::deleteNotedHalf(const LocalTimeCondOrderModel &, int)
-{
-    return false;
 }
 
 void LocalTimeCondOrderManager::slotLOCTraderOrderUpdate(QString tradeId, LOCOrderModel order)
@@ -623,7 +591,8 @@ void LocalTimeCondOrderManager::expireDayOrdersOfEarlierDays()
     // later trading day never fires.
     const int marketDay = m_services.tradingDay().toInt();
     expireWhere([this, marketDay](const LocalTimeCondOrderModel &order) {
-        return CondOrderDays::dayOrderOver(order.validType, order.tradingDay, dayOf(order.accountId, marketDay));
+        const int day = CondOrderDays::accountDay(m_services.accountDay(order.accountId), marketDay);
+        return CondOrderDays::dayOrderOver(order.validType, order.tradingDay, day);
     });
 }
 
@@ -635,7 +604,7 @@ void LocalTimeCondOrderManager::expireWhere(const std::function<bool(const Local
         LocalTimeCondOrderModel expired = orders.at(i);
         emit signalStateTimeCondOrder(expired.id, LocalCondOrderState_Expired, QString());
         expired.condOrderState = LocalCondOrderState_Expired;
-        if (!write(expired)) {
+        if (!m_firing.write(expired)) {
             LOG(ERROR) << QStringLiteral("合约：%1,因过期引起的修改ID为%2的时间条件单状态时出错...")
                               .arg(expired.instrumentId)
                               .arg(expired.id);
@@ -644,11 +613,6 @@ void LocalTimeCondOrderManager::expireWhere(const std::function<bool(const Local
         m_startedAt.remove(expired.id);
         takeOut(i);
     }
-}
-
-int LocalTimeCondOrderManager::dayOf(const QString &tradeId, int marketDay) const
-{
-    return CondOrderDays::accountDay(m_services.accountDay(tradeId), marketDay);
 }
 
 void LocalTimeCondOrderManager::takeOut(int index)
@@ -707,7 +671,7 @@ void LocalTimeCondOrderManager::updateLocalTimeCondOrderModelSlot(LocalTimeCondO
         before.condOrderState == LocalCondOrderState_Paused && order.condOrderState == LocalCondOrderState_Normal;
     // The engine's words stay with the order until the trader starts it.
     order.memo = resumed ? QString() : before.memo;
-    if (!write(order)) {
+    if (!m_firing.write(order)) {
         LOG(ERROR) << "修改时间条件单时，更新数据库数据时失败...";
         return;
     }
@@ -715,7 +679,7 @@ void LocalTimeCondOrderManager::updateLocalTimeCondOrderModelSlot(LocalTimeCondO
     m_firing.forget(order.id);
     // Started by the trader, the order's window runs from now.
     if (resumed) {
-        m_startedAt.insert(order.id, now());
+        m_startedAt.insert(order.id, m_services.clock());
         m_missed.forget(order.id);
     }
     orders[index] = order;
@@ -737,7 +701,7 @@ void LocalTimeCondOrderManager::deleteLocalTimeCondOrderModelSlot(int id)
     const int index = inFlight ? -1 : indexOfOrder(id);
     if (index < 0) {
         const QString refusal = Deletion::deleteNotWorking(id, inFlight, [this](const LocalTimeCondOrderModel &row) {
-            return write(row);
+            return m_firing.write(row);
         });
         if (refusal.isEmpty())
             emit signalDeleteTimeCondOrder(id);
@@ -747,7 +711,7 @@ void LocalTimeCondOrderManager::deleteLocalTimeCondOrderModelSlot(int id)
     }
     LocalTimeCondOrderModel deleted = orders.at(index);
     deleted.isValid = 0;
-    if (!write(deleted)) {
+    if (!m_firing.write(deleted)) {
         LOG(ERROR) << "删除时间条件单时，更新数据库数据时失败...";
         emit signalDeleteTimeCondOrderRefused(id, Deletion::unstoredText());
         return;

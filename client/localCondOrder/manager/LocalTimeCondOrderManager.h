@@ -199,13 +199,6 @@ protected:
 private:
     using FiringStep = CondOrderFiringStep<LocalTimeCondOrderModel>;
 
-    TraderDataManager &traderData() const { return m_services.traderDataManager(); }
-    LOCTradeProcessManager &tradeEngine() const { return m_services.tradeProcessManager(); }
-    MarketInstrumentManager &instruments() const { return m_services.instrumentManager(); }
-    MarketProductManager &products() const { return m_services.productManager(); }
-    QDateTime now() const { return m_services.clock(); }
-    bool loggedIn() const { return m_services.loggedIn(); }
-
     void startTimeCondOrderTimer();
     // The stored waiting orders, and those whose request was on its way at
     // the last exit (held until the account's orders settle them).
@@ -233,20 +226,15 @@ private:
     // The price put on the tick, the account checks and the insertion
     // request; false when the account may not send it or the price is none.
     bool send(int customNo, const LocalTimeCondOrderModel &order, double formedPrice);
-    // What the firing step settles (CondOrderFiringStep::Owner).
+    // What the firing step settles (CondOrderFiringStep::Owner); an order
+    // not sent stays in the working list for the next check, and time
+    // orders come in no pairs.
     // Shows the order triggered and takes it out of the working list.
     void firingAccepted(const LocalTimeCondOrderModel &order) override;
-    void firingNotSent(const LocalTimeCondOrderModel &order, const QString &why) override;
-    void firingTaken(const LocalTimeCondOrderModel &order) override;
     void firingReturned(const LocalTimeCondOrderModel &order, const QString &memo) override;
-    void firingUnknowable(const LocalTimeCondOrderModel &order) override;
     void firingEnded(const LocalTimeCondOrderModel &order) override;
-    // Time orders come in no pairs: none is such a half (the step holds it).
-    bool deleteNotedHalf(const LocalTimeCondOrderModel &order, int partnerId) override;
     void storedRead(const QList<LocalTimeCondOrderModel> &stored,
                     const QList<LocalTimeCondOrderModel> &inFlight) override;
-    // After the settled rows kept so far, so that the later state wins.
-    bool write(const LocalTimeCondOrderModel &order) { return m_firing.write(order); }
     // The order's time of day; invalid when it cannot be read.
     static QTime triggerOf(const LocalTimeCondOrderModel &order);
     // When the order fell due, read at the moment at; invalid when it is
@@ -261,15 +249,11 @@ private:
     // row, and in the log view with that moment.
     void pauseLate(int index, bool sinceStart, const QDateTime &from, const QDateTime &now);
     void clearOutofdateTimeCondOrder(const QTime &tickTime);
-    // The trading day the account's orders are judged by (CondOrderDays).
-    int dayOf(const QString &tradeId, int marketDay) const;
     // Expires the day orders whose account's trading day moved on since the
     // day they were made on (CondOrderDays).
     void expireDayOrdersOfEarlierDays();
     // Expires the waiting orders (not those on their way) that are over.
     void expireWhere(const std::function<bool(const LocalTimeCondOrderModel &)> &over);
-    // The product tick of the instrument for rule '4'; 0 when unknown (logged).
-    float productTick(const QString &instrumentId) const;
     int indexOfOrder(int id) const;
     // Takes the order at index out of the working list.
     void takeOut(int index);

@@ -1,5 +1,7 @@
 #include "localCondOrder/manager/PriceCondFiringPlanner.h"
 
+#include "model/PriceText.h"
+
 #include "localCondOrder/manager/CondOrderPriceRule.h"
 #include "model/TickPrice.h"
 
@@ -34,4 +36,15 @@ QSet<QString> PriceCondFiringPlanner::ordersToCancel(const LocalPriceCondOrderMo
         keys.insert(other.orderKey);
     }
     return keys;
+}
+
+QString PriceCondFiringPlanner::triggeredText(const LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote)
+{
+    const double compared = order.condOrderPriceType == 1   ? quote.bidPrice1
+                            : order.condOrderPriceType == 2 ? quote.askPrice1
+                                                            : quote.lastPrice;
+    return QStringLiteral("本地价格条件单已触发。合约：%1 价格条件单类型：%2 最新价%5基准价：%3%5%4")
+        .arg(order.instrumentId, QStringLiteral("最新价"), PriceText::of(order.instrumentId, compared),
+             PriceText::of(order.instrumentId, order.basePriceCond),
+             order.compareCond == 0 ? QStringLiteral(">=") : QStringLiteral("<="));
 }

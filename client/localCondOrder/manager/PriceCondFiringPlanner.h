@@ -27,6 +27,9 @@ public:
     // extra ticks, productTick the over price.
     static std::optional<double> limitPrice(const LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote,
                                             double instrumentTick, double productTick);
+    // "本地价格条件单已触发。…", the program log's line of an order the quote
+    // fired.
+    static QString triggeredText(const LocalPriceCondOrderModel &order, const InstrumentQuoteModel &quote);
     // The keys of the account's working orders of the order's instrument,
     // side, offset and hedge flag that a cancel-first order cancels: never
     // one another engine sent, which would stop it or lose it its lots.

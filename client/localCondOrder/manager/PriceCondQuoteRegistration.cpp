@@ -5,11 +5,18 @@
 #include <easylogging++.h>
 
 PriceCondQuoteRegistration::PriceCondQuoteRegistration(IQuoteDataListener *listener, const Registrar *registrar,
-                                                       std::function<bool(const QString &)> inUse)
+                                                       std::function<bool(const QString &)> inUse,
+                                                       PostedCalls::Poster post)
     : m_listener(listener)
     , m_registrar(registrar)
     , m_inUse(std::move(inUse))
+    , m_post(std::move(post))
 {
+}
+
+void PriceCondQuoteRegistration::update(const QString &dropInstrument, const QString &addInstrument)
+{
+    m_post([this, dropInstrument, addInstrument] { apply(dropInstrument, addInstrument); });
 }
 
 void PriceCondQuoteRegistration::apply(const QString &dropInstrument, const QString &addInstrument)

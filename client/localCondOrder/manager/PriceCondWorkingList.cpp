@@ -1,5 +1,7 @@
 #include "localCondOrder/manager/PriceCondWorkingList.h"
 
+#include "localCondOrder/manager/CondOrderFiringTraits.h"
+
 #include <algorithm>
 
 namespace {
@@ -128,4 +130,14 @@ void PriceCondWorkingList::unindex(int position, bool forget)
     const auto at = std::lower_bound(positions.begin(), positions.end(), position);
     if (at != positions.end() && *at == position)
         positions.erase(at);
+}
+
+int PriceCondWorkingList::otherHalfOf(const LocalPriceCondOrderModel &order) const
+{
+    for (int i = 0; i < m_orders.size(); ++i) {
+        const LocalPriceCondOrderModel &other = m_orders.at(i);
+        if (!isHole(other) && CondOrderFiringTraits<LocalPriceCondOrderModel>::otherHalves(order, other))
+            return i;
+    }
+    return -1;
 }

@@ -65,6 +65,9 @@ public:
     const QVector<LocalPriceCondOrderModel> &entries() const { return m_orders; }
     // The orders, without holes.
     QList<LocalPriceCondOrderModel> orders() const;
+    // The position of the other half of the order's stop pair; -1 when it
+    // has none working.
+    int otherHalfOf(const LocalPriceCondOrderModel &order) const;
 
 private:
     void index(int position);

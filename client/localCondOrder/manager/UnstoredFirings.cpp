@@ -1,5 +1,6 @@
 #include "localCondOrder/manager/UnstoredFirings.h"
 
+#include "db/DatabaseIdentity.h"
 #include "platform/DurableFiles.h"
 #include "util/PrivateFile.h"
 
@@ -41,17 +42,6 @@ char letterOf(UnstoredFirings::Kind kind)
     return 's';
 }
 
-// A database's name the file can hold on its line: a UUID's characters.
-bool writable(const QString &name)
-{
-    if (name.isEmpty() || name.size() > 64)
-        return false;
-    return std::all_of(name.cbegin(), name.cend(), [](QChar c) {
-        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-               || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('-');
-    });
-}
-
 QString errnoText()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
@@ -75,20 +65,18 @@ UnstoredFirings::Found UnstoredFirings::prepare(const std::optional<QString> &da
         LOG(ERROR) << QStringLiteral("未能读取本地数据库的标识：条件单触发记录文件%1本次不读取，也不改写").arg(m_path);
         return Found::Unreadable;
     }
-    m_database = writable(*database) ? database->toLatin1() : QByteArray();
+    m_database = DatabaseIdentity::isName(*database) ? database->toLatin1() : QByteArray();
     Found found = read(*database);
     // Written over, the notes it holds would be lost: kept for a start that
     // reads them.
     if (found == Found::Unreadable)
         return found;
-    if (found == Found::OtherDatabase || found == Found::NoDatabase) {
+    if (found == Found::OtherDatabase || found == Found::NoDatabase || found == Found::UnnamedDatabase) {
         if (!setAside()) {
             m_notes.clear();
             return Found::Unreadable;
         }
-        if (found == Found::OtherDatabase)
-            m_notes.clear();
-        m_proven = found != Found::NoDatabase;
+        m_proven = false;
     }
     m_unread = false;
     if (!m_onDisk && !write())
@@ -115,7 +103,7 @@ UnstoredFirings::Found UnstoredFirings::read(const QString &database)
     QByteArray named;
     if (tokens.first().startsWith(kDatabaseTag)) {
         named = tokens.takeFirst().mid(kDatabaseTag.size());
-        if (!writable(QString::fromLatin1(named))) {
+        if (!DatabaseIdentity::isName(QString::fromLatin1(named))) {
             damaged = true;
             named.clear();
         }
@@ -135,10 +123,21 @@ UnstoredFirings::Found UnstoredFirings::read(const QString &database)
     m_onDisk = own && !damaged && bytes.size() == fileSize;
     if (own)
         return damaged ? Found::Damaged : Found::Read;
-    // Nothing of another's that could be lost: written over.
+    // Nothing that could be lost: written over.
     if (m_notes.isEmpty() && !damaged)
         return Found::Read;
-    return named.isEmpty() ? Found::NoDatabase : Found::OtherDatabase;
+    if (named.isEmpty())
+        return Found::NoDatabase;
+    return m_database.isEmpty() ? Found::UnnamedDatabase : Found::OtherDatabase;
+}
+
+void UnstoredFirings::named(const QString &database)
+{
+    if (!m_database.isEmpty() || !DatabaseIdentity::isName(database))
+        return;
+    m_database = database.toLatin1();
+    if (!m_unread)
+        write();
 }
 
 bool UnstoredFirings::parse(const QByteArray &token, int *id, Note *note, bool *damaged)

@@ -21,13 +21,16 @@
 //
 // The file names the database its notes are of (its first line, "db:" and
 // the database's own name, DatabaseIdentity), as order ids mean something
-// only there: a database deleted or restored from a copy numbers its
-// orders again. A file that names another database, or none (older
-// versions wrote none), while it holds notes, is set aside whole (renamed
-// beside, PrivateFile::moveAside) and a file of the run's own made in its
-// place: the notes of another database's file are left out; those of a
-// file that names none are read, for a start to hold their orders and
-// never to delete one (proven() false).
+// only there: a database deleted or replaced numbers its orders again.
+// Notes that cannot be proven the database's own (the file names another
+// database or none, as older versions wrote none, or the database has no
+// name: its row changed or deleted by hand, or the table gone, as in a
+// copy an older version made) are set aside whole with their file
+// (renamed beside, PrivateFile::moveAside) and a file of the run's own made
+// in its place; they are read all the same, for a start to hold the orders
+// they name and never to delete one (proven() false): they most likely are
+// this database's, and an order they say went out may have traded. A
+// database without a name gets one once they were held (named()).
 //
 // The file keeps a fixed size, made when the engine starts, and every note
 // overwrites it in place and forces it to disk: on a disk that has since
@@ -98,10 +101,13 @@ public:
         // Not read: the last run's notes are not known, and the file is
         // neither written over nor written to in this run.
         Unreadable,
-        // The notes of another database: set aside, none of them read.
+        // Notes naming another database: set aside, read to be held only.
         OtherDatabase,
         // Notes that name no database: set aside, read to be held only.
         NoDatabase,
+        // Notes of a database that has no name: set aside, read to be held
+        // only.
+        UnnamedDatabase,
     };
 
     explicit UnstoredFirings(QString path);
@@ -123,6 +129,9 @@ public:
     // The notes read are of this database: they may delete an order, not
     // only hold it.
     bool proven() const { return m_proven; }
+    // The database that had no name at prepare got this one: the file
+    // names it from now on (rewritten at once unless it is unread).
+    void named(const QString &database);
     // The file holds what the notes hold.
     bool onDisk() const { return m_onDisk; }
     QSet<int> ids() const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PriceCondEngineFixture.h"
+#include "localCondOrder/manager/AutoStopSave.h"
 #include "localCondOrder/manager/LocalAutoStopLossManager.h"
 
 #include <QDateTime>
@@ -90,7 +91,7 @@ public:
     {
         AutoStopLossModel model;
         model.details.insert(code, setting);
-        ASSERT_TRUE(stops->saveAutoStopLoss(model));
+        ASSERT_TRUE(saveSettings(*stops, model));
     }
 
     static LOCInvestorPositionModel position(const QString &instrument, LOCTradeDirectionType direction, int today,
@@ -146,9 +147,18 @@ public:
         return data;
     }
 
+    // Lets the stop engine handle what was handed to it so far (the GUI
+    // thread hands the account changes over without waiting), then the
+    // price engine what the stop engine handed on.
+    void drain()
+    {
+        ThreadCall::run(stops.get(), [] {});
+        PriceCondEngineTest::drain();
+    }
+
     // As the trader data calls its listeners, on the test's (GUI) thread;
-    // returns once the stop engine has handled the change. Fills' orders
-    // reach the price engine queued: drained here.
+    // returns once the stop engine and then the price engine have handled
+    // the change.
     void changePosition(const LOCInvestorPositionModel &model,
                         TraderDataManagerTypes::PositionChangeType type = TraderDataManagerTypes::PositionChangeType_Add,
                         const QList<LOCOrderModel> &orders = {})

@@ -82,3 +82,59 @@ TEST(AutoStopOrderPlannerTest, Replacement)
     EXPECT_DOUBLE_EQ(plan.additions[0].basePriceCond, 120);
     EXPECT_EQ(plan.deletions, QList<int>{3});
 }
+
+// The stored stops of an account set against the positions its broker holds
+// after a first login: the stops of a position gone are deleted, those of
+// one whose setting makes stops are rebuilt when their lots differ, and the
+// others are trimmed to the position, the lots of its hedge flags added up
+// (the stops do not tell them apart); each change one line.
+TEST(AutoStopOrderPlannerTest, SettleAgainstTheBrokersPositions)
+{
+    const QUuid pair = QUuid::createUuid();
+    const QVector<LocalPriceCondOrderModel> working{stop(1, false, 95, 3, pair), stop(2, true, 110, 3, pair)};
+    using Holding = AutoStopOrderPlanner::Holding;
+    const auto holding = [](int lots, std::optional<QList<LocalPriceCondOrderModel>> wanted = std::nullopt) {
+        Holding held;
+        held.instrumentId = "rb2405";
+        held.closing = LOCTradeDirectionType_Sell;
+        held.lots = lots;
+        held.wanted = std::move(wanted);
+        return held;
+    };
+    Holding otherSide = holding(5);
+    otherSide.closing = LOCTradeDirectionType_Buy;
+    const struct
+    {
+        const char *name;
+        QList<Holding> held;
+        QList<int> deletions;
+        // "id:lots" of the rewrites.
+        QStringList rewrites;
+        int told;
+    } cases[] = {
+        {"the position gone", {}, {1, 2}, {}, 1},
+        {"only the other side held", {otherSide}, {1, 2}, {}, 1},
+        {"the lots held, no setting", {holding(3)}, {}, {}, 0},
+        {"fewer lots, no setting", {holding(2)}, {}, {"1:2", "2:2"}, 1},
+        {"more lots, no setting", {holding(4)}, {}, {}, 0},
+        {"two hedge flags' lots added up", {holding(1), holding(1)}, {}, {"1:2", "2:2"}, 1},
+        {"the setting's stops of the same lots", {holding(3, {{stop(0, false, 90, 3), stop(0, true, 120, 3)}})}, {}, {},
+         0},
+        {"the setting's stops of more lots",
+         {holding(4, {{stop(0, false, 90, 4), stop(0, true, 120, 4)}})},
+         {},
+         {"1:4", "2:4"},
+         1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const AutoStopOrderPlanner::Replacement plan = AutoStopOrderPlanner::settle(working, "1", c.held);
+        EXPECT_EQ(plan.deletions, c.deletions);
+        QStringList rewrites;
+        for (const LocalPriceCondOrderModel &order : plan.rewrites)
+            rewrites << QStringLiteral("%1:%2").arg(order.id).arg(order.orderCount);
+        EXPECT_EQ(rewrites, c.rewrites);
+        EXPECT_TRUE(plan.additions.isEmpty());
+        EXPECT_EQ(plan.told.size(), c.told);
+    }
+}

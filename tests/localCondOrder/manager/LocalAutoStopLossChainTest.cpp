@@ -6,9 +6,9 @@
 #include <condition_variable>
 #include <cstdlib>
 
-// The trader data (this, the GUI thread) waits for the stop engine, which
-// waits for the price engine, while quotes make the price engine fire and
-// read the trader data: every update must come back.
+// The trader data (this, the GUI thread) hands position changes to the stop
+// engine, which waits for the price engine, while quotes make the price
+// engine fire and read the trader data: every update must come back.
 TEST_F(AutoStopLossEngineTest, ThreeThreadChainDoesNotDeadlock)
 {
     configure("m", detail(5, 10, 3));
@@ -40,6 +40,9 @@ TEST_F(AutoStopLossEngineTest, ThreeThreadChainDoesNotDeadlock)
         held.todayVolume = 1 + i % 3;
         held.position = held.todayVolume;
         traders.slotLOCTraderPositionChanged("1", {held}, POSITION_MODEL_CHANGE_TYPE_UPDATE);
+        // Paced by the stop engine: the next change once this one was
+        // handled (the trader data hands it over without waiting).
+        ThreadCall::run(stops.get(), [] {});
     }
     marketOpen = false;
     market.join();
@@ -55,6 +58,7 @@ TEST_F(AutoStopLossEngineTest, ThreeThreadChainDoesNotDeadlock)
     held.todayVolume = 2;
     held.position = 2;
     traders.slotLOCTraderPositionChanged("1", {held}, POSITION_MODEL_CHANGE_TYPE_UPDATE);
+    drain();
     // A stop fired on the way is made anew: the ids say nothing of the kind.
     QStringList stored = describeAll(storedStops());
     stored.sort();

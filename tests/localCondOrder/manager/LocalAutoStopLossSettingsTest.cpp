@@ -1,4 +1,5 @@
 #include "AutoStopLossEngineFixture.h"
+#include "localCondOrder/manager/AutoStopSave.h"
 
 #include "UnreadStartCases.h"
 #include "support/PythonSimulatorProcess.h"
@@ -119,7 +120,7 @@ TEST_F(AutoStopLossEngineTest, SavedSettingsAreStoredAndTheirCodesJudged)
     AutoStopLossModel model;
     for (const char *code : {"rb", "M", "m2405", "SP a2101&a2105", "zz", "rb9999"})
         model.details.insert(code, AutoStopDetail());
-    ASSERT_TRUE(stops->saveAutoStopLoss(model));
+    ASSERT_TRUE(saveSettings(*stops, model));
     const AutoStopLossModel inForce = stops->autoStopLossSettings();
     const std::map<QString, bool> expected = {{"rb", true},  {"M", true},   {"m2405", true},
                                               {"SP a2101&a2105", true}, {"zz", false}, {"rb9999", false}};
@@ -146,7 +147,7 @@ TEST_F(AutoStopLossEngineTest, FailedSaveKeepsTheSettingsInForce)
     ASSERT_FALSE(sqlite("drop table LocalAutoStopLoss; select 'dropped'").isEmpty());
     AutoStopLossModel other;
     other.details.insert("rb", detail(1, 1));
-    EXPECT_FALSE(stops->saveAutoStopLoss(other));
+    EXPECT_FALSE(saveSettings(*stops, other));
     EXPECT_EQ(stops->autoStopLossSettings().details.keys(), QStringList({"m"}));
 }
 
@@ -177,13 +178,13 @@ TEST_F(AutoStopLossEngineTest, SettingsTheStartCouldNotReadAreLoadedLaterAndNeve
             EXPECT_TRUE(waitFor([&] { return next->isRunning(); }));
             if (c.readAgainSoon) {
                 QString why;
-                EXPECT_FALSE(next->saveAutoStopLoss(other, &why));
+                EXPECT_FALSE(saveSettings(*next, other, &why));
                 EXPECT_EQ(why, refusal);
             }
         }
         if (!c.readAgainSoon) {
             QString why;
-            EXPECT_FALSE(next->saveAutoStopLoss(other, &why));
+            EXPECT_FALSE(saveSettings(*next, other, &why));
             EXPECT_EQ(why, refusal);
             EXPECT_EQ(sqlite("select detailJson from LocalAutoStopLoss"), stored);
             continue;
@@ -194,6 +195,6 @@ TEST_F(AutoStopLossEngineTest, SettingsTheStartCouldNotReadAreLoadedLaterAndNeve
                   1);
         EXPECT_EQ(next->autoStopLossSettings().details.keys(), QStringList({"rb"}));
         EXPECT_EQ(sqlite("select detailJson from LocalAutoStopLoss"), stored);
-        EXPECT_TRUE(next->saveAutoStopLoss(next->autoStopLossSettings()));
+        EXPECT_TRUE(saveSettings(*next, next->autoStopLossSettings()));
     }
 }

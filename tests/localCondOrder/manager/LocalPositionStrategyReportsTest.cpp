@@ -1,5 +1,6 @@
 #include "RollOverFixture.h"
 
+#include "support/ThreadHold.h"
 #include "support/UserTextCapture.h"
 #include "util/LogManager.h"
 
@@ -510,4 +511,42 @@ TEST_F(LocalPositionStrategyReportsTest, AnOpenTheClientEndedIsNotChasedWhenTheB
         EXPECT_EQ(cancels().size(), inferred ? 0u : 1u);
         remove(id);
     }
+}
+
+// The trader data's reports reach the roll-over engine without the GUI
+// thread waiting for it: with the engine's thread held (as inside a long
+// wait), the fill of the first close, an error of another order and a fill
+// are handed over at once, and handled in their order once it is free: the
+// open leg of the filled close goes out.
+TEST_F(LocalPositionStrategyReportsTest, ReportsReachABusyEngineWithoutTheGuiThreadWaiting)
+{
+    int id = 0;
+    FakeOrderPort::Request close;
+    ASSERT_NO_FATAL_FAILURE(firstSliceOut(false, &id, &close));
+    LOCOrderModel filled = orderOf(close);
+    filled.tradeId = close.tradeId;
+    filled.orderSysId = QStringLiteral("  %1").arg(close.orderRef);
+    filled.status = LOCTradeOrderStatusType_AllTraded;
+    filled.volumeTraded = close.volume;
+    filled.volumeRemaining = 0;
+    LOCTradeModel fill;
+    fill.instrumentId = filled.instrumentId;
+    fill.direction = filled.direction;
+    fill.offset = filled.offset;
+    fill.orderKey = filled.orderKey;
+    fill.price = 3500;
+    fill.volume = close.volume;
+    std::optional<TraderData> account = traderData.findTraderDataByID(close.tradeId);
+    ASSERT_TRUE(account);
+    {
+        ThreadHold hold(engine.get());
+        engine->orderChanged(&*account, {filled}, TraderDataManagerTypes::OrderChangeType_Update);
+        engine->orderError(&*account, TradeOrderErrorSourceType(), 31, QStringLiteral("资金不足"), LOCOrderModel());
+        engine->tradeChanged(&*account, {fill}, TraderDataManagerTypes::TradeChangeType_Add);
+        EXPECT_FALSE(hold.timedOut());
+        EXPECT_EQ(inserts().size(), 1u);
+    }
+    drain();
+    ASSERT_EQ(inserts().size(), 2u);
+    EXPECT_EQ(inserts().back().offset, LOCTradeOffsetType_Open);
 }

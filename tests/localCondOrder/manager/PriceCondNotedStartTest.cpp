@@ -150,7 +150,7 @@ TEST_F(PriceCondNotedStartTest, ANoteDeletesOnlyWhereTheOrderStillMatchesIt)
              t.sqlite(QStringLiteral("update LocalPriceCond set CONDORDERSTATE = 1 where id = %1").arg(sl));
              *partner = sl;
          },
-         "该记录文件未写明属于本地数据库", "1", true},
+         "该记录文件无法确认属于本数据库", "1", true},
         {"the partner still working", [](PriceCondNotedStartTest &, int sl, int, int *partner) { *partner = sl; },
          "本地数据库中条件单ID:%1未显示已被柜台接受", "3"},
         {"the partner on its way",
@@ -206,10 +206,11 @@ TEST_F(PriceCondNotedStartTest, ANoteDeletesOnlyWhereTheOrderStillMatchesIt)
             EXPECT_TRUE(snapshot(deleted).empty());
             const QString held =
                 QStringLiteral("价格条件单ID:%1 合约：rb2405 据触发记录，上次运行中因关联的条件单ID:%2已被柜台接受而删除，"
-                               "但删除未能写入本地数据库；%3，不予删除：已暂停，请核对账户委托后再决定是否启动")
+                               "但删除未能写入本地数据库；%3，不予删除：已暂停，请核对账户委托后再决定是否启动%4")
                     .arg(tp)
                     .arg(partner)
-                    .arg(QString::fromUtf8(c.doubt).arg(partner));
+                    .arg(QString::fromUtf8(c.doubt).arg(partner),
+                         c.namesNone ? QStringLiteral("（所据触发记录文件无法确认属于本数据库）") : QString());
             EXPECT_EQ(user.notices(held, 1), 1);
             EXPECT_EQ(memoOf(tp), QStringLiteral("关联的条件单ID:%1是否已成交无法确认，未删除，已暂停：请核对账户委托").arg(partner));
             const QString tpRow = QStringLiteral("select CONDORDERSTATE, ISVALID from LocalPriceCond where id = %1").arg(tp);
@@ -225,22 +226,57 @@ TEST_F(PriceCondNotedStartTest, ANoteDeletesOnlyWhereTheOrderStillMatchesIt)
     }
 }
 
-// The notes file outlives its database: deleted, or restored from a copy,
-// the database numbers its orders again, and a note of the old one names
-// whatever order now carries its number. A file that names another
-// database is set aside whole, the trader told where, and none of its
-// notes applied: the new pair's take-profit works and fires. A file that
-// names none (an older version's) is set aside as well, and the orders it
-// names held, none deleted.
-TEST_F(PriceCondNotedStartTest, NotesOfAnotherDatabaseAreSetAsideNeverApplied)
+// The notes file outlives its database (deleted, replaced), or lands beside
+// another's (the file of another data folder), or the database loses its
+// name (its row deleted or changed by hand, the table gone as in a copy an
+// older version made): a note then cannot be proven this database's, yet it
+// most likely is, and a stop it says went out may have traded. The file is
+// set aside whole, the trader told where and why, and every working order
+// it names is held, none deleted, even where a new database numbered its
+// orders again: a false hold waits for the trader, a close armed again may
+// close twice. A database that had no name gets one only after the hold.
+TEST_F(PriceCondNotedStartTest, NotesNotProvenTheDatabasesOwnHoldTheOrdersTheyName)
 {
+    const QString held = QStringLiteral("其中记有的价格条件单仍在工作的一律暂停，不予删除，请核对账户委托后再决定是否启动");
     const struct
     {
         const char *name;
-        bool namesNone;
+        // Makes the database and the notes file as the case has them.
+        std::function<void(PriceCondNotedStartTest &, QByteArray *lastRun)> arrange;
+        // What the trader is told of the file (the notes path, then where
+        // it went).
+        QString told;
+        // The database has no name at the start: it gets one after it.
+        bool unnamed;
     } cases[] = {
-        {"a database since deleted, its orders numbered again", false},
-        {"an older version's notes, naming no database", true},
+        {"a new database, its orders numbered again",
+         [](PriceCondNotedStartTest &t, QByteArray *) {
+             t.sqlite("delete from DatabaseIdentity");
+             t.sqlite("delete from LocalPriceCond");
+         },
+         QStringLiteral("本地数据库的标识缺失或无法识别（被删除、改动，或为旧版本所建的副本），价格条件单的触发记录文件%1"
+                        "无法确认属于本数据库，原文件已移至%2：") + held,
+         true},
+        {"the name's row changed by hand",
+         [](PriceCondNotedStartTest &t, QByteArray *) {
+             t.sqlite(QStringLiteral("update DatabaseIdentity set identity = '%1'")
+                          .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+         },
+         QStringLiteral("价格条件单的触发记录文件%1写明属于另一个本地数据库（本地数据库已被删除或替换、其标识被改动，"
+                        "或该文件来自另一数据目录），无法确认属于本数据库，原文件已移至%2：") + held,
+         false},
+        {"the name's table gone, as in an older version's copy",
+         [](PriceCondNotedStartTest &t, QByteArray *) { t.sqlite("drop table DatabaseIdentity"); },
+         QStringLiteral("本地数据库的标识缺失或无法识别（被删除、改动，或为旧版本所建的副本），价格条件单的触发记录文件%1"
+                        "无法确认属于本数据库，原文件已移至%2：") + held,
+         true},
+        {"an older version's notes, naming no database",
+         [](PriceCondNotedStartTest &, QByteArray *lastRun) {
+             *lastRun = lastRun->mid(lastRun->indexOf('\n') + 1);
+             writeNotesNaming(QByteArray(), *lastRun);
+         },
+         QStringLiteral("价格条件单的触发记录文件%1未写明属于哪个本地数据库（旧版本所写，或该行已损坏），原文件已移至%2：") + held,
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,18 +295,25 @@ TEST_F(PriceCondNotedStartTest, NotesOfAnotherDatabaseAreSetAsideNeverApplied)
         QByteArray lastRun = fileBytes(notesPath());
         ASSERT_TRUE(lastRun.contains(QStringLiteral("\n%1:s\n%2:d%1\n").arg(sl).arg(tp).toLatin1()))
             << lastRun.left(80).constData();
-        if (c.namesNone) {
-            lastRun = lastRun.mid(lastRun.indexOf('\n') + 1);
-            writeNotesNaming(QByteArray(), lastRun);
-        } else {
-            // A new database: no name yet, its orders numbered again.
-            sqlite("delete from DatabaseIdentity");
-            sqlite("delete from LocalPriceCond");
+        const QString before = sqlite("select identity from DatabaseIdentity");
+        c.arrange(*this, &lastRun);
+        if (sqlite("select count(*) from LocalPriceCond") == "0") {
+            // The new database numbers its orders from where the old one did.
             sqlite(QStringLiteral("update sqlite_sequence set seq = %1 where name = 'LocalPriceCond'").arg(sl - 1));
             startEngine();
             const auto [newSl, newTp] = addPair();
             ASSERT_EQ(newSl, sl);
             ASSERT_EQ(newTp, tp);
+        }
+        // What the rows were when the database got its name (where the
+        // table is there to watch).
+        const bool watched = c.unnamed && sqlite("select count(*) from sqlite_master where name = 'DatabaseIdentity'") == "1";
+        if (watched) {
+            sqlite(QStringLiteral("create table seenAtNaming(state); create trigger namedAfterHold after insert on "
+                                  "DatabaseIdentity begin insert into seenAtNaming select CONDORDERSTATE "
+                                  "from LocalPriceCond where id in (%1, %2); end;")
+                       .arg(sl)
+                       .arg(tp));
         }
 
         {
@@ -282,24 +325,22 @@ TEST_F(PriceCondNotedStartTest, NotesOfAnotherDatabaseAreSetAsideNeverApplied)
         ASSERT_EQ(aside.size(), 1);
         const QString asidePath = QDir(DataDirectory::path()).filePath(aside.first());
         EXPECT_EQ(fileBytes(asidePath), lastRun);
-        const QString told =
-            c.namesNone ? QStringLiteral("价格条件单的触发记录文件%1未写明属于哪个本地数据库（旧版本所写，或该行已损坏），原文件已移至%2："
-                                         "其中记有的价格条件单仍在工作的一律暂停，不予删除，请核对账户委托后再决定是否启动")
-                        : QStringLiteral("价格条件单的触发记录文件%1记的是另一个本地数据库的价格条件单（本地数据库已被删除、替换或从副本恢复），"
-                                         "其中的记录未予采用，原文件已移至%2：其中的价格条件单若在本数据库中仍在工作，"
-                                         "可能上次运行中已经报出，请核对账户委托");
-        EXPECT_EQ(user.notices(told.arg(notesPath(), asidePath), 1), 1);
+        EXPECT_EQ(user.notices(c.told.arg(notesPath(), asidePath), 1), 1);
         push(quote(3700));
-        if (c.namesNone) {
-            EXPECT_TRUE(port.inserts().empty());
-            EXPECT_TRUE(snapshot(deleted).empty());
-            EXPECT_TRUE(waitFor([&] { return rows(sl, tp) == QStringLiteral("%1|3|1|0\n%2|3|1|0").arg(sl).arg(tp); }))
-                << qPrintable(rows(sl, tp));
-        } else {
-            // The new take-profit works.
-            ASSERT_EQ(port.inserts().size(), 1u);
-            EXPECT_EQ(port.inserts().front().price, 3500);
-            EXPECT_EQ(rows(sl, tp).split('\n').value(1).section('|', 1, 2), QStringLiteral("1|1"));
+        EXPECT_TRUE(port.inserts().empty());
+        EXPECT_TRUE(snapshot(deleted).empty());
+        EXPECT_TRUE(waitFor([&] { return rows(sl, tp) == QStringLiteral("%1|3|1|0\n%2|3|1|0").arg(sl).arg(tp); }))
+            << qPrintable(rows(sl, tp));
+        EXPECT_GE(user.notices(QStringLiteral("（所据触发记录文件无法确认属于本数据库）")), 1);
+        // Named once the hold was stored; the next run's notes name it.
+        const QString name = QStringLiteral("select identity from DatabaseIdentity");
+        EXPECT_TRUE(waitFor([&] { return !sqlite(name).isEmpty(); })) << qPrintable(sqlite(name));
+        if (c.unnamed)
+            EXPECT_NE(sqlite(name), before);
+        if (watched) {
+            EXPECT_EQ(sqlite("select state from seenAtNaming"), "3\n3");
+            sqlite("drop trigger namedAfterHold");
+            sqlite("drop table seenAtNaming");
         }
         engine.reset();
         QFile::remove(asidePath);

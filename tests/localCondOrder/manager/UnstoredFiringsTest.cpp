@@ -171,12 +171,13 @@ TEST(UnstoredFiringsTest, DamagedFilesAndABoundOnTheNotes)
 }
 
 // The notes name the database they were written for, as order ids mean
-// something only there. A file that names another database, or none (an
-// older version's), while it holds notes, is set aside whole and a file of
-// this database made in its place: another database's notes are left out;
-// those of a file that names none are read to be held, never to delete.
-// A file without notes is written over whatever it named. Without the
-// database's name (not read) the file is neither read nor written.
+// something only there. Notes that cannot be proven this database's (the
+// file names another database, or none, as an older version's, or the
+// database has no name of its own) are set aside whole with their file and
+// a file of this database made in its place; they are read to be held,
+// never to delete. A file without notes is written over whatever it named.
+// Without the database's name (not read) the file is neither read nor
+// written.
 TEST(UnstoredFiringsTest, NotesGoOnlyWithTheDatabaseTheyWereWrittenFor)
 {
     const struct
@@ -191,17 +192,17 @@ TEST(UnstoredFiringsTest, NotesGoOnlyWithTheDatabaseTheyWereWrittenFor)
         bool setAside;
     } cases[] = {
         {"this database's", kDatabase, sized(kDatabaseLine + "5:d4\n"), Found::Read, "5:d4", true, false},
-        {"another database's", kDatabase, "db:" + kOtherDatabase.toLatin1() + "\n5:d4\n", Found::OtherDatabase, "",
-         true, true},
+        {"another database's", kDatabase, "db:" + kOtherDatabase.toLatin1() + "\n5:d4\n", Found::OtherDatabase, "5:d4",
+         false, true},
         {"another database's, damaged", kDatabase, "db:" + kOtherDatabase.toLatin1() + "\nabc\n", Found::OtherDatabase,
-         "", true, true},
+         "", false, true},
         {"another database's, without notes", kDatabase, sized("db:" + kOtherDatabase.toLatin1() + '\n'), Found::Read,
          "", true, false},
         {"an older version's", kDatabase, sized("5\n8:d5\n"), Found::NoDatabase, "5:s 8:d5", false, true},
         {"an older version's, without notes", kDatabase, sized(QByteArray()), Found::Read, "", true, false},
         {"its database's line damaged", kDatabase, "db:5f0c\xff\n5:s\n", Found::NoDatabase, "5:s", false, true},
         {"a database without a name of its own, a file naming one", QString(), kDatabaseLine + "5:s\n",
-         Found::OtherDatabase, "", true, true},
+         Found::UnnamedDatabase, "5:s", false, true},
         {"a database without a name of its own, a file naming none", QString(), "5:s\n", Found::NoDatabase, "5:s",
          false, true},
         {"the database's name not read", std::nullopt, kDatabaseLine + "5:s\n", Found::Unreadable, "", true, false},
@@ -238,6 +239,36 @@ TEST(UnstoredFiringsTest, NotesGoOnlyWithTheDatabaseTheyWereWrittenFor)
         EXPECT_EQ(next.prepare(c.database), c.database->isEmpty() ? Found::NoDatabase : Found::Read);
         EXPECT_TRUE(next.holds(9));
     }
+}
+
+// A database that had no name gets one once the start held what the notes
+// name: the file names it from then on, and its notes are this database's
+// at the next start. A name is given once; a file that cannot be read is
+// not written even then.
+TEST(UnstoredFiringsTest, ADatabaseNamedAfterTheStartIsNamedByTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("LocalPriceCond.unstored"));
+    writeFile(path, "5:s\n");
+    UnstoredFirings notes(path);
+    ASSERT_EQ(notes.prepare(QString()), Found::NoDatabase);
+    EXPECT_FALSE(bytesOf(path).startsWith("db:"));
+    notes.named(kDatabase);
+    EXPECT_TRUE(bytesOf(path).startsWith(kDatabaseLine + "5:s\n")) << bytesOf(path).left(60).constData();
+    EXPECT_EQ(bytesOf(path).size(), UnstoredFirings::fileSize);
+    notes.named(kOtherDatabase);
+    EXPECT_TRUE(bytesOf(path).startsWith(kDatabaseLine));
+    UnstoredFirings next(path);
+    EXPECT_EQ(next.prepare(kDatabase), Found::Read);
+    EXPECT_TRUE(next.proven());
+    EXPECT_TRUE(next.holds(5));
+
+    const QString folder = dir.filePath(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    UnstoredFirings unread(folder);
+    ASSERT_EQ(unread.prepare(QString()), Found::Unreadable);
+    unread.named(kDatabase);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
 // Whatever stands at the file's path that is not a regular file (a link,

@@ -1,9 +1,29 @@
 #include "CondOrderBrokerFixture.h"
+#include "localCondOrder/manager/AutoStopSave.h"
 
 #include "localCondOrder/manager/LocalAutoStopLossManager.h"
 #include "db/UnreadableTable.h"
 #include "localctp/localunit/BrokerLinkDrop.h"
+#include "support/ThreadCall.h"
 #include "support/UserTextCapture.h"
+
+#include <QDir>
+
+namespace {
+
+// The lots of each buy close of rb2405 the account sent, in order.
+QList<int> buyCloses(const QList<LOCOrderModel> &orders)
+{
+    QList<int> lots;
+    for (const LOCOrderModel &sent : orders) {
+        if (sent.instrumentId == "rb2405" && sent.direction == LOCTradeDirectionType_Buy
+            && sent.offset != LOCTradeOffsetType_Open)
+            lots << sent.volume;
+    }
+    return lots;
+}
+
+} // namespace
 
 // Automatic stops on rb2405 at the simulated broker front, made by the stop
 // engine on its own thread and watched by the price engine on the market
@@ -26,7 +46,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startStops());
         AutoStopLossModel settings;
         settings.details.insert("rb", rebar);
-        ASSERT_TRUE(stops->saveAutoStopLoss(settings));
+        ASSERT_TRUE(saveSettings(*stops, settings));
     }
 
     // The stop engine on the price engine, with the stored settings.
@@ -42,6 +62,16 @@ protected:
         stops->init();
         emit stops->signalStartAutoStopLossThread();
         ASSERT_TRUE(waitFor([&] { return stops->isRunning(); }));
+    }
+
+    // Stops on the position's average price, closed at the market.
+    static AutoStopDetail onTheAverage(double stopLoss, double stopProfit)
+    {
+        AutoStopDetail detail;
+        detail.stopLoss = stopLoss;
+        detail.stopProfit = stopProfit;
+        detail.orderPriceType = 1;
+        return detail;
     }
 
     void order(LOCTradeDirectionType direction, double price, int orderRef)
@@ -119,10 +149,7 @@ TEST_F(AutoStopLossEndToEndTest, PositionOpenedWhileTheLinkIsDownGetsItsStopAfte
     startMarketAndAccount();
     if (HasFatalFailure())
         return;
-    AutoStopDetail onAverage;
-    onAverage.stopLoss = 5;
-    onAverage.orderPriceType = 1;
-    ASSERT_NO_FATAL_FAILURE(startEngines(onAverage));
+    ASSERT_NO_FATAL_FAILURE(startEngines(onTheAverage(5, 0)));
 
     // A sale at the upper limit rests until the front trades there.
     const InstrumentQuoteModel now = market->getInstrumentQuoteSnapshot("rb2405");
@@ -164,11 +191,7 @@ TEST_F(AutoStopLossEndToEndTest, StopsOfAPositionGrownWhileTheyCouldNotBeReadClo
         return;
     // Armed only at the last start.
     evaluating = false;
-    AutoStopDetail onAverage;
-    onAverage.stopLoss = 1;
-    onAverage.stopProfit = 1;
-    onAverage.orderPriceType = 1;
-    ASSERT_NO_FATAL_FAILURE(startEngines(onAverage));
+    ASSERT_NO_FATAL_FAILURE(startEngines(onTheAverage(1, 1)));
     const InstrumentQuoteModel now = market->getInstrumentQuoteSnapshot("rb2405");
     ASSERT_GT(now.lowerLimitPrice, 0.0);
     order(LOCTradeDirectionType_Sell, now.lowerLimitPrice, 11);
@@ -211,13 +234,142 @@ TEST_F(AutoStopLossEndToEndTest, StopsOfAPositionGrownWhileTheyCouldNotBeReadClo
     ASSERT_TRUE(waitFor([&] { return shortLots() == 0; }, kLimitMs));
     // The pair's other half is deleted once the broker took the close.
     EXPECT_TRUE(waitFor([&] { return sqlite(workingStops).isEmpty(); }, kLimitMs)) << qPrintable(sqlite(workingStops));
-    QList<int> closes;
-    for (const LOCOrderModel &sent : view().orders) {
-        if (sent.instrumentId == "rb2405" && sent.direction == LOCTradeDirectionType_Buy
-            && sent.offset != LOCTradeOffsetType_Open)
-            closes << sent.volume;
-    }
-    EXPECT_EQ(closes, QList<int>{2});
+    EXPECT_EQ(buyCloses(view().orders), QList<int>{2});
     stops.reset();
+    stopAccount();
+}
+
+
+// On the position's average price, one tick either side: two short lots get
+// their pair of stops. The setting of rb is then removed, and the trader
+// closes one lot by hand: the stored pair is trimmed to the lot left though
+// no setting makes stops any more, and the walk's next move through it
+// closes that one lot, sent as it stands (nothing cut at its firing).
+TEST_F(AutoStopLossEndToEndTest, AStopWhoseSettingWasRemovedFollowsItsShrinkingPosition)
+{
+    startMarketAndAccount();
+    if (HasFatalFailure())
+        return;
+    evaluating = false;
+    ASSERT_NO_FATAL_FAILURE(startEngines(onTheAverage(1, 1)));
+    UserTextCapture user;
+    const InstrumentQuoteModel now = market->getInstrumentQuoteSnapshot("rb2405");
+    order(LOCTradeDirectionType_Sell, now.lowerLimitPrice, 21);
+    order(LOCTradeDirectionType_Sell, now.lowerLimitPrice, 22);
+    ASSERT_TRUE(waitFor([&] { return shortLots() == 2; }, kLimitMs));
+    const QString shortStops = QStringLiteral("select ORDERCOUNT from LocalPriceCond where isStopLossProfit = 1 "
+                                              "and ISVALID = 1 and CONDORDERSTATE = 0 and DIRECTION = %1")
+                                   .arg(int(LOCTradeDirectionType_Buy));
+    ASSERT_TRUE(waitFor([&] { return sqlite(shortStops) == "2\n2"; }, kLimitMs)) << qPrintable(sqlite(shortStops));
+    ASSERT_TRUE(saveSettings(*stops, AutoStopLossModel()));
+
+    manager->reqOrderInsert("1", "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_CloseToday,
+                            now.upperLimitPrice, 1, 23, LOCTradeOrderPriceType_LimitPrice,
+                            LOCTradeHedgeType_Speculation, {});
+    ASSERT_TRUE(waitFor([&] { return shortLots() == 1; }, kLimitMs));
+    EXPECT_TRUE(waitFor([&] { return sqlite(shortStops) == "1\n1"; }, kLimitMs)) << qPrintable(sqlite(shortStops));
+
+    evaluating = true;
+    ASSERT_TRUE(waitFor([&] { return shortLots() == 0; }, kLimitMs));
+    EXPECT_EQ(buyCloses(view().orders), (QList<int>{1, 1}));
+    EXPECT_EQ(user.shown(QStringLiteral("只报出")), 0);
+    stops.reset();
+    stopAccount();
+}
+
+// On the position's average price, one tick either side, the stops of the
+// short lots stored at an exit no longer fit the short position the broker
+// holds at the next start: a position grown by a change the exit cut while
+// the stored orders could not be read, or shrunk or closed while the client
+// was off. At the account's first login (the engines registering after it)
+// the stops are set against the position, said in the log view, and the
+// walk's next move through them closes the lots held with one order, or,
+// the position closed, nothing.
+TEST_F(AutoStopLossEndToEndTest, StoredStopsAreSetAgainstTheBrokersPositionsAtTheNextStart)
+{
+    startMarketAndAccount();
+    if (HasFatalFailure())
+        return;
+    const AutoStopDetail onAverage = onTheAverage(1, 1);
+    const QString head = QStringLiteral("自动止盈止损：账号%1 合约rb2405 的空头持仓").arg(account.accountName);
+    const struct
+    {
+        const char *name;
+        // Short lots opened with their stops before the exit.
+        int opened;
+        // Short lots the broker holds at the next start, and how they got
+        // there: true, a sale while the stored orders could not be read.
+        int held;
+        bool grownUnread;
+        QString told;
+    } cases[] = {
+        {"grown while the stored orders could not be read", 1, 2, true,
+         head + "为2手，已保存的自动止盈止损条件单为1手：已按持仓重新生成"},
+        {"shrunk while the client was off", 2, 1, false,
+         head + "为1手，已保存的自动止盈止损条件单为2手：已按持仓重新生成"},
+        {"closed while the client was off", 1, 0, false, head + "已不在柜台，已保存的1手自动止盈止损条件单已删除"},
+    };
+    const QString shortStops = QStringLiteral("select ORDERCOUNT from LocalPriceCond where isStopLossProfit = 1 "
+                                              "and ISVALID = 1 and CONDORDERSTATE = 0 and DIRECTION = %1")
+                                   .arg(int(LOCTradeDirectionType_Buy));
+    int orderRef = 30;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const InstrumentQuoteModel now = market->getInstrumentQuoteSnapshot("rb2405");
+        evaluating = false;
+        ASSERT_NO_FATAL_FAILURE(startEngines(onAverage));
+        for (int lot = 0; lot < c.opened; ++lot)
+            order(LOCTradeDirectionType_Sell, now.lowerLimitPrice, ++orderRef);
+        ASSERT_TRUE(waitFor([&] { return shortLots() == c.opened; }, kLimitMs));
+        const QString stored = QStringLiteral("%1\n%1").arg(c.opened);
+        ASSERT_TRUE(waitFor([&] { return sqlite(shortStops) == stored; }, kLimitMs)) << qPrintable(sqlite(shortStops));
+        stops.reset();
+        engine.reset();
+
+        if (c.grownUnread) {
+            startEngine();
+            ASSERT_NO_FATAL_FAILURE(startStops());
+            UnreadableTable locked(QDir(dataDir.path()).filePath(QStringLiteral("client.sqlite")),
+                                   QStringLiteral("LocalPriceCond"), UnreadableTable::LockedByAnotherConnection);
+            engine->startPriceCondOrderThread();
+            order(LOCTradeDirectionType_Sell, now.lowerLimitPrice, ++orderRef);
+            ASSERT_TRUE(waitFor([&] { return shortLots() == c.held; }, kLimitMs));
+            ThreadCall::run(stops.get(), [] {});
+            stops.reset();
+            engine.reset();
+        } else {
+            manager->reqOrderInsert("1", "rb2405", LOCTradeDirectionType_Buy, LOCTradeOffsetType_CloseToday,
+                                    now.upperLimitPrice, c.opened - c.held, ++orderRef,
+                                    LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation, {});
+            ASSERT_TRUE(waitFor([&] { return shortLots() == c.held; }, kLimitMs));
+        }
+        const QList<int> closesBefore = buyCloses(view().orders);
+
+        // As the client starts: the price engine loads its orders before
+        // any login reaches the stop engine.
+        UserTextCapture user;
+        startEngine();
+        engine->startPriceCondOrderThread();
+        ASSERT_NO_FATAL_FAILURE(startStops());
+        const QString settled = c.held > 0 ? QStringLiteral("%1\n%1").arg(c.held) : QString();
+        EXPECT_TRUE(waitFor([&] { return sqlite(shortStops) == settled; }, kLimitMs)) << qPrintable(sqlite(shortStops));
+        EXPECT_EQ(user.shown(c.told, 1), 1);
+        evaluating = true;
+        if (c.held > 0) {
+            ASSERT_TRUE(waitFor([&] { return shortLots() == 0; }, kLimitMs));
+            EXPECT_EQ(buyCloses(view().orders), closesBefore + QList<int>{c.held});
+        } else {
+            // Quotes pass through where the stops stood.
+            for (int i = 0; i < 8; ++i) {
+                engine->onSimpleQuotePushed(market->getInstrumentQuoteSnapshot("rb2405"));
+                ThreadCall::run(engine.get(), [] {});
+            }
+            EXPECT_EQ(buyCloses(view().orders), closesBefore);
+        }
+        EXPECT_EQ(user.shown(QStringLiteral("只报出")), 0);
+        stops.reset();
+        engine.reset();
+        added.clear();
+    }
     stopAccount();
 }

@@ -1,4 +1,5 @@
 #include "FractionalTickBrokerFixture.h"
+#include "localCondOrder/manager/AutoStopSave.h"
 
 #include "localCondOrder/manager/LocalAutoStopLossManager.h"
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
@@ -157,7 +158,7 @@ TEST_F(CondOrderPricesBrokerTest, AutomaticStopsSendPricesOnTheTick)
     AutoStopLossModel settings;
     for (const FractionalTick &t : kFractionalTicks)
         settings.details.insert(QString::fromLatin1(t.product), perFill);
-    ASSERT_TRUE(stops->saveAutoStopLoss(settings));
+    ASSERT_TRUE(saveSettings(*stops, settings));
     std::atomic<int> added{0};
     QObject::connect(priceEngine.get(), &LocalPriceCondOrderManager::signalAddPriceCondOrder, priceEngine.get(),
                      [&](LocalPriceCondOrderModel) { ++added; }, Qt::DirectConnection);

@@ -6,11 +6,13 @@
 #include "support/ThreadCall.h"
 #include "support/UserTextCapture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QUuid>
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -82,6 +84,44 @@ protected:
             trading->reqOrderInsert(tradeId, instrumentId, direction, offset, price, volume, orderRef, priceType,
                                     hedge, std::move(callback));
         };
+    }
+
+    // The account holds at least that many long lots: bought at the upper
+    // limit, which the front fills at once.
+    void holdLongLots(int lots, int orderRef)
+    {
+        const int bought = lots - heldLots("rb2405");
+        if (bought <= 0)
+            return;
+        manager->reqOrderInsert(QStringLiteral("1"), QStringLiteral("rb2405"), LOCTradeDirectionType_Buy,
+                                LOCTradeOffsetType_Open, market->getInstrumentQuoteSnapshot("rb2405").upperLimitPrice,
+                                bought, orderRef, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation, {});
+        EXPECT_TRUE(waitFor([&] { return heldLots("rb2405") == lots; }, kLimitMs));
+    }
+
+    // A stop for one of the long lots (with offset) fires on an engine that
+    // sends through sendTo while the database refuses every write: its close
+    // goes out unmarked. Its id once the front filled it; 0 when it did not.
+    int stopOneLotWhileWritesAreRefused(const LocalPriceCondOrderManager::OrderInsert &sendTo,
+                                        LOCTradeOffsetType offset)
+    {
+        const int lots = heldLots("rb2405");
+        sqlite("create trigger refuseAll before update on LocalPriceCond begin select raise(abort, 'disk full'); end;");
+        startEngine(sendTo);
+        engine->startPriceCondOrderThread();
+        std::atomic<int> added{0};
+        const QMetaObject::Connection connection =
+            QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalAddPriceCondOrder, engine.get(),
+                             [&added](LocalPriceCondOrderModel order) { added = order.id; }, Qt::DirectConnection);
+        LocalPriceCondOrderModel stop = stopOfTheLongLots(market->getInstrumentQuoteSnapshot("rb2405"));
+        stop.orderCount = 1;
+        stop.offset = offset;
+        emit engine->signalAddLocalPriceCondOrderModel(stop);
+        const bool stored = waitFor([&] { return added.load() != 0; }, kLimitMs);
+        QObject::disconnect(connection);
+        if (!stored || !waitFor([&] { return heldLots("rb2405") == lots - 1; }, kLimitMs))
+            return 0;
+        return added.load();
     }
 
     QString firingRef(int id) const
@@ -198,13 +238,7 @@ TEST_F(PriceCondRestartEndToEndTest, AStopSentWhileTheDatabaseRefusedWritesClose
                 cases.end());
     // Each case closes one lot: the account's three of earlier days, then
     // those bought here (closed as today's).
-    const int bought = int(cases.size()) - heldLots("rb2405");
-    if (bought > 0) {
-        manager->reqOrderInsert(QStringLiteral("1"), QStringLiteral("rb2405"), LOCTradeDirectionType_Buy,
-                                LOCTradeOffsetType_Open, market->getInstrumentQuoteSnapshot("rb2405").upperLimitPrice,
-                                bought, 90001, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation, {});
-        ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == int(cases.size()); }, kLimitMs));
-    }
+    ASSERT_NO_FATAL_FAILURE(holdLongLots(int(cases.size()), 90001));
     for (const UnstoredExitCase &c : cases) {
         SCOPED_TRACE(c.name);
         const bool writableBeforeExit = c.writableBeforeExit;
@@ -215,24 +249,12 @@ TEST_F(PriceCondRestartEndToEndTest, AStopSentWhileTheDatabaseRefusedWritesClose
             earlierDaysLots("rb2405") > 0 ? LOCTradeOffsetType_Close : LOCTradeOffsetType_CloseToday;
         const int closes = ordersOf(LOCTradeDirectionType_Sell, offset, 1).size();
         *requests = 0;
-        sqlite("create trigger refuseAll before update on LocalPriceCond begin select raise(abort, 'disk full'); end;");
-        startEngine(counted);
-        engine->startPriceCondOrderThread();
-        std::atomic<int> added{0};
-        QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalAddPriceCondOrder, engine.get(),
-                         [&added](LocalPriceCondOrderModel order) { added = order.id; }, Qt::DirectConnection);
-        LocalPriceCondOrderModel stop = stopOfTheLongLots(market->getInstrumentQuoteSnapshot("rb2405"));
-        stop.orderCount = 1;
-        stop.offset = offset;
-        emit engine->signalAddLocalPriceCondOrderModel(stop);
-        ASSERT_TRUE(waitFor([&] { return added.load() != 0; }, kLimitMs));
-        const QString row = QStringLiteral("select CONDORDERSTATE, firingRef from LocalPriceCond where id = %1")
-                                .arg(added.load());
-        ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == lots - 1; }, kLimitMs));
+        const int id = stopOneLotWhileWritesAreRefused(counted, offset);
+        ASSERT_NE(id, 0);
+        const QString row = QStringLiteral("select CONDORDERSTATE, firingRef from LocalPriceCond where id = %1").arg(id);
         EXPECT_EQ(requests->load(), 1);
         // Tried again, and refused again, before the database takes writes.
-        EXPECT_TRUE(waitFor([&] { return log.count(QStringLiteral("因触发引起的修改ID为%1的").arg(added.load())) == 1; },
-                            kLimitMs));
+        EXPECT_TRUE(waitFor([&] { return log.count(QStringLiteral("因触发引起的修改ID为%1的").arg(id)) == 1; }, kLimitMs));
         if (writableBeforeExit) {
             sqlite("drop trigger refuseAll");
             EXPECT_TRUE(waitFor([&] { return sqlite(row) == "1|0"; }, kLimitMs)) << qPrintable(sqlite(row));
@@ -262,7 +284,7 @@ TEST_F(PriceCondRestartEndToEndTest, AStopSentWhileTheDatabaseRefusedWritesClose
             << qPrintable(sqlite(row));
         EXPECT_EQ(heldLots("rb2405"), lots - 1);
         EXPECT_EQ(ordersOf(LOCTradeDirectionType_Sell, offset, 1).size(), closes + 1);
-        EXPECT_EQ(user.notices(QStringLiteral("价格条件单ID:%1 合约：rb2405 据触发记录，上次运行中已报出").arg(added.load())),
+        EXPECT_EQ(user.notices(QStringLiteral("价格条件单ID:%1 合约：rb2405 据触发记录，上次运行中已报出").arg(id)),
                   writableBeforeExit ? 0 : 1);
         engine.reset();
     }
@@ -375,6 +397,89 @@ TEST_F(PriceCondRestartEndToEndTest, AStopLossHeldAtAStartHoldsItsTakeProfit)
                       1);
         }
         engine.reset();
+    }
+    stopAccount();
+}
+
+// A stop for one of the long lots fires while the database refuses every
+// write: its close goes out unmarked, noted as sent, the front fills it, and
+// the program exits with the database refusing still. Before the next start
+// the notes file can no longer be proven the database's own: the database's
+// name row changed or deleted by hand, its table gone (a copy an older
+// version made, put back), or the notes file replaced by another data
+// folder's, whose database numbered its orders alike. The next start holds
+// the stop the notes name, the trader told why, and however many quotes
+// pass through it, no second close goes out; a database left without a
+// name has one after that start.
+TEST_F(PriceCondRestartEndToEndTest, AStopNotedBesideADatabaseThatCannotBeProvenItsOwnClosesOnce)
+{
+    storeRetry = {50, 200};
+    startMarketAndAccount();
+    if (HasFatalFailure())
+        return;
+    const QString notesPath = DataDirectory::filePath(QStringLiteral("LocalPriceCond.unstored"));
+    const struct
+    {
+        const char *name;
+        const char *sql;
+        // The database has no name at the next start.
+        bool unnamed;
+    } cases[] = {
+        {"the name's row changed by hand", "update DatabaseIdentity set identity = '%1'", false},
+        {"the name's row deleted by hand", "delete from DatabaseIdentity", true},
+        {"the name's table gone, as in an older version's copy", "drop table DatabaseIdentity", true},
+        {"the notes file of another data folder", nullptr, false},
+    };
+    auto requests = std::make_shared<std::atomic<int>>(0);
+    const LocalPriceCondOrderManager::OrderInsert counted = countedInsert(requests);
+    ASSERT_NO_FATAL_FAILURE(holdLongLots(int(std::size(cases)), 90002));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        UserTextCapture user;
+        const int lots = heldLots("rb2405");
+        const LOCTradeOffsetType offset =
+            earlierDaysLots("rb2405") > 0 ? LOCTradeOffsetType_Close : LOCTradeOffsetType_CloseToday;
+        const int closes = ordersOf(LOCTradeDirectionType_Sell, offset, 1).size();
+        *requests = 0;
+        const int id = stopOneLotWhileWritesAreRefused(counted, offset);
+        ASSERT_NE(id, 0);
+        EXPECT_EQ(requests->load(), 1);
+        const QByteArray noted = QStringLiteral("\n%1:s\n").arg(id).toLatin1();
+        ASSERT_TRUE(waitFor([&] {
+            QFile notes(notesPath);
+            return notes.open(QIODevice::ReadOnly) && notes.readAll().contains(noted);
+        }, kLimitMs));
+        engine.reset();
+        sqlite("drop trigger refuseAll");
+        if (c.sql) {
+            sqlite(QString::fromLatin1(c.sql).arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+        } else {
+            QFile notes(notesPath);
+            ASSERT_TRUE(notes.open(QIODevice::ReadWrite));
+            QByteArray bytes = notes.readAll();
+            const int line = bytes.indexOf('\n');
+            bytes.replace(0, line, "db:" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1());
+            ASSERT_TRUE(notes.seek(0));
+            ASSERT_EQ(notes.write(bytes), bytes.size());
+        }
+
+        *requests = 0;
+        startEngine(counted);
+        engine->startPriceCondOrderThread();
+        letQuotesPass(8);
+        EXPECT_EQ(requests->load(), 0);
+        const QString row = QStringLiteral("select CONDORDERSTATE, firingRef from LocalPriceCond where id = %1").arg(id);
+        EXPECT_TRUE(waitFor([&] { return sqlite(row) == "3|0"; }, kLimitMs)) << qPrintable(sqlite(row));
+        EXPECT_EQ(heldLots("rb2405"), lots - 1);
+        EXPECT_EQ(ordersOf(LOCTradeDirectionType_Sell, offset, 1).size(), closes + 1);
+        EXPECT_EQ(user.notices(QStringLiteral("无法确认属于本数据库，原文件已移至")), 1);
+        EXPECT_EQ(user.notices(QStringLiteral("价格条件单ID:%1 合约：rb2405 据触发记录，上次运行中已报出").arg(id)), 1);
+        if (c.unnamed) {
+            EXPECT_TRUE(waitFor([&] { return sqlite("select count(*) from DatabaseIdentity") == "1"; }, kLimitMs));
+        }
+        engine.reset();
+        for (const QString &aside : QDir(dataDir.path()).entryList({QStringLiteral("LocalPriceCond.unstored.*")}))
+            QFile::remove(QDir(dataDir.path()).filePath(aside));
     }
     stopAccount();
 }

@@ -456,3 +456,25 @@ TEST_F(TimeCondDemoMarketTest, CounterPricedOrderGoesOutAtTheLiveAsk)
     EXPECT_DOUBLE_EQ(sent.first().limitPrice, double(live.askPrice1));
     stopAccount();
 }
+
+// A time order that closes more lots than the account holds (it was entered
+// for five, three are left) asks the front for the three, which fill, and
+// the trader is told; its row holds the lots that left.
+TEST_F(TimeCondBrokerTest, ACloseLargerThanThePositionSendsTheLotsHeld)
+{
+    startMarketAndAccount();
+    if (HasFatalFailure())
+        return;
+    startTimeEngine();
+    UserTextCapture user;
+    const InstrumentQuoteModel now = market->getInstrumentQuoteSnapshot("rb2405");
+    ASSERT_NO_FATAL_FAILURE(addOrder(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 5, '5', now.lowerLimitPrice));
+    check();
+    ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 0; }, kLimitMs));
+    EXPECT_TRUE(waitFor([&] { return row() == "1|0"; }, kLimitMs)) << qPrintable(row());
+    EXPECT_EQ(sqlite(QStringLiteral("select ORDERCOUNT from LocalTimeCond")), "3");
+    EXPECT_EQ(ordersOf(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3).size(), 1);
+    EXPECT_TRUE(ordersOf(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 5).isEmpty());
+    EXPECT_EQ(user.notices(QStringLiteral("合约：rb2405 平仓5手，触发时账户可平仓位只有3手：只报出3手"), 1), 1);
+    stopAccount();
+}

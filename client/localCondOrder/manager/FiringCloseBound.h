@@ -1,0 +1,55 @@
+#pragma once
+
+#include "model/LOCInvestorPositionModel.h"
+#include "model/LOCOrderModel.h"
+#include "model/LOCTradeDirectionType.h"
+#include "model/LOCTradeOffsetType.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class LOCTradeProcessManager;
+class MarketInstrumentManager;
+
+// How many lots a closing conditional order may ask of its broker when it
+// fires: the lots of its side and kind the account still holds, less the
+// closes already working and those on their way. A stop sized for a
+// position that has since shrunk (a manual close, a trim the database
+// refused, a change made while the client was off) would otherwise ask for
+// more than is held, which a broker refuses whole, and the lots that are
+// held would go unprotected.
+//
+// The lots are those of the account's running trading unit, the books the
+// broker's reports keep, not the trader data's copy, which the GUI thread
+// updates later. Plain functions; any thread.
+class FiringCloseBound
+{
+public:
+    // An account's orders and positions as its trading unit keeps them.
+    struct Book
+    {
+        QList<LOCOrderModel> orders;
+        QList<LOCInvestorPositionModel> positions;
+    };
+
+    // The book of the account's running unit; none while it is not
+    // running (the trade engine refuses the order then).
+    static std::optional<Book> bookOf(LOCTradeProcessManager &engine, const QString &tradeId);
+    // Whether the instrument's exchange keeps today's lots apart from the
+    // older ones (CloseTodayRule); an instrument not known keeps them as one.
+    static bool separatePools(const MarketInstrumentManager &instruments, const QString &instrumentId);
+    // The lots a new close of the instrument may take on the closing side
+    // with that offset: where the exchange keeps the pools apart, today's
+    // for a close-today order and the older ones for the other closing
+    // offsets, otherwise both; less the book's working closes of the same
+    // pool (every closing offset counted). None for a combination, whose
+    // lots the book holds in its legs.
+    static std::optional<int> closable(const Book &book, const QString &instrumentId, LOCTradeDirectionType closing,
+                                       LOCTradeOffsetType offset, bool separatePools);
+    // A close on its way, as the book will list it: working, all its lots
+    // remaining.
+    static LOCOrderModel onItsWay(const QString &instrumentId, LOCTradeDirectionType closing,
+                                  LOCTradeOffsetType offset, int lots, int orderRef);
+};

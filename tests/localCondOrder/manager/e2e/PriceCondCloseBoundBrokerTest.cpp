@@ -1,0 +1,122 @@
+#include "CondOrderBrokerFixture.h"
+
+#include "support/ThreadCall.h"
+#include "support/UserTextCapture.h"
+
+#include <atomic>
+#include <memory>
+
+// A closing price-conditional order never asks the simulated front for more
+// lots than the demo account can close when it fires: the front refuses a
+// close larger than the position whole, and the lots held would go
+// unprotected.
+class PriceCondCloseBoundBrokerTest : public CondOrderBrokerFixture
+{
+protected:
+    // The trade engine's insertion, each request's lots noted.
+    LocalPriceCondOrderManager::OrderInsert notedInsert()
+    {
+        LOCTradeProcessManager *trading = manager.get();
+        return [trading, sent = sentLots](const QString &tradeId, const QString &instrumentId,
+                                          LOCTradeDirectionType direction, LOCTradeOffsetType offset, double price,
+                                          int volume, int orderRef, LOCTradeOrderPriceType priceType,
+                                          LOCTradeHedgeType hedge, LOCTradeCommandCallback callback) {
+            sent->fetch_add(volume);
+            trading->reqOrderInsert(tradeId, instrumentId, direction, offset, price, volume, orderRef, priceType,
+                                    hedge, std::move(callback));
+        };
+    }
+
+    // Adds the stop; its id.
+    int add(const LocalPriceCondOrderModel &stop)
+    {
+        std::atomic<int> added{0};
+        const QMetaObject::Connection connection =
+            QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalAddPriceCondOrder, engine.get(),
+                             [&added](LocalPriceCondOrderModel order) { added = order.id; }, Qt::DirectConnection);
+        emit engine->signalAddLocalPriceCondOrderModel(stop);
+        EXPECT_TRUE(waitFor([&] { return added.load() != 0; }, kLimitMs));
+        QObject::disconnect(connection);
+        return added.load();
+    }
+
+    QString row(int id) const
+    {
+        return sqlite(QStringLiteral("select CONDORDERSTATE, ORDERCOUNT from LocalPriceCond where id = %1").arg(id));
+    }
+
+    std::shared_ptr<std::atomic<int>> sentLots = std::make_shared<std::atomic<int>>(0);
+};
+
+// A stop entered for four lots fires on an account that holds three: it
+// sends three, which the front fills, says so, and its row holds the three
+// that left.
+TEST_F(PriceCondCloseBoundBrokerTest, AStopLargerThanThePositionSendsTheLotsHeld)
+{
+    startMarketAndAccount();
+    if (HasFatalFailure())
+        return;
+    UserTextCapture user;
+    startEngine(notedInsert());
+    engine->startPriceCondOrderThread();
+    LocalPriceCondOrderModel stop = stopOfTheLongLots(market->getInstrumentQuoteSnapshot("rb2405"));
+    stop.orderCount = 4;
+    const int id = add(stop);
+    ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 0; }, kLimitMs));
+    EXPECT_TRUE(waitFor([&] { return row(id) == "1|3"; }, kLimitMs)) << qPrintable(row(id));
+    EXPECT_EQ(sentLots->load(), 3);
+    EXPECT_EQ(ordersOf(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3).size(), 1);
+    EXPECT_EQ(user.notices(QStringLiteral("价格条件单ID:%1 合约：rb2405 平仓4手，触发时账户可平仓位只有3手：只报出3手").arg(id),
+                           1),
+              1);
+    stopAccount();
+}
+
+// The account's lots are all taken by a close resting at the front: a stop
+// whose condition holds then sends nothing, keeps working and says why once
+// in the log view, however many quotes meet its condition, and is never
+// put to the account's checks meanwhile (the duplicate guard, set to a
+// minute here, would count each try and refuse the stop as its own repeat
+// later); once the resting close is cancelled, the next quote sends the
+// stop's lot.
+TEST_F(PriceCondCloseBoundBrokerTest, AStopWithNothingLeftToCloseWaitsUntilLotsAreFree)
+{
+    risk.closeRepeatInterval = 60000;
+    startMarketAndAccount();
+    if (HasFatalFailure())
+        return;
+    UserTextCapture user;
+    const InstrumentQuoteModel now = market->getInstrumentQuoteSnapshot("rb2405");
+    // A sale at the upper limit rests until the front trades there.
+    manager->reqOrderInsert(QStringLiteral("1"), QStringLiteral("rb2405"), LOCTradeDirectionType_Sell,
+                            LOCTradeOffsetType_Close, now.upperLimitPrice, 3, 90003, LOCTradeOrderPriceType_LimitPrice,
+                            LOCTradeHedgeType_Speculation, {});
+    ASSERT_TRUE(waitFor([&] {
+        const QList<LOCOrderModel> resting = ordersOf(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3);
+        return resting.size() == 1 && !resting.first().orderSysId.isEmpty();
+    }, kLimitMs));
+    startEngine(notedInsert());
+    engine->startPriceCondOrderThread();
+    LocalPriceCondOrderModel stop = stopOfTheLongLots(now);
+    stop.orderCount = 1;
+    stop.sumCond = 1;
+    const int id = add(stop);
+    const QString told = QStringLiteral("价格条件单ID:%1 合约：rb2405 触发时账户已无可平仓位").arg(id);
+    ASSERT_TRUE(waitFor([&] { return user.shown(told) == 1; }, kLimitMs));
+    // Quotes keep meeting its condition.
+    for (int i = 0; i < 8; ++i) {
+        const InstrumentQuoteModel quote = market->getInstrumentQuoteSnapshot("rb2405");
+        engine->onSimpleQuotePushed(quote);
+        ThreadCall::run(engine.get(), [] {});
+    }
+    EXPECT_EQ(sentLots->load(), 0);
+    EXPECT_EQ(user.shown(told), 1);
+    EXPECT_EQ(row(id), "0|1");
+
+    const LOCOrderModel resting = ordersOf(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3).first();
+    manager->reqOrderAction(QStringLiteral("1"), resting.orderKey, {});
+    ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 2; }, kLimitMs));
+    EXPECT_TRUE(waitFor([&] { return row(id) == "1|1"; }, kLimitMs)) << qPrintable(row(id));
+    EXPECT_EQ(sentLots->load(), 1);
+    stopAccount();
+}
