@@ -693,6 +693,9 @@ void LOCTradeProcessManager::checkDuringTrading()
         LOG(ERROR) << QString("运行期间账号%1发生了断线，需要重启").arg(unit->accountName());
         const AccountModel account = unit->loginTexts().account();
         const bool wasReconnecting = unit->lifecycle().reconnecting();
+        // Its cycle has ended before the new one starts: what its book knew
+        // of the day's orders is the account's ledger's by the new login.
+        stopUnit(*unit);
         const bool restarted = remakeUnit(unit, [&] {
             if (restartAccount(account, wasReconnecting))
                 return true;
