@@ -14,6 +14,7 @@
 #include "model/LOCRtnErrOrderType.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <easylogging++.h>
 
@@ -62,9 +63,10 @@ private:
     static constexpr int insertRingSlots = 64;
     std::mutex insertRingMutex;
     std::vector<std::pair<int, typename Traits::InputOrderField>> insertRing;
-    // The refusal an answer told last (its kind, key and error), whose
-    // error return is its twin. The API's thread only.
-    QString answeredRefusal;
+    // The latest refusals answers told (kind, key and error) whose error
+    // returns, their twins, have not come yet. The API's thread only.
+    static constexpr int answeredRefusalsKept = 16;
+    QStringList answeredRefusals;
 };
 
 template <class Traits>
@@ -141,11 +143,13 @@ void LOCCTPSpiRefusals<Traits>::logRefusal(RspInfo *info, const QString &key, LO
     const bool answered = type == LOCRtnErrOrderType_RspOrderInsert || type == LOCRtnErrOrderType_RspOrderAction;
     const bool cancel = type == LOCRtnErrOrderType_RspOrderAction || type == LOCRtnErrOrderType_ErrRtnOrderAction;
     const QString refusal = QString("%1 %2 %3").arg(cancel ? "cancel" : "insert", key).arg(info->ErrorID);
-    if (!answered && refusal == answeredRefusal) {
-        answeredRefusal.clear();
+    if (!answered && answeredRefusals.removeOne(refusal))
         return;
+    if (answered) {
+        answeredRefusals.append(refusal);
+        if (answeredRefusals.size() > answeredRefusalsKept)
+            answeredRefusals.removeFirst();
     }
-    answeredRefusal = answered ? refusal : QString();
     logError(info);
 }
 

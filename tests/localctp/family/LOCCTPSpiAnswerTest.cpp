@@ -459,6 +459,7 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, EachRefusalLogsTheBrokersErrorOnce)
     auto cancel = action("000123");
     auto cancelReturn = actionReturn("000123");
     auto otherReturn = actionReturn("000124");
+    auto other = action("000124");
     struct Case
     {
         const char *name;
@@ -479,8 +480,14 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, EachRefusalLogsTheBrokersErrorOnce)
              this->spi.OnRspOrderAction(&cancel, &this->info, 3, true);
              this->spi.OnErrRtnOrderAction(&otherReturn, &this->info);
          }, 2},
+        {"two cancels answered before their returns", [&] {
+             this->spi.OnRspOrderAction(&other, &this->info, 4, true);
+             this->spi.OnRspOrderAction(&cancel, &this->info, 5, true);
+             this->spi.OnErrRtnOrderAction(&otherReturn, &this->info);
+             this->spi.OnErrRtnOrderAction(&cancelReturn, &this->info);
+         }, 2},
         {"an insert answered and returned", [&] {
-             this->spi.OnRspOrderInsert(&input, &this->info, 4, true);
+             this->spi.OnRspOrderInsert(&input, &this->info, 6, true);
              this->spi.OnErrRtnOrderInsert(&input, &this->info);
          }, 1},
     };
