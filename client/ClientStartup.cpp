@@ -56,7 +56,10 @@ bool ClientStartup::claimDataFolder(FileLock *lock)
     const QString folder = QDir::toNativeSeparators(dataDir);
     const QString path = QDir(dataDir).filePath(QLatin1String(dataLockFileName));
     QString error;
-    switch (lock->tryLock(path, &error)) {
+    // The folder itself, which no move or deletion of its lock file
+    // replaces: a client started while the first one's lock file was gone
+    // would open the same database and arm the same orders.
+    switch (lock->tryLockFolder(dataDir, QLatin1String(dataLockFileName), &error)) {
     case FileLock::Result::Locked:
         return true;
     case FileLock::Result::HeldElsewhere:

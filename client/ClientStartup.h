@@ -40,7 +40,8 @@ public:
     ClientStartup();
 
     // Takes the data folder for this process: a lock (FileLock, the
-    // Updater's kind) on dataLockFileName in dataDir, held in *lock, which
+    // Updater's kind) on dataDir itself and on dataLockFileName in it (what
+    // older clients lock), held in *lock, which
     // main keeps until every singleton has ended. A second client on the
     // folder would load and fire the same stored orders and write the same
     // database and files. False, after a box naming the folder, when another

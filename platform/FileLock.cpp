@@ -1,5 +1,6 @@
 #include "platform/FileLock.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -16,6 +17,39 @@ FileLock::~FileLock()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
+}
+
+FileLock::Result FileLock::tryLockFolder(const QString &folder, const QString &fileName, QString *error)
+{
+    if (m_folderFd >= 0 && m_fd >= 0)
+        return Result::Locked;
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::generic_category().message(errno).c_str());
+        return Result::Failed;
+    }
+    int code = 0;
+    do {
+        code = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    } while (code == EINTR);
+    if (code != 0) {
+        ::close(fd);
+        if (code == EWOULDBLOCK)
+            return Result::HeldElsewhere;
+        if (error)
+            *error = QString::fromLocal8Bit(std::generic_category().message(code).c_str());
+        return Result::Failed;
+    }
+    const Result file = lock(QDir(folder).filePath(fileName), 0, error);
+    if (file != Result::Locked) {
+        ::close(fd);
+        return file;
+    }
+    m_folderFd = fd;
+    return Result::Locked;
 }
 
 FileLock::Result FileLock::tryLock(const QString &path, QString *error)

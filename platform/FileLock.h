@@ -8,7 +8,8 @@
 // an open descriptor (flock), which the kernel lets go of when the process
 // ends, however it ends. Nothing is written into the file and nothing is
 // made beside it, so no kill at any point can leave a lock behind. The lock
-// is held until the object is destroyed. One thread.
+// (or the two of tryLockFolder) is held until the object is destroyed. One
+// thread.
 class FileLock
 {
 public:
@@ -34,6 +35,13 @@ public:
     // of the file holds it, for a lock held only across a short change of a
     // few files; HeldElsewhere when it is still held then.
     Result lockWithin(const QString &path, int waitMs, QString *error);
+    // The folder itself, then the file of that name in it, both without
+    // waiting. A file can be moved or deleted under its holder, and a new
+    // one of that name then locks for anyone; the folder cannot be replaced
+    // while it is open. A link to the folder is followed: the lock lands on
+    // the folder it names, whichever name reaches it. The file's lock is
+    // what an older holder of the folder took alone.
+    Result tryLockFolder(const QString &folder, const QString &fileName, QString *error);
 
     // Tests only: called once the file is open and once it is locked, the
     // points at which a killed process must leave nothing that stops the
@@ -44,4 +52,5 @@ private:
     Result lock(const QString &path, int waitMs, QString *error);
 
     int m_fd = -1;
+    int m_folderFd = -1;
 };

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include <sys/inotify.h>
@@ -325,51 +326,81 @@ protected:
     QTemporaryDir dir;
 };
 
-// What the folder's events were, "<name> <mask>", but those of the lock file.
+// What the folder's events were, "<name> <mask>", but those of the lock file
+// and the opening and closing of the folder itself, which is locked too.
 QStringList besideTheLock(const QList<FolderEvents::Event> &events)
 {
     QStringList shown;
     for (const FolderEvents::Event &event : events) {
-        if (event.name != QLatin1String(ClientStartup::dataLockFileName))
-            shown << QStringLiteral("%1 %2").arg(event.name.isEmpty() ? QStringLiteral("(the folder)") : event.name)
-                         .arg(event.mask, 0, 16);
+        if (event.name == QLatin1String(ClientStartup::dataLockFileName))
+            continue;
+        const std::uint32_t folderOpened = IN_ISDIR | IN_OPEN;
+        const std::uint32_t folderClosed = IN_ISDIR | IN_CLOSE_NOWRITE;
+        if (event.name.isEmpty() && (event.mask == folderOpened || event.mask == folderClosed))
+            continue;
+        shown << QStringLiteral("%1 %2").arg(event.name.isEmpty() ? QStringLiteral("(the folder)") : event.name)
+                     .arg(event.mask, 0, 16);
     }
     return shown;
 }
 
+// What happens to the first client's lock file before the second starts,
+// in this order: applied one after the other to one first client, the file
+// it locked is moved aside, then deleted where it was moved to.
+struct LockFileFate
+{
+    const char *name;
+    // Applied to the lock file's path in the folder.
+    std::function<bool(const QString &lockFile)> apply;
+};
+
+const LockFileFate kLockFileFates[] = {
+    {"as it is", [](const QString &) { return true; }},
+    {"moved aside", [](const QString &lockFile) { return QFile::rename(lockFile, lockFile + ".moved"); }},
+    {"deleted",
+     [](const QString &lockFile) { return QFile::remove(lockFile) || QFile::remove(lockFile + ".moved"); }},
+};
+
 } // namespace
 
 // A second client started on a data folder a running client uses says so,
-// naming the folder, and ends before it opens anything there but the lock
-// file: never the database whose stored orders the first has loaded. Once
-// the first has ended, a client starts there again.
+// naming the folder, and ends before it opens anything there but the folder
+// and the lock file: never the database whose stored orders the first has
+// loaded, also when the first one's lock file was deleted or moved aside
+// meanwhile (the folder itself is locked). Once the first has ended, a
+// client starts there again.
 TEST_F(ClientDataFolderTest, ASecondClientOnTheFolderEndsBeforeOpeningAnything)
 {
     const std::unique_ptr<QProcess> first = start();
     ASSERT_TRUE(lineOf(*first, "running")) << first->readAllStandardError().toStdString();
     ASSERT_TRUE(QFile::exists(dir.filePath("client.sqlite")));
 
-    FolderEvents events(dir.path(), IN_ALL_EVENTS);
-    ASSERT_TRUE(events.isValid());
-    const std::unique_ptr<QProcess> second = start();
-    QByteArray output;
-    // Its lines as they come: a second client that started would run on.
-    while (second->waitForReadyRead(120000) || second->bytesAvailable() > 0) {
+    const QString lockFile = dir.filePath(QLatin1String(ClientStartup::dataLockFileName));
+    for (const LockFileFate &fate : kLockFileFates) {
+        SCOPED_TRACE(fate.name);
+        ASSERT_TRUE(fate.apply(lockFile));
+        FolderEvents events(dir.path(), IN_ALL_EVENTS);
+        ASSERT_TRUE(events.isValid());
+        const std::unique_ptr<QProcess> second = start();
+        QByteArray output;
+        // Its lines as they come: a second client that started would run on.
+        while (second->waitForReadyRead(120000) || second->bytesAvailable() > 0) {
+            output += second->readAll();
+            if (output.contains("\nrunning\n"))
+                second->closeWriteChannel();
+        }
+        second->waitForFinished(120000);
+        ASSERT_EQ(second->state(), QProcess::NotRunning);
         output += second->readAll();
-        if (output.contains("\nrunning\n"))
-            second->closeWriteChannel();
+        const QStringList touched = besideTheLock(events.take());
+        EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second->exitCode(), kStoppedCode);
+        EXPECT_TRUE(output.contains(QStringLiteral("box 启动错误|数据文件夹%1正由另一个已启动的客户端使用")
+                                        .arg(dir.path())
+                                        .toUtf8()))
+            << output.constData();
+        EXPECT_EQ(touched.join(QStringLiteral("; ")).toStdString(), "");
     }
-    second->waitForFinished(120000);
-    ASSERT_EQ(second->state(), QProcess::NotRunning);
-    output += second->readAll();
-    const QStringList touched = besideTheLock(events.take());
-    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second->exitCode(), kStoppedCode);
-    EXPECT_TRUE(output.contains(QStringLiteral("box 启动错误|数据文件夹%1正由另一个已启动的客户端使用")
-                                    .arg(dir.path())
-                                    .toUtf8()))
-        << output.constData();
-    EXPECT_EQ(touched.join(QStringLiteral("; ")).toStdString(), "");
 
     first->closeWriteChannel();
     ASSERT_TRUE(first->waitForFinished(120000));
@@ -395,10 +426,14 @@ TEST_F(ClientDataFolderTest, EachClaimOfTheFolderIsAStartOfItsOwn)
         };
         return startup.claimDataFolder(lock);
     };
-    {
+    const QString lockFile = dir.filePath(QLatin1String(ClientStartup::dataLockFileName));
+    for (const LockFileFate &fate : kLockFileFates) {
+        SCOPED_TRACE(fate.name);
+        boxes.clear();
         FileLock first;
         FileLock second;
         EXPECT_TRUE(claim(&first));
+        ASSERT_TRUE(fate.apply(lockFile));
         EXPECT_FALSE(claim(&second));
         ASSERT_EQ(boxes.size(), 1);
         EXPECT_TRUE(boxes.first().startsWith(QString("%1|启动错误|数据文件夹%2正由另一个已启动的客户端使用")
@@ -407,7 +442,12 @@ TEST_F(ClientDataFolderTest, EachClaimOfTheFolderIsAStartOfItsOwn)
             << boxes.first().toStdString();
     }
     boxes.clear();
-    const QString lockFile = dir.filePath(QLatin1String(ClientStartup::dataLockFileName));
+    // The first one let go: the folder is free again.
+    {
+        FileLock again;
+        EXPECT_TRUE(claim(&again));
+        EXPECT_TRUE(boxes.isEmpty());
+    }
     ASSERT_TRUE(QFile::remove(lockFile));
     ASSERT_TRUE(QDir().mkpath(lockFile));
     FileLock third;

@@ -26,6 +26,8 @@
 #include <QHash>
 #include <QTimerEvent>
 
+#include <algorithm>
+
 
 namespace {
 constexpr int tableIntervalMs = 2000;
@@ -219,11 +221,19 @@ void LocalStrategyManager::onSimpleQuotePushed(const InstrumentQuoteModel &quote
     emit signalSimpleQuoteChanged(quote);
 }
 
-void LocalStrategyManager::orderChanged(TraderData *data, const QList<LOCOrderModel> &orders,
+void LocalStrategyManager::orderChanged(TraderData *data, const QList<LOCOrderModel> &given,
                                         TraderDataManagerTypes::OrderChangeType changeType)
 {
-    const QStringList unlisted =
-        changeType == TraderDataManagerTypes::OrderChangeType_Init ? takeLoginList(data, orders) : QStringList();
+    const bool login = changeType == TraderDataManagerTypes::OrderChangeType_Init;
+    // A login's list holds an order its broker's list lacked as the client
+    // knew it, ended by inference where it worked (endInferred): the broker
+    // lists it not, and to the strategies it is an order the list lacks.
+    QList<LOCOrderModel> orders = given;
+    if (login)
+        orders.erase(std::remove_if(orders.begin(), orders.end(),
+                                    [](const LOCOrderModel &order) { return order.endInferred; }),
+                     orders.end());
+    const QStringList unlisted = login ? takeLoginList(data, orders) : QStringList();
     noteDayOrders(data->tradeId, orders);
     // Whole lists too: after a login they hold what changed while the link
     // was down. The strategies' threads get texts of their own: the trader

@@ -1,5 +1,8 @@
 #include "model/AccountLedger.h"
 
+#include "model/LOCOrderModel.h"
+#include "model/UnsharedCopy.h"
+
 #include <QChar>
 #include <QDate>
 
@@ -57,6 +60,10 @@ int AccountLedger::dayNumber(const QString &tradingDay)
         return 0;
     return text.toInt();
 }
+
+AccountLedger::AccountLedger() = default;
+
+AccountLedger::~AccountLedger() = default;
 
 void AccountLedger::setFillDates(FillDates dates)
 {
@@ -130,4 +137,39 @@ void AccountLedger::startDay(int day)
     if (fillDates == FillDates::ExchangeDay)
         fillsOfTheDayBefore.swap(fills);
     fills.clear();
+}
+
+void AccountLedger::keepOrders(int day, const QList<LOCOrderModel> &orders)
+{
+    if (day <= 0)
+        return;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (day < keptDay)
+        return;
+    if (day > keptDay) {
+        kept.clear();
+        keptDay = day;
+    }
+    for (const LOCOrderModel &order : orders) {
+        // Read by the next login's adapter thread: no text shared with the
+        // book that is forgotten.
+        const LOCOrderModel own = UnsharedCopy::of(order);
+        const auto same = std::find_if(kept.begin(), kept.end(),
+                                       [&](const LOCOrderModel &known) { return known.orderKey == own.orderKey; });
+        if (same != kept.end())
+            *same = own;
+        else
+            kept.push_back(own);
+    }
+}
+
+QList<LOCOrderModel> AccountLedger::keptOrders(int day) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    QList<LOCOrderModel> orders;
+    if (day <= 0 || day != keptDay)
+        return orders;
+    for (const LOCOrderModel &order : kept)
+        orders.append(UnsharedCopy::of(order));
+    return orders;
 }

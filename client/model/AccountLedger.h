@@ -10,6 +10,9 @@
 #include <QString>
 
 #include <mutex>
+#include <vector>
+
+class LOCOrderModel;
 
 // The facts of one account's books that every book and engine of the client
 // takes from one place:
@@ -34,6 +37,10 @@
 //   day its lists are of), and with a return or the funds or position answer
 //   of a later day when the front stays connected through the change (a
 //   night session belongs to the next trading day).
+// - the orders of the day as the client knew them when its last book of the
+//   account was forgotten (a login cycle ended: a drop, a stop, a failed
+//   login), for the next login of that day: a broker's list may lack an
+//   order that still works, or one that traded.
 //
 // The trade engine keeps one per account for as long as it runs, across the
 // account's logins (LOCTradeProcessManager::ledgerOf). Its unit books and
@@ -104,6 +111,11 @@ public:
     // yyyyMMdd as a number; 0 for anything else.
     static int dayNumber(const QString &tradingDay);
 
+    AccountLedger();
+    ~AccountLedger();
+    AccountLedger(const AccountLedger &) = delete;
+    AccountLedger &operator=(const AccountLedger &) = delete;
+
     // Set by the unit from its adapter before the account's first login;
     // TradingDay until then.
     void setFillDates(FillDates dates);
@@ -119,6 +131,15 @@ public:
     // from is not, where fills carry the login's day: it belongs to books
     // that are gone.
     bool takeFill(const LOCTradeModel &fill);
+
+    // The orders of that trading day (yyyyMMdd) a book held as it was
+    // forgotten: each replaces what was kept of its key; those of an earlier
+    // day than the kept ones change nothing, those of a later day replace
+    // them all.
+    void keepOrders(int day, const QList<LOCOrderModel> &orders);
+    // What is kept of that day's orders, in the order they were kept; none
+    // for another day.
+    QList<LOCOrderModel> keptOrders(int day) const;
 
 private:
     // The caller holds mutex.
@@ -136,4 +157,7 @@ private:
     // with ExchangeDay those counted while it held the day before.
     QSet<QString> fills;
     QSet<QString> fillsOfTheDayBefore;
+    // The orders kept (keepOrders) and their day.
+    int keptDay = 0;
+    std::vector<LOCOrderModel> kept;
 };

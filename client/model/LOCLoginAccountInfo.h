@@ -28,6 +28,12 @@ public:
     LOCTradingAccountModel tradingAccount;
     QList<LOCInvestorPositionModel> positions;
     QList<LOCOrderModel> orders;
+    // Of those orders, the ones the client knew that the broker's lists
+    // tell otherwise than it knew: working orders the order list lacks,
+    // which the client ended by inference, and orders whose end the client
+    // had inferred that the lists tell of again (resumed).
+    QList<LOCOrderModel> ordersEnded;
+    QList<LOCOrderModel> ordersResumed;
     QList<LOCTradeModel> trades;
     // Overseas adapter only.
     QList<LOCInstrumentExchangeRate> exchangeRates;

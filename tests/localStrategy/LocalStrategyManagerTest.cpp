@@ -580,6 +580,17 @@ TEST_F(LocalStrategyManagerTest, TheDayChangeSaysWhetherTheAccountWasWatchedThro
     login(20261214, {order("1|1|1")});
     ASSERT_EQ(unlisted.size(), 1u);
     EXPECT_EQ(unlisted[0], QStringList{"1|1|2"});
+    // The engine keeps what the client knew of an order its broker's list
+    // lacks, ended by inference: the list lacks it all the same.
+    live("1|1|4");
+    drop();
+    LOCOrderModel inferred = order("1|1|4");
+    inferred.status = LOCTradeOrderStatusType_Canceled;
+    inferred.endInferred = true;
+    login(20261214, {order("1|1|1"), inferred});
+    ASSERT_EQ(unlisted.size(), 2u);
+    EXPECT_TRUE(unlisted[1].contains("1|1|4")) << unlisted[1].join(' ').toStdString();
+    EXPECT_FALSE(unlisted[1].contains("1|1|1"));
     change(20261215);
     // A login of the same day between the day's reports and the change.
     live("1|1|3");
@@ -601,7 +612,7 @@ TEST_F(LocalStrategyManagerTest, TheDayChangeSaysWhetherTheAccountWasWatchedThro
 
     ASSERT_EQ(told.size(), 4u);
     EXPECT_EQ(told[0].day, QStringLiteral("20261215"));
-    EXPECT_EQ(told[0].orders, (QStringList{"1|1|1", "1|1|2"}));
+    EXPECT_EQ(told[0].orders, (QStringList{"1|1|1", "1|1|2", "1|1|4"}));
     EXPECT_TRUE(told[0].watched);
     EXPECT_EQ(told[1].orders, QStringList{"1|1|3"});
     EXPECT_TRUE(told[1].watched);
@@ -609,5 +620,5 @@ TEST_F(LocalStrategyManagerTest, TheDayChangeSaysWhetherTheAccountWasWatchedThro
     EXPECT_FALSE(told[2].watched);
     EXPECT_EQ(told[3].orders, (QStringList{"1|1|10", "1|1|9"}));
     EXPECT_FALSE(told[3].watched);
-    EXPECT_EQ(unlisted.size(), 1u);
+    EXPECT_EQ(unlisted.size(), 2u);
 }

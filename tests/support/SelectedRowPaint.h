@@ -2,6 +2,7 @@
 
 #include "support/Contrast.h"
 
+#include <QFont>
 #include <QImage>
 #include <QRect>
 #include <QSet>
@@ -148,4 +149,43 @@ inline void expectOrdinaryRowsRead(QTableWidget *table, QSet<QRgb> &colours)
     if (table->rowCount() > 1) {
         EXPECT_GE(backgrounds.size(), 2);
     }
+}
+
+// The font the client's tables take on Linux (the generic Unix theme's
+// system font), smaller than the offscreen platform's: the thin strokes of
+// its glyphs blend into the row, and a text colour reads lighter than the
+// colour itself.
+inline QFont clientTableFont()
+{
+    return QFont(QStringLiteral("Sans Serif"), 9);
+}
+
+// Checks every row of the table as painted, in the client's table font and
+// with nothing selected: each text with a colour of its own, as its strokes
+// come out (its ink), reads on its row (a contrast of 4.5 at least), on the
+// white rows and the grey ones alike.
+inline void expectRenderedTextsRead(QTableWidget *table)
+{
+    table->setFont(clientTableFont());
+    table->clearSelection();
+    const QImage image = table->viewport()->grab().toImage();
+    int coloured = 0;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column) {
+            QTableWidgetItem *item = table->item(row, column);
+            if (table->isColumnHidden(column) || !item || item->text().isEmpty() || table->cellWidget(row, column)
+                || !item->data(Qt::ForegroundRole).isValid())
+                continue;
+            const QRect cell = table->visualRect(table->model()->index(row, column));
+            if (!table->viewport()->rect().contains(cell))
+                continue;
+            ++coloured;
+            const CellPaint paint = CellPaint::of(image, cell);
+            EXPECT_GE(contrastRatio(paint.ink, paint.background), 4.5)
+                << "row " << row << " column " << column << " \"" << item->text().toStdString() << "\": "
+                << item->data(Qt::ForegroundRole).value<QBrush>().color().name().toStdString() << " comes out "
+                << paint.ink.name().toStdString() << " on " << paint.background.name().toStdString();
+        }
+    }
+    EXPECT_GT(coloured, 0);
 }

@@ -54,10 +54,22 @@ struct LOCCTPSpiFields
     template <class RspInfo>
     static bool isErrorRspInfo(RspInfo *info)
     {
-        if (info == nullptr || info->ErrorID == 0)
+        if (!carriesError(info))
             return false;
-        LOG(ERROR) << QString("返回错误.ErrorID=%1, ErrorMsg=%2").arg(info->ErrorID).arg(brokerText(info->ErrorMsg));
+        logError(info);
         return true;
+    }
+    // The same test without the line: for an error a caller logs once of
+    // two answers that tell it (LOCCTPSpiRefusals).
+    template <class RspInfo>
+    static bool carriesError(RspInfo *info)
+    {
+        return info != nullptr && info->ErrorID != 0;
+    }
+    template <class RspInfo>
+    static void logError(RspInfo *info)
+    {
+        LOG(ERROR) << QString("返回错误.ErrorID=%1, ErrorMsg=%2").arg(info->ErrorID).arg(brokerText(info->ErrorMsg));
     }
 
     // Hedge of an order of the order flow: '1', '2', '3' kept, '5' else.

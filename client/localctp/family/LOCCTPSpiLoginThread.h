@@ -313,17 +313,22 @@ bool LOCCTPSpiLoginThread<Traits>::chainQuietWait()
     return true;
 }
 
-// The end of a login: the lists as answered, made those of the login's day,
-// are taken for the unit, the state turns ready (from then on answers and
-// returns change the kept lists), and the returns kept while the lists came
-// are applied, in the order they came and before any later one, reaching
-// the unit as returns of the ready state.
+// The end of a login: the lists as answered, made those of the login's day
+// and joined by what the client knew of its orders, are taken for the unit,
+// the state turns ready (from then on answers and returns change the kept
+// lists), and the returns kept while the lists came are applied, in the
+// order they came and before any later one, reaching the unit as returns of
+// the ready state.
 template <class Traits>
 LOCLoginAccountInfo LOCCTPSpiLoginThread<Traits>::enterReadyState()
 {
     std::lock_guard<std::mutex> held(spi.returns.returnsMutex);
     const int day = spi.returns.settleLoginDay();
+    // The lists may lack what the client knew of the day's orders.
+    LOCAccountBook::MergedOrders known = spi.book.takeKnownOrders();
     LOCLoginAccountInfo info = loginAccountInfo();
+    info.ordersEnded = std::move(known.ended);
+    info.ordersResumed = std::move(known.resumed);
     if (day > 0)
         info.tradingDay = QString::number(day);
     spi.ctpObject->state = Adapter::StateReady;

@@ -14,6 +14,7 @@
 #include "model/LOCRtnErrOrderType.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <easylogging++.h>
 
@@ -47,6 +48,10 @@ private:
     // The insert sent with that request id, while the ring still holds it.
     bool rememberedInsert(int requestId, typename Traits::InputOrderField &record);
     bool refusalApplies(RspInfo *info, const char *answer) const;
+    // Logs the broker's error of a refusal (key: the order's key) once: a
+    // front that refuses an insert or a cancel answers the request and then
+    // sends the error return of the same refusal.
+    void logRefusal(RspInfo *info, const QString &key, LOCRtnErrOrderType type);
     template <class Record>
     void insertRefused(Record *record, RspInfo *info, const char *answer, LOCRtnErrOrderType type);
     template <class Record>
@@ -58,6 +63,10 @@ private:
     static constexpr int insertRingSlots = 64;
     std::mutex insertRingMutex;
     std::vector<std::pair<int, typename Traits::InputOrderField>> insertRing;
+    // The latest refusals answers told (kind, key and error) whose error
+    // returns, their twins, have not come yet. The API's thread only.
+    static constexpr int answeredRefusalsKept = 16;
+    QStringList answeredRefusals;
 };
 
 template <class Traits>
@@ -121,11 +130,27 @@ bool LOCCTPSpiRefusals<Traits>::refusalApplies(RspInfo *info, const char *answer
         LOG(ERROR) << QString("在未成功登录时收到了%1，当前状态为:%2").arg(answer).arg(state);
         return false;
     }
-    if (!isErrorRspInfo(info)) {
+    if (!carriesError(info)) {
         LOG(ERROR) << QString("%1的pRspInfo应答数据中没有包含错误").arg(answer);
         return false;
     }
     return true;
+}
+
+template <class Traits>
+void LOCCTPSpiRefusals<Traits>::logRefusal(RspInfo *info, const QString &key, LOCRtnErrOrderType type)
+{
+    const bool answered = type == LOCRtnErrOrderType_RspOrderInsert || type == LOCRtnErrOrderType_RspOrderAction;
+    const bool cancel = type == LOCRtnErrOrderType_RspOrderAction || type == LOCRtnErrOrderType_ErrRtnOrderAction;
+    const QString refusal = QString("%1 %2 %3").arg(cancel ? "cancel" : "insert", key).arg(info->ErrorID);
+    if (!answered && answeredRefusals.removeOne(refusal))
+        return;
+    if (answered) {
+        answeredRefusals.append(refusal);
+        if (answeredRefusals.size() > answeredRefusalsKept)
+            answeredRefusals.removeFirst();
+    }
+    logError(info);
 }
 
 template <class Traits>
@@ -136,12 +161,14 @@ void LOCCTPSpiRefusals<Traits>::insertRefused(Record *record, RspInfo *info, con
     if (!refusalApplies(info, answer))
         return;
     if (record == nullptr) {
+        logRefusal(info, QString(), type);
         LOG(ERROR) << QString("%1中没有报单数据").arg(answer);
         return;
     }
     const QString orderRef = idText(record->OrderRef);
     LOCOrderModel order;
     order.orderKey = QString("%1|%2|%3").arg(spi.loginSessionId.load()).arg(spi.loginFrontId.load()).arg(orderRef);
+    logRefusal(info, order.orderKey, type);
     order.instrumentId = instrumentIdOf<Traits>(*record);
     order.direction = LOCCTPAnswerRules::direction(record->Direction);
     const char offset = record->CombOffsetFlag[0];
@@ -176,6 +203,7 @@ void LOCCTPSpiRefusals<Traits>::cancelRefused(Record *record, RspInfo *info, con
         return;
     const QString key = record ? QString("%1|%2|%3").arg(record->SessionID).arg(record->FrontID).arg(idText(record->OrderRef))
                                : QString("0|0|");
+    logRefusal(info, key, type);
     LOCOrderModel order;
     if (!spi.book.orderOf(key, order)) {
         LOG(ERROR) << QString("%1中未能找到对应的orderID:%2").arg(answer, key);

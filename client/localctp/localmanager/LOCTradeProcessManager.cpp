@@ -12,6 +12,7 @@
 #include "localctp/localunit/LOCTradeProcessUnit.h"
 #include "manager/market/MarketManager.h"
 #include "util/LogManager.h"
+#include "util/LogManagerData.h"
 #include "util/SingletonHolder.h"
 
 #include <QCoreApplication>
@@ -225,6 +226,17 @@ bool LOCTradeProcessManager::startAccount(const AccountModel &account)
         units.append(started);
         return true;
     };
+    // One unit per account, whatever rows of it the list holds: two would
+    // log it in twice, and every order to it would go twice.
+    const QString servedBy = servedUnderAnotherId(account);
+    if (!servedBy.isEmpty()) {
+        const QString text = QString("账户%1已由编号%2的同一账户登录，编号%3的账户不再启动")
+                                 .arg(account.accountName, servedBy)
+                                 .arg(account.id);
+        unitOutside.userLog(LogLevelError, text);
+        LOG(ERROR) << text;
+        return false;
+    }
     std::shared_ptr<LOCTradeProcessUnit> unit = findUnit(QString::number(account.id));
     if (!unit) {
         LOG(INFO) << QString("正式启动账号，登录信息为:%1").arg(account.toString());
@@ -248,6 +260,32 @@ bool LOCTradeProcessManager::startAccount(const AccountModel &account)
         LOG(INFO) << QString("startProcessUnit finish Trader:%1").arg(account.toString());
         return started;
     });
+}
+
+QString LOCTradeProcessManager::servedUnderAnotherId(const AccountModel &account)
+{
+    const QString tradeID = QString::number(account.id);
+    const auto same = [&](const AccountModel &other) {
+        return QString::number(other.id) != tradeID && other.brokerId == account.brokerId
+               && other.accountName == account.accountName;
+    };
+    for (const AccountModel &paused : qAsConst(pausedAccounts)) {
+        if (same(paused))
+            return QString::number(paused.id);
+    }
+    for (const auto &entry : qAsConst(failedRestarts)) {
+        if (same(entry.first))
+            return QString::number(entry.first.id);
+    }
+    std::lock_guard<WatchedMutex> lock(unitsMutex);
+    for (const auto &unit : qAsConst(units)) {
+        const LOCUnitLifecycle &cycle = unit->lifecycle();
+        const bool served = cycle.unitState() != LOCTradeProcessUnit::UnitState_Idle
+                            && (cycle.unitState() != LOCTradeProcessUnit::UnitState_Disconnected || cycle.reconnecting());
+        if (served && same(unit->loginTexts().account()))
+            return unit->loginTexts().tradeID();
+    }
+    return QString();
 }
 
 void LOCTradeProcessManager::waitForStarts(QStringList awaited)
@@ -655,6 +693,9 @@ void LOCTradeProcessManager::checkDuringTrading()
         LOG(ERROR) << QString("运行期间账号%1发生了断线，需要重启").arg(unit->accountName());
         const AccountModel account = unit->loginTexts().account();
         const bool wasReconnecting = unit->lifecycle().reconnecting();
+        // Its cycle has ended before the new one starts: what its book knew
+        // of the day's orders is the account's ledger's by the new login.
+        stopUnit(*unit);
         const bool restarted = remakeUnit(unit, [&] {
             if (restartAccount(account, wasReconnecting))
                 return true;

@@ -245,8 +245,14 @@ private:
     bool remakeUnit(std::shared_ptr<LOCTradeProcessUnit> stopped, const std::function<bool()> &make);
     // Starts the account's unit: a new one, the idle one again, or a fresh
     // one in place of one that is stopping or stopped (a unit still
-    // connecting or logged in is left as it is). False when it did not start.
+    // connecting or logged in is left as it is). False when it did not start,
+    // or when the same account is served under another trade id.
     bool startAccount(const AccountModel &account);
+    // The trade id under which the same account (its broker and its number
+    // there) is served already: a unit of another row of it that connects,
+    // runs or drops, one that is to be made again, or an account to come
+    // back. Empty when there is none. GUI thread.
+    QString servedUnderAnotherId(const AccountModel &account);
     // Waits, running events, until no unit of the trade ids is connecting,
     // logging in or disconnecting, at most startSettleLimitMs.
     void waitForStarts(QStringList awaited);

@@ -21,6 +21,17 @@ LOCTradingAccountModel clearedFunds(const LOCTradingAccountModel &funds)
     return cleared;
 }
 
+// A working order a list of the broker's lacks, as the client ends it: the
+// list may only be behind, so the end is the client's (endInferred), and the
+// broker's later word of the order replaces it.
+LOCOrderModel inferredEnd(LOCOrderModel order)
+{
+    order.status = LOCTradeOrderStatusType_Canceled;
+    order.statusMessage = QString("柜台的报单列表中已无此报单");
+    order.endInferred = true;
+    return order;
+}
+
 } // namespace
 
 LOCAccountBook::LOCAccountBook(const Options &options)
@@ -174,12 +185,9 @@ LOCAccountBook::MergedOrders LOCAccountBook::mergeOrderList(const QList<LOCOrder
             lacking.append(kept);
         }
     }
-    for (LOCOrderModel end : lacking) {
-        end.status = LOCTradeOrderStatusType_Canceled;
-        end.statusMessage = QString("柜台的报单列表中已无此报单");
-        end.endInferred = true;
+    for (const LOCOrderModel &kept : lacking) {
         LOCOrderModel booked;
-        if (orders.takeReport(end, false, booked) == LOCBookOrders::Report_Updated)
+        if (orders.takeReport(inferredEnd(kept), false, booked) == LOCBookOrders::Report_Updated)
             merged.ended.append(UnsharedCopy::of(booked));
     }
     return merged;
@@ -268,7 +276,9 @@ QList<LOCTradeModel> LOCAccountBook::takeTradeList(const QList<LOCTradeModel> &f
             const int index = orders.indexOf(
                 listVolumes.orderKeyOf(LOCFillsCountedByLists::exchangeOrderId(trade.exchangeId, trade.orderSysId)));
             trade.orderKey = index >= 0 ? orders.all().at(index).orderKey : QString();
-            if (trade.orderKey.isEmpty())
+            // A login's fill may be of an order the client knew that the
+            // list lacks: it is named at the hand-over (takeKnownOrders).
+            if (trade.orderKey.isEmpty() && !login)
                 LOG(ERROR) << QString("未能找到%1对应的order").arg(trade.orderSysId);
             trade.sequence = trades.size();
             trades.append(trade);
@@ -386,6 +396,74 @@ int LOCAccountBook::settleLoginDay(bool &announced)
     return day;
 }
 
+LOCAccountBook::MergedOrders LOCAccountBook::takeKnownOrders()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    MergedOrders news;
+    QStringList unlisted;
+    for (const LOCOrderModel &known : ledger->keptOrders(bookDay.load())) {
+        const int index = orders.indexOf(known.orderKey);
+        if (index < 0) {
+            orders.addKnown(known);
+            unlisted.append(known.orderKey);
+        } else if (known.endInferred && !orders.all().at(index).endInferred) {
+            news.resumed.append(UnsharedCopy::of(orders.all().at(index)));
+        }
+    }
+    const QSet<QString> resumedByFills = fillKnownOrders(unlisted);
+    for (const LOCTradeModel &trade : qAsConst(trades)) {
+        if (trade.orderKey.isEmpty())
+            LOG(ERROR) << QString("未能找到%1对应的order").arg(trade.orderSysId);
+    }
+    for (const QString &key : qAsConst(unlisted)) {
+        const LOCOrderModel known = orders.all().at(orders.indexOf(key));
+        LOCOrderModel booked;
+        if (isWorking(known.status) && orders.takeReport(inferredEnd(known), false, booked) == LOCBookOrders::Report_Updated)
+            news.ended.append(UnsharedCopy::of(booked));
+        else if (resumedByFills.contains(key))
+            news.resumed.append(UnsharedCopy::of(known));
+    }
+    return news;
+}
+
+QSet<QString> LOCAccountBook::fillKnownOrders(const QStringList &unlisted)
+{
+    QList<LOCFillsCountedByLists::Fill> fills;
+    QList<int> tradeIndexes;
+    QHash<QString, int> tradedByOrder;
+    for (int i = 0; i < trades.size(); ++i) {
+        LOCTradeModel &trade = trades[i];
+        if (!trade.orderKey.isEmpty() || trade.orderSysId.trimmed().isEmpty())
+            continue;
+        // The order list names a fill's order by its exchange order id; an
+        // instrument trades at one exchange.
+        const auto known = std::find_if(unlisted.begin(), unlisted.end(), [&](const QString &key) {
+            const LOCOrderModel &order = orders.all().at(orders.indexOf(key));
+            return order.orderSysId == trade.orderSysId && order.instrumentId == trade.instrumentId;
+        });
+        if (known == unlisted.end())
+            continue;
+        trade.orderKey = *known;
+        LOCFillsCountedByLists::Fill fill;
+        fill.key = fillKeyOf(trade);
+        fill.order = LOCFillsCountedByLists::exchangeOrderId(trade.exchangeId, trade.orderSysId);
+        fill.volume = trade.volume;
+        tradedByOrder.insert(fill.order, orders.all().at(orders.indexOf(*known)).volumeTraded);
+        fills.append(fill);
+        tradeIndexes.append(i);
+    }
+    const QSet<QString> counted = LOCFillsCountedByLists::countedByOrders(fills, tradedByOrder);
+    QSet<QString> resumed;
+    for (int n = 0; n < fills.size(); ++n) {
+        const LOCTradeModel &trade = trades.at(tradeIndexes.at(n));
+        LOCOrderModel moved;
+        if (!counted.contains(fills.at(n).key) && orders.applyFill(orders.indexOf(trade.orderKey), trade, moved))
+            resumed.insert(trade.orderKey);
+        booksMovedByFill[fills.at(n).key] |= OrdersList;
+    }
+    return resumed;
+}
+
 LOCAccountBook::Lists LOCAccountBook::lists() const
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -420,6 +498,8 @@ LOCTradingAccountModel LOCAccountBook::fundsCopy() const
 void LOCAccountBook::clear()
 {
     std::lock_guard<std::mutex> lock(mutex);
+    // The next login of the day may list less than the client knew.
+    ledger->keepOrders(bookDay.load(), orders.all());
     tradingAccount = clearedFunds(tradingAccount);
     positions.clear();
     clearDayLists();

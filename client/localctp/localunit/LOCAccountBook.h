@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -114,14 +115,25 @@ public:
     // The day the login's lists are of, its lists made those of that day;
     // announced: the login met a new day.
     int settleLoginDay(bool &announced);
+    // What the client knew of the orders of the book's day (the account's
+    // ledger: the orders as the last book of the account held them), taken
+    // at the hand-over to the ready state, after settleLoginDay: a list that
+    // lacks an order takes nothing of what was known of it. The order list
+    // holds what it lists; an order it lacks is kept as it was known, the
+    // trade list's fills of it name it, those past the volume it was known
+    // to have traded move it, and one still working then ends by inference
+    // as one a list of the ready state lacks (ended). An order whose end the
+    // client had inferred that the lists tell of again is resumed.
+    MergedOrders takeKnownOrders();
 
     Lists lists() const;
     QList<LOCOrderModel> ordersCopy() const;
     QList<LOCInvestorPositionModel> positionsCopy() const;
     QList<LOCTradeModel> tradesCopy() const;
     LOCTradingAccountModel fundsCopy() const;
-    // Forgets everything but the account the funds are of and the ledger:
-    // a login attempt ended.
+    // Forgets everything but the account the funds are of and the ledger,
+    // which keeps the orders of the book's day as they were known: a login
+    // attempt ended.
     void clear();
 
     // The lists under the book's lock for as long as it lives: Locked for
@@ -155,6 +167,11 @@ public:
 private:
     // A fill that names no trading day is one of the lists' day.
     QString fillKeyOf(const LOCTradeModel &fill) const;
+    // The trade list's fills of the known orders the order list lacked
+    // (unlisted keys): each named, counted in that order, and moving it past
+    // its known traded volume. The keys of the orders whose inferred end a
+    // fill replaced.
+    QSet<QString> fillKnownOrders(const QStringList &unlisted);
     void rollPositions();
     // Empties the day's orders, resp. orders and fills, and what counts
     // them.

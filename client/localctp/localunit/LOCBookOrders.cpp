@@ -140,6 +140,16 @@ bool LOCBookOrders::addRefused(LOCOrderModel &order)
     return true;
 }
 
+bool LOCBookOrders::addKnown(const LOCOrderModel &order)
+{
+    if (indexOf(order.orderKey) >= 0)
+        return false;
+    LOCOrderModel known = order;
+    known.sequence = orders.size() + 1;
+    append(known);
+    return true;
+}
+
 void LOCBookOrders::takeList(const QList<LOCOrderModel> &listed)
 {
     orders = listed;

@@ -65,6 +65,9 @@ public:
     bool applyFill(int index, const LOCTradeModel &fill, LOCOrderModel &order);
     // An order an insert answer refused: false when its key is known.
     bool addRefused(LOCOrderModel &order);
+    // An order the client knew that the login's list lacks, as it was
+    // known (its average included): false when its key is listed.
+    bool addKnown(const LOCOrderModel &order);
 
     // The login's order list, in the order it is shown in. Orders that
     // traded are unpriced until their listed fills tell their price.

@@ -21,6 +21,18 @@ const char *figureName(LOCStaleFigures::Figure figure)
     return figure == LOCStaleFigures::Funds ? "资金" : "持仓";
 }
 
+// An order as the log view names it: "rb2405 买 开仓 3790 2手".
+QString orderText(const LOCOrderModel &order)
+{
+    const char *side = order.direction == LOCTradeDirectionType_Buy ? "买" : "卖";
+    const char *offset = order.offset == LOCTradeOffsetType_Open         ? "开仓"
+                         : order.offset == LOCTradeOffsetType_CloseToday ? "平今"
+                                                                          : "平仓";
+    return QString("%1 %2 %3 %4 %5手")
+        .arg(order.instrumentId, QString(side), QString(offset), PriceText::of(order.instrumentId, order.limitPrice))
+        .arg(order.volume);
+}
+
 } // namespace
 
 LOCUnitFollowUps::LOCUnitFollowUps(const Parts &parts)
@@ -63,13 +75,32 @@ void LOCUnitFollowUps::followCancelRefusal(int errorId, const QString &errorMsg)
 
 void LOCUnitFollowUps::ordersEnded(const QList<LOCOrderModel> &ended)
 {
-    for (const LOCOrderModel &order : ended) {
-        LOG(WARNING)
-            << QString("账户%1的报单%2已不在柜台的报单列表中，按已撤单处理").arg(parts.texts.tradeID(), order.orderKey);
+    sayEnded(ended);
+    for (const LOCOrderModel &order : ended)
         parts.announcer.orderCancelled(order);
-    }
     if (!ended.isEmpty())
         noteMoneyMoved();
+}
+
+void LOCUnitFollowUps::ordersEndedAtLogin(const QList<LOCOrderModel> &ended)
+{
+    sayEnded(ended);
+    if (!ended.isEmpty())
+        noteMoneyMoved();
+}
+
+void LOCUnitFollowUps::sayEnded(const QList<LOCOrderModel> &ended)
+{
+    if (ended.isEmpty())
+        return;
+    // The account by its number, as the trader knows it.
+    const QString accountName = parts.texts.accountName();
+    for (const LOCOrderModel &order : ended) {
+        const QString text = QString("账户%1的报单%2（%3）已不在柜台的报单列表中，按已撤单处理")
+                                 .arg(accountName, order.orderKey, orderText(order));
+        parts.userLog(LogLevelWarning, text);
+        LOG(WARNING) << text;
+    }
 }
 
 void LOCUnitFollowUps::ordersResumed(const QList<LOCOrderModel> &resumed)
@@ -78,16 +109,9 @@ void LOCUnitFollowUps::ordersResumed(const QList<LOCOrderModel> &resumed)
         return;
     const QString accountName = parts.texts.accountName();
     for (const LOCOrderModel &order : resumed) {
-        const char *side = order.direction == LOCTradeDirectionType_Buy ? "买" : "卖";
-        const char *offset = order.offset == LOCTradeOffsetType_Open         ? "开仓"
-                             : order.offset == LOCTradeOffsetType_CloseToday ? "平今"
-                                                                              : "平仓";
-        const QString text = QString("账号%1的报单 %2 %3 %4 %5 %6手 曾因柜台的报单列表中已无此报单而按已撤单处理，"
-                                     "柜台现又报告了此报单：%7，已成交%8手，请核对账户的委托和持仓")
-                                 .arg(accountName, order.instrumentId, QString(side), QString(offset),
-                                      PriceText::of(order.instrumentId, order.limitPrice))
-                                 .arg(order.volume)
-                                 .arg(order.statusMessage)
+        const QString text = QString("账号%1的报单 %2 曾因柜台的报单列表中已无此报单而按已撤单处理，"
+                                     "柜台现又报告了此报单：%3，已成交%4手，请核对账户的委托和持仓")
+                                 .arg(accountName, orderText(order), order.statusMessage)
                                  .arg(order.volumeTraded);
         parts.userLog(LogLevelWarning, text);
         LOG(WARNING) << text;

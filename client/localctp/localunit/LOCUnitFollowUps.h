@@ -59,8 +59,13 @@ public:
     // list is asked for, which ends the orders the broker no longer knows.
     void followCancelRefusal(int errorId, const QString &errorMsg);
     // Working orders the broker's order list lacked, which the book ended
-    // (LOCAccountBook::mergeOrderList): each told as cancelled.
+    // (LOCAccountBook::mergeOrderList): each said in the log view and told
+    // as cancelled.
     void ordersEnded(const QList<LOCOrderModel> &ended);
+    // Working orders the client knew that a login's lists lacked, which the
+    // book ended as it took them (LOCAccountBook::takeKnownOrders): each
+    // said in the log view; the login's order list tells them.
+    void ordersEndedAtLogin(const QList<LOCOrderModel> &ended);
     // Orders of such an end that the broker told of again (working, traded
     // or ended by the broker), announced as updated: each said in the log
     // view, as the book no longer holds them ended.
@@ -80,6 +85,9 @@ public:
     void queryPositionOf(const QString &instrumentId);
 
 private:
+    // The log view's line of each order a list lacked, ended by inference.
+    void sayEnded(const QList<LOCOrderModel> &ended);
+
     const Parts parts;
     // Whether the funds and the positions are the broker's figures of the
     // account's day.

@@ -15,6 +15,8 @@
 
 #include <easylogging++.h>
 
+#include <utility>
+
 LOCUnitLoginIntake::LOCUnitLoginIntake(const Parts &parts)
     : parts(parts)
 {
@@ -50,6 +52,8 @@ void LOCUnitLoginIntake::takeSuccess(int sessionId, int frontId, int maxOrderRef
     takeLoginIntoLedger(info);
     loginPositions = std::move(info.positions);
     loginOrders = std::move(info.orders);
+    loginOrdersEnded = std::move(info.ordersEnded);
+    loginOrdersResumed = std::move(info.ordersResumed);
     // Before the running state, which others watch: from then on the
     // manager queues orders, and an order must not slip past an
     // unconfirmed statement.
@@ -84,6 +88,10 @@ void LOCUnitLoginIntake::tellLogin()
     }
     loginPositions.clear();
     loginOrders.clear();
+    // Said after the list that holds them: the log view names what the
+    // order panel shows.
+    parts.followUps.ordersEndedAtLogin(std::exchange(loginOrdersEnded, {}));
+    parts.followUps.ordersResumed(std::exchange(loginOrdersResumed, {}));
     // After the lists and the statement's state: an engine answering one
     // knows by then whether the account may order.
     tellFreshLoginFills();

@@ -57,8 +57,9 @@ public:
     // The login's answer: on success the unit runs afterwards.
     void take(int sessionId, int frontId, int maxOrderRef, LOCLoginAccountInfo info, int errorId);
     // Tells what the login brought as the unit's thread starts to run: a
-    // later trading day, the lists, the statement and its state, then the
-    // fills no unit told before.
+    // later trading day, the lists, the orders the lists told otherwise than
+    // the client knew them, the statement and its state, then the fills no
+    // unit told before.
     void tellLogin();
 
 private:
@@ -80,7 +81,10 @@ private:
     QList<LOCTradeModel> knownLoginFills;
     QList<LOCTradeModel> freshLoginFills;
     bool loginDayChanged = false;
-    // The login's positions and orders, told once.
+    // The login's positions and orders, told once; of the orders, those the
+    // lists told otherwise than the client knew them.
     QList<LOCInvestorPositionModel> loginPositions;
     QList<LOCOrderModel> loginOrders;
+    QList<LOCOrderModel> loginOrdersEnded;
+    QList<LOCOrderModel> loginOrdersResumed;
 };

@@ -57,8 +57,12 @@ void TraderDataManager::init()
         return;
     m_initialised = true;
     LOCTradeProcessManager *engine = m_engine ? m_engine : LOCTradeProcessManager::instance();
+    // Queued even from the GUI thread, where the manager's stop steps tell a
+    // unit's state: what the unit's thread told before (its orders, fills)
+    // waits in the queue, and a record emptied ahead of it would take it in
+    // again, of a login that is gone.
     connect(engine, &LOCTradeProcessManager::signalLOCTraderStatusChanged, this,
-            &TraderDataManager::slotLOCTraderStatusChanged);
+            &TraderDataManager::slotLOCTraderStatusChanged, Qt::QueuedConnection);
     connect(engine, &LOCTradeProcessManager::signalLOCTraderAccountChanged, this,
             &TraderDataManager::slotLOCTraderAccountChanged);
     connect(engine, &LOCTradeProcessManager::signalLOCTraderPositionInit, this,

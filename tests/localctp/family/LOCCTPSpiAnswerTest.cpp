@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 TYPED_TEST_SUITE(LOCCTPSpiAnswerTest, Adapters);
@@ -425,6 +427,77 @@ TYPED_TEST(LOCCTPSpiOrderFlowTest, CancelRefusalsNameTheKeptOrder)
     this->spi.OnRspOrderAction(&action, nullptr, 1, true);
     this->spi.OnErrRtnOrderAction(nullptr, &this->info);
     EXPECT_EQ(this->calls(), QStringList{"errCancel 3 22"});
+}
+
+// A front that refuses an insert or a cancel answers the request and sends
+// the error return of the same refusal: the broker's error is one line of
+// the log. An error return alone (the exchange's refusal) and a refusal of
+// another order or with another error each have their own.
+TYPED_TEST(LOCCTPSpiOrderFlowTest, EachRefusalLogsTheBrokersErrorOnce)
+{
+    using Traits = typename TypeParam::Traits;
+    auto record = this->order("S1", "20240105", "21:00:00", 5);
+    this->spi.OnRtnOrder(&record);
+    auto input = zeroed<typename Traits::InputOrderField>();
+    put(input.InstrumentID, "rb2405");
+    put(input.OrderRef, "000200");
+    input.VolumeTotalOriginal = 1;
+    const auto action = [](const char *orderRef) {
+        auto answered = zeroed<typename Traits::InputOrderActionField>();
+        answered.SessionID = 5;
+        answered.FrontID = 1;
+        put(answered.OrderRef, orderRef);
+        return answered;
+    };
+    const auto actionReturn = [](const char *orderRef) {
+        auto returned = zeroed<typename Traits::OrderActionField>();
+        returned.SessionID = 5;
+        returned.FrontID = 1;
+        put(returned.OrderRef, orderRef);
+        return returned;
+    };
+    auto cancel = action("000123");
+    auto cancelReturn = actionReturn("000123");
+    auto otherReturn = actionReturn("000124");
+    auto other = action("000124");
+    struct Case
+    {
+        const char *name;
+        std::function<void()> tell;
+        int errors;
+    };
+    const Case cases[] = {
+        {"a cancel answered and returned", [&] {
+             this->spi.OnRspOrderAction(&cancel, &this->info, 1, true);
+             this->spi.OnErrRtnOrderAction(&cancelReturn, &this->info);
+         }, 1},
+        {"the same cancel refused again", [&] {
+             this->spi.OnRspOrderAction(&cancel, &this->info, 2, true);
+             this->spi.OnErrRtnOrderAction(&cancelReturn, &this->info);
+         }, 1},
+        {"an error return alone", [&] { this->spi.OnErrRtnOrderAction(&cancelReturn, &this->info); }, 1},
+        {"the return of another order's cancel", [&] {
+             this->spi.OnRspOrderAction(&cancel, &this->info, 3, true);
+             this->spi.OnErrRtnOrderAction(&otherReturn, &this->info);
+         }, 2},
+        {"two cancels answered before their returns", [&] {
+             this->spi.OnRspOrderAction(&other, &this->info, 4, true);
+             this->spi.OnRspOrderAction(&cancel, &this->info, 5, true);
+             this->spi.OnErrRtnOrderAction(&otherReturn, &this->info);
+             this->spi.OnErrRtnOrderAction(&cancelReturn, &this->info);
+         }, 2},
+        {"an insert answered and returned", [&] {
+             this->spi.OnRspOrderInsert(&input, &this->info, 6, true);
+             this->spi.OnErrRtnOrderInsert(&input, &this->info);
+         }, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        c.tell();
+        EXPECT_EQ(log.count(QString::fromUtf8("返回错误.ErrorID=22, ErrorMsg=failed")), c.errors)
+            << qPrintable(log.messages().join('\n'));
+    }
 }
 
 TYPED_TEST(LOCCTPSpiOrderFlowTest, EarlyFillsAreReplayedAndDuplicatesDropped)

@@ -224,7 +224,8 @@ TEST_F(LOCTradeProcessManagerSupervisionTest, OnlyRunningDomesticUnitsPauseOnceA
 {
     auto domestic = loggedIn(demoAccount(1, 1));
     auto overseas = loggedIn(demoAccount(2, LOCCTPObjectType_KivOuter));
-    auto idle = loggedIn(demoAccount(3, 1));
+    // Another account of the same broker (one account has one unit).
+    auto idle = loggedIn(account(3, 1, "880002"));
     ASSERT_TRUE(domestic && overseas && idle);
     drop(idle);
     // The unit not running goes with this check, before the window.
@@ -320,6 +321,9 @@ TEST_F(LOCTradeProcessManagerSupervisionTest, AnAccountWhoseUnitIsMadeAgainNever
     qint64 id = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        // Each case's account row logs the one demo account in: the row
+        // before lets go of it.
+        manager->stopAllUnits();
         const AccountModel account = demoAccount(++id, 1);
         const QString tradeID = QString::number(id);
         installAdapter(LOCCTPObjectType_Kiv);

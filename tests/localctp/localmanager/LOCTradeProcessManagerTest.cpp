@@ -64,6 +64,75 @@ TEST_F(LOCTradeProcessManagerTest, StartOutcomes)
     EXPECT_EQ(all.outcome, 2);
 }
 
+// One unit per account (its broker and its number there), whatever rows of
+// it the account list holds: a start of another row of an account served
+// already is refused and said in the log view, at every start - two rows in
+// one start of all, a single start of the other row while the first runs,
+// or has dropped and is to be made again. Once the trader has stopped the
+// first row, the other starts, and then the first is refused.
+TEST_F(LOCTradeProcessManagerTest, OneUnitPerAccountAtEveryStart)
+{
+    const auto lines = std::make_shared<std::pair<std::mutex, QStringList>>();
+    manager->unitOutside.userLog = [lines](int, const QString &text) {
+        std::lock_guard<std::mutex> lock(lines->first);
+        lines->second.append(text);
+    };
+    const auto said = [lines](const QString &text) {
+        std::lock_guard<std::mutex> lock(lines->first);
+        return int(std::count_if(lines->second.begin(), lines->second.end(),
+                                 [&](const QString &line) { return line == text; }));
+    };
+    const AccountModel first = account(1, 1, "880001");
+    const AccountModel second = account(2, 1, "880001");
+    const QString refusal = QString::fromUtf8("账户880001已由编号1的同一账户登录，编号2的账户不再启动");
+
+    // The ordinary twin beside them: another account of the broker starts.
+    const Outcome all = run(&LOCTradeProcessManager::startTrading, {first, second, account(3, 1, "880002")});
+    EXPECT_EQ(all.failed, QList<qint64>{2});
+    EXPECT_EQ(all.outcome, 1);
+    EXPECT_TRUE(manager->findUnit("1"));
+    EXPECT_FALSE(manager->findUnit("2"));
+    EXPECT_TRUE(manager->findUnit("3"));
+    EXPECT_EQ(front.loginUsers().count("880001"), 1);
+    EXPECT_EQ(said(refusal), 1);
+
+    struct Case
+    {
+        const char *name;
+        std::function<void()> firstRow;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the first row runs", [] {}, true},
+        {"the first row dropped, to be made again",
+         [&] {
+             ASSERT_EQ(front.control("drop 880001").left(2), "OK");
+             ASSERT_TRUE(waitFor([&] {
+                 return manager->findUnit("1")->lifecycle().unitState() == Unit::UnitState_Disconnected;
+             }));
+             ASSERT_TRUE(manager->findUnit("1")->lifecycle().reconnecting());
+         },
+         true},
+        {"the trader stopped the first row", [&] { manager->stopTrading({first}, {}); }, false},
+    };
+    int refusals = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.firstRow();
+        ASSERT_FALSE(HasFatalFailure());
+        const Outcome single = run(&LOCTradeProcessManager::startTrading, {second});
+        EXPECT_EQ(single.failed, c.refused ? QList<qint64>{2} : QList<qint64>{});
+        EXPECT_EQ(bool(manager->findUnit("2")), !c.refused);
+        refusals += c.refused ? 1 : 0;
+        EXPECT_EQ(said(refusal), refusals);
+    }
+    ASSERT_TRUE(manager->findUnit("2"));
+    EXPECT_TRUE(waitFor([&] { return manager->findUnit("2")->lifecycle().unitState() == Unit::UnitState_Running; }));
+    EXPECT_EQ(run(&LOCTradeProcessManager::startTrading, {first}).failed, QList<qint64>{1});
+    EXPECT_EQ(said(QString::fromUtf8("账户880001已由编号2的同一账户登录，编号1的账户不再启动")), 1);
+    EXPECT_EQ(manager->findUnit("1")->lifecycle().unitState(), Unit::UnitState_Disconnected);
+}
+
 TEST_F(LOCTradeProcessManagerTest, RefusedLoginIsReplacedByTheNextStart)
 {
     QSignalSpy logs(manager.get(), &LOCTradeProcessManager::signalLOCTraderLog);

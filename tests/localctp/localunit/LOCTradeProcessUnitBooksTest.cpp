@@ -522,11 +522,15 @@ class LOCTradeProcessUnitDropDayTest : public LOCTradeProcessUnitBooksTest, publ
 TEST_P(LOCTradeProcessUnitDropDayTest, ARollIsToldWhateverTheUnitsState)
 {
     const bool dropFirst = GetParam();
-    const size_t confirmsBefore = signalLog->copy(signalLog->confirmInits).size();
     // The unit's thread is held inside a signal while the front drops and
     // the day changes.
     HeldUnitThread thread(*manager);
     ASSERT_TRUE(thread.hold(*unit));
+    // Counted once the thread is held: the unit runs (what SetUp waited for)
+    // before its thread tells the login, the statement's state included,
+    // and it takes the held return only after that.
+    const size_t confirmsBefore = signalLog->copy(signalLog->confirmInits).size();
+    ASSERT_EQ(confirmsBefore, 1u) << "the login's statement state was not told";
     const int day = nextDay();
     if (dropFirst)
         unit->receiver().onFrontDisconnected(nullptr, 0);

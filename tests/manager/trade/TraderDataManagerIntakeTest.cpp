@@ -490,6 +490,32 @@ TEST_F(IntakeTest, PositionChangesAfterTheStopAreDropped)
     EXPECT_EQ(log.countAt(QStringLiteral("未能找到对应的现有持仓"), LogCapture::Error), 0);
 }
 
+// The manager's stop steps tell a unit's state on the GUI thread, while
+// what the unit's thread told before it (an order, a fill) may still wait in
+// the queue: the record goes offline after those, not before, and keeps
+// nothing of the login that is gone.
+TEST_F(IntakeTest, AStopToldOnTheGuiThreadEmptiesTheRecordAfterWhatTheUnitToldBefore)
+{
+    manager.slotLOCTraderStatusChanged(id, TraderStatus_Normal);
+    manager.slotLOCTraderOrderInit(id, {orderOf("k1", "rb2601", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 1)});
+    listener.calls.clear();
+    std::thread unitThread([&] {
+        emit engine.signalLOCTraderOrderUpdate(
+            id, orderOf("k2", "rb2601", LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 2),
+            ORDER_MODEL_CHANGE_TYPE_ADD);
+        emit engine.signalLOCTraderTrade(id, tradeOf(QStringLiteral("T1"), LOCTradeOffsetType_Open));
+    });
+    unitThread.join();
+    emit engine.signalLOCTraderStatusChanged(id, TraderStatus_Disconnected);
+    ASSERT_TRUE(waitFor([&] { return listener.calls.contains(QStringLiteral("status:1:8")); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listener.calls.last(), QStringLiteral("status:1:8")) << qPrintable(listener.calls.join(' '));
+    const TraderData data = stored();
+    EXPECT_TRUE(data.orders.isEmpty());
+    EXPECT_TRUE(data.trades.isEmpty());
+    EXPECT_EQ(data.status, TraderStatus_Disconnected);
+}
+
 TEST_F(IntakeTest, GoingOfflineClearsTheDayButKeepsRatesAndConfirmation)
 {
     LOCInstrumentExchangeRate rate;

@@ -26,10 +26,6 @@
 namespace {
 
 constexpr int kColumnCount = 19;
-const QColor kRed(200, 0, 0);
-// Each reads at a contrast of 4.5 at least on the rows' white and grey.
-const QColor kGreen(0, 128, 0);
-const QColor kGrey(105, 105, 105);
 
 } // namespace
 
@@ -243,12 +239,12 @@ void AccountDetailPanelWidget::updateRowData(int row)
             item->setToolTip(data->notCurrentText());
             if (data->status == TraderStatus_Normal && data->settlementUnconfirmed) {
                 item->setText(tr("待确认核算"));
-                item->setForeground(kRed);
+                item->setForeground(TradePanelTable::red);
             } else if (data->status == TraderStatus_Normal && !data->notCurrentText().isEmpty()) {
                 // Figures the broker answered for another day: the trader
                 // must not take them for the account's.
                 item->setText(data->fundsNotCurrentSince.isValid() ? tr("资金非最新") : tr("持仓非最新"));
-                item->setForeground(kRed);
+                item->setForeground(TradePanelTable::red);
             } else {
                 // A refused login reads as the broker's words, not as the
                 // disconnected state that follows it.
@@ -256,7 +252,7 @@ void AccountDetailPanelWidget::updateRowData(int row)
                 item->setText(state);
                 if (state != connectionStateText(data->status))
                     item->setToolTip(state);
-                item->setForeground(data->status == TraderStatus_Normal ? kGreen : kRed);
+                item->setForeground(data->status == TraderStatus_Normal ? TradePanelTable::green : TradePanelTable::red);
             }
             break;
         case 6: item->setText(MoneyText::amount(funds.staticEquity)); break;
@@ -266,7 +262,7 @@ void AccountDetailPanelWidget::updateRowData(int row)
         case 11: {
             const double value = MoneyText::toCent(c == 9 ? funds.positionProfit : funds.closeProfit);
             item->setText(value >= 1e8 ? QStringLiteral("-") : MoneyText::amount(value));
-            item->setForeground(value >= 1e8 || value == 0.0 ? kGrey : value > 0 ? kRed : kGreen);
+            item->setForeground(value >= 1e8 || value == 0.0 ? TradePanelTable::grey : value > 0 ? TradePanelTable::red : TradePanelTable::green);
             break;
         }
         case 10: item->setText(MoneyText::amount(funds.currMargin)); break;
@@ -306,7 +302,7 @@ void AccountDetailPanelWidget::showRatio(QTableWidgetItem *item, double ratio) c
     if (applied)
         item->setData(Qt::ForegroundRole, QVariant());
     else
-        item->setForeground(kGrey);
+        item->setForeground(TradePanelTable::grey);
     item->setToolTip(applied ? QString() : tr("倍率下单未开启（表头“倍率”未勾选），各账户均按1倍下单"));
 }
 

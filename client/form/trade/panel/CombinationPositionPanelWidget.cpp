@@ -118,9 +118,9 @@ void CombinationPositionPanelWidget::updateRowData(int row)
     for (int c = 0; c < kColumnCount; ++c) {
         TradePanelTable::cell(m_dataTable, row, c)->setText(texts[c]);
     }
-    m_dataTable->item(row, 1)->setForeground(buy ? QColor(200, 0, 0) : QColor(0, 128, 0));
-    m_dataTable->item(row, 4)->setForeground(profit > 0   ? QColor(200, 0, 0)
-                                             : profit < 0 ? QColor(0, 128, 0)
+    m_dataTable->item(row, 1)->setForeground(buy ? TradePanelTable::red : TradePanelTable::green);
+    m_dataTable->item(row, 4)->setForeground(profit > 0   ? TradePanelTable::red
+                                             : profit < 0 ? TradePanelTable::green
                                                           : QColor(0, 0, 0));
     setRowBackgroundColor(row, background);
 }

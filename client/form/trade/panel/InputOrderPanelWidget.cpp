@@ -28,9 +28,6 @@
 
 namespace {
 
-const QColor kRed(200, 0, 0);
-// Reads at a contrast of 4.5 at least on the rows' white and grey.
-const QColor kGreen(0, 128, 0);
 constexpr int kStatusColumn = 3;
 constexpr int kAccountColumn = 14;
 constexpr int kAccountDropRank = 4;
@@ -224,8 +221,8 @@ void InputOrderPanelWidget::updateRowData(int row, const LOCOrderModel &order)
     cell(0, order.insertTime)->setData(Qt::UserRole, QVariant::fromValue(order));
     cell(1, productFound ? product.name : QStringLiteral("--"));
     cell(2, instrumentFound ? instrument.instrumentID : QStringLiteral("--"));
-    const QColor statusColor = order.status == '2' ? kGreen
-                               : (order.status == '3' || order.status == '4') ? kRed
+    const QColor statusColor = order.status == '2' ? TradePanelTable::green
+                               : (order.status == '3' || order.status == '4') ? TradePanelTable::red
                                                                                : QColor(Qt::black);
     const QString status = statusText(order);
     QTableWidgetItem *statusCell = cell(3, status, statusColor);
@@ -234,9 +231,9 @@ void InputOrderPanelWidget::updateRowData(int row, const LOCOrderModel &order)
     // time and the account of the row come first.
     statusCell->setData(TableColumnFit::NeededTextRole, orderStatusText(order.status));
     if (order.direction == LOCTradeDirectionType_Buy)
-        cell(4, tr("买"), kRed);
+        cell(4, tr("买"), TradePanelTable::red);
     else
-        cell(4, tr("卖"), kGreen);
+        cell(4, tr("卖"), TradePanelTable::green);
     cell(5, offsetFlagText(order.offset));
     cell(6, order.priceType == '1' ? tr("市价") : formatPriceText(order.limitPrice, decimals, combination));
     cell(7, QString::number(order.volume));

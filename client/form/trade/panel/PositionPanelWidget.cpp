@@ -40,14 +40,11 @@
 
 namespace {
 
-const QColor kRed(200, 0, 0);
-// Reads at a contrast of 4.5 at least on the rows' white and grey.
-const QColor kGreen(0, 128, 0);
 const QColor kBlack(0, 0, 0);
 
 QColor signColour(double value)
 {
-    return value == 0.0 ? kBlack : value > 0.0 ? kRed : kGreen;
+    return value == 0.0 ? kBlack : value > 0.0 ? TradePanelTable::red : TradePanelTable::green;
 }
 
 // The colour of a money figure as its text shows it, to the cent.
@@ -384,7 +381,7 @@ void PositionPanelWidget::updateRowData(int row)
     set(1, p.instrumentId);
     set(2, data.daysToExpiry < 0 ? QStringLiteral("--") : QString::number(data.daysToExpiry));
     const bool buy = p.direction == LOCTradeDirectionType_Buy;
-    set(3, buy ? tr("买") : tr("卖"), buy ? kRed : kGreen);
+    set(3, buy ? tr("买") : tr("卖"), buy ? TradePanelTable::red : TradePanelTable::green);
     set(4, QString::number(p.position));
     set(5, QString::number(p.position - data.pendingCloseVolume));
     set(6, QString::number(p.yesterdayVolume));

@@ -6,6 +6,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+const QColor TradePanelTable::red(200, 0, 0);
+const QColor TradePanelTable::green(0, 110, 0);
+const QColor TradePanelTable::grey(105, 105, 105);
+
 void TradePanelTable::setUp(QTableWidget *table)
 {
     table->setItemDelegate(new ItemDelegate(table, false));

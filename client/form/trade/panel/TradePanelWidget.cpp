@@ -193,7 +193,7 @@ void TradePanelWidget::updateRowData(int row, const LOCTradeModel &fill)
     set(1, productName);
     set(2, instrumentId);
     const bool buy = fill.direction == LOCTradeDirectionType_Buy;
-    set(3, buy ? tr("买") : tr("卖"))->setForeground(buy ? QColor(200, 0, 0) : QColor(0, 128, 0));
+    set(3, buy ? tr("买") : tr("卖"))->setForeground(buy ? TradePanelTable::red : TradePanelTable::green);
     set(4, offsetFlagText(fill.offset));
     set(5, formatPriceText(fill.price, decimals, false));
     set(6, QString::number(fill.volume));

@@ -1,6 +1,7 @@
 #include "form/trade/panel/AccountDetailPanelWidget.h"
 
 #include "TradePanelTestServices.h"
+#include "form/trade/panel/TradePanelTable.h"
 #include "form/trade/CheckBoxTableHeaderView.h"
 #include "support/ContextMenuClick.h"
 #include "support/SelectedRowPaint.h"
@@ -62,8 +63,8 @@ protected:
 };
 
 // The colours of what is well (logged in, a loss) and of no figure.
-const QColor kGreen(0, 128, 0);
-const QColor kGrey(105, 105, 105);
+const QColor kGreen = TradePanelTable::green;
+const QColor kGrey = TradePanelTable::grey;
 
 TEST_F(AccountDetailPanelWidgetTest, RowTextsAndColours)
 {
@@ -259,6 +260,8 @@ TEST_F(AccountDetailPanelWidgetTest, EveryTextOfASelectedRowReads)
     ASSERT_TRUE(waitFor([&] { return item(0, 3)->font().strikeOut(); }));
     expectOrdinaryRowsRead(table, colours);
     EXPECT_EQ(colours, expected);
+    // As the client's table font draws them: the green state on the grey row.
+    expectRenderedTextsRead(table);
 }
 
 TEST_F(AccountDetailPanelWidgetTest, TicksSaveOrRevertAndFollowTheHeader)

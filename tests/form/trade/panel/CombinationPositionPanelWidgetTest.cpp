@@ -1,6 +1,7 @@
 #include "form/trade/panel/CombinationPositionPanelWidget.h"
 
 #include "TradePanelTestServices.h"
+#include "form/trade/panel/TradePanelTable.h"
 #include "support/SelectedRowPaint.h"
 #include "support/WaitFor.h"
 
@@ -99,7 +100,9 @@ TEST(CombinationPositionPanelWidgetTest, EveryTextOfTheRowsReads)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     QSet<QRgb> colours;
     expectOrdinaryRowsRead(table, colours);
-    EXPECT_EQ(colours, (QSet<QRgb>{QColor(200, 0, 0).rgb(), QColor(0, 128, 0).rgb(), QColor(0, 0, 0).rgb()}));
+    EXPECT_EQ(colours,
+              (QSet<QRgb>{TradePanelTable::red.rgb(), TradePanelTable::green.rgb(), QColor(0, 0, 0).rgb()}));
+    expectRenderedTextsRead(table);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "form/trade/NormalInputWidgetTestSupport.h"
 
+#include "form/trade/panel/TradePanelTable.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
@@ -182,7 +183,7 @@ TEST_F(InputOrderPanelWidgetTest, RowTexts)
         EXPECT_EQ(cell(1, column), unknownRow.at(column)) << "column " << column;
     }
     EXPECT_EQ(table->item(1, 3)->foreground().color(), QColor(200, 0, 0));
-    EXPECT_EQ(table->item(0, 4)->foreground().color(), QColor(0, 128, 0));
+    EXPECT_EQ(table->item(0, 4)->foreground().color(), TradePanelTable::green);
 }
 
 // An order reads in every state, selected or not: each text stands out
@@ -192,21 +193,28 @@ TEST_F(InputOrderPanelWidgetTest, EveryTextOfASelectedRowReads)
 {
     LOCOrderModel sold = order("f", "1", "20261213", "09:00:03", '2');
     sold.direction = LOCTradeDirectionType_Sell;
+    // Its twin a row away: green texts on a white row and on a grey one.
+    LOCOrderModel soldAgain = sold;
+    soldAgain.orderKey = "g";
+    soldAgain.insertTime = "09:00:04";
     const QList<LOCOrderModel> orders = {order("w", "1", "20261213", "09:00:01", '3'),
-                                         order("c", "1", "20261213", "09:00:02", '5'), sold};
+                                         order("c", "1", "20261213", "09:00:02", '5'), sold, soldAgain};
     panel->resize(1200, 400);
     panel->show();
     panel->updateOrders(orders, TraderDataManager::OrderChangeType_Init);
-    ASSERT_TRUE(waitFor([&] { return table->rowCount() == 3 && table->item(2, 14); }));
+    ASSERT_TRUE(waitFor([&] { return table->rowCount() == 4 && table->item(3, 14); }));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
     QSet<QRgb> colours;
     expectEverySelectedRowReads(table, 2, colours);
-    const QSet<QRgb> expected{QColor(200, 0, 0).rgb(), QColor(0, 128, 0).rgb(), QColor(0, 0, 0).rgb()};
+    const QSet<QRgb> expected{TradePanelTable::red.rgb(), TradePanelTable::green.rgb(), QColor(0, 0, 0).rgb()};
     EXPECT_EQ(colours, expected);
     // Unselected, on the white rows and the grey one.
     colours.clear();
     expectOrdinaryRowsRead(table, colours);
     EXPECT_EQ(colours, expected);
+    // As the client's table font draws them: the green part traded state and
+    // sell on the grey row.
+    expectRenderedTextsRead(table);
 }
 
 // The row of an order follows its fills: the traded volume and the average

@@ -1,6 +1,7 @@
 #include "form/trade/panel/PositionPanelWidget.h"
 
 #include "TradePanelTestServices.h"
+#include "form/trade/panel/TradePanelTable.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/trade/CancelRecord.h"
 #include "support/SelectedRowPaint.h"
@@ -144,12 +145,13 @@ TEST_F(PositionPanelWidgetTest, EveryTextOfASelectedRowReads)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
     QSet<QRgb> colours;
     expectEverySelectedRowReads(table, 3, colours);
-    const QSet<QRgb> expected{QColor(200, 0, 0).rgb(), QColor(0, 128, 0).rgb(), QColor(0, 0, 0).rgb()};
+    const QSet<QRgb> expected{TradePanelTable::red.rgb(), TradePanelTable::green.rgb(), QColor(0, 0, 0).rgb()};
     EXPECT_EQ(colours, expected);
     // Unselected, on the white rows and the grey one.
     colours.clear();
     expectOrdinaryRowsRead(table, colours);
     EXPECT_EQ(colours, expected);
+    expectRenderedTextsRead(table);
 }
 
 // A bond future bought at 102.205 (tick 0.005) reads so in 开仓均价 and

@@ -1,6 +1,7 @@
 #include "form/trade/panel/TradePanelWidget.h"
 
 #include "TradePanelTestServices.h"
+#include "form/trade/panel/TradePanelTable.h"
 #include "support/LogCapture.h"
 #include "support/SelectedRowPaint.h"
 #include "support/WholeText.h"
@@ -145,7 +146,7 @@ TEST_F(TradePanelWidgetTest, RowTextsColoursAndMissingReferenceData)
     EXPECT_EQ(text(0, 6), "2");
     EXPECT_EQ(text(1, 1), "黄金");
     EXPECT_EQ(text(1, 3), "卖");
-    EXPECT_EQ(table()->item(1, 3)->foreground().color(), QColor(0, 128, 0));
+    EXPECT_EQ(table()->item(1, 3)->foreground().color(), TradePanelTable::green);
     EXPECT_EQ(text(1, 4), offsetFlagText(LOCTradeOffsetType_CloseToday));
     EXPECT_EQ(text(1, 5), "456.79");
     EXPECT_EQ(text(1, 7), "acc2");
@@ -182,12 +183,13 @@ TEST_F(TradePanelWidgetTest, EveryTextOfASelectedRowReads)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
     QSet<QRgb> colours;
     expectEverySelectedRowReads(table(), 3, colours);
-    const QSet<QRgb> expected{QColor(200, 0, 0).rgb(), QColor(0, 128, 0).rgb()};
+    const QSet<QRgb> expected{TradePanelTable::red.rgb(), TradePanelTable::green.rgb()};
     EXPECT_EQ(colours, expected);
     // Unselected, on the white row and the grey one.
     colours.clear();
     expectOrdinaryRowsRead(table(), colours);
     EXPECT_EQ(colours, expected);
+    expectRenderedTextsRead(table());
 }
 
 TEST_F(TradePanelWidgetTest, DirectionFilterCountsOnlyItsFills)

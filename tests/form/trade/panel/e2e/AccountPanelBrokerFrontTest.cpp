@@ -1,5 +1,6 @@
 #include "form/trade/panel/AccountDetailPanelWidget.h"
 
+#include "form/trade/panel/TradePanelTable.h"
 #include "localctp/localunit/TradeEngineFixture.h"
 #include "manager/trade/RiskSettingManager.h"
 #include "manager/trade/TraderDataManager.h"
@@ -101,7 +102,7 @@ TEST_F(AccountPanelBrokerFrontTest, TimedStartLogsInAndTheStatementIsConfirmedFo
     EXPECT_EQ(record->account.memo, "202612");
     ASSERT_TRUE(waitFor([&] { return !record->settlementUnconfirmed; }, 15000));
     EXPECT_EQ(statusText(), "正常");
-    EXPECT_EQ(panel->dataTable()->item(0, 4)->foreground().color(), QColor(0, 128, 0));
+    EXPECT_EQ(panel->dataTable()->item(0, 4)->foreground().color(), TradePanelTable::green);
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
 }
 
