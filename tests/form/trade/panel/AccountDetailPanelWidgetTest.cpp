@@ -181,9 +181,9 @@ TEST_F(AccountDetailPanelWidgetTest, TheDeleteQuestionNamesTheAccountAndItsBroke
         return broker;
     };
     QList<qint64> deleted;
-    t.services.deleteStoredAccount = [&](qint64 id) {
+    t.services.deleteStoredAccount = [&](qint64 id, TradePanelServices::StoreAnswer answer) {
         deleted.append(id);
-        return true;
+        answer(true, QString());
     };
     panel = std::make_unique<AccountDetailPanelWidget>(nullptr, t.services);
     panel->resize(900, 400);
