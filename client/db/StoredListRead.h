@@ -56,7 +56,7 @@ public:
     // One try: takes on what it read when it read.
     using Read = std::function<Outcome()>;
     // The list became unread (true) or was read, or given up, after all
-    // (false); on the reader's thread.
+    // (false); on the reader's thread, a read told after it.
     using Changed = std::function<void(bool unread)>;
 
     static constexpr const char *notLoadedMark = "未加载";

@@ -14,11 +14,11 @@
 #include "localCondOrder/manager/LocalGridCondManager.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketProductManager.h"
+#include "support/EventLoopWatchdog.h"
 #include "support/WaitFor.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -33,29 +33,6 @@
 #include <memory>
 
 namespace {
-
-// Notes the longest time the GUI thread's event loop went without running
-// a timer that asks every 10 ms: how long the window stood still.
-class EventLoopWatchdog
-{
-public:
-    EventLoopWatchdog()
-    {
-        m_since.start();
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longestMs = std::max(m_longestMs, m_since.restart());
-        });
-        m_timer.start(10);
-    }
-
-    // Up to now; the watch goes on.
-    qint64 longestMs() const { return std::max(m_longestMs, m_since.elapsed()); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    qint64 m_longestMs = 0;
-};
 
 template <class T>
 T *child(QObject &parent, const char *name)

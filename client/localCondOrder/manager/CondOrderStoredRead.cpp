@@ -5,6 +5,8 @@
 
 #include <easylogging++.h>
 
+#include <utility>
+
 namespace {
 
 template <class Order>
@@ -26,7 +28,11 @@ template <class Order>
 CondOrderStoredRead<Order>::CondOrderStoredRead(StoredReadRetry::Setup retry, ReadRows readRows, Arm arm)
     : m_readRows(std::move(readRows))
     , m_arm(std::move(arm))
-    , m_list(wordsOf<Order>(), std::move(retry), [this] { return readAgain(); })
+    , m_list(wordsOf<Order>(), std::move(retry), [this] { return readAgain(); },
+             [this](bool unread) {
+                 if (!unread)
+                     armRead();
+             })
 {
 }
 
@@ -70,12 +76,25 @@ typename CondOrderStoredRead<Order>::Outcome CondOrderStoredRead<Order>::readAga
     case Outcome::Read:
         break;
     }
-    m_arm(working, inFlight);
+    // Armed once the list counts as read: the changes put off then run as
+    // changes of read orders, not put off again.
+    m_readWorking = working;
+    m_readInFlight = inFlight;
+    m_armPending = true;
+    return Outcome::Read;
+}
+
+template <class Order>
+void CondOrderStoredRead<Order>::armRead()
+{
+    if (!m_armPending)
+        return;
+    m_armPending = false;
+    m_arm(std::exchange(m_readWorking, {}), std::exchange(m_readInFlight, {}));
     const QList<std::function<void()>> deferred = m_deferred;
     m_deferred.clear();
     for (const std::function<void()> &change : deferred)
         change();
-    return Outcome::Read;
 }
 
 template <class Order>

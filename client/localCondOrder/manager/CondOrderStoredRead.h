@@ -61,10 +61,16 @@ public:
 private:
     // A later try.
     Outcome readAgain();
+    // Arms what a later try read, once the list counts as read.
+    void armRead();
 
     ReadRows m_readRows;
     Arm m_arm;
     StoredListRead m_list;
+    // What a later try read, armed once the list counts as read.
+    Rows m_readWorking;
+    Rows m_readInFlight;
+    bool m_armPending = false;
     // The read was given up: nothing stored is loaded in this run.
     bool m_givenUp = false;
     bool m_givenUpSaid = false;

@@ -70,7 +70,7 @@ LocalAutoStopLossManager::LocalAutoStopLossManager(Services services)
     // The clock is completed in the body: read when used.
     , settingsRead({QStringLiteral("自动止盈止损设置"), QStringLiteral("读出前的持仓变化和成交不生成自动止盈止损单"),
                     QStringLiteral("保存自动止盈止损设置"),
-                    QStringLiteral("：此后的持仓变化和成交照常生成自动止盈止损单；此前的未曾生成，请核对持仓的止损")},
+                    QStringLiteral("，此后的持仓变化和成交照常生成自动止盈止损单；此前的未曾生成，请核对持仓的止损")},
                    {&inbox, [this] { return this->services.clock().toMSecsSinceEpoch(); }, this->services.storeRetry},
                    [this] { return readSettings(); })
 {

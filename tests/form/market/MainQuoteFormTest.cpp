@@ -9,6 +9,7 @@
 #include "support/Contrast.h"
 #include "support/WaitFor.h"
 #include "util/DataDirectory.h"
+#include "support/StoreSettle.h"
 
 #include <QAction>
 #include <QApplication>
@@ -304,7 +305,10 @@ TEST_F(MainQuoteFormTest, FavouritesMenuWritesTheDatabase)
     EXPECT_TRUE(form->actAddCustom->isVisible());
     EXPECT_FALSE(form->actRemoveCustom->isVisible());
     form->actAddCustom->trigger();
+    // Stored on the store thread; the list follows the store's word.
+    settleStore();
     EXPECT_TRUE(stored().contains("qf2605"));
+    settle();
 
     form->btnCutom->click();
     EXPECT_TRUE(instrumentIds(form->instrumentList).contains("qf2605"));
@@ -314,6 +318,8 @@ TEST_F(MainQuoteFormTest, FavouritesMenuWritesTheDatabase)
     EXPECT_TRUE(form->actRemoveCustom->isVisible());
     EXPECT_FALSE(form->actAddCustom->isVisible());
     form->actRemoveCustom->trigger();
+    settleStore();
+    settle();
     EXPECT_FALSE(stored().contains("qf2605"));
     EXPECT_FALSE(instrumentIds(form->instrumentList).contains("qf2605"));
     DataDirectory::setPath(QString());

@@ -66,6 +66,7 @@ void EditAccountRatioDialog::answered(const QString &tradeId, bool stored, const
                                       TraderDataManager *traders)
 {
     ui->pushButton->setEnabled(true);
+    ui->label_2->clear();
     // The record is looked up again: the account may have gone meanwhile.
     TraderDataManager::TraderData *account = traders->getAccount(tradeId);
     if (!stored || !account) {

@@ -345,6 +345,7 @@ TEST_F(TradeLoginDialogTest, ABrokerThatCannotBeRememberedIsTold)
     ASSERT_TRUE(ClientInput::typeInto(child<QLineEdit>(dialog, "userName"), QStringLiteral("123")));
     ASSERT_TRUE(ClientInput::typeInto(child<QLineEdit>(dialog, "Password"), QStringLiteral("pw")));
     ASSERT_TRUE(ClientInput::clickCentre(child<QPushButton>(dialog, "BtnSingleAccountLogin")));
+    settleStore();
     EXPECT_EQ(dialog.result(), QDialog::Accepted) << message(dialog).toStdString();
     EXPECT_EQ(environment->accounts.getAccountInfoList(QStringLiteral("880001")).size(), 1);
     ASSERT_EQ(environment->boxes.size(), 1u);
