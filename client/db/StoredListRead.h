@@ -59,7 +59,8 @@ public:
     // (false); on the reader's thread, a read told after it.
     using Changed = std::function<void(bool unread)>;
 
-    static constexpr const char *notLoadedMark = "未加载";
+    // What a view of a list shows where the rows not read would be.
+    static QString notLoadedMark() { return QStringLiteral("未加载"); }
 
     StoredListRead(Words words, StoredReadRetry::Setup retry, Read read, Changed changed = {});
     StoredListRead(const StoredListRead &) = delete;

@@ -1,6 +1,7 @@
 #include "form/trade/panel/AccountDetailPanelWidget.h"
 
 #include "coreWidgets/TableColumnFit.h"
+#include "db/StoredListRead.h"
 #include "form/trade/CheckBoxTableHeaderView.h"
 #include "form/trade/panel/TradePanelTable.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
@@ -133,7 +134,7 @@ void AccountDetailPanelWidget::setAccountList(QList<TraderData *> accounts, int 
 void AccountDetailPanelWidget::showStoredAccountsNotLoaded(const QString &why)
 {
     m_notLoaded = why;
-    m_actionNotLoaded->setText(why.isEmpty() ? QString() : QStringLiteral("%1：%2").arg(tr("未加载"), why));
+    m_actionNotLoaded->setText(why.isEmpty() ? QString() : QStringLiteral("%1：%2").arg(StoredListRead::notLoadedMark(), why));
     requestRefresh(0);
 }
 
@@ -152,7 +153,7 @@ void AccountDetailPanelWidget::writeNotLoadedRow()
         return;
     m_dataTable->removeCellWidget(row, 5);
     for (int c = 0; c < kColumnCount; ++c) {
-        auto *item = new QTableWidgetItem(c == 1 ? tr("未加载") : c == 2 ? m_notLoaded : QString());
+        auto *item = new QTableWidgetItem(c == 1 ? StoredListRead::notLoadedMark() : c == 2 ? m_notLoaded : QString());
         item->setTextAlignment(c == 2 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
         // No account: it cannot be ticked or chosen.
         item->setFlags(Qt::ItemIsEnabled);
