@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QTextCodec>
 #include <QThread>
@@ -49,6 +50,9 @@ ClientStartup::ClientStartup()
     };
     sleepWithoutEvents = [](int ms) { QThread::msleep(ulong(ms)); };
     waitWithEvents = [](int ms) { StringUtil::waitWithEvents(ms); };
+    storeMark = [] { return LocalStore::instance()->mark(); };
+    storePassed = [](quint64 mark) { return LocalStore::instance()->passed(mark); };
+    storeWaiting = [] { return LocalStore::instance()->waiting(); };
 }
 
 bool ClientStartup::claimDataFolder(FileLock *lock)
@@ -81,7 +85,14 @@ bool ClientStartup::claimDataFolder(FileLock *lock)
 QList<ClientStartup::ManagerStep> ClientStartup::productionManagers()
 {
     return {
-        {"LocalDBManager", [] { LocalDBManager::instance()->init(); }},
+        {"LocalDBManager",
+         [] {
+             LocalStore *store = LocalStore::instance();
+             store->post(tr("本地数据库的表结构"), [store] {
+                 LocalDBManager::instance()->init();
+                 LocalDBManager::instance()->updateSchemaUntilCurrent({store->context(), {}, {}});
+             });
+         }},
         {"TradeBrokerInfoManager", [] { TradeBrokerInfoManager::instance()->initBrokerInfo(); }},
         {"TradeAccountInfoManager", [] { TradeAccountInfoManager::instance()->initAccountInfo(); }},
         {"RiskSettingManager", [] { RiskSettingManager::instance()->initRiskSetting(); }},
@@ -121,6 +132,7 @@ int ClientStartup::run()
 
     for (const ManagerStep &step : qAsConst(managers))
         step.init();
+    waitForStore();
     sleepWithoutEvents(managerPauseMs);
 
     chooseMarketServers(defaultConfigPath);
@@ -151,6 +163,30 @@ int ClientStartup::run()
     receiver.reset();
     LOG(INFO) << "初始化完毕，开始启动主界面";
     return runMainWindow();
+}
+
+void ClientStartup::waitForStore()
+{
+    const quint64 mark = storeMark();
+    QElapsedTimer waited;
+    waited.start();
+    bool held = false;
+    while (!storePassed(mark)) {
+        const LocalStore::Waiting waiting = storeWaiting();
+        if (!waiting.what.isEmpty() && waiting.forMs >= storeHeldAfterMs) {
+            if (!held)
+                LOG(WARNING) << QStringLiteral("本地数据库正被其他程序占用，启动等待其释放（%1）").arg(waiting.what);
+            held = true;
+            showSplashMessage(tr("本地数据库正被其他程序占用，已等待%1秒\n正在读取：%2")
+                                  .arg(waited.elapsed() / 1000)
+                                  .arg(waiting.what));
+        }
+        waitWithEvents(storeWaitPassMs);
+    }
+    if (held) {
+        LOG(INFO) << QStringLiteral("启动等待本地数据库%1秒").arg(waited.elapsed() / 1000);
+        showSplashMessage(tr("正在获取基础数据..."));
+    }
 }
 
 bool ClientStartup::waitForMarketStatus(int wanted, int count, int ms, int *waits)

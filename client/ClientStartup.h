@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/LocalStore.h"
 #include "upgrade/UpgradeGate.h"
 
 #include <QList>
@@ -24,6 +25,8 @@ class ClientStartup
 {
 public:
     // One manager initialisation, run in list order; results are ignored.
+    // What a step reads or writes in the local database it posts to the
+    // store thread (LocalStore): the GUI thread never waits on the database.
     struct ManagerStep
     {
         QString name;
@@ -78,6 +81,16 @@ public:
     std::function<QString()> chosenServerIP;
     std::function<int()> chosenServerPort;
 
+    // The store thread's work: a mark after the managers posted theirs, and
+    // whether it passed; what the store waits on now. Start-up waits for the
+    // mark with the events running, the splash saying what it waits for.
+    std::function<quint64()> storeMark;
+    std::function<bool(quint64 mark)> storePassed;
+    std::function<LocalStore::Waiting()> storeWaiting;
+    // A piece of work that runs this long waits on another program's lock.
+    int storeHeldAfterMs = 1000;
+    int storeWaitPassMs = 200;
+
     std::function<void()> initMarketManager;
     std::function<void()> enableOuterMarketAsConfigured;
     // Connects the manager's progress texts to onText with context as receiver.
@@ -98,4 +111,7 @@ public:
 
 private:
     bool waitForMarketStatus(int wanted, int count, int ms, int *waits);
+    // Until the store ran what the managers posted; the splash says what it
+    // waits for while the database is held.
+    void waitForStore();
 };

@@ -140,6 +140,34 @@ TEST_F(ClientStartupTest, ReadyServerRunsEveryStepInOrder)
     EXPECT_TRUE(boxes.isEmpty());
 }
 
+// The managers' reads and the schema run on the store thread; the start
+// waits for them with its events running. A piece of work that runs past a
+// second waits on another program's lock: the splash says so, and what it
+// reads, until the store has run the start's work; a store that answers at
+// once shows nothing of it.
+TEST_F(ClientStartupTest, TheSplashSaysWhileTheStartWaitsOnAHeldDatabase)
+{
+    statusAfterWaits = {5};
+    QList<quint64> marks;
+    startup.storeMark = [] { return quint64(5); };
+    startup.storePassed = [&](quint64 mark) {
+        marks << mark;
+        return waits >= 4;
+    };
+    startup.storeWaiting = [&] {
+        return LocalStore::Waiting{QStringLiteral("交易账户"), waits < 2 ? 200 : 6000};
+    };
+    EXPECT_EQ(startup.run(), 7);
+    EXPECT_EQ(marks.value(0), 5u);
+    EXPECT_EQ(waits, 4);
+    const QStringList held = splash.filter(QStringLiteral("本地数据库正被其他程序占用，已等待"));
+    ASSERT_EQ(held.size(), 2) << splash.join('|').toStdString();
+    EXPECT_TRUE(held.first().endsWith(QStringLiteral("秒\n正在读取：交易账户"))) << held.first().toStdString();
+    // Once the store ran the start's work, the start goes on as before.
+    EXPECT_EQ(splash.value(splash.lastIndexOf(held.last()) + 1), QStringLiteral("正在获取基础数据..."));
+    EXPECT_EQ(events.mid(5, 2), (QStringList{"trader", "sleep 1000"}));
+}
+
 TEST_F(ClientStartupTest, ServerAlreadyReadyPassesTheConnectedWait)
 {
     statusAfterWaits = {5};

@@ -38,23 +38,6 @@ const char *const kPassPhraseKey = "Database/PassPhrase";
 // configuration folder: the database file alone does not give them away.
 const char *const kPasswordKeyFileName = "/FuturesVorbek.accounts.key";
 
-// Each adds a column that older versions of the client did not have. On a
-// file that already has the column the statement fails, which is expected.
-const char *const kMigrations[] = {
-    "ALTER TABLE LocalPriceCond ADD COLUMN HEDGETYPE INTEGER DEFAULT NULL",
-    "ALTER TABLE LocalPriceCond ADD COLUMN priceTick INTEGER DEFAULT NULL",
-    "ALTER TABLE LocalPriceCond ADD COLUMN isStopLossProfit INTEGER DEFAULT NULL",
-    "ALTER TABLE LocalPriceCond ADD COLUMN maxPrice FLOAT DEFAULT NULL",
-    "ALTER TABLE LocalPriceCond ADD COLUMN moveStopLossPrice FLOAT DEFAULT NULL",
-    "ALTER TABLE LocalPriceCond ADD COLUMN stopLossProfitOrderID TEXT DEFAULT NULL",
-    "ALTER TABLE LocalTimeCond ADD COLUMN HEDGETYPE INTEGER DEFAULT NULL",
-    "ALTER TABLE LocalPriceCond ADD COLUMN firingRef INTEGER DEFAULT NULL",
-    "ALTER TABLE LocalPriceCond ADD COLUMN firingDay INTEGER DEFAULT NULL",
-    "ALTER TABLE LocalTimeCond ADD COLUMN firingRef INTEGER DEFAULT NULL",
-    "ALTER TABLE LocalTimeCond ADD COLUMN firingDay INTEGER DEFAULT NULL",
-    "ALTER TABLE LocalTimeCond ADD COLUMN memo TEXT DEFAULT NULL",
-};
-
 constexpr int kCipherBlockSize = 16;
 
 QString configValue(const char *key, const char *fallback)
@@ -202,19 +185,32 @@ void LocalDBManager::init()
     settings.setFormatSqlQueryBeforeLogging(true);
     settings.setDisplayTimerDetails(true);
 
-    // Failures here surface in the later operations, which log them.
-    QSqlDatabase db = SqlDatabase::getDatabase();
-    SqlDao::createTable<CustomBroker>(db);
-    SqlDao::createTable<CustomAccount>(db);
-    SqlDao::createTable<CustomInstrument>(db);
-    SqlDao::createTable<LocalPriceCond>(db);
-    SqlDao::createTable<LocalTimeCond>(db);
-    SqlDao::createTable<LocalGridCond>(db);
-    SqlDao::createTable<LocalAutoStopLoss>(db);
-    SqlDao::createTable<UserPreference>(db);
+    m_schema.forget();
+    m_schema.update(SqlDatabase::getDatabase());
+}
 
-    for (const char *migration : kMigrations)
-        SqlDao::callQuery(QLatin1String(migration), db);
+bool LocalDBManager::schemaCurrent()
+{
+    return m_schema.allCurrent();
+}
+
+void LocalDBManager::updateSchemaUntilCurrent(StoredReadRetry::Setup retry)
+{
+    if (m_schema.allCurrent())
+        return;
+    m_schemaRetry = std::make_unique<StoredReadRetry>(std::move(retry), [this] {
+        return m_schema.update(SqlDatabase::getDatabase());
+    });
+    m_schemaRetry->failed();
+}
+
+bool LocalDBManager::writable(const QString &table, const QString &failureText)
+{
+    QString why;
+    if (m_schema.current(table, SqlDatabase::getDatabase(), &why))
+        return true;
+    LOG(ERROR) << tr("%1：表%2，%3").arg(failureText, table, why);
+    return false;
 }
 
 QString LocalDBManager::failureLine(const QString &failureText, const QString &table, const QSqlError &error)
@@ -255,6 +251,8 @@ template <class T>
 bool LocalDBManager::insertInTransaction(T row, int *assignedId)
 {
     const QString table = T::mapping().tableName();
+    if (!writable(table, tr("在插入过程中出现了错误")))
+        return false;
     const std::optional<QSqlError> error =
         inTransaction(table, [&row](QSqlDatabase db) { return SqlDao::insert(row, db); });
     if (!error || !succeeded(*error, tr("在插入过程中出现了错误"), table))
@@ -267,6 +265,8 @@ bool LocalDBManager::insertInTransaction(T row, int *assignedId)
 template <class T>
 bool LocalDBManager::updateEntity(const T &entity, const QStringList &kept)
 {
+    if (!writable(T::mapping().tableName(), tr("在更新过程中出现了错误")))
+        return false;
     return succeeded(SqlDao::update(entity, SqlDatabase::getDatabase(), kept), tr("在更新过程中出现了错误"),
                      T::mapping().tableName());
 }
@@ -280,6 +280,8 @@ bool LocalDBManager::updateAllInTransaction(const QList<Model> &models)
     for (const Model &model : models)
         rows.append(toEntity(model));
     const QString table = Row::mapping().tableName();
+    if (!writable(table, tr("在更新过程中出现了错误")))
+        return false;
     const std::optional<QSqlError> error =
         inTransaction(table, [&rows](QSqlDatabase db) { return SqlDao::updateAll(rows, db); });
     return error && succeeded(*error, tr("在更新过程中出现了错误"), table);
@@ -289,6 +291,8 @@ bool LocalDBManager::updateAllInTransaction(const QList<Model> &models)
 template <class T>
 bool LocalDBManager::deleteEntity(const T &entity)
 {
+    if (!writable(T::mapping().tableName(), tr("在删除过程中出现了错误")))
+        return false;
     return succeeded(SqlDao::deleteById(entity, SqlDatabase::getDatabase()), tr("在删除过程中出现了错误"),
                      T::mapping().tableName());
 }
@@ -460,13 +464,15 @@ bool LocalDBManager::deleteCustomAccount(const CustomAccount &account)
 bool LocalDBManager::insertCustomInstrument(const CustomInstrument &instrument)
 {
     CustomInstrument row = instrument;
+    if (!writable(CustomInstrument::mapping().tableName(), tr("在更新过程中出现了错误")))
+        return false;
     return succeeded(SqlDao::insert(row, SqlDatabase::getDatabase()), tr("在更新过程中出现了错误"),
                      CustomInstrument::mapping().tableName());
 }
 
-QList<CustomInstrument> LocalDBManager::getCustomInstrument()
+QList<CustomInstrument> LocalDBManager::getCustomInstrument(bool *ok)
 {
-    return select<CustomInstrument>(QStringLiteral("select * from CustomInstrument"));
+    return select<CustomInstrument>(QStringLiteral("select * from CustomInstrument"), {}, ok);
 }
 
 bool LocalDBManager::deleteCustomInstrument(const QString &instrumentId)

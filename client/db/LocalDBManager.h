@@ -4,7 +4,9 @@
 #include "db/CustomBroker.h"
 #include "db/CustomInstrument.h"
 #include "db/LocalAutoStopLoss.h"
+#include "db/LocalDBSchema.h"
 #include "db/LocalGridCond.h"
+#include "db/StoredReadRetry.h"
 #include "db/UserPreference.h"
 #include "model/LocalPriceCondOrderModel.h"
 #include "model/LocalTimeCondOrderModel.h"
@@ -30,12 +32,15 @@ class SingletonHolder;
 // accounts (passwords enciphered), the watch list, settings rows, local
 // conditional orders and the automatic stop-loss settings.
 //
-// Holds no data but the password cipher (behind a lock of its own). Every
-// operation runs on its caller's thread with that thread's own connection
-// (SqlDatabase), so the GUI thread, the
-// reference-data pool task and the conditional-order engine threads may call
-// it at once. Operations never throw: failures are logged once and returned
-// as false or as an empty result.
+// Holds no data but the password cipher and what is known of the schema
+// (each behind a lock of its own). Every operation runs on its caller's
+// thread with that thread's own connection (SqlDatabase), so the store
+// thread, the reference-data pool task and the conditional-order engine
+// threads may call it at once; the GUI thread calls none (a statement may
+// wait the busy time: LocalStore waits in its stead). Operations never
+// throw: failures are logged once and returned as false or as an empty
+// result. No write goes into a table before its schema is current
+// (LocalDBSchema): such a write is refused with a line that says so.
 class LocalDBManager : public QObject
 {
     Q_OBJECT
@@ -44,9 +49,15 @@ public:
     static LocalDBManager *instance();
 
     // Writes the connection settings, creates the missing tables and brings
-    // the columns of older files up to date. Called once by main before any
-    // other user of the database; reports nothing.
+    // the columns of older files up to date, on the calling thread (the
+    // store thread at a start). Called before any other user of the
+    // database; tables it could not bring up to date are logged and tried
+    // again before their first write, and by updateSchemaUntilCurrent.
     void init();
+    bool schemaCurrent();
+    // Tries the schema update again at the database's pace until every
+    // table is current; the tries run on the context's thread.
+    void updateSchemaUntilCurrent(StoredReadRetry::Setup retry);
 
     bool insertCustomBroker(CustomBroker *broker);
     // *ok (when given) tells a read that failed (logged, empty) from an
@@ -72,7 +83,7 @@ public:
     bool deleteCustomAccount(const CustomAccount &account);
 
     bool insertCustomInstrument(const CustomInstrument &instrument);
-    QList<CustomInstrument> getCustomInstrument();
+    QList<CustomInstrument> getCustomInstrument(bool *ok = nullptr);
     bool deleteCustomInstrument(const QString &instrumentId);
 
     bool insertUserPreference(UserPreference *preference);
@@ -156,6 +167,9 @@ private:
     static QString failureLine(const QString &failureText, const QString &table, const QSqlError &error);
     // Logs the failure line when error is set; true when it is not.
     static bool succeeded(const QSqlError &error, const QString &failureText, const QString &table);
+    // Whether table may be written: its schema is current. Otherwise logs
+    // failureText, the table and why, and refuses.
+    bool writable(const QString &table, const QString &failureText);
     // Runs the statements on table in a transaction of their own, committed
     // when they succeed and rolled back otherwise; their error (or the
     // commit's), none when no transaction could begin (logged).
@@ -196,4 +210,8 @@ private:
 
     std::mutex m_cipherMutex;
     std::shared_ptr<SecretCipher> m_passwordCipher;
+    LocalDBSchema m_schema;
+    // The tries of a schema update a start could not make; on its context's
+    // thread, which ends before the manager does.
+    std::unique_ptr<StoredReadRetry> m_schemaRetry;
 };

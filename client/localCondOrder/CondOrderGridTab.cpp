@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
 #include <QTableWidget>
 
 #include <easylogging++.h>
@@ -47,6 +48,14 @@ CondOrderGridTab::CondOrderGridTab(QTableWidget *table, LocalGridCondManager &en
 
     Rows::follow(engine, this, table, m_grids, [this](const GridCondModel &model, int row) { setRow(model, row); },
                  [this](const GridCondModel &model, int row) { updateRow(model, row); });
+    connect(&engine, &LocalGridCondManager::signalStoredGridsUnread, this, &CondOrderGridTab::showNotLoaded);
+    showNotLoaded(engine.storedGridsUnread());
+}
+
+void CondOrderGridTab::showNotLoaded(bool unread)
+{
+    // The account column carries why: the grid table has no memo column.
+    Rows::showNotLoaded(m_table, m_grids.size(), 1, unread, m_engine.notLoadedText());
 }
 
 void CondOrderGridTab::setRow(const GridCondModel &grid, int row)
@@ -131,12 +140,22 @@ void CondOrderGridTab::remove()
         return;
     if (!m_engine.StopGridCond(grid.id))
         LOG(INFO) << "删除网格单-停止失败！";
-    if (!m_engine.deleteGridCondInfo(grid.id)) {
-        m_boxes.refuse(QStringLiteral("错误"), QStringLiteral("网格单删除失败！"));
+    QPointer<CondOrderGridTab> self(this);
+    const qint64 id = grid.id;
+    m_engine.deleteGridCondInfo(id, [self, id](bool stored, const QString &words) {
+        if (self)
+            self->removed(id, stored, words);
+    });
+}
+
+void CondOrderGridTab::removed(qint64 id, bool stored, const QString &words)
+{
+    if (!stored) {
+        m_boxes.refuse(QStringLiteral("错误"), words.isEmpty() ? QStringLiteral("网格单删除失败！") : words);
         return;
     }
-    // The stop above may have rewritten the list; find the row again.
-    const int index = Rows::indexById(m_grids, grid.id);
+    // The list may have changed while the store worked; find the row again.
+    const int index = Rows::indexById(m_grids, id);
     if (index < 0)
         return;
     m_table->removeRow(index);

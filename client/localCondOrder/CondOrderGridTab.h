@@ -13,7 +13,9 @@ class QTableWidget;
 
 // The grid orders' tab of the conditional-order list: mirrors the rows the
 // grid engine reports, and starts, stops, changes (in the grid dialog) and
-// deletes the selected grid through the engine. GUI thread.
+// deletes the selected grid through the engine; a deletion's row goes when
+// the store's answer comes. While the stored grids are not read, a row
+// "未加载" says so. GUI thread.
 class CondOrderGridTab : public QObject
 {
     Q_OBJECT
@@ -30,6 +32,8 @@ private:
     void stop();
     void change();
     void remove();
+    void removed(qint64 id, bool stored, const QString &words);
+    void showNotLoaded(bool unread);
 
     QTableWidget *const m_table;
     LocalGridCondManager &m_engine;

@@ -1,5 +1,6 @@
 #include "localCondOrder/CondOrderTableRows.h"
 
+#include "db/StoredListRead.h"
 #include "localCondOrder/CondOrderRowText.h"
 
 #include <QBrush>
@@ -70,7 +71,7 @@ void CondOrderTableRows::showNotLoaded(QTableWidget *table, int mirrored, int me
     table->setRowCount(mirrored + (notLoaded ? 1 : 0));
     if (!notLoaded)
         return;
-    table->setItem(mirrored, 0, colouredItem(QStringLiteral("未加载"), CondOrderRowText::pausedColour()));
+    table->setItem(mirrored, 0, colouredItem(StoredListRead::notLoadedMark(), CondOrderRowText::pausedColour()));
     showMemo(table, mirrored, memoColumn, why);
     for (int column = 0; column < table->columnCount(); ++column) {
         if (QTableWidgetItem *item = table->item(mirrored, column))

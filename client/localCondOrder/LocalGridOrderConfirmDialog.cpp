@@ -6,6 +6,8 @@
 
 #include "ui_LocalGridOrderConfirmDialog.h"
 
+#include <QPointer>
+
 #include <cmath>
 
 namespace {
@@ -138,14 +140,14 @@ void LocalGridOrderConfirmDialog::okBtnSlot()
 
     LocalGridCondManager &engine = services.gridCondEngine();
     if (mode == 1) {
-        // The manager logs why (running, or no longer stored); the trader
-        // must not take the old parameters for the new ones.
-        if (!engine.updateGridCondInfo(grid))
-            services.message(this, QMessageBox::Critical, tr("错误"), tr("网格单修改失败！"));
-        accept();
+        // The trader must not take the old parameters for the new ones:
+        // a refusal is shown before the dialog closes.
+        awaitAnswers(1);
+        engine.updateGridCondInfo(grid, answerer(tr("网格单修改失败！")));
         return;
     }
     grid.instrumentid = order.instrumentId;
+    QList<GridCondModel> added;
     for (const OrderInputAccount &account : qAsConst(order.accounts)) {
         grid.accountId = account.accountId;
         grid.accountName = account.accountName;
@@ -157,8 +159,35 @@ void LocalGridOrderConfirmDialog::okBtnSlot()
                              tr("账号%1合约%2不能重复添加").arg(account.accountName, grid.instrumentid));
             continue;
         }
-        if (!engine.addGridCondInfo(grid))
-            services.message(this, QMessageBox::Critical, tr("错误"), tr("网格单添加失败！"));
+        added.append(grid);
     }
-    accept();
+    if (added.isEmpty()) {
+        accept();
+        return;
+    }
+    awaitAnswers(added.size());
+    for (const GridCondModel &one : qAsConst(added))
+        engine.addGridCondInfo(one, answerer(tr("网格单添加失败！")));
+}
+
+void LocalGridOrderConfirmDialog::awaitAnswers(int count)
+{
+    m_awaited = count;
+    ui->okPtn->setEnabled(false);
+    ui->okPtn->setText(tr("正在保存..."));
+}
+
+LocalGridCondManager::Answer LocalGridOrderConfirmDialog::answerer(const QString &failure)
+{
+    QPointer<LocalGridOrderConfirmDialog> self(this);
+    return [self, failure](bool stored, const QString &words) {
+        // Closed meanwhile: the grid is stored or not all the same, and the
+        // list shows which.
+        if (!self)
+            return;
+        if (!stored)
+            self->services.message(self, QMessageBox::Critical, tr("错误"), words.isEmpty() ? failure : words);
+        if (--self->m_awaited == 0)
+            self->accept();
+    };
 }

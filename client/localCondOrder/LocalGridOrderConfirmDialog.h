@@ -2,6 +2,7 @@
 
 #include "form/trade/ISpinBoxPriceProvider.h"
 #include "localCondOrder/CondOrderDialogServices.h"
+#include "localCondOrder/manager/LocalGridCondManager.h"
 #include "model/GridCondModel.h"
 #include "model/OrderInputModel.h"
 
@@ -16,9 +17,10 @@ class LocalGridOrderConfirmDialogClass;
 
 // The grid-order dialog: "新增网格单" makes one grid order per account of an
 // entered order, "网格单修改" changes the five parameters of one stored grid
-// order. Records go to the grid engine (LocalGridCondManager, on the GUI
-// thread) by direct calls; the dialog says which accounts it refused or
-// whose engine call failed before it closes. GUI thread.
+// order. Records go to the grid engine (LocalGridCondManager), which stores
+// them on the store thread and answers on the GUI thread; the dialog waits
+// for the answers (the window keeps running) and says which accounts it
+// refused or the store refused before it closes. GUI thread.
 class LocalGridOrderConfirmDialog : public QDialog, public ISpinBoxPriceProvider
 {
     Q_OBJECT
@@ -44,6 +46,11 @@ private:
     // box's maximum. The box's range admits a sign, so a typed "-5" stays
     // for this refusal instead of turning into "连续" (no limit).
     std::optional<int> typedCycles();
+    // The OK button waits for count answers of the engine.
+    void awaitAnswers(int count);
+    // One answer: a refusal shown (failure when the engine gave no words),
+    // the dialog closed after the last.
+    LocalGridCondManager::Answer answerer(const QString &failure);
 
     std::unique_ptr<Ui::LocalGridOrderConfirmDialogClass> ui;
     const CondOrderDialogServices services;
@@ -51,4 +58,5 @@ private:
     // 0 new grid orders, 1 modify one.
     int mode = 0;
     GridCondModel grid;
+    int m_awaited = 0;
 };

@@ -5,7 +5,8 @@
 // The one list of process-wide teardowns. C++ fixes no order of static
 // initialisation across files, so every singleton registers its teardown here
 // under its fixed place, and the teardowns run once at exit from the highest
-// place to the lowest (PopupManage, place 1, ends last).
+// place to the lowest (PopupManage, place 1, ends last but for the store
+// thread's holder, which no teardown reaches).
 //
 // A singleton with a worker thread registers a thread stop too. Every thread
 // stop runs before the first teardown: the threads use one another's data
@@ -27,6 +28,10 @@ class ExitOrder
 {
 public:
     enum Place {
+        // The store thread: its stop runs last but the log thread's (what
+        // was posted to it runs while the managers it calls are there), and
+        // it goes after every manager that posts to it.
+        LocalStorePlace = 0,
         PopupManagePlace = 1,
         LocalAutoStopLossManagerPlace = 2,
         LocalPositionStrategyManagerPlace = 3,

@@ -187,3 +187,49 @@ TEST_F(LocalDbTest, DatabaseLiesInTheDataDirectoryWhateverTheWorkingDirectory)
     EXPECT_TRUE(QFile::exists(databasePath()));
     EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("client.sqlite"))));
 }
+
+// An older file opened while another program holds a write transaction on
+// it (an SQLite browser with unsaved changes): the tables read, but their
+// schema cannot be brought up to date. No row goes into a table before its
+// schema is current: the write is refused with words that say so, never
+// failed by SQLite on a column the file lacks. Once the other program lets
+// go, the next write brings the table up to date first.
+TEST_F(LocalDbTest, AWriteBeforeTheSchemaIsCurrentIsRefusedWithWords)
+{
+    const QStringList oldTime = kCondHead + QStringList{"TIME TEXT"};
+    SqliteFile holder(databasePath());
+    ASSERT_EQ(holder.exec("CREATE TABLE LocalTimeCond (" + sqlColumns(oldTime) + ")"), QString());
+    ASSERT_EQ(holder.exec("INSERT INTO LocalTimeCond (ORDERID, CONDORDERSTATE, INSTRUMENTID, ISVALID, TIME) "
+                          "VALUES ('T1', 0, 'ag2412', 1, '14:55:00')"),
+              QString());
+    ASSERT_EQ(holder.exec("BEGIN IMMEDIATE"), QString());
+    ASSERT_EQ(holder.exec("UPDATE LocalTimeCond SET ORDERID = 'T1' WHERE id = 1"), QString());
+
+    start();
+    EXPECT_FALSE(db()->schemaCurrent());
+    bool read = false;
+    EXPECT_EQ(db()->getLocalTimeCond(&read).size(), 1);
+    EXPECT_TRUE(read);
+
+    LocalTimeCondOrderModel order;
+    order.instrumentId = QStringLiteral("ag2412");
+    order.time = QStringLiteral("14:56:00");
+    order.memo = QStringLiteral("到期后60秒内未能报出，已暂停");
+    {
+        LogCapture log;
+        EXPECT_FALSE(db()->insertLocalTimeCond(&order));
+        const QStringList lines = log.messages();
+        ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines[0].startsWith(
+            QStringLiteral("在插入过程中出现了错误：表LocalTimeCond，表结构尚未更新（database is locked），暂不写入")))
+            << lines[0].toStdString();
+    }
+    EXPECT_EQ(order.id, 0);
+
+    ASSERT_EQ(holder.exec("ROLLBACK"), QString());
+    ASSERT_TRUE(db()->insertLocalTimeCond(&order));
+    EXPECT_TRUE(db()->schemaCurrent());
+    EXPECT_EQ(holder.columns("LocalTimeCond"), kTables[4].columns);
+    EXPECT_EQ(holder.rows("select ORDERID, memo from LocalTimeCond order by id"),
+              (QStringList{"T1|NULL", QStringLiteral("|到期后60秒内未能报出，已暂停")}));
+}

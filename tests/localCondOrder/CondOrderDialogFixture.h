@@ -12,6 +12,7 @@
 #include "manager/trade/TraderDataManager.h"
 #include "model/LocalPriceCondOrderModel.h"
 #include "model/LocalTimeCondOrderModel.h"
+#include "support/StoreSettle.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -85,6 +86,7 @@ protected:
         gridServices.products = &products;
         grid = std::make_unique<LocalGridCondManager>(gridServices);
         grid->init();
+        settleStore();
     }
 
     void TearDown() override
@@ -174,6 +176,8 @@ protected:
     {
         QTimer::singleShot(0, &dialog, [&dialog, act] {
             act();
+            // The store's answers to what the action stored.
+            settleStore();
             if (dialog.isVisible())
                 dialog.reject();
         });

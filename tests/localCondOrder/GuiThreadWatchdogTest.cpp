@@ -169,9 +169,7 @@ TEST_F(GuiThreadWatchdogTest, TheTradingWindowNeverWaitsOnADatabaseHeldByAnother
         holding.start();
         const qint64 step = heldMs / qint64(changes.size() + 1);
         for (size_t i = 0; i < changes.size(); ++i) {
-            QElapsedTimer dbg; dbg.start();
             changes[i]();
-            fprintf(stderr, "DBG change %zu took %lld ms, stall so far %lld\n", i, dbg.elapsed(), watchdog.longestStallMs());
             waitFor([&] { return holding.elapsed() >= qint64(i + 1) * step; }, heldMs);
         }
         waitFor([&] { return holding.elapsed() >= heldMs; }, heldMs);

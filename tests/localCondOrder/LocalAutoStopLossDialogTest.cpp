@@ -300,7 +300,7 @@ TEST_F(LocalAutoStopLossDialogTest, SaveBeforeTheStoredSettingsAreReadSaysWhy)
     edit(*dialog, "IF2106", 0, 0, 5, 0, 0, 0, 0, false);
     press(*dialog, "pushButton");
     save(*dialog);
-    EXPECT_EQ(warnings, QStringList{QStringLiteral("自动止盈止损设置尚未从本地数据库读出，暂不能保存：读出后再试")});
+    EXPECT_EQ(warnings, QStringList{QStringLiteral("已保存的自动止盈止损设置尚未从本地数据库读出，暂不能保存：读出后再试")});
     EXPECT_NE(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(db()->getLocalAutoStopLoss().detailJson, storedText);
 }

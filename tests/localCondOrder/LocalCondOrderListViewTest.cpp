@@ -623,6 +623,9 @@ TEST_F(LocalCondOrderListViewEngineTest, GridOrdersStartStopModifyAndDelete)
     answerYes = true;
     action("gridCondMenu", QStringLiteral("删除"))->trigger();
     EXPECT_EQ(questions, (QStringList{"删除|网格单正在运行，是否停止并删除?", "删除|网格单正在运行，是否停止并删除?"}));
+    // The row goes once the store answers that the deletion is stored.
+    EXPECT_EQ(grids->rowCount(), 2);
+    settleStore();
     ASSERT_EQ(grids->rowCount(), 1);
     EXPECT_EQ(grid->gridConds().size(), 1);
 
@@ -630,6 +633,7 @@ TEST_F(LocalCondOrderListViewEngineTest, GridOrdersStartStopModifyAndDelete)
     LogCapture log;
     grids->selectRow(0);
     action("gridCondMenu", QStringLiteral("删除"))->trigger();
+    settleStore();
     EXPECT_EQ(grids->rowCount(), 0);
     EXPECT_EQ(questions.size(), 2);
     EXPECT_EQ(log.count(QStringLiteral("删除网格单-停止失败！")), 1);
@@ -645,6 +649,7 @@ TEST_F(LocalCondOrderListViewEngineTest, GridOrdersStartStopModifyAndDelete)
     EXPECT_EQ(text(grids, 0, 7), QStringLiteral("5"));
     grids->selectRow(0);
     action("gridCondMenu", QStringLiteral("删除"))->trigger();
+    settleStore();
     EXPECT_EQ(grids->rowCount(), 1);
     EXPECT_EQ(messages, QStringList{"错误|网格单删除失败！"});
 }

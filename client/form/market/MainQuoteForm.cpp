@@ -2,6 +2,7 @@
 
 #include "form/market/ItemDelegate.h"
 #include "form/market/MarketQuoteRegistrar.h"
+#include "form/market/NotLoadedNotice.h"
 #include "form/market/QuoteCellFormat.h"
 #include "form/market/QuoteListenerLink.h"
 #include "manager/market/MarketInstrumentManager.h"
@@ -59,8 +60,10 @@ MainQuoteForm::MainQuoteForm(QWidget *parent, std::shared_ptr<QuoteRegistrar> re
     connect(
         instruments, &MarketInstrumentManager::onCustomInstrumentChanged, this,
         [this] {
-            if (category == 3)
-                setInstrumentList(MarketInstrumentManager::instance()->getCustomInstruments());
+            if (category != 3)
+                return;
+            setInstrumentList(MarketInstrumentManager::instance()->getCustomInstruments());
+            NotLoadedNotice::show(dataTable, NotLoadedNotice::ofWatchList(*MarketInstrumentManager::instance()));
         },
         Qt::DirectConnection);
 
@@ -193,6 +196,7 @@ void MainQuoteForm::showCategory(int value)
 {
     category = value;
     MarketInstrumentManager *instruments = MarketInstrumentManager::instance();
+    NotLoadedNotice::show(dataTable, value == 3 ? NotLoadedNotice::ofWatchList(*instruments) : QString());
     switch (value) {
     case 1:
         setInstrumentList(instruments->mainInstruments().values());

@@ -1,5 +1,6 @@
 #include "form/market/QuoteForm.h"
 
+#include "form/market/NotLoadedNotice.h"
 #include "form/market/QuoteButtonListWidget.h"
 #include "form/market/QuoteDisplay/QdDisplayManagerWidget.h"
 #include "form/market/QuoteTableModel.h"
@@ -192,6 +193,9 @@ void QuoteForm::onCategorySelected(QString value, bool needScoll)
     tableView->headerSortEnabled = !value.startsWith(QLatin1String("tl"));
     shownInstruments = getCategoryInstruments(value);
     tableView->quoteModel()->setInstrumentList(shownInstruments, needScoll);
+    NotLoadedNotice::show(tableView, value == QLatin1String("custom")
+                                         ? NotLoadedNotice::ofWatchList(*MarketInstrumentManager::instance())
+                                         : QString());
     hideSortIndicators();
 }
 
@@ -324,6 +328,7 @@ void QuoteForm::onCustomInstrumentChanged()
         return;
     shownInstruments = MarketInstrumentManager::instance()->getCustomInstruments();
     tableView->quoteModel()->setInstrumentList(shownInstruments, false);
+    NotLoadedNotice::show(tableView, NotLoadedNotice::ofWatchList(*MarketInstrumentManager::instance()));
     hideSortIndicators();
 }
 

@@ -5,6 +5,7 @@
 #include "ui_UserPreferenceDialog.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 
 namespace {
@@ -67,7 +68,6 @@ UserPreferenceDialog::UserPreferenceDialog(QWidget *parent, RiskSettingManager *
         if (showUnread())
             return;
         storeRiskSetting();
-        accept();
     });
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     loadRiskSetting();
@@ -108,5 +108,27 @@ void UserPreferenceDialog::storeRiskSetting()
     m_risk->openRepeatInterval = readInterval(ui->txtOrderOpenGapThreshold);
     m_risk->closeRepeatInterval = readInterval(ui->txtOrderCloseGapThreshold);
     m_risk->cancelRepeatInterval = readInterval(ui->txtOrderCancelGapThreshold);
-    m_risk->saveRiskSetting();
+    // The values hold from now on; the dialog closes once the store says
+    // they are stored too, and says so when they are not.
+    ui->btnConfirm->setEnabled(false);
+    m_unreadNotice->setText(tr("正在保存..."));
+    m_unreadNotice->setVisible(true);
+    QPointer<UserPreferenceDialog> self(this);
+    m_risk->saveRiskSetting([self](bool stored, const QString &words) {
+        if (self)
+            self->saved(stored, words);
+    });
+}
+
+void UserPreferenceDialog::saved(bool stored, const QString &words)
+{
+    ui->btnConfirm->setEnabled(true);
+    if (stored) {
+        accept();
+        return;
+    }
+    m_unreadNotice->setText(words.isEmpty() ? tr("风控设定未能保存到本地数据库（原因见日志）：本次运行按新设定检查报单，"
+                                                 "下次启动仍为原设定")
+                                            : words);
+    m_unreadNotice->setVisible(true);
 }

@@ -1,10 +1,11 @@
 #include "localCondOrder/manager/CondOrderStoredRead.h"
 
 #include "localCondOrder/manager/CondOrderFiringTraits.h"
-#include "localCondOrder/manager/TraderNotice.h"
 #include "util/LogManager.h"
 
 #include <easylogging++.h>
+
+#include <utility>
 
 namespace {
 
@@ -15,9 +16,10 @@ QString engineName()
 }
 
 template <class Order>
-void say(LogDataLevel level, const QString &text)
+StoredListRead::Words wordsOf()
 {
-    TraderNotice::tell(engineName<Order>(), level, text);
+    return {engineName<Order>(), QStringLiteral("不会触发"), QStringLiteral("新增、修改或删除") + engineName<Order>(),
+            QStringLiteral("，照常触发")};
 }
 
 } // namespace
@@ -26,7 +28,11 @@ template <class Order>
 CondOrderStoredRead<Order>::CondOrderStoredRead(StoredReadRetry::Setup retry, ReadRows readRows, Arm arm)
     : m_readRows(std::move(readRows))
     , m_arm(std::move(arm))
-    , m_retry(std::move(retry), [this] { return readAgain(); })
+    , m_list(wordsOf<Order>(), std::move(retry), [this] { return readAgain(); },
+             [this](bool unread) {
+                 if (!unread)
+                     armRead();
+             })
 {
 }
 
@@ -42,60 +48,53 @@ bool CondOrderStoredRead<Order>::read(Rows *working, Rows *inFlight)
     case Outcome::Failed:
         break;
     }
-    m_unread = true;
-    say<Order>(LogLevelError,
-               QStringLiteral("%1未能从本地数据库读出：已保存的%1暂未加载，不会触发；程序将定时重新读取，读出后即加载，"
-                              "无需重新启动程序；读出前不能新增、修改或删除%1")
-                   .arg(engineName<Order>()));
-    m_retry.failed();
+    m_list.readFailed();
     return false;
 }
 
 template <class Order>
-bool CondOrderStoredRead<Order>::readAgain()
+typename CondOrderStoredRead<Order>::Outcome CondOrderStoredRead<Order>::readAgain()
 {
     Rows working;
     Rows inFlight;
     switch (m_readRows(&working, &inFlight)) {
     case Outcome::Failed:
-        return false;
+        return Outcome::Failed;
     case Outcome::GivenUp:
         // Nothing is loaded in this run; the trader's own orders work as
         // without stored ones. The changes put off would stand beside
         // stored orders never read: dropped, and said.
-        m_unread = false;
         m_givenUp = true;
         m_givenUpSaid = !m_deferred.isEmpty();
         if (!m_deferred.isEmpty())
-            say<Order>(LogLevelWarning, QStringLiteral("已保存的%1本次不再读取：暂缓的%2项自动止盈止损调整不再执行，"
-                                                       "请核对持仓的止损止盈")
-                                            .arg(engineName<Order>())
-                                            .arg(m_deferred.size()));
+            StoredListRead::tell(LogLevelWarning, QStringLiteral("已保存的%1本次不再读取：暂缓的%2项自动止盈止损调整不再执行，"
+                                                                 "请核对持仓的止损止盈")
+                                                      .arg(engineName<Order>())
+                                                      .arg(m_deferred.size()));
         m_deferred.clear();
-        return true;
+        return Outcome::GivenUp;
     case Outcome::Read:
         break;
     }
-    m_unread = false;
-    m_arm(working, inFlight);
+    // Armed once the list counts as read: the changes put off then run as
+    // changes of read orders, not put off again.
+    m_readWorking = working;
+    m_readInFlight = inFlight;
+    m_armPending = true;
+    return Outcome::Read;
+}
+
+template <class Order>
+void CondOrderStoredRead<Order>::armRead()
+{
+    if (!m_armPending)
+        return;
+    m_armPending = false;
+    m_arm(std::exchange(m_readWorking, {}), std::exchange(m_readInFlight, {}));
     const QList<std::function<void()>> deferred = m_deferred;
     m_deferred.clear();
     for (const std::function<void()> &change : deferred)
         change();
-    say<Order>(LogLevelInfo, QStringLiteral("%1已从本地数据库读出（此前%2秒未能读取）：已保存的%1现已加载，照常触发")
-                                 .arg(engineName<Order>())
-                                 .arg(m_retry.failingSecs()));
-    return true;
-}
-
-template <class Order>
-QString CondOrderStoredRead<Order>::refusal(const QString &what) const
-{
-    if (!m_unread)
-        return QString();
-    const QString text = QStringLiteral("已保存的%1尚未从本地数据库读出，暂不能%2：读出后再试").arg(engineName<Order>(), what);
-    LOG(WARNING) << text;
-    return text;
 }
 
 template <class Order>
@@ -112,7 +111,7 @@ bool CondOrderStoredRead<Order>::defer(std::function<void()> change)
         }
         return true;
     }
-    if (!m_unread)
+    if (!m_list.unread())
         return false;
     // Said once: the next ones join the first.
     if (m_deferred.isEmpty()) {
@@ -128,8 +127,8 @@ bool CondOrderStoredRead<Order>::defer(std::function<void()> change)
 template <class Order>
 void CondOrderStoredRead<Order>::threadEnding()
 {
-    m_retry.stop();
-    if (m_unread)
+    m_list.stop();
+    if (m_list.unread())
         LOG(ERROR) << QStringLiteral("%1退出时已保存的%1仍未能读出，暂缓的%2项自动止盈止损调整未执行")
                           .arg(engineName<Order>())
                           .arg(m_deferred.size());

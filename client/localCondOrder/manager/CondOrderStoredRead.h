@@ -1,44 +1,34 @@
 #pragma once
 
-#include "localCondOrder/manager/StoredReadRetry.h"
+#include "db/StoredListRead.h"
 
 #include <QList>
 #include <QString>
 
 #include <functional>
 
-// The price and time engines' stored orders as a start reads them. A start
-// that cannot read the table (a lock another program holds past the busy
-// wait, the table missing, a damaged database: not an empty table) arms
-// none of them, tells the trader, and tries again at the pace of the
-// database's retries (StoredReadRetry) until the table reads; then the
-// engine arms them, the engine's own changes put off meanwhile run in their
-// order, and the trader is told. Until then nothing writes over or beside
-// an order not read: the trader's adds, changes and deletions are refused
-// with words, and the automatic stops' rebuilds, trims and new stops wait
-// for the read (a stop rebuilt beside a stored one not read is armed with it
-// by a later start: two closes on one position). A start that gives up the
-// read (the notes the rows depend on cannot be read) loads none in the run:
-// the trader's own orders work as usual, and the automatic stops' changes,
-// which would stand beside the stops not loaded, are not made (said once).
+// The price and time engines' stored orders as a start reads them, through
+// the rule every stored list follows (StoredListRead): a start that cannot
+// read the table arms none of them, tells the trader, and tries again at the
+// database's pace until the table reads; then the engine arms them, the
+// engine's own changes put off meanwhile run in their order, and the trader
+// is told. Until then nothing writes over or beside an order not read: the
+// trader's adds, changes and deletions are refused with words, and the
+// automatic stops' rebuilds, trims and new stops wait for the read (a stop
+// rebuilt beside a stored one not read is armed with it by a later start:
+// two closes on one position). A start that gives up the read (the notes the
+// rows depend on cannot be read) loads none in the run: the trader's own
+// orders work as usual, and the automatic stops' changes, which would stand
+// beside the stops not loaded, are not made (said once).
 //
-// Order is the engine's record. Threads: the engine's thread only.
+// Order is the engine's record. Threads: the engine's thread only; unread
+// from any thread.
 template <class Order>
 class CondOrderStoredRead
 {
 public:
     using Rows = QList<Order>;
-
-    // How one try of the read went.
-    enum class Outcome
-    {
-        Read,
-        // The database could not be read: tried again.
-        Failed,
-        // Not to be read in this run (what the rows depend on cannot be
-        // read, the trader told why): no more tries, none loaded.
-        GivenUp,
-    };
+    using Outcome = StoredListRead::Outcome;
     // One try: the stored working orders and those whose request was on
     // its way at the last exit.
     using ReadRows = std::function<Outcome(Rows *working, Rows *inFlight)>;
@@ -56,10 +46,10 @@ public:
     // tried again until the table reads (then arm).
     bool read(Rows *working, Rows *inFlight);
     // Whether the stored orders are waiting for a read of the table.
-    bool unread() const { return m_unread; }
+    bool unread() const { return m_list.unread(); }
     // Why the trader's change (what: "新增", "修改", "删除") is refused while
     // the stored orders are not read (logged); empty when they are.
-    QString refusal(const QString &what) const;
+    QString refusal(const QString &what) const { return m_list.refusal(what); }
     // The engine's own change of its orders: false when it may run now;
     // true when it waits for the read, kept to run once the stored orders
     // are armed, after the changes kept before it; true as well, the change
@@ -69,13 +59,18 @@ public:
     void threadEnding();
 
 private:
-    // A later try; true when the table read.
-    bool readAgain();
+    // A later try.
+    Outcome readAgain();
+    // Arms what a later try read, once the list counts as read.
+    void armRead();
 
     ReadRows m_readRows;
     Arm m_arm;
-    StoredReadRetry m_retry;
-    bool m_unread = false;
+    StoredListRead m_list;
+    // What a later try read, armed once the list counts as read.
+    Rows m_readWorking;
+    Rows m_readInFlight;
+    bool m_armPending = false;
     // The read was given up: nothing stored is loaded in this run.
     bool m_givenUp = false;
     bool m_givenUpSaid = false;

@@ -5,7 +5,6 @@
 #include "localCondOrder/manager/CondOrderDays.h"
 #include "localCondOrder/manager/CondOrderPriceRule.h"
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
-#include "localCondOrder/manager/TraderNotice.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "manager/market/MarketManager.h"
 #include "manager/market/MarketProductManager.h"
@@ -31,11 +30,6 @@
 namespace {
 
 const char *const listKey = "autoStopDetailList";
-
-void tellTrader(LogDataLevel level, const QString &text)
-{
-    TraderNotice::tell(QStringLiteral("自动止盈止损"), level, text);
-}
 
 LOCTradeDirectionType opposite(LOCTradeDirectionType direction)
 {
@@ -75,8 +69,11 @@ LocalAutoStopLossManager::LocalAutoStopLossManager()
 LocalAutoStopLossManager::LocalAutoStopLossManager(Services services)
     : services(std::move(services))
     // The clock is completed in the body: read when used.
-    , settingsRead({&inbox, [this] { return this->services.clock().toMSecsSinceEpoch(); }, this->services.storeRetry},
-                   [this] { return readSettingsAgain(); })
+    , settingsRead({QStringLiteral("自动止盈止损设置"), QStringLiteral("读出前的持仓变化和成交不生成自动止盈止损单"),
+                    QStringLiteral("保存自动止盈止损设置"),
+                    QStringLiteral("，此后的持仓变化和成交照常生成自动止盈止损单；此前的未曾生成，请核对持仓的止损")},
+                   {&inbox, [this] { return this->services.clock().toMSecsSinceEpoch(); }, this->services.storeRetry},
+                   [this] { return readSettings(); })
 {
     if (!this->services.heldQuote)
         this->services.heldQuote = [](const QString &id) {
@@ -154,11 +151,10 @@ quint64 LocalAutoStopLossManager::saveAutoStopLoss(const AutoStopLossModel &mode
 {
     const quint64 request = ++lastSaveRequest;
     inbox.post([this, model, request] {
-        const bool unread = settingsUnread;
-        const bool saved = updateAutoStopLoss(model);
-        const QString why = saved    ? QString()
-                            : unread ? unreadText()
-                                     : QStringLiteral("自动止盈止损设置保存失败，当前生效的仍是原设置。");
+        QString why = settingsRead.refusal(QStringLiteral("保存"));
+        const bool saved = why.isEmpty() && updateAutoStopLoss(model);
+        if (!saved && why.isEmpty())
+            why = QStringLiteral("自动止盈止损设置保存失败，当前生效的仍是原设置。");
         if (!saved)
             LogManager::instance()->addLog(LogLevelError, why);
         emit signalAutoStopLossSaved(request, saved, why);
@@ -248,54 +244,31 @@ TraderData LocalAutoStopLossManager::handedOver(const TraderData &data)
 
 void LocalAutoStopLossManager::startAutoStopLoss()
 {
-    if (!readSettings()) {
-        // Not an empty table: saved over, the stored settings would be lost.
-        settingsUnread = true;
-        tellTrader(LogLevelError,
-                   QStringLiteral("自动止盈止损设置未能从本地数据库读出：暂按无设置运行，读出前的持仓变化和成交不生成"
-                                  "自动止盈止损单，设置也不能保存；程序将定时重新读取，读出后即按其生成，无需重新启动程序"));
-        settingsRead.failed();
-    }
+    // Unread, the settings are not taken for none: saved over, the stored
+    // ones would be lost.
+    settingsRead.start();
     running.store(true, std::memory_order_release);
     for (const auto &login : std::exchange(unsettled, {}))
         settleStoredStops(login.first, login.second);
 }
 
-bool LocalAutoStopLossManager::readSettings()
+StoredListRead::Outcome LocalAutoStopLossManager::readSettings()
 {
     bool read = false;
     const LocalAutoStopLoss row = LocalDBManager::instance()->getLocalAutoStopLoss(&read);
     if (!read)
-        return false;
+        return StoredListRead::Outcome::Failed;
     std::lock_guard<std::mutex> lock(settingsMutex);
     if (!row.detailJson.isEmpty())
         settings = readAutoStopDetailJson(row.detailJson);
     refreshCodeValidity();
-    return true;
-}
-
-bool LocalAutoStopLossManager::readSettingsAgain()
-{
-    if (!readSettings())
-        return false;
-    settingsUnread = false;
-    tellTrader(LogLevelInfo, QStringLiteral("自动止盈止损设置已从本地数据库读出（此前%1秒未能读取）：此后的持仓变化和成交"
-                                            "照常生成自动止盈止损单；此前的未曾生成，请核对持仓的止损")
-                                 .arg(settingsRead.failingSecs()));
-    return true;
-}
-
-QString LocalAutoStopLossManager::unreadText()
-{
-    return QStringLiteral("自动止盈止损设置尚未从本地数据库读出，暂不能保存：读出后再试");
+    return StoredListRead::Outcome::Read;
 }
 
 bool LocalAutoStopLossManager::updateAutoStopLoss(AutoStopLossModel model)
 {
-    if (settingsUnread) {
-        LOG(WARNING) << unreadText();
+    if (!settingsRead.refusal(QStringLiteral("保存")).isEmpty())
         return false;
-    }
     std::lock_guard<std::mutex> lock(settingsMutex);
     LocalAutoStopLoss row;
     row.id = 1;

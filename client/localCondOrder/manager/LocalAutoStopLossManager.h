@@ -3,7 +3,7 @@
 #include "localCondOrder/manager/AccountListLedger.h"
 #include "localCondOrder/manager/CondOrderManagers.h"
 #include "localCondOrder/manager/EngineInbox.h"
-#include "localCondOrder/manager/StoredReadRetry.h"
+#include "db/StoredListRead.h"
 #include "manager/trade/ITraderDataSingleAccountListener.h"
 #include "model/AutoStopLossModel.h"
 #include "model/InstrumentModel.h"
@@ -60,11 +60,11 @@ class SingletonHolder;
 // and deleted with it all the same.
 //
 // Settings the start cannot read (the table locked by another program past
-// the busy wait, missing: not an empty one) are read again at the pace of
-// the database's retries until they read (StoredReadRetry); meanwhile the
-// engine runs without settings, so it makes no stops, and refuses to save
-// any over the stored ones; the trader is told at the start and once they
-// are read.
+// the busy wait, missing: not an empty one) are read again at the database's
+// pace until they read, as every stored list is (StoredListRead); meanwhile
+// the engine runs without settings, so it makes no stops, and refuses to
+// save any over the stored ones; the trader is told at the start and once
+// they are read.
 class LocalAutoStopLossManager : public ThreadedManager, public ITraderDataSingleAccountListener
 {
     Q_OBJECT
@@ -154,12 +154,8 @@ private:
 
     LocalAutoStopLossManager();
 
-    // Takes on the stored settings; false when they could not be read.
-    bool readSettings();
-    // A later try of the read; true when it read.
-    bool readSettingsAgain();
-    // Why a save is refused: the stored settings are not read yet.
-    static QString unreadText();
+    // Takes on the stored settings (the manager's thread).
+    StoredListRead::Outcome readSettings();
 
     TraderDataManager &traderData() const { return services.traderDataManager(); }
     LocalPriceCondOrderManager &priceEngine() const;
@@ -240,10 +236,8 @@ private:
 
     Services services;
     EngineInbox inbox{this};
-    // The settings' read after a start that could not read them; true
-    // until one reads.
-    StoredReadRetry settingsRead;
-    bool settingsUnread = false;
+    // The settings' read, on the manager's thread.
+    StoredListRead settingsRead;
     // GUI thread only, like the notifications that feed them.
     AccountListLedger ledger;
     // What a login's position list asks, by account, until its orders come:

@@ -1,7 +1,7 @@
 #include "localCondOrder/manager/LocalGridCondManager.h"
 
 #include "db/LocalDBManager.h"
-#include "localCondOrder/manager/TraderNotice.h"
+#include "db/LocalStore.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "localctp/localunit/LOCTradeCommandResult.h"
@@ -12,9 +12,12 @@
 #include "model/PriceText.h"
 #include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
+#include "util/PostedCalls.h"
 #include "util/SingletonHolder.h"
 
 #include <easylogging++.h>
+
+#include <QThread>
 
 namespace {
 
@@ -47,6 +50,8 @@ QString accountKey(const QString &tradeId, const QString &key)
     return tradeId + QLatin1Char('|') + key;
 }
 
+const char *const kGrids = "网格单";
+
 } // namespace
 
 LocalGridCondManager *LocalGridCondManager::instance()
@@ -61,9 +66,13 @@ LocalGridCondManager::LocalGridCondManager()
 
 LocalGridCondManager::LocalGridCondManager(Services services)
     : m_services(std::move(services))
+    , m_store(m_services.store ? m_services.store : LocalStore::instance())
+    , m_answers(new PostedCalls(this))
     // The clock is completed in the body: read when used.
-    , m_gridsRead({this, [this] { return m_services.clock().toMSecsSinceEpoch(); }, m_services.storeRetry},
-                  [this] { return readGridsAgain(); })
+    , m_gridsRead({QString::fromUtf8(kGrids), QStringLiteral("不会运行"), QStringLiteral("新增、修改或删除网格单"),
+                   QStringLiteral("，均为停止状态")},
+                  {m_store->context(), [this] { return m_services.clock().toMSecsSinceEpoch(); }, m_services.storeRetry},
+                  [this] { return readGrids(); }, [this](bool unread) { onOwnThread([this, unread] { emit signalStoredGridsUnread(unread); }); })
 {
     if (!m_services.clock)
         m_services.clock = [] { return QDateTime::currentDateTime(); };
@@ -89,26 +98,24 @@ LocalGridCondManager::LocalGridCondManager(Services services)
     }
 }
 
+LocalGridCondManager::~LocalGridCondManager()
+{
+    // Nothing posted for this manager runs after it, and no try is due.
+    m_store->runAndWait([this] { m_gridsRead.stop(); });
+}
+
 void LocalGridCondManager::init()
 {
-    if (!readGrids()) {
-        // Not an empty table: a grid added now could stand beside a stored
-        // one of the same account and instrument.
-        m_gridsUnread = true;
-        TraderNotice::tell(QStringLiteral("网格单"), LogLevelError,
-                           QStringLiteral("网格单未能从本地数据库读出：已保存的网格单暂未加载；程序将定时重新读取，"
-                                          "读出后即列出（均为停止状态），无需重新启动程序；读出前不能新增网格单"));
-        m_gridsRead.failed();
-    }
+    m_store->post(QString::fromUtf8(kGrids), [this] { m_gridsRead.start(); });
     traderData().addSingleAccountListener(this);
 }
 
-bool LocalGridCondManager::readGrids()
+StoredListRead::Outcome LocalGridCondManager::readGrids()
 {
     bool read = false;
     const QList<LocalGridCond> rows = LocalDBManager::instance()->getLocalGridCond(&read);
     if (!read)
-        return false;
+        return StoredListRead::Outcome::Failed;
     QList<GridCondModel> loaded;
     for (const LocalGridCond &row : rows)
         loaded << copyStoredFields<GridCondModel>(row);
@@ -117,19 +124,40 @@ bool LocalGridCondManager::readGrids()
         gridCondList = loaded;
     }
     LOG(TRACE) << QStringLiteral("共初始化了%1条GridCond类型数据").arg(loaded.size());
-    return true;
+    onOwnThread([this, loaded] { emit signalInitTableWidget(loaded); });
+    return StoredListRead::Outcome::Read;
 }
 
-bool LocalGridCondManager::readGridsAgain()
+void LocalGridCondManager::onStore(std::function<bool(QString *refusal)> change, Answer answer)
 {
-    if (!readGrids())
-        return false;
-    m_gridsUnread = false;
-    emit signalInitTableWidget(gridConds());
-    TraderNotice::tell(QStringLiteral("网格单"), LogLevelInfo,
-                       QStringLiteral("网格单已从本地数据库读出（此前%1秒未能读取）：已保存的网格单现已列出，均为停止状态")
-                           .arg(m_gridsRead.failingSecs()));
-    return true;
+    m_store->change(
+        QString::fromUtf8(kGrids), [change](QString *refusal, qint64 *) { return change(refusal); },
+        m_answers->poster(), [answer](const LocalStore::Change &done) { answer(done.stored, done.words); });
+}
+
+void LocalGridCondManager::addGridCondInfo(const GridCondModel &model, Answer answer)
+{
+    onStore([this, model](QString *refusal) { return addGridCondInfo(model, refusal); }, std::move(answer));
+}
+
+void LocalGridCondManager::updateGridCondInfo(const GridCondModel &model, Answer answer)
+{
+    onStore([this, model](QString *refusal) { return updateGridCondInfo(model, refusal); }, std::move(answer));
+}
+
+void LocalGridCondManager::deleteGridCondInfo(qint64 id, Answer answer)
+{
+    onStore([this, id](QString *refusal) { return deleteGridCondInfo(id, refusal); }, std::move(answer));
+}
+
+void LocalGridCondManager::onOwnThread(std::function<void()> report)
+{
+    // At once there; from the store thread queued, ahead of the answer the
+    // store posts after it.
+    if (QThread::currentThread() == thread())
+        report();
+    else
+        QMetaObject::invokeMethod(this, std::move(report), Qt::QueuedConnection);
 }
 
 QList<GridCondModel> LocalGridCondManager::gridConds() const
@@ -220,65 +248,89 @@ bool LocalGridCondManager::stop(qint64 id, bool cancelUnreported)
     return true;
 }
 
-bool LocalGridCondManager::addGridCondInfo(const GridCondModel &model)
+bool LocalGridCondManager::addGridCondInfo(const GridCondModel &model, QString *refusal)
 {
-    if (m_gridsUnread) {
-        TraderNotice::tell(QStringLiteral("网格单"), LogLevelError,
-                           QStringLiteral("已保存的网格单尚未从本地数据库读出，暂不能新增网格单：读出后再试"));
+    if (m_gridsRead.refuses(QStringLiteral("新增网格单"), refusal))
+        return false;
+    LocalGridCond row = toRow(model);
+    row.id = 0;
+    if (!LocalDBManager::instance()->insertLocalGridCond(&row)) {
+        // Why is in the database's line; the dialog says it was not stored.
+        LOG(ERROR) << "网格单写入数据库失败";
         return false;
     }
     GridCondModel added = model;
+    added.id = row.id;
     {
         std::lock_guard<std::mutex> lock(gridMutex);
-        LocalGridCond row = toRow(model);
-        row.id = 0;
-        if (!LocalDBManager::instance()->insertLocalGridCond(&row)) {
-            LOG(ERROR) << "网格单写入数据库失败";
-            return false;
-        }
-        added.id = row.id;
         gridCondList.append(added);
     }
-    emit signalAddTableWidget(added);
+    onOwnThread([this, added] { emit signalAddTableWidget(added); });
     return true;
 }
 
-bool LocalGridCondManager::updateGridCondInfo(const GridCondModel &model)
+bool LocalGridCondManager::updateGridCondInfo(const GridCondModel &model, QString *refusal)
 {
+    if (m_gridsRead.refuses(QStringLiteral("修改网格单"), refusal))
+        return false;
+    // Logged; the dialog says the change failed.
+    QString why;
     {
         std::lock_guard<std::mutex> lock(gridMutex);
         const int index = indexOfGrid(model.id);
-        if (index < 0) {
-            LOG(ERROR) << QStringLiteral("未能找到id为%1的对应的服务器数据，无法修改").arg(model.id);
-            return false;
-        }
-        if (gridCondList.at(index).isStart) {
-            LOG(ERROR) << QStringLiteral("网格条件单%1正在运行，不能修改").arg(model.id);
-            return false;
-        }
-        if (!LocalDBManager::instance()->updateLocalGridCond(toRow(model))) {
-            LOG(ERROR) << "网格单更新数据库失败";
-            return false;
-        }
-        gridCondList[index] = model;
+        if (index < 0)
+            why = QStringLiteral("未能找到id为%1的对应的服务器数据，无法修改").arg(model.id);
+        else if (gridCondList.at(index).isStart)
+            why = QStringLiteral("网格条件单%1正在运行，不能修改").arg(model.id);
     }
-    emit signalUpdateTableWidget(model);
+    if (!why.isEmpty()) {
+        LOG(ERROR) << why;
+        return false;
+    }
+    if (!LocalDBManager::instance()->updateLocalGridCond(toRow(model))) {
+        // Why is in the database's line; the dialog says it was not stored.
+        LOG(ERROR) << "网格单更新数据库失败";
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(gridMutex);
+        // Started meanwhile on the GUI thread: the row is stored, the run
+        // flag stays the grid's.
+        const int index = indexOfGrid(model.id);
+        if (index < 0)
+            return true;
+        const bool running = gridCondList.at(index).isStart;
+        gridCondList[index] = model;
+        gridCondList[index].isStart = running;
+    }
+    onOwnThread([this, model] { emit signalUpdateTableWidget(model); });
     return true;
 }
 
-bool LocalGridCondManager::deleteGridCondInfo(qint64 id)
+bool LocalGridCondManager::deleteGridCondInfo(qint64 id, QString *refusal)
 {
-    std::lock_guard<std::mutex> lock(gridMutex);
-    const int index = indexOfGrid(id);
-    if (index < 0) {
-        LOG(ERROR) << QStringLiteral("未能找到id为%1的对应的服务器数据，无法删除").arg(id);
+    if (m_gridsRead.refuses(QStringLiteral("删除网格单"), refusal))
         return false;
+    LocalGridCond row;
+    {
+        std::lock_guard<std::mutex> lock(gridMutex);
+        const int index = indexOfGrid(id);
+        if (index < 0) {
+            // Logged; the list says the deletion failed.
+            LOG(ERROR) << QStringLiteral("未能找到id为%1的对应的服务器数据，无法删除").arg(id);
+            return false;
+        }
+        row = toRow(gridCondList.at(index));
     }
-    if (!LocalDBManager::instance()->deleteLocalGridCond(toRow(gridCondList.at(index)))) {
+    if (!LocalDBManager::instance()->deleteLocalGridCond(row)) {
+        // Why is in the database's line; the dialog says it was not stored.
         LOG(ERROR) << "网格单删除数据库失败";
         return false;
     }
-    gridCondList.removeAt(index);
+    std::lock_guard<std::mutex> lock(gridMutex);
+    const int index = indexOfGrid(id);
+    if (index >= 0)
+        gridCondList.removeAt(index);
     m_unreported.remove(id);
     return true;
 }

@@ -3,7 +3,7 @@
 #include "localCondOrder/manager/AccountListLedger.h"
 #include "localCondOrder/manager/CondOrderManagers.h"
 #include "localCondOrder/manager/SeenOrderReturns.h"
-#include "localCondOrder/manager/StoredReadRetry.h"
+#include "db/StoredListRead.h"
 #include "localctp/localunit/LOCCallbackWrapper.h"
 #include "manager/trade/ITraderDataSingleAccountListener.h"
 #include "model/GridCondModel.h"
@@ -18,6 +18,9 @@
 #include <functional>
 #include <mutex>
 
+class LocalStore;
+class PostedCalls;
+
 
 // Engine of the grid orders: while a grid runs, every fill of its account in
 // its instrument is answered by a counter-order in the opposite direction a
@@ -28,9 +31,13 @@
 // Threads: no thread of its own. The order and fill notifications come from
 // TraderDataManager on the GUI thread, and the dialogs, the list and the main
 // window call from there too; the counter-orders' completion callbacks return
-// there. The grid list is guarded by the manager's mutex, which add, update
-// and delete hold across their database call; it is never held while a
-// signal is emitted or the trader data or the trade engine is called.
+// there. The grids are read and stored on the store thread (LocalStore),
+// which waits on the database in the GUI thread's stead: the dialogs' adds,
+// changes and deletions are posted there and answered back on the GUI
+// thread, and the store thread alone changes the stored grids in the list.
+// The grid list is guarded by the manager's mutex, which is never held
+// across a database call, while a signal is emitted or while the trader
+// data or the trade engine is called.
 //
 // A fill is answered only when its order is known: without it the counter
 // order's side and price cannot be derived. Each fill is answered once, as
@@ -46,10 +53,9 @@
 // terminal may use too.
 //
 // Grids the start cannot read (the table locked by another program past
-// the busy wait, missing: not an empty one) are read again at the pace of
-// the database's retries until they read (StoredReadRetry), and listed
-// then; meanwhile no grid is added beside them. The trader is told at the
-// start and once they are read.
+// the busy wait, missing: not an empty one) are read again at the database's
+// pace until they read, and listed then, as every stored list is
+// (StoredListRead); meanwhile no grid is added, changed or deleted.
 class LocalGridCondManager : public QObject, public ITraderDataSingleAccountListener
 {
     Q_OBJECT
@@ -75,7 +81,13 @@ public:
         OrderCancel cancel;
         // The pace of the tries of a read of the grids that failed.
         StoreRetryPace::Pauses storeRetry;
+        // Where the grids are read and stored; the process-wide one unless
+        // given.
+        LocalStore *store = nullptr;
     };
+    // What a change of the stored grids answers on the GUI thread: whether
+    // it was stored, and when not, the trader's words.
+    using Answer = std::function<void(bool stored, const QString &words)>;
 
     static constexpr int firstOrderSequence = 10000;
 
@@ -84,8 +96,11 @@ public:
     // Tests build their own with their own services; the client uses instance().
     LocalGridCondManager();
     explicit LocalGridCondManager(Services services);
+    // Ends what the store thread still holds of this manager first.
+    ~LocalGridCondManager() override;
 
-    // Loads the stored grids (all stopped) and listens to the trader data.
+    // Loads the stored grids (all stopped) on the store thread and listens
+    // to the trader data.
     void init();
 
     bool StartGridCond(qint64 id);
@@ -95,12 +110,23 @@ public:
     // is cancelled when its first report shows it working, so that none
     // reopens what the clear closed.
     bool StopGridCondWithItsOrders(qint64 id);
-    // The stored grid gets a new id; the caller's model is left as it is.
-    // Refused while the stored grids wait for a read.
-    bool addGridCondInfo(const GridCondModel &model);
+    // The GUI thread's changes of the stored grids: run on the store thread,
+    // answered on the GUI thread.
+    void addGridCondInfo(const GridCondModel &model, Answer answer);
+    void updateGridCondInfo(const GridCondModel &model, Answer answer);
+    void deleteGridCondInfo(qint64 id, Answer answer);
+    // The same on the calling thread, which may wait on the database (the
+    // store thread); *refusal (when given) gets the trader's words of a
+    // refusal. The stored grid gets a new id; the caller's model is left as
+    // it is. Refused while the stored grids wait for a read.
+    bool addGridCondInfo(const GridCondModel &model, QString *refusal = nullptr);
     // Refused while the grid runs.
-    bool updateGridCondInfo(const GridCondModel &model);
-    bool deleteGridCondInfo(qint64 id);
+    bool updateGridCondInfo(const GridCondModel &model, QString *refusal = nullptr);
+    bool deleteGridCondInfo(qint64 id, QString *refusal = nullptr);
+    // Whether the stored grids wait for a read (any thread), and what the
+    // list shows beside "未加载" meanwhile.
+    bool storedGridsUnread() const { return m_gridsRead.unread(); }
+    QString notLoadedText() const { return m_gridsRead.notLoadedText(); }
 
     // A copy of every grid, in the order they were loaded or added.
     QList<GridCondModel> gridConds() const;
@@ -118,16 +144,21 @@ signals:
     void signalInitTableWidget(QList<GridCondModel> grids);
     void signalAddTableWidget(GridCondModel grid);
     void signalUpdateTableWidget(GridCondModel grid);
+    // The stored grids became unread, or were read after all.
+    void signalStoredGridsUnread(bool unread);
 
 private:
     TraderDataManager &traderData() const { return m_services.traderDataManager(); }
     LOCTradeProcessManager &tradeEngine() const { return m_services.tradeProcessManager(); }
     MarketInstrumentManager &instruments() const { return m_services.instrumentManager(); }
 
-    // Takes on the stored grids; false when they could not be read.
-    bool readGrids();
-    // A later try of the read; true when it read (the list told).
-    bool readGridsAgain();
+    // Takes on the stored grids and lists them (store thread).
+    StoredListRead::Outcome readGrids();
+    // Runs change on the store thread and hands its answer back.
+    void onStore(std::function<bool(QString *refusal)> change, Answer answer);
+    // Emits a report on the manager's thread (the GUI thread), where the
+    // list's receivers are.
+    void onOwnThread(std::function<void()> report);
     bool stop(qint64 id, bool cancelUnreported);
     // The caller holds gridMutex.
     int indexOfGrid(qint64 id) const;
@@ -163,7 +194,9 @@ private:
     // What a login's lists brought to answer, by account, until it may order.
     QHash<QString, QList<LOCOrderModel>> m_pendingOrders;
     QHash<QString, QList<LOCTradeModel>> m_pendingFills;
-    // GUI thread: the grids' read after a start that could not read them.
-    StoredReadRetry m_gridsRead;
-    bool m_gridsUnread = false;
+    LocalStore *m_store = nullptr;
+    // The answers of the store thread, run on the GUI thread.
+    PostedCalls *m_answers = nullptr;
+    // The store thread's: the grids' read.
+    StoredListRead m_gridsRead;
 };

@@ -2,6 +2,7 @@
 
 #include "db/CustomInstrument.h"
 #include "db/LocalDBManager.h"
+#include "db/LocalStore.h"
 #include "manager/market/MarketProductManager.h"
 #include "util/ExitOrder.h"
 #include "util/GuiThreadAffinity.h"
@@ -119,6 +120,20 @@ MarketInstrumentManager *MarketInstrumentManager::instance()
                                     &MarketInstrumentManager::releaseInstance);
     }
     return manager;
+}
+
+MarketInstrumentManager::MarketInstrumentManager(LocalStore *store, StoreRetryPace::Pauses pauses)
+    : m_store(store ? store : LocalStore::instance())
+    , m_watchRead({tr("自选合约"), tr("自选列表暂不列出"), tr("加入或移除自选合约"), QString()},
+                  {m_store->context(), {}, pauses}, [this] { return readCustomInstruments(); },
+                  [this](bool) { tellCustomInstrumentChanged(); })
+{
+}
+
+MarketInstrumentManager::~MarketInstrumentManager()
+{
+    // Nothing posted for this manager runs after it, and no try is due.
+    m_store->runAndWait([this] { m_watchRead.stop(); });
 }
 
 void MarketInstrumentManager::releaseInstance()
@@ -316,36 +331,56 @@ void MarketInstrumentManager::setContinuousMainInstruments(const QList<Instrumen
 
 void MarketInstrumentManager::addCustomInstrument(const QString &instrumentID)
 {
-    {
-        std::lock_guard<std::mutex> writer(m_writeMutex);
-        const auto instrument = m_instruments.constFind(instrumentID);
-        if (m_customInstruments.contains(instrumentID) || instrument == m_instruments.constEnd())
-            return;
-        CustomInstrument row;
-        row.instrumentid = instrumentID;
-        if (!LocalDBManager::instance()->insertCustomInstrument(row))
-            return;
-        QMap<QString, InstrumentModel> custom = m_customInstruments;
-        custom.insert(instrumentID, instrument.value());
-        replace(m_customInstruments, custom);
-    }
-    emit onCustomInstrumentChanged();
+    m_store->post(tr("自选合约"), [this, instrumentID] { storeCustomInstrument(instrumentID, true); });
 }
 
-bool MarketInstrumentManager::removeCustomInstrument(const QString &instrumentID)
+void MarketInstrumentManager::removeCustomInstrument(const QString &instrumentID)
 {
+    m_store->post(tr("自选合约"), [this, instrumentID] { storeCustomInstrument(instrumentID, false); });
+}
+
+void MarketInstrumentManager::storeCustomInstrument(const QString &instrumentID, bool add)
+{
+    const QString refusal = m_watchRead.refusal((add ? tr("加入自选合约%1") : tr("移除自选合约%1")).arg(instrumentID));
+    if (!refusal.isEmpty()) {
+        StoredListRead::tell(LogLevelError, refusal);
+        return;
+    }
+    InstrumentModel instrument;
+    {
+        std::shared_lock<std::shared_mutex> lock(m_lock);
+        const auto listed = m_instruments.constFind(instrumentID);
+        // The store thread alone changes the watch list: what is looked at
+        // here holds until the change below.
+        if (m_customInstruments.contains(instrumentID) == add || (add && listed == m_instruments.constEnd()))
+            return;
+        if (add)
+            instrument = listed.value();
+    }
+    CustomInstrument row;
+    row.instrumentid = instrumentID;
+    LocalDBManager *db = LocalDBManager::instance();
+    if (!(add ? db->insertCustomInstrument(row) : db->deleteCustomInstrument(instrumentID))) {
+        StoredListRead::tell(LogLevelError, (add ? tr("合约%1未能加入自选：本地数据库未能保存，原因见日志")
+                                                 : tr("合约%1未能移除自选：本地数据库未能保存，原因见日志"))
+                                                .arg(instrumentID));
+        return;
+    }
     {
         std::lock_guard<std::mutex> writer(m_writeMutex);
-        if (!m_customInstruments.contains(instrumentID))
-            return false;
-        if (!LocalDBManager::instance()->deleteCustomInstrument(instrumentID))
-            return false;
-        QMap<QString, InstrumentModel> custom = m_customInstruments;
-        custom.remove(instrumentID);
+        QMap<QString, InstrumentModel> custom = customInstruments();
+        if (add)
+            custom.insert(instrumentID, instrument);
+        else
+            custom.remove(instrumentID);
         replace(m_customInstruments, custom);
     }
-    emit onCustomInstrumentChanged();
-    return true;
+    tellCustomInstrumentChanged();
+}
+
+void MarketInstrumentManager::tellCustomInstrumentChanged()
+{
+    QMetaObject::invokeMethod(this, &MarketInstrumentManager::onCustomInstrumentChanged, Qt::QueuedConnection);
 }
 
 QList<InstrumentModel> MarketInstrumentManager::getCustomInstruments() const
@@ -355,15 +390,28 @@ QList<InstrumentModel> MarketInstrumentManager::getCustomInstruments() const
 
 void MarketInstrumentManager::loadCustomInstruments()
 {
-    std::lock_guard<std::mutex> writer(m_writeMutex);
+    m_store->post(tr("自选合约"), [this] { m_watchRead.start(); });
+}
+
+StoredListRead::Outcome MarketInstrumentManager::readCustomInstruments()
+{
+    bool read = false;
+    const QList<CustomInstrument> rows = LocalDBManager::instance()->getCustomInstrument(&read);
+    if (!read)
+        return StoredListRead::Outcome::Failed;
+    const QMap<QString, InstrumentModel> listed = instruments();
     QMap<QString, InstrumentModel> custom;
-    const QList<CustomInstrument> rows = LocalDBManager::instance()->getCustomInstrument();
     for (const CustomInstrument &row : rows) {
-        const auto instrument = m_instruments.constFind(row.instrumentid);
-        if (instrument != m_instruments.constEnd())
+        const auto instrument = listed.constFind(row.instrumentid);
+        if (instrument != listed.constEnd())
             custom.insert(row.instrumentid, instrument.value());
     }
-    replace(m_customInstruments, custom);
+    {
+        std::lock_guard<std::mutex> writer(m_writeMutex);
+        replace(m_customInstruments, custom);
+    }
+    tellCustomInstrumentChanged();
+    return StoredListRead::Outcome::Read;
 }
 
 QList<InstrumentModel> MarketInstrumentManager::getInstrumentListContaining(const QString &instrumentID) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/StoredListRead.h"
 #include "model/InstrumentModel.h"
 #include "util/InstrumentDirectory.h"
 
@@ -11,6 +12,8 @@
 #include <functional>
 #include <mutex>
 #include <shared_mutex>
+
+class LocalStore;
 
 // The process-wide table of every instrument the market-data servers list,
 // domestic and overseas in one key space (overseas ids carry ".exchange"),
@@ -25,21 +28,28 @@
 // removeCustomInstrument and setCurrentInstrumentList on the GUI thread (which
 // also receives onCustomInstrumentChanged); readers are the GUI thread, the
 // trading units, the broker adapters' callback threads and, through
-// findInstrument, any thread. Readers take copies under the read lock
-// (implicitly shared, so a copy costs nothing until a writer changes the
-// table); a writer builds the new table aside and swaps it in under the write
-// lock, so lookups wait at most for a swap, never for a rebuild or the
-// database. Writers are serialised by their own mutex, which also covers the
-// database call of a watch-list change, so the two writing threads never lose
-// each other's changes. The read-write lock is never held while another
-// manager is called; no lock is held while a signal is emitted.
+// findInstrument, any thread. The watch list is read and stored on the store
+// thread (LocalStore), which waits on the database in the GUI thread's
+// stead; a read the database refused is tried again at the database's pace,
+// as every stored list is (StoredListRead), and meanwhile the watch list is
+// not changed. Readers take copies under the read lock (implicitly shared,
+// so a copy costs nothing until a writer changes the table); a writer builds
+// the new table aside and swaps it in under the write lock, so lookups wait
+// at most for a swap, never for a rebuild or the database. Writers are
+// serialised by their own mutex, never held across a database call; the
+// store thread alone changes the watch list. The read-write lock is never
+// held while another manager is called; no lock is held while a signal is
+// emitted.
 class MarketInstrumentManager : public QObject, public InstrumentDirectory
 {
     Q_OBJECT
 
 public:
-    // Tests build their own tables; the client uses instance().
-    MarketInstrumentManager() = default;
+    // Tests build their own tables; the client uses instance(). store: the
+    // process-wide one unless given; pauses: of the tries of a read.
+    explicit MarketInstrumentManager(LocalStore *store = nullptr, StoreRetryPace::Pauses pauses = {});
+    // Ends what the store thread still holds of this manager first.
+    ~MarketInstrumentManager() override;
 
     // Created on first use and installed as the InstrumentDirectory; the
     // exit-time teardown uninstalls and deletes it.
@@ -78,14 +88,21 @@ public:
     QList<InstrumentModel> getNightMainInstruments() const;
     void setContinuousMainInstruments(const QList<InstrumentModel> &instruments);
 
-    // Adds a listed instrument to the watch list and the database.
+    // Adds a listed instrument to the watch list and the database, on the
+    // store thread; a refusal (the stored watch list not read, the database
+    // refused the write) is told to the trader.
     void addCustomInstrument(const QString &instrumentID);
-    // False when the id is not on the watch list or the database refused.
-    bool removeCustomInstrument(const QString &instrumentID);
+    // Removes it the same way; an id not on the watch list changes nothing.
+    void removeCustomInstrument(const QString &instrumentID);
     QList<InstrumentModel> getCustomInstruments() const;
-    // Rebuilds the watch list from the database; rows of instruments that are
-    // not listed stay in the database but are skipped.
+    // Rebuilds the watch list from the database, on the store thread; rows
+    // of instruments that are not listed stay in the database but are
+    // skipped.
     void loadCustomInstruments();
+    // Whether the stored watch list waits for a read (any thread), and what
+    // a view of it shows beside "未加载" meanwhile.
+    bool customInstrumentsUnread() const { return m_watchRead.unread(); }
+    QString customNotLoadedText() const { return m_watchRead.notLoadedText(); }
 
     // The list the quote views should show around an instrument: the active
     // list when it holds the id and another instrument, else the options or
@@ -105,12 +122,19 @@ public:
     QList<InstrumentModel> currentInstrumentList() const;
 
 signals:
-    // After every change of the watch list by addCustomInstrument or
-    // removeCustomInstrument.
+    // After every change of the watch list by addCustomInstrument,
+    // removeCustomInstrument or a read, and of whether it is read; emitted
+    // on the manager's thread (the GUI thread).
     void onCustomInstrumentChanged();
 
 private:
     static void releaseInstance();
+
+    // The store thread's: reads the watch list, adds or removes one.
+    StoredListRead::Outcome readCustomInstruments();
+    void storeCustomInstrument(const QString &instrumentID, bool add);
+    // onCustomInstrumentChanged, emitted on the manager's thread.
+    void tellCustomInstrumentChanged();
 
     QList<InstrumentModel> instrumentsWhere(
         const std::function<bool(const InstrumentModel &)> &accept) const;
@@ -128,4 +152,7 @@ private:
     QMap<QString, InstrumentModel> m_continuousMainInstruments;
     QMap<QString, InstrumentModel> m_customInstruments;
     QList<InstrumentModel> m_currentInstrumentList;
+    LocalStore *const m_store;
+    // The store thread's.
+    StoredListRead m_watchRead;
 };

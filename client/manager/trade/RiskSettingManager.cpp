@@ -1,7 +1,8 @@
 #include "manager/trade/RiskSettingManager.h"
 
 #include "db/LocalDBManager.h"
-#include "manager/trade/StoredListRead.h"
+#include "db/LocalStore.h"
+#include "util/PostedCalls.h"
 #include "util/SingletonHolder.h"
 
 #include <easylogging++.h>
@@ -58,41 +59,45 @@ RiskSettingManager *RiskSettingManager::instance()
     return SingletonHolder<RiskSettingManager>::get(ExitOrder::RiskSettingManagerPlace);
 }
 
-RiskSettingManager::RiskSettingManager()
+RiskSettingManager::RiskSettingManager(LocalStore *store, StoreRetryPace::Pauses pauses)
+    : m_store(store ? store : LocalStore::instance())
+    , m_answers(new PostedCalls(this))
+    , m_read({tr("风控设定"), tr("期间按默认设定检查报单（笔数不限，重复报单间隔500毫秒）"), tr("保存风控设定"),
+              tr("，按其检查报单")},
+             {m_store->context(), {}, pauses}, [this] { return readRows(); })
 {
-    m_read = new StoredListRead({tr("风控设定"), tr("期间按默认设定检查报单（笔数不限，重复报单间隔500毫秒），"
-                                                   "读出之前不能保存风控设定")},
-                                [this]() -> StoredListRead::Apply {
-                                    Rows rows;
-                                    // The first refusal ends the read: each
-                                    // waits out the busy wait.
-                                    for (const SettingRow &setting : kSettingRows) {
-                                        bool ok = false;
-                                        rows.append(LocalDBManager::instance()->getUserPreference(setting.code, 0, &ok));
-                                        if (!ok)
-                                            return {};
-                                    }
-                                    return [this, rows] { applyRows(rows); };
-                                },
-                                this);
 }
 
-RiskSettingManager::~RiskSettingManager() = default;
+RiskSettingManager::~RiskSettingManager()
+{
+    // Nothing posted for this manager runs after it, and no try is due.
+    m_store->runAndWait([this] { m_read.stop(); });
+}
 
 void RiskSettingManager::initRiskSetting()
 {
-    if (!m_read->start())
-        applyDefaults();
+    // What holds until the rows are read, or if they cannot be.
+    applyDefaults();
+    m_store->post(tr("风控设定"), [this] { m_read.start(); });
 }
 
-bool RiskSettingManager::isRead() const
+StoredListRead::Outcome RiskSettingManager::readRows()
 {
-    return !m_read->unread();
+    Rows rows;
+    // The first refusal ends the read: each waits out the busy wait.
+    for (const SettingRow &setting : kSettingRows) {
+        bool ok = false;
+        rows.append(LocalDBManager::instance()->getUserPreference(setting.code, 0, &ok));
+        if (!ok)
+            return StoredListRead::Outcome::Failed;
+    }
+    applyRows(rows);
+    return StoredListRead::Outcome::Read;
 }
 
 QString RiskSettingManager::saveRefusal() const
 {
-    return m_read->unread() ? m_read->refusal(tr("不能保存风控设定")) : QString();
+    return m_read.refusal(tr("保存风控设定"));
 }
 
 void RiskSettingManager::applyDefaults()
@@ -166,30 +171,32 @@ void RiskSettingManager::applyRows(const Rows &read)
     }
 }
 
-bool RiskSettingManager::saveRiskSetting()
+void RiskSettingManager::saveRiskSetting(Answer answer)
 {
-    if (m_read->unread()) {
-        LOG(ERROR) << saveRefusal();
+    m_store->change(
+        tr("风控设定"), [this](QString *refusal, qint64 *) { return saveRiskSetting(refusal); }, m_answers->poster(),
+        [answer](const LocalStore::Change &done) { answer(done.stored, done.words); });
+}
+
+bool RiskSettingManager::saveRiskSetting(QString *refusal)
+{
+    if (m_read.refuses(tr("保存风控设定"), refusal))
         return false;
-    }
     LocalDBManager *db = LocalDBManager::instance();
-    bool saved = true;
     for (const SettingRow &setting : kSettingRows) {
         bool read = false;
         const QList<UserPreference> rows = db->getUserPreference(setting.code, 0, &read);
         // A row the database refused is no missing row: none is added
-        // beside it.
-        if (!read) {
-            saved = false;
-            continue;
-        }
+        // beside it. The rows after it would wait out the same refusal.
+        if (!read)
+            return false;
         UserPreference row = rows.isEmpty() ? newRow(setting.code) : rows.first();
         row.value1 = QString::number((this->*setting.value).load());
         if (isCountRow(setting))
             row.value2 = QString::number((this->*setting.action).load());
         // Failures are logged by the database; the values in memory hold.
-        const bool written = rows.isEmpty() ? db->insertUserPreference(&row) : db->updateUserPreference(row);
-        saved = saved && written;
+        if (!(rows.isEmpty() ? db->insertUserPreference(&row) : db->updateUserPreference(row)))
+            return false;
     }
-    return saved;
+    return true;
 }

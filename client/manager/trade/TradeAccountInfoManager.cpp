@@ -1,7 +1,8 @@
 #include "manager/trade/TradeAccountInfoManager.h"
 
 #include "db/LocalDBManager.h"
-#include "manager/trade/StoredListRead.h"
+#include "db/LocalStore.h"
+#include "util/PostedCalls.h"
 #include "util/SingletonHolder.h"
 
 #include <easylogging++.h>
@@ -75,55 +76,55 @@ int indexOfOther(const QList<AccountModel> &accounts, const AccountModel &accoun
 }
 } // namespace
 
-struct TradeAccountInfoManager::Read
+TradeAccountInfoManager::TradeAccountInfoManager(LocalStore *store, StoreRetryPace::Pauses pauses)
+    : m_store(store ? store : LocalStore::instance())
+    , m_answers(new PostedCalls(this))
+    , m_read({tr("交易账户"), tr("不会列出，也不能启动"), tr("新增、修改或删除交易账户"), QString()},
+             {m_store->context(), {}, pauses},
+             [this] { return readTable(); },
+             [this](bool unread) {
+                 // Told on the manager's thread, where its receivers are.
+                 QMetaObject::invokeMethod(
+                     this,
+                     [this, unread] {
+                         emit storedReadChanged(unread);
+                         if (!unread)
+                             emit accountsRead();
+                     },
+                     Qt::QueuedConnection);
+             })
 {
-    QList<AccountModel> accounts;
-    // (user name, words) of each row left out.
-    QList<QPair<QString, QString>> leftOut;
-};
-
-TradeAccountInfoManager::TradeAccountInfoManager()
-{
-    m_read = new StoredListRead({tr("交易账户"), tr("已保存的交易账户暂未列出，读出之前不能新增、修改或删除账户")},
-                                [this]() -> StoredListRead::Apply {
-                                    const std::optional<Read> read = readTable();
-                                    if (!read)
-                                        return {};
-                                    return [this, read] { takeRead(*read); };
-                                },
-                                this);
-    connect(m_read, &StoredListRead::read, this, &TradeAccountInfoManager::accountsRead);
 }
 
-TradeAccountInfoManager::~TradeAccountInfoManager() = default;
+TradeAccountInfoManager::~TradeAccountInfoManager()
+{
+    // Nothing posted for this manager runs after it, and no try is due.
+    m_store->runAndWait([this] { m_read.stop(); });
+}
 
 TradeAccountInfoManager *TradeAccountInfoManager::instance()
 {
     return SingletonHolder<TradeAccountInfoManager>::get(ExitOrder::TradeAccountInfoManagerPlace);
 }
 
-bool TradeAccountInfoManager::initAccountInfo()
+void TradeAccountInfoManager::initAccountInfo()
 {
-    return m_read->start();
+    m_store->post(tr("交易账户"), [this] { m_read.start(); });
 }
 
-bool TradeAccountInfoManager::isRead() const
-{
-    return !m_read->unread();
-}
-
-std::optional<TradeAccountInfoManager::Read> TradeAccountInfoManager::readTable()
+StoredListRead::Outcome TradeAccountInfoManager::readTable()
 {
     bool ok = false;
     const QList<CustomAccount> rows = LocalDBManager::instance()->getCustomAccount(&ok);
     if (!ok)
-        return std::nullopt;
-    Read read;
+        return StoredListRead::Outcome::Failed;
+    QList<AccountModel> accounts;
+    QList<QPair<QString, QString>> leftOut;
     for (const CustomAccount &row : rows) {
         const AccountModel account = fromRow(row);
-        const int kept = indexOfOther(read.accounts, account);
+        const int kept = indexOfOther(accounts, account);
         if (kept < 0) {
-            read.accounts.append(account);
+            accounts.append(account);
             continue;
         }
         // The row stays as it is: nothing stored is lost, and the one kept
@@ -131,26 +132,61 @@ std::optional<TradeAccountInfoManager::Read> TradeAccountInfoManager::readTable(
         const QString words = tr("账户%1在本地数据库中保存了不止一条（同一用户、同一服务器）：只列出并使用编号%2的一条，"
                                  "编号%3的一条未列出，不会启动")
                                   .arg(account.accountName)
-                                  .arg(read.accounts.at(kept).id)
+                                  .arg(accounts.at(kept).id)
                                   .arg(account.id);
         LOG(ERROR) << words;
-        read.leftOut.append({account.mainAccountName, words});
+        leftOut.append({account.mainAccountName, words});
     }
-    return read;
+    QMutexLocker lock(&accountMutex);
+    accountList = accounts;
+    m_leftOut = leftOut;
+    return StoredListRead::Outcome::Read;
 }
 
-void TradeAccountInfoManager::takeRead(const Read &read)
+void TradeAccountInfoManager::onStore(LocalStore::ChangeBody change, Answer answer)
 {
-    m_leftOut = read.leftOut;
-    QMutexLocker lock(&accountMutex);
-    accountList = read.accounts;
+    m_store->change(tr("交易账户"), std::move(change), m_answers->poster(),
+                    [answer](const LocalStore::Change &done) { answer(done.stored, done.words, done.id); });
+}
+
+void TradeAccountInfoManager::addAccountInfo(const AccountModel &account, Answer answer)
+{
+    onStore(
+        [this, account](QString *refusal, qint64 *id) {
+            AccountModel added = account;
+            const bool stored = addAccountInfo(&added, refusal);
+            *id = added.id;
+            return stored;
+        },
+        std::move(answer));
+}
+
+void TradeAccountInfoManager::updateAccountInfo(const AccountModel &account, Answer answer)
+{
+    onStore(
+        [this, account](QString *refusal, qint64 *id) {
+            *id = account.id;
+            return updateAccountInfo(account, refusal);
+        },
+        std::move(answer));
+}
+
+void TradeAccountInfoManager::deleteAccountInfo(qint64 id, Answer answer)
+{
+    onStore(
+        [this, id](QString *refusal, qint64 *deleted) {
+            *deleted = id;
+            return deleteAccountInfo(id, refusal);
+        },
+        std::move(answer));
 }
 
 QString TradeAccountInfoManager::noticeFor(const QString &mainAccountName) const
 {
-    if (m_read->unread())
-        return m_read->refusal(tr("已保存的交易账户暂未列出，读出后自动列出"));
+    if (m_read.unread())
+        return m_read.notLoadedText() + tr("：读出后自动列出");
     QStringList words;
+    QMutexLocker lock(&accountMutex);
     for (const auto &left : m_leftOut) {
         if (mainAccountName.isEmpty() || left.first == mainAccountName)
             words.append(left.second);
@@ -185,11 +221,11 @@ bool TradeAccountInfoManager::addAccountInfo(AccountModel *account, QString *ref
         LOG(ERROR) << QStringLiteral("往数据库添加账号信息时发生了错误：账号数据为空");
         return false;
     }
-    if (m_read->unread())
-        return refuse(m_read->refusal(tr("不能新增账户%1").arg(account->accountName)), refusal);
+    if (m_read.refuses(tr("新增账户%1").arg(account->accountName), refusal))
+        return false;
     {
-        // Added on the GUI thread alone, so no other add comes between this
-        // look and the append below.
+        // Added on the store thread alone, so no other add comes between
+        // this look and the append below.
         QMutexLocker lock(&accountMutex);
         const int stored = indexOfOther(accountList, *account);
         if (stored >= 0)
@@ -210,22 +246,27 @@ bool TradeAccountInfoManager::addAccountInfo(AccountModel *account, QString *ref
 
 bool TradeAccountInfoManager::updateAccountInfo(const AccountModel &account, QString *refusal)
 {
-    if (m_read->unread())
-        return refuse(m_read->refusal(tr("不能修改账户%1").arg(account.accountName)), refusal);
-    QMutexLocker lock(&accountMutex);
-    const int index = indexOfId(accountList, account.id);
-    if (index < 0) {
-        LOG(ERROR) << QStringLiteral("未能找到id为%1的对应的账户数据，无法修改").arg(account.id);
+    if (m_read.refuses(tr("修改账户%1").arg(account.accountName), refusal))
         return false;
+    {
+        // The store thread alone changes the list: what is looked at here
+        // holds until the change below.
+        QMutexLocker lock(&accountMutex);
+        if (indexOfId(accountList, account.id) < 0) {
+            LOG(ERROR) << QStringLiteral("未能找到id为%1的对应的账户数据，无法修改").arg(account.id);
+            return false;
+        }
+        const int other = indexOfOther(accountList, account);
+        if (other >= 0)
+            return refuse(tr("账户%1已保存（编号%2），不能改为同一账户").arg(account.accountName).arg(accountList.at(other).id),
+                          refusal);
     }
-    const int other = indexOfOther(accountList, account);
-    if (other >= 0)
-        return refuse(tr("账户%1已保存（编号%2），不能改为同一账户").arg(account.accountName).arg(accountList.at(other).id),
-                      refusal);
     if (!LocalDBManager::instance()->updateCustomAccount(toRow(account))) {
         LOG(ERROR) << QStringLiteral("往数据库保存账户信息时发生了错误");
         return false;
     }
+    QMutexLocker lock(&accountMutex);
+    const int index = indexOfId(accountList, account.id);
     accountList[index] = account;
     // A password entered again replaces the one that could not be read.
     if (!account.password.isEmpty())
@@ -233,15 +274,16 @@ bool TradeAccountInfoManager::updateAccountInfo(const AccountModel &account, QSt
     return true;
 }
 
-bool TradeAccountInfoManager::deleteAccountInfo(qint64 id)
+bool TradeAccountInfoManager::deleteAccountInfo(qint64 id, QString *refusal)
 {
-    if (m_read->unread())
-        return refuse(m_read->refusal(tr("不能删除账户(编号%1)").arg(id)), nullptr);
-    QMutexLocker lock(&accountMutex);
-    const int index = indexOfId(accountList, id);
-    if (index < 0) {
-        LOG(ERROR) << QStringLiteral("未能找到id为%1的对应的账户数据，无法删除").arg(id);
+    if (m_read.refuses(tr("删除账户(编号%1)").arg(id), refusal))
         return false;
+    {
+        QMutexLocker lock(&accountMutex);
+        if (indexOfId(accountList, id) < 0) {
+            LOG(ERROR) << QStringLiteral("未能找到id为%1的对应的账户数据，无法删除").arg(id);
+            return false;
+        }
     }
     CustomAccount row;
     row.id = static_cast<int>(id);
@@ -249,6 +291,7 @@ bool TradeAccountInfoManager::deleteAccountInfo(qint64 id)
         LOG(ERROR) << QStringLiteral("从数据库删除账户信息时发生了错误");
         return false;
     }
-    accountList.removeAt(index);
+    QMutexLocker lock(&accountMutex);
+    accountList.removeAt(indexOfId(accountList, id));
     return true;
 }

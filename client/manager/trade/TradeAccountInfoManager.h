@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/LocalStore.h"
+#include "db/StoredListRead.h"
 #include "model/AccountModel.h"
 
 #include <QList>
@@ -9,22 +11,26 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
-class StoredListRead;
+class PostedCalls;
 
 // The trading accounts the user has stored, mirrored into the CustomAccount
 // table of the local database. Passwords are plain in every AccountModel
 // handed in or out; the database layer enciphers them on write and deciphers
 // them on read, and nothing here logs them.
 //
-// Threads: every caller (start-up, the trading window and its dialogs, the
-// main window's login-failure handler) runs on the GUI thread. accountMutex
-// serialises the list operations among themselves; the main window reads
-// accountList directly and takes accountMutex while it does. The database
-// write of an add happens outside the mutex, those of update and delete
-// inside it. A start's read the database refused is tried again
-// (StoredListRead) on a pool thread, and applied on the GUI thread.
+// Threads: the callers (start-up, the trading window and its dialogs, the
+// main window's login-failure handler) run on the GUI thread. The table is
+// read and written on the store thread (LocalStore), which waits on the
+// database in the GUI thread's stead: the GUI's adds, changes and deletions
+// are posted there and answered back on the GUI thread, and the store
+// thread alone changes the list. accountMutex guards the list and is never
+// held across a database call; the main window reads accountList directly
+// and takes accountMutex while it does. A start's read the database refused
+// is tried again at the database's pace (StoredListRead), on the store
+// thread.
 //
 // One account is one broker account number at one broker under one user:
 // it is stored once. Rows a database already holds twice are listed (and so
@@ -40,21 +46,33 @@ public:
     // engine or the trader data.
     static constexpr qint64 singleLoginAccountId = -1;
 
-    // Tests build their own manager; the client uses instance().
-    TradeAccountInfoManager();
+    // What a change of the stored accounts answers on the GUI thread:
+    // whether it was stored, the trader's words when it was refused (empty
+    // for a failed write, which the database logged), and the account's id
+    // (an added one's new id).
+    using Answer = std::function<void(bool stored, const QString &words, qint64 id)>;
+
+    // Tests build their own manager; the client uses instance(). store:
+    // the process-wide one unless given; pauses: of the tries of a read.
+    explicit TradeAccountInfoManager(LocalStore *store = nullptr, StoreRetryPace::Pauses pauses = {});
+    // Ends what the store thread still holds of this manager first.
     ~TradeAccountInfoManager() override;
 
     // Created on first use with an empty list; the exit-time teardown deletes it.
     static TradeAccountInfoManager *instance();
 
-    // Replaces the list by one account per stored row, in database order;
-    // a later row of an account already listed is left out (logged, and
-    // told by noticeFor). False when the database refused the read: that is
-    // no empty table. The list stays as it was, the trader is told, the read
-    // is tried again until it reads (then accountsRead), and meanwhile every
-    // add, update and delete is refused.
-    bool initAccountInfo();
-    bool isRead() const;
+    // Posts the read of the table to the store thread, which replaces the
+    // list by one account per stored row, in database order; a later row of
+    // an account already listed is left out (logged, and told by
+    // noticeFor). A read the database refused is no empty table: the list
+    // stays as it was, the trader is told, the read is tried again until it
+    // reads (then accountsRead), and meanwhile every add, update and delete
+    // is refused.
+    void initAccountInfo();
+    // Whether the stored accounts are read (any thread), and what a list of
+    // them shows beside "未加载" while not.
+    bool isRead() const { return !m_read.unread(); }
+    QString notLoadedText() const { return m_read.notLoadedText(); }
 
     // Copies of the accounts stored under that user, in list order; every
     // account for an empty name.
@@ -65,11 +83,18 @@ public:
     // there is nothing to tell.
     QString noticeFor(const QString &mainAccountName) const;
 
-    // Stores a new account. On success the new id is written into *account
-    // (the login dialog adds it to the trader data with that id) and a copy
-    // is appended to the list; on failure nothing changes. Refused, with
-    // the trader's words in *refusal (when given), while the accounts are
-    // not read and for an account already stored.
+    // The GUI thread's changes of the stored accounts: run on the store
+    // thread as below, answered on the GUI thread.
+    void addAccountInfo(const AccountModel &account, Answer answer);
+    void updateAccountInfo(const AccountModel &account, Answer answer);
+    void deleteAccountInfo(qint64 id, Answer answer);
+
+    // The same on the calling thread, which may wait on the database (the
+    // store thread). Stores a new account. On success the new id is written
+    // into *account (the login dialog adds it to the trader data with that
+    // id) and a copy is appended to the list; on failure nothing changes.
+    // Refused, with the trader's words in *refusal (when given), while the
+    // accounts are not read and for an account already stored.
     bool addAccountInfo(AccountModel *account, QString *refusal = nullptr);
     // Rewrites the stored account with the same id (every stored column);
     // the list entry changes only when the database write succeeded.
@@ -77,32 +102,34 @@ public:
     bool updateAccountInfo(const AccountModel &account, QString *refusal = nullptr);
     // Removes the stored account with that id, from the database first.
     // Refused while the accounts are not read.
-    bool deleteAccountInfo(qint64 id);
-
-    // The retry of a refused start's read; tests shorten its pauses.
-    StoredListRead &storedRead() { return *m_read; }
+    bool deleteAccountInfo(qint64 id, QString *refusal = nullptr);
 
 signals:
     // A try after the start's refused read read the accounts: the list
     // holds them now.
     void accountsRead();
+    // The stored accounts became unread, or were read after all.
+    void storedReadChanged(bool unread);
 
 public:
     // Loaded or added order. Guarded by accountMutex.
     QList<AccountModel> accountList;
-    QMutex accountMutex;
+    mutable QMutex accountMutex;
 
 private:
-    struct Read;
-    // One read of the table, on any thread; empty when refused.
-    static std::optional<Read> readTable();
-    // Takes a read's list, on the GUI thread.
-    void takeRead(const Read &read);
+    // One read of the table, taken on when it read (store thread).
+    StoredListRead::Outcome readTable();
+    // Runs change on the store thread and hands its answer back.
+    void onStore(LocalStore::ChangeBody change, Answer answer);
     // Logs the refusal and hands its words to *refusal; false.
     static bool refuse(const QString &words, QString *refusal);
 
-    StoredListRead *m_read = nullptr;
+    LocalStore *const m_store;
+    // The answers of the store thread, run on the GUI thread.
+    PostedCalls *m_answers = nullptr;
     // (user name, words) of the rows of one account left out of the list,
-    // in database order. GUI thread.
+    // in database order. Guarded by accountMutex.
     QList<QPair<QString, QString>> m_leftOut;
+    // The store thread's.
+    StoredListRead m_read;
 };

@@ -1,7 +1,8 @@
 #include "manager/trade/TradeBrokerInfoManager.h"
 
 #include "db/LocalDBManager.h"
-#include "manager/trade/StoredListRead.h"
+#include "db/LocalStore.h"
+#include "util/PostedCalls.h"
 #include "util/DataDirectory.h"
 #include "util/DataFolderFile.h"
 #include "util/SingletonHolder.h"
@@ -69,20 +70,24 @@ void logIdClash(qint64 id)
 }
 } // namespace
 
-TradeBrokerInfoManager::TradeBrokerInfoManager()
+TradeBrokerInfoManager::TradeBrokerInfoManager(LocalStore *store, StoreRetryPace::Pauses pauses)
+    : m_store(store ? store : LocalStore::instance())
+    , m_answers(new PostedCalls(this))
+    , m_read({tr("自定义服务器"), tr("使用自定义服务器的账户暂不能登录"), tr("新增、修改或删除自定义服务器"), QString()},
+             {m_store->context(), {}, pauses}, [this] { return readCustomRows(); },
+             [this](bool unread) {
+                 // Told on the manager's thread, where its receivers are.
+                 QMetaObject::invokeMethod(
+                     this, [this, unread] { emit storedReadChanged(unread); }, Qt::QueuedConnection);
+             })
 {
-    m_read = new StoredListRead({tr("自定义服务器"), tr("使用自定义服务器的账户暂不能登录，读出之前不能新增、修改或删除自定义服务器")},
-                                [this]() -> StoredListRead::Apply {
-                                    bool ok = false;
-                                    const QList<CustomBroker> rows = LocalDBManager::instance()->getCustomBroker(&ok);
-                                    if (!ok)
-                                        return {};
-                                    return [this, rows] { takeCustomRows(rows); };
-                                },
-                                this);
 }
 
-TradeBrokerInfoManager::~TradeBrokerInfoManager() = default;
+TradeBrokerInfoManager::~TradeBrokerInfoManager()
+{
+    // Nothing posted for this manager runs after it, and no try is due.
+    m_store->runAndWait([this] { m_read.stop(); });
+}
 
 TradeBrokerInfoManager *TradeBrokerInfoManager::instance()
 {
@@ -94,12 +99,12 @@ QString TradeBrokerInfoManager::defaultBrokerConfigFile()
     return DataDirectory::filePath(QLatin1String(kBrokerConfigFileName));
 }
 
-bool TradeBrokerInfoManager::initBrokerInfo()
+void TradeBrokerInfoManager::initBrokerInfo()
 {
-    return initBrokerInfo(defaultBrokerConfigFile());
+    initBrokerInfo(defaultBrokerConfigFile());
 }
 
-bool TradeBrokerInfoManager::initBrokerInfo(const QString &brokerConfigFile)
+void TradeBrokerInfoManager::initBrokerInfo(const QString &brokerConfigFile)
 {
     const QList<BrokerModel> builtIns = readBrokerConfig(brokerConfigFile);
     {
@@ -109,19 +114,19 @@ bool TradeBrokerInfoManager::initBrokerInfo(const QString &brokerConfigFile)
         // Rebuilt, not appended to: a second initialisation must not repeat the types.
         serverTypeList = serverTypes();
     }
-    m_starting = true;
-    const bool read = m_read->start();
-    m_starting = false;
-    return read;
+    m_store->post(tr("自定义服务器"), [this] {
+        m_starting = true;
+        m_read.start();
+        m_starting = false;
+    });
 }
 
-bool TradeBrokerInfoManager::customBrokersRead() const
+StoredListRead::Outcome TradeBrokerInfoManager::readCustomRows()
 {
-    return !m_read->unread();
-}
-
-void TradeBrokerInfoManager::takeCustomRows(const QList<CustomBroker> &rows)
-{
+    bool ok = false;
+    const QList<CustomBroker> rows = LocalDBManager::instance()->getCustomBroker(&ok);
+    if (!ok)
+        return StoredListRead::Outcome::Failed;
     QList<BrokerModel> brokers;
     {
         QMutexLocker lock(&brokerMutex);
@@ -142,17 +147,39 @@ void TradeBrokerInfoManager::takeCustomRows(const QList<CustomBroker> &rows)
 
     QMutexLocker lock(&brokerMutex);
     brokerList = brokers;
+    return StoredListRead::Outcome::Read;
 }
 
-bool TradeBrokerInfoManager::refusedUnread(const QString &refused, QString *refusal) const
+void TradeBrokerInfoManager::onStore(LocalStore::ChangeBody change, Answer answer)
 {
-    if (!m_read->unread())
-        return false;
-    const QString words = m_read->refusal(refused);
-    LOG(ERROR) << words;
-    if (refusal)
-        *refusal = words;
-    return true;
+    m_store->change(tr("自定义服务器"), std::move(change), m_answers->poster(),
+                    [answer](const LocalStore::Change &done) { answer(done.stored, done.words, done.id); });
+}
+
+void TradeBrokerInfoManager::addCustomBrokerInfo(const BrokerModel &broker, Answer answer)
+{
+    onStore([this, broker](QString *refusal, qint64 *id) { return addCustomBrokerInfo(broker, refusal, id); },
+            std::move(answer));
+}
+
+void TradeBrokerInfoManager::updateCustomBrokerInfo(const BrokerModel &broker, Answer answer)
+{
+    onStore(
+        [this, broker](QString *refusal, qint64 *id) {
+            *id = broker.id;
+            return updateCustomBrokerInfo(broker, refusal);
+        },
+        std::move(answer));
+}
+
+void TradeBrokerInfoManager::deleteCustomBrokerInfo(qint64 id, Answer answer)
+{
+    onStore(
+        [this, id](QString *refusal, qint64 *deleted) {
+            *deleted = id;
+            return deleteCustomBrokerInfo(id, refusal);
+        },
+        std::move(answer));
 }
 
 QList<BrokerModel> TradeBrokerInfoManager::readBrokerConfig(const QString &brokerConfigFile)
@@ -259,11 +286,10 @@ int TradeBrokerInfoManager::indexOfCustomBroker(qint64 id) const
     return -1;
 }
 
-bool TradeBrokerInfoManager::addCustomBrokerInfo(const BrokerModel &broker, QString *refusal)
+bool TradeBrokerInfoManager::addCustomBrokerInfo(const BrokerModel &broker, QString *refusal, qint64 *id)
 {
-    if (refusedUnread(tr("不能新增自定义服务器%1").arg(broker.brokerName), refusal))
+    if (m_read.refuses(tr("新增自定义服务器%1").arg(broker.brokerName), refusal))
         return false;
-    QMutexLocker lock(&brokerMutex);
     CustomBroker row = toRow(broker);
     row.id = 0;
     if (!LocalDBManager::instance()->insertCustomBroker(&row)) {
@@ -272,37 +298,45 @@ bool TradeBrokerInfoManager::addCustomBrokerInfo(const BrokerModel &broker, QStr
     }
     BrokerModel added = broker;
     added.id = customBrokerId(row.id);
+    if (id)
+        *id = added.id;
+    QMutexLocker lock(&brokerMutex);
     brokerList.append(added);
     return true;
 }
 
 bool TradeBrokerInfoManager::updateCustomBrokerInfo(const BrokerModel &broker, QString *refusal)
 {
-    if (refusedUnread(tr("不能修改自定义服务器%1").arg(broker.brokerName), refusal))
+    if (m_read.refuses(tr("修改自定义服务器%1").arg(broker.brokerName), refusal))
         return false;
-    QMutexLocker lock(&brokerMutex);
-    const int index = indexOfCustomBroker(broker.id);
-    if (index < 0) {
-        LOG(ERROR) << QStringLiteral("未能找到id为%1的对应的服务器数据，无法修改").arg(broker.id);
-        return false;
+    {
+        // The store thread alone changes the custom brokers: the one found
+        // here is there after the write.
+        QMutexLocker lock(&brokerMutex);
+        if (indexOfCustomBroker(broker.id) < 0) {
+            LOG(ERROR) << QStringLiteral("未能找到id为%1的对应的服务器数据，无法修改").arg(broker.id);
+            return false;
+        }
     }
     if (!LocalDBManager::instance()->updateCustomBroker(toRow(broker))) {
         LOG(ERROR) << QStringLiteral("往数据库保存broker信息时发生了错误");
         return false;
     }
-    brokerList[index] = broker;
+    QMutexLocker lock(&brokerMutex);
+    brokerList[indexOfCustomBroker(broker.id)] = broker;
     return true;
 }
 
-bool TradeBrokerInfoManager::deleteCustomBrokerInfo(qint64 id)
+bool TradeBrokerInfoManager::deleteCustomBrokerInfo(qint64 id, QString *refusal)
 {
-    if (refusedUnread(tr("不能删除自定义服务器(编号%1)").arg(id), nullptr))
+    if (m_read.refuses(tr("删除自定义服务器(编号%1)").arg(id), refusal))
         return false;
-    QMutexLocker lock(&brokerMutex);
-    const int index = indexOfCustomBroker(id);
-    if (index < 0) {
-        LOG(ERROR) << QStringLiteral("未能找到id为%1的对应的服务器数据，无法删除").arg(id);
-        return false;
+    {
+        QMutexLocker lock(&brokerMutex);
+        if (indexOfCustomBroker(id) < 0) {
+            LOG(ERROR) << QStringLiteral("未能找到id为%1的对应的服务器数据，无法删除").arg(id);
+            return false;
+        }
     }
     CustomBroker row;
     row.id = static_cast<int>(id - customBrokerIdBase);
@@ -310,6 +344,7 @@ bool TradeBrokerInfoManager::deleteCustomBrokerInfo(qint64 id)
         LOG(ERROR) << QStringLiteral("从数据库删除broker信息时发生了错误");
         return false;
     }
-    brokerList.removeAt(index);
+    QMutexLocker lock(&brokerMutex);
+    brokerList.removeAt(indexOfCustomBroker(id));
     return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "db/CustomBroker.h"
+#include "db/LocalStore.h"
+#include "db/StoredListRead.h"
 #include "model/BrokerModel.h"
 
 #include <QList>
@@ -9,7 +11,9 @@
 #include <QPair>
 #include <QString>
 
-class StoredListRead;
+#include <functional>
+
+class PostedCalls;
 
 // Every broker server an account can log into: the built-in brokers of
 // BrokerConfig.ini (key "Broker/BrokerListStr") in file order, followed by
@@ -26,22 +30,34 @@ class StoredListRead;
 // custom brokers can be updated or deleted.
 //
 // The custom brokers a start's read could not get from the database are no
-// empty table: the built-in brokers are listed, the read is tried again
-// (StoredListRead) until it reads, and meanwhile no custom broker is added,
-// changed or deleted.
+// empty table: the built-in brokers are listed, the read is tried again at
+// the database's pace until it reads, as every stored list is
+// (StoredListRead), and meanwhile no custom broker is added, changed or
+// deleted.
 //
 // Threads: start-up, the broker dialogs and the trade engine's account units
 // (when they start an account, through getBrokerInfo) all call on the GUI
-// thread. brokerMutex serialises the list operations among themselves; the
-// login dialogs read brokerList directly on the GUI thread. A later try of
-// a refused read reads on a pool thread and lists on the GUI thread.
+// thread. The custom brokers are read and stored on the store thread
+// (LocalStore), which waits on the database in the GUI thread's stead: the
+// dialogs' changes are posted there and answered back on the GUI thread,
+// and the store thread alone changes the custom brokers in the list.
+// brokerMutex guards the lists and is never held across a database call;
+// the login dialogs read brokerList directly on the GUI thread.
 class TradeBrokerInfoManager : public QObject
 {
     Q_OBJECT
 
 public:
-    // Tests build their own manager; the client uses instance().
-    TradeBrokerInfoManager();
+    // What a change of the custom brokers answers on the GUI thread: whether
+    // it was stored, the trader's words when it was refused (empty for a
+    // failed write, which the database logged), and the broker's id (an
+    // added one's new id).
+    using Answer = std::function<void(bool stored, const QString &words, qint64 id)>;
+
+    // Tests build their own manager; the client uses instance(). store:
+    // the process-wide one unless given; pauses: of the tries of a read.
+    explicit TradeBrokerInfoManager(LocalStore *store = nullptr, StoreRetryPace::Pauses pauses = {});
+    // Ends what the store thread still holds of this manager first.
     ~TradeBrokerInfoManager() override;
 
     // Created on first use with empty lists; the exit-time teardown deletes it.
@@ -57,12 +73,16 @@ public:
     static QString defaultBrokerConfigFile();
 
     // Builds both lists from defaultBrokerConfigFile() and the database.
-    bool initBrokerInfo();
-    // The same from the given file. A missing file, a missing key or a broken
-    // entry gives fewer built-in brokers (logged), never a failure. False
-    // when the database refused the custom brokers (see above).
-    bool initBrokerInfo(const QString &brokerConfigFile);
-    bool customBrokersRead() const;
+    void initBrokerInfo();
+    // The same from the given file: the built-in brokers at once, the
+    // custom ones once the store thread read them. A missing file, a
+    // missing key or a broken entry gives fewer built-in brokers (logged),
+    // never a failure.
+    void initBrokerInfo(const QString &brokerConfigFile);
+    // Whether the custom brokers are read (any thread), and what a list of
+    // them shows beside "未加载" while not.
+    bool customBrokersRead() const { return !m_read.unread(); }
+    QString notLoadedText() const { return m_read.notLoadedText(); }
 
     // A copy of the first broker with that id, or an empty BrokerModel (id 0).
     BrokerModel getBrokerInfo(qint64 id);
@@ -70,18 +90,29 @@ public:
     // "outersim"; compared exactly), in list order.
     QList<BrokerModel> getBrokerInfoList(const QString &brokerTab);
 
-    // Stores a new custom broker and appends it with the id the database gave
-    // it. The list changes only when the database write succeeded. Refused,
-    // with the trader's words in *refusal (when given), while the custom
-    // brokers are not read; so are update and delete.
-    bool addCustomBrokerInfo(const BrokerModel &broker, QString *refusal = nullptr);
+    // The GUI thread's changes of the custom brokers: run on the store
+    // thread as below, answered on the GUI thread.
+    void addCustomBrokerInfo(const BrokerModel &broker, Answer answer);
+    void updateCustomBrokerInfo(const BrokerModel &broker, Answer answer);
+    void deleteCustomBrokerInfo(qint64 id, Answer answer);
+
+    // The same on the calling thread, which may wait on the database (the
+    // store thread). Stores a new custom broker and appends it with the id
+    // the database gave it (written into *id when given). The list changes
+    // only when the database write succeeded. Refused, with the trader's
+    // words in *refusal (when given), while the custom brokers are not read;
+    // so are update and delete.
+    bool addCustomBrokerInfo(const BrokerModel &broker, QString *refusal = nullptr, qint64 *id = nullptr);
     // Rewrites the custom broker with the broker's id.
     bool updateCustomBrokerInfo(const BrokerModel &broker, QString *refusal = nullptr);
     // Removes the custom broker with that id, from the database first.
-    bool deleteCustomBrokerInfo(qint64 id);
+    bool deleteCustomBrokerInfo(qint64 id, QString *refusal = nullptr);
 
-    // The retry of a refused start's read; tests shorten its pauses.
-    StoredListRead &storedRead() { return *m_read; }
+signals:
+    // The custom brokers became unread, or were read after all.
+    void storedReadChanged(bool unread);
+
+public:
 
     // Built-in brokers, then custom brokers. Guarded by brokerMutex.
     QList<BrokerModel> brokerList;
@@ -92,13 +123,13 @@ public:
 
 private:
     static QList<BrokerModel> readBrokerConfig(const QString &brokerConfigFile);
-    // The custom brokers of the rows read follow the built-in ones; at a
-    // start only, stored accounts are moved off bare row ids first (a later
-    // read finds the accounts listed with the ids they had).
-    void takeCustomRows(const QList<CustomBroker> &rows);
-    // Logs the refusal while the custom brokers are not read and hands its
-    // words to *refusal; whether it refused.
-    bool refusedUnread(const QString &refused, QString *refusal) const;
+    // Reads the custom brokers; those of the rows read follow the built-in
+    // ones. At a start only, stored accounts are moved off bare row ids
+    // first (a later read finds the accounts listed with the ids they had).
+    // Store thread.
+    StoredListRead::Outcome readCustomRows();
+    // Runs change on the store thread and hands its answer back.
+    void onStore(LocalStore::ChangeBody change, Answer answer);
     // Points stored accounts that name a custom broker by its bare row id at
     // the broker's id. Skipped without built-in brokers (a missing file must
     // not turn a built-in reference into a custom one); a row id that is also
@@ -109,8 +140,13 @@ private:
     int indexOfCustomBroker(qint64 id) const;
 
     // The first m_builtInCount entries of brokerList come from the file.
+    // Guarded by brokerMutex.
     int m_builtInCount = 0;
-    StoredListRead *m_read = nullptr;
-    // Set while a start applies its read.
+    LocalStore *const m_store;
+    // The answers of the store thread, run on the GUI thread.
+    PostedCalls *m_answers = nullptr;
+    // Set while a start's read runs (store thread).
     bool m_starting = false;
+    // The store thread's.
+    StoredListRead m_read;
 };

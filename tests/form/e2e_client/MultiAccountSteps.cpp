@@ -224,7 +224,10 @@ void MultiAccountSteps::addAccount(const Account &account)
             typeInto(dialog->findChild<QLineEdit *>(QStringLiteral("userName")), account.accountName);
             typeInto(dialog->findChild<QLineEdit *>(QStringLiteral("Password")), account.password);
             shoot(QStringLiteral("account-dialog"));
-            clickCentre(dialog->findChild<QPushButton *>(QStringLiteral("BtnSingleAccountLogin")));
+            auto *save = dialog->findChild<QPushButton *>(QStringLiteral("BtnSingleAccountLogin"));
+            clickCentre(save);
+            // The store answers once it has written the account.
+            waitFor([&] { return !dialog->isVisible() || save->isEnabled(); }, kLimitMs);
             if (dialog->isVisible()) {
                 ADD_FAILURE() << "account not added: "
                               << dialog->findChild<QLabel *>(QStringLiteral("labelMsg"))->text().toStdString();
@@ -251,8 +254,10 @@ void MultiAccountSteps::tickAll()
     ASSERT_NE(header, nullptr);
     ASSERT_FALSE(header->boxRect(0).isEmpty());
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->boxRect(0).center());
+    // Each selection is the account's once the store has written it.
     for (const TraderDataManagerTypes::TraderData *account : form.inputOrderForm()->accounts())
-        ASSERT_TRUE(account->account.selected) << account->account.accountName.toStdString();
+        ASSERT_TRUE(waitFor([&] { return account->account.selected; }, kLimitMs))
+            << account->account.accountName.toStdString();
 }
 
 void MultiAccountSteps::setTicked(const QString &accountName, bool ticked)
@@ -263,7 +268,8 @@ void MultiAccountSteps::setTicked(const QString &accountName, bool ticked)
     ASSERT_NE(box, nullptr);
     if ((box->checkState() == Qt::Checked) != ticked)
         QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, table()->visualItemRect(box).center());
-    ASSERT_EQ(form.inputOrderForm()->accounts().at(r)->account.selected, ticked);
+    const TraderDataManagerTypes::TraderData *account = form.inputOrderForm()->accounts().at(r);
+    ASSERT_TRUE(waitFor([&] { return account->account.selected == ticked; }, kLimitMs)) << accountName.toStdString();
 }
 
 void MultiAccountSteps::setRatio(const QString &accountName, const QString &ratio)
@@ -274,7 +280,10 @@ void MultiAccountSteps::setRatio(const QString &accountName, const QString &rati
         [this, ratio](EditAccountRatioDialog *dialog) {
             typeInto(dialog->findChild<QLineEdit *>(QStringLiteral("lEditRatio")), ratio);
             shoot(QStringLiteral("ratio-dialog"));
-            clickCentre(dialog->findChild<QPushButton *>(QStringLiteral("pushButton")));
+            auto *confirm = dialog->findChild<QPushButton *>(QStringLiteral("pushButton"));
+            clickCentre(confirm);
+            // The store answers once it has written the ratio.
+            waitFor([&] { return !dialog->isVisible() || confirm->isEnabled(); }, kLimitMs);
             if (dialog->isVisible()) {
                 ADD_FAILURE() << "ratio not taken: "
                               << dialog->findChild<QLabel *>(QStringLiteral("label_2"))->text().toStdString();

@@ -3,6 +3,7 @@
 #include "db/LocalDBManager.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "QuoteTestData.h"
+#include "support/StoreSettle.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -36,6 +37,7 @@ TEST(BaseTableViewTest, MenuOffersTheCustomEntryThatFitsTheCurrentRow)
     MarketInstrumentManager *instruments = MarketInstrumentManager::instance();
     instruments->setInstruments({quoteTestInstrument("menu1"), quoteTestInstrument("menu2")});
     instruments->addCustomInstrument("menu1");
+    settleStore();
     ASSERT_TRUE(instruments->customInstruments().contains("menu1"));
 
     BaseTableView view(nullptr);
@@ -54,6 +56,7 @@ TEST(BaseTableViewTest, MenuOffersTheCustomEntryThatFitsTheCurrentRow)
     EXPECT_TRUE(view.addCustomAction->isVisible());
     EXPECT_FALSE(view.removeCustomAction->isVisible());
     view.addCustomAction->trigger();
+    settleStore();
     EXPECT_TRUE(instruments->customInstruments().contains("menu2"));
 
     const QList<QAction *> actions = view.contextMenu->actions();
@@ -62,6 +65,7 @@ TEST(BaseTableViewTest, MenuOffersTheCustomEntryThatFitsTheCurrentRow)
     EXPECT_EQ(actions.at(5)->objectName(), "actionClose");
     instruments->removeCustomInstrument("menu1");
     instruments->removeCustomInstrument("menu2");
+    settleStore();
     QDir::setCurrent(previous);
 }
 

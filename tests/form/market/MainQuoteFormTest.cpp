@@ -2,17 +2,20 @@
 
 #include "db/CustomInstrument.h"
 #include "db/LocalDBManager.h"
+#include "db/UnreadableTable.h"
 #include "MarketReferenceData.h"
 #include "QuoteTestData.h"
 #include "RecordingRegistrar.h"
 #include "form/market/QuoteCellFormat.h"
 #include "support/Contrast.h"
 #include "support/WaitFor.h"
+#include "support/StoreSettle.h"
 #include "util/DataDirectory.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -304,7 +307,10 @@ TEST_F(MainQuoteFormTest, FavouritesMenuWritesTheDatabase)
     EXPECT_TRUE(form->actAddCustom->isVisible());
     EXPECT_FALSE(form->actRemoveCustom->isVisible());
     form->actAddCustom->trigger();
+    // Stored on the store thread; the list follows the store's word.
+    settleStore();
     EXPECT_TRUE(stored().contains("qf2605"));
+    settle();
 
     form->btnCutom->click();
     EXPECT_TRUE(instrumentIds(form->instrumentList).contains("qf2605"));
@@ -314,9 +320,42 @@ TEST_F(MainQuoteFormTest, FavouritesMenuWritesTheDatabase)
     EXPECT_TRUE(form->actRemoveCustom->isVisible());
     EXPECT_FALSE(form->actAddCustom->isVisible());
     form->actRemoveCustom->trigger();
+    settleStore();
+    settle();
     EXPECT_FALSE(stored().contains("qf2605"));
     EXPECT_FALSE(instrumentIds(form->instrumentList).contains("qf2605"));
     DataDirectory::setPath(QString());
 }
 
 } // namespace
+
+// A watch list the database has not given yet: "自选" says so over its rows
+// ("未加载" and why), no other list does, and once the list is read the
+// words go.
+TEST_F(MainQuoteFormTest, AWatchListNotReadIsShownAsNotLoaded)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    DataDirectory::setPath(dir.path());
+    LocalDBManager::instance()->init();
+    MarketInstrumentManager *instruments = MarketInstrumentManager::instance();
+    auto missing = std::make_unique<UnreadableTable>(dir.filePath(QStringLiteral("client.sqlite")),
+                                                     QStringLiteral("CustomInstrument"), UnreadableTable::Renamed);
+    instruments->loadCustomInstruments();
+    settleStore();
+    ASSERT_TRUE(instruments->customInstrumentsUnread());
+    const auto notice = [this] {
+        return form->dataTable->viewport()->findChild<QLabel *>(QStringLiteral("notLoadedNotice"));
+    };
+    const auto shown = [&] { return notice() && notice()->isVisible(); };
+    form->btnCutom->click();
+    ASSERT_TRUE(waitFor(shown));
+    EXPECT_EQ(notice()->text(), QStringLiteral("未加载：已保存的自选合约未能从本地数据库读出，暂未加载"));
+    form->btnMain->click();
+    EXPECT_FALSE(shown());
+    form->btnCutom->click();
+    EXPECT_TRUE(shown());
+    missing.reset();
+    EXPECT_TRUE(waitFor([&] { return !instruments->customInstrumentsUnread() && !shown(); }));
+    DataDirectory::setPath(QString());
+}

@@ -4,6 +4,7 @@
 #include "db/SqliteFile.h"
 #include "db/UnreadableTable.h"
 #include "manager/trade/TraderDataFixture.h"
+#include "support/StoreSettle.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -23,7 +24,7 @@ protected:
     void SetUp() override
     {
         StartedDbTest::SetUp();
-        risk.initRiskSetting();
+        settledRead(risk, &RiskSettingManager::initRiskSetting);
     }
 
     static QLineEdit *field(UserPreferenceDialog &dialog, const char *name)
@@ -34,9 +35,11 @@ protected:
     {
         return dialog.findChild<QComboBox *>(name);
     }
+    // Clicks the button and takes the store's answer to what it saved.
     static void click(UserPreferenceDialog &dialog, const char *button)
     {
         dialog.findChild<QPushButton *>(button)->click();
+        settleStore();
     }
 
     // "value1|value2" of the stored rows of a code, as the database holds them.
@@ -89,7 +92,7 @@ TEST_F(UserPreferenceDialogTest, ConfirmSavesTheNineValuesAndReopeningShowsThem)
     EXPECT_EQ(storedRow(112).value(0).section('|', 0, 0), "99999");
 
     RiskSettingManager reloaded;
-    reloaded.initRiskSetting();
+    settledRead(reloaded, &RiskSettingManager::initRiskSetting);
     UserPreferenceDialog again(nullptr, &reloaded);
     const char *const shown[] = {"120", "", "", "0", "0", "99999"};
     for (int i = 0; i < 6; ++i)
@@ -131,10 +134,11 @@ TEST_F(UserPreferenceDialogTest, SettingsNotReadYetAreNotSavedOver)
         SqliteFile file(databasePath());
         ASSERT_EQ(file.exec("UPDATE UserPreference SET value1 = '9', value2 = '0' WHERE code1 = 100"), QString());
     }
-    RiskSettingManager unread;
+    // No try of its own in the test.
+    RiskSettingManager unread(nullptr, {3600000, 3600000});
     {
         UnreadableTable locked(databasePath(), "UserPreference", UnreadableTable::LockedByAnotherConnection);
-        unread.initRiskSetting();
+        EXPECT_FALSE(settledRead(unread, &RiskSettingManager::initRiskSetting));
     }
     {
         UserPreferenceDialog dialog(nullptr, &unread);
@@ -142,7 +146,7 @@ TEST_F(UserPreferenceDialogTest, SettingsNotReadYetAreNotSavedOver)
         auto *notice = dialog.findChild<QLabel *>("lblUnread");
         ASSERT_TRUE(notice);
         EXPECT_FALSE(notice->isHidden());
-        EXPECT_EQ(notice->text(), "风控设定尚未从本地数据库读出（正在自动重试），不能保存风控设定");
+        EXPECT_EQ(notice->text(), "已保存的风控设定尚未从本地数据库读出，暂不能保存风控设定：读出后再试");
         field(dialog, "txtOrderCount")->setText("3");
         click(dialog, "btnConfirm");
         EXPECT_EQ(dialog.result(), QDialog::Rejected);

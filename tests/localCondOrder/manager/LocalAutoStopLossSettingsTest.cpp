@@ -161,9 +161,10 @@ TEST_F(AutoStopLossEngineTest, SettingsTheStartCouldNotReadAreLoadedLaterAndNeve
 {
     configure("rb", detail(5, 0));
     const QString stored = sqlite("select detailJson from LocalAutoStopLoss");
-    const QString unread = QStringLiteral("自动止盈止损设置未能从本地数据库读出：暂按无设置运行，读出前的持仓变化和成交不生成"
-                                          "自动止盈止损单，设置也不能保存；程序将定时重新读取，读出后即按其生成，无需重新启动程序");
-    const QString refusal = QStringLiteral("自动止盈止损设置尚未从本地数据库读出，暂不能保存：读出后再试");
+    const QString unread = QStringLiteral("自动止盈止损设置未能从本地数据库读出：已保存的自动止盈止损设置暂未加载，"
+                                          "读出前的持仓变化和成交不生成自动止盈止损单；程序将定时重新读取，读出后即加载，"
+                                          "无需重新启动程序；读出前不能保存自动止盈止损设置");
+    const QString refusal = QStringLiteral("已保存的自动止盈止损设置尚未从本地数据库读出，暂不能保存：读出后再试");
     AutoStopLossModel other;
     other.details.insert("m", detail(1, 1));
     for (const UnreadStartCase &c : unreadStartCases()) {
@@ -189,8 +190,8 @@ TEST_F(AutoStopLossEngineTest, SettingsTheStartCouldNotReadAreLoadedLaterAndNeve
             EXPECT_EQ(sqlite("select detailJson from LocalAutoStopLoss"), stored);
             continue;
         }
-        EXPECT_EQ(user.notices(QStringLiteral("秒未能读取）：此后的持仓变化和成交照常生成自动止盈止损单；此前的未曾生成，"
-                                              "请核对持仓的止损"),
+        EXPECT_EQ(user.notices(QStringLiteral("秒未能读取）：已保存的自动止盈止损设置现已加载，此后的持仓变化和成交照常生成"
+                                              "自动止盈止损单；此前的未曾生成，请核对持仓的止损"),
                               1),
                   1);
         EXPECT_EQ(next->autoStopLossSettings().details.keys(), QStringList({"rb"}));

@@ -3,7 +3,9 @@
 #include "CondOrderFixture.h"
 #include "RepeatedTradeIdCases.h"
 #include "UnreadStartCases.h"
+#include "support/StoreSettle.h"
 #include "support/UserTextCapture.h"
+#include "support/WaitFor.h"
 
 #include <functional>
 #include <memory>
@@ -19,6 +21,7 @@ protected:
         CondOrderFixture::SetUp();
         grids = std::make_unique<LocalGridCondManager>(services());
         grids->init();
+        settleStore();
     }
 
     void TearDown() override
@@ -461,6 +464,7 @@ TEST_F(LocalGridCondManagerTest, ListOperations)
     // Reloading keeps the grids, all stopped.
     LocalGridCondManager reloaded(services());
     reloaded.init();
+    settleStore();
     traderData.removeSingleAccountListener(&reloaded);
     ASSERT_EQ(reloaded.gridConds().size(), 2);
     EXPECT_FALSE(reloaded.gridConds()[0].isStart);
@@ -484,6 +488,7 @@ TEST_F(LocalGridCondManagerTest, AGridStoppedForAClearCancelsItsCounterOrderWhen
     traderData.removeSingleAccountListener(grids.get());
     grids = std::make_unique<LocalGridCondManager>(given);
     grids->init();
+    settleStore();
 
     const struct
     {
@@ -531,11 +536,11 @@ TEST_F(LocalGridCondManagerTest, AGridStoppedForAClearCancelsItsCounterOrderWhen
 }
 
 // Grids a start cannot read (the table held by another program past the
-// busy wait, or missing) are not taken for none: the trader is told, and a
-// try of the read at the database's pace lists them (stopped) once it
-// reads, the trader told again. Meanwhile no grid is added beside them,
-// whether the table is still held or could be written again before a try
-// read it.
+// busy wait, or missing) are not taken for none: the trader is told, the
+// list shows them as not loaded, and a try of the read at the database's
+// pace lists them (stopped) once it reads, the trader told again.
+// Meanwhile no grid is added beside them, whether the table is still held
+// or could be written again before a try read it.
 TEST_F(LocalGridCondManagerTest, GridsTheStartCouldNotReadAreListedLaterAndNoneIsAddedBeside)
 {
     ASSERT_TRUE(grids->addGridCondInfo(gridOf("m2405", false)));
@@ -550,34 +555,46 @@ TEST_F(LocalGridCondManagerTest, GridsTheStartCouldNotReadAreListedLaterAndNoneI
         given.storeRetry = c.pace();
         LocalGridCondManager next(given);
         QList<qint64> listed;
+        QList<bool> unread;
         QObject::connect(&next, &LocalGridCondManager::signalInitTableWidget, &next,
                          [&listed](QList<GridCondModel> list) {
                              for (const GridCondModel &model : list)
                                  listed << model.id;
                          });
+        QObject::connect(&next, &LocalGridCondManager::signalStoredGridsUnread, &next,
+                         [&unread](bool now) { unread << now; });
+        const auto addBeside = [&] {
+            QString why;
+            EXPECT_FALSE(next.addGridCondInfo(beside, &why));
+            EXPECT_EQ(why, refusal);
+        };
         {
             UnreadableTable unreadable(QDir(dir.path()).filePath(QStringLiteral("client.sqlite")),
                                        QStringLiteral("LocalGridCond"), c.how);
             next.init();
-            EXPECT_EQ(user.notices(QStringLiteral("网格单未能从本地数据库读出：已保存的网格单暂未加载；程序将定时重新读取，"
-                                                  "读出后即列出（均为停止状态），无需重新启动程序；读出前不能新增网格单"),
+            settleStore();
+            EXPECT_TRUE(next.storedGridsUnread());
+            EXPECT_EQ(next.notLoadedText(), QStringLiteral("已保存的网格单未能从本地数据库读出，暂未加载"));
+            EXPECT_EQ(user.notices(QStringLiteral("网格单未能从本地数据库读出：已保存的网格单暂未加载，不会运行；"
+                                                  "程序将定时重新读取，读出后即加载，无需重新启动程序；"
+                                                  "读出前不能新增、修改或删除网格单"),
                                    1),
                       1);
             EXPECT_TRUE(next.gridConds().isEmpty());
             // While the table is held; once it is back, before a try read it.
-            if (c.readAgainSoon) {
-                EXPECT_FALSE(next.addGridCondInfo(beside));
-            }
+            if (c.readAgainSoon)
+                addBeside();
         }
-        if (!c.readAgainSoon) {
-            EXPECT_FALSE(next.addGridCondInfo(beside));
-        }
-        EXPECT_EQ(user.notices(refusal, 1), 1);
+        if (!c.readAgainSoon)
+            addBeside();
         EXPECT_EQ(sqlite(QStringLiteral("select id, accountId, instrumentid from LocalGridCond")), stored);
         if (c.readAgainSoon) {
-            EXPECT_EQ(user.notices(QStringLiteral("秒未能读取）：已保存的网格单现已列出，均为停止状态"), 1), 1);
+            EXPECT_EQ(user.notices(QStringLiteral("秒未能读取）：已保存的网格单现已加载，均为停止状态"), 1), 1);
+            EXPECT_TRUE(waitFor([&] { return unread == QList<bool>{true, false}; }));
             EXPECT_EQ(listed, QList<qint64>{stored.first().section('|', 0, 0).toLongLong()});
             EXPECT_EQ(next.gridConds().size(), 1);
+        } else {
+            EXPECT_TRUE(waitFor([&] { return unread == QList<bool>{true}; }));
         }
         traderData.removeSingleAccountListener(&next);
     }

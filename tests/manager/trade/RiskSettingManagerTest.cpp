@@ -3,8 +3,9 @@
 #include "db/LocalDbTest.h"
 #include "db/SqliteFile.h"
 #include "db/UnreadableTable.h"
-#include "manager/trade/StoredListRead.h"
+#include "db/StoredListRead.h"
 #include "support/LogCapture.h"
+#include "support/StoreSettle.h"
 #include "support/WaitFor.h"
 
 #include <QList>
@@ -53,7 +54,7 @@ protected:
 TEST_F(RiskSettingManagerTest, FirstStartInsertsTheSixDefaultRows)
 {
     RiskSettingManager manager;
-    manager.initRiskSetting();
+    settledRead(manager, &RiskSettingManager::initRiskSetting);
 
     EXPECT_EQ(manager.orderCountLimit, 0);
     EXPECT_EQ(manager.orderCountAction, 1);
@@ -78,7 +79,7 @@ TEST_F(RiskSettingManagerTest, FirstStartInsertsTheSixDefaultRows)
 
     // A second start finds the rows and inserts nothing.
     RiskSettingManager again;
-    again.initRiskSetting();
+    settledRead(again, &RiskSettingManager::initRiskSetting);
     for (int code : kCodes)
         EXPECT_EQ(rowCount(code), 1) << code;
 }
@@ -122,7 +123,7 @@ TEST_F(RiskSettingManagerTest, StoredValuesAreReadAndUnreadableOnesMended)
         clearTable();
         seed(c.code, c.value1, c.value2, QStringLiteral("keep"));
         RiskSettingManager manager;
-        manager.initRiskSetting();
+        settledRead(manager, &RiskSettingManager::initRiskSetting);
         EXPECT_EQ(manager.*c.value, c.expectedValue);
         if (c.action) {
             EXPECT_EQ(manager.*c.action, c.expectedAction);
@@ -140,7 +141,7 @@ TEST_F(RiskSettingManagerTest, FirstRowOfACodeIsReadAndSavedTheOthersLeftAlone)
     seed(110, QStringLiteral("300"));
     seed(110, QStringLiteral("400"));
     RiskSettingManager manager;
-    manager.initRiskSetting();
+    settledRead(manager, &RiskSettingManager::initRiskSetting);
     EXPECT_EQ(manager.openRepeatInterval, 300);
 
     manager.openRepeatInterval = 600;
@@ -159,7 +160,7 @@ TEST_F(RiskSettingManagerTest, MissingRowIsInsertedUnderItsOwnCodeAndLaterUpdate
         seed(code, QStringLiteral("200"));
 
     RiskSettingManager manager;
-    manager.initRiskSetting();
+    settledRead(manager, &RiskSettingManager::initRiskSetting);
     EXPECT_EQ(manager.cancelRepeatInterval, 500);
     EXPECT_EQ(manager.closeRepeatInterval, 200);
     ASSERT_EQ(rowCount(112), 1);
@@ -195,7 +196,7 @@ TEST_F(RiskSettingManagerTest, SaveIntoAnEmptyTableInsertsAllSixRowsAndTheyLoadB
     }
 
     RiskSettingManager reloaded;
-    reloaded.initRiskSetting();
+    settledRead(reloaded, &RiskSettingManager::initRiskSetting);
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(reloaded.*members[i], values[i]) << i;
 }
@@ -211,26 +212,27 @@ TEST_F(RiskSettingManagerTest, RowsTheDatabaseRefusedAreReadLaterAndNeverWritten
         clearTable();
         seed(100, "7", "0");
         seed(110, "250");
-        RiskSettingManager manager;
-        manager.storedRead().setPauses({10, 50});
+        // No try of its own in the test: the rows are read again below.
+        RiskSettingManager manager(nullptr, {3600000, 3600000});
         auto unreadable = std::make_unique<UnreadableTable>(databasePath(), "UserPreference", how);
         {
             LogCapture log;
-            manager.initRiskSetting();
-            EXPECT_FALSE(manager.isRead());
+            EXPECT_FALSE(settledRead(manager, &RiskSettingManager::initRiskSetting));
             EXPECT_EQ(manager.orderCountLimit, 0);
             EXPECT_EQ(manager.orderCountAction, 1);
             EXPECT_EQ(manager.openRepeatInterval, 500);
             // The first refusal ends the read: each waits out the busy wait.
             EXPECT_EQ(log.count(QStringLiteral("在查询过程中出现了错误：表UserPreference，")), 1);
             EXPECT_EQ(log.count(QStringLiteral("风控设定未能从本地数据库读出")), 1);
-            // The next try runs from the events, which run only below.
             unreadable.reset();
             manager.orderCountLimit = 3;
-            EXPECT_FALSE(manager.saveRiskSetting());
-            EXPECT_EQ(log.count(QStringLiteral("风控设定尚未从本地数据库读出（正在自动重试），不能保存风控设定")), 1);
+            QString why;
+            EXPECT_FALSE(manager.saveRiskSetting(&why));
+            EXPECT_EQ(why, QStringLiteral("已保存的风控设定尚未从本地数据库读出，暂不能保存风控设定：读出后再试"));
+            EXPECT_EQ(log.count(QStringLiteral("已保存的风控设定尚未从本地数据库读出，暂不能保存风控设定")), 1);
         }
-        ASSERT_TRUE(waitFor([&] { return manager.isRead(); }));
+        // The next try.
+        ASSERT_TRUE(settledRead(manager, &RiskSettingManager::initRiskSetting));
         EXPECT_EQ(manager.orderCountLimit, 7);
         EXPECT_EQ(manager.orderCountAction, 0);
         EXPECT_EQ(manager.openRepeatInterval, 250);

@@ -3,8 +3,9 @@
 #include "db/LocalDbTest.h"
 #include "db/SqliteFile.h"
 #include "db/UnreadableTable.h"
-#include "manager/trade/StoredListRead.h"
+#include "db/StoredListRead.h"
 #include "support/LogCapture.h"
+#include "support/StoreSettle.h"
 #include "support/WaitFor.h"
 
 #include <QList>
@@ -64,7 +65,7 @@ TEST_F(TradeAccountInfoManagerTest, AccountsRoundTripThroughTheDatabase)
 {
     LogCapture log;
     TradeAccountInfoManager manager;
-    ASSERT_TRUE(manager.initAccountInfo());
+    ASSERT_TRUE(settledRead(manager, &TradeAccountInfoManager::initAccountInfo));
     EXPECT_TRUE(manager.accountList.isEmpty());
 
     AccountModel first = account(QStringLiteral("alice"), QStringLiteral("1001"));
@@ -88,7 +89,7 @@ TEST_F(TradeAccountInfoManagerTest, AccountsRoundTripThroughTheDatabase)
     }
 
     TradeAccountInfoManager reloaded;
-    ASSERT_TRUE(reloaded.initAccountInfo());
+    ASSERT_TRUE(settledRead(reloaded, &TradeAccountInfoManager::initAccountInfo));
     ASSERT_EQ(reloaded.accountList.size(), 2);
     expectSameStoredFields(reloaded.accountList[0], first);
     expectSameStoredFields(reloaded.accountList[1], second);
@@ -105,7 +106,7 @@ TEST_F(TradeAccountInfoManagerTest, AccountsRoundTripThroughTheDatabase)
     EXPECT_EQ(ids(reloaded.accountList), QStringList{QString::number(second.id)});
 
     TradeAccountInfoManager third;
-    third.initAccountInfo();
+    settledRead(third, &TradeAccountInfoManager::initAccountInfo);
     ASSERT_EQ(third.accountList.size(), 1);
     expectSameStoredFields(third.accountList[0], changed);
 
@@ -124,7 +125,7 @@ TEST_F(TradeAccountInfoManagerTest, UnreadablePasswordIsAskedForAgain)
                   QString());
     }
     TradeAccountInfoManager manager;
-    ASSERT_TRUE(manager.initAccountInfo());
+    ASSERT_TRUE(settledRead(manager, &TradeAccountInfoManager::initAccountInfo));
     AccountModel stored = manager.getAccountInfoList(QString()).value(0);
     EXPECT_TRUE(stored.passwordNeeded);
     EXPECT_EQ(stored.password, QString());
@@ -134,7 +135,7 @@ TEST_F(TradeAccountInfoManagerTest, UnreadablePasswordIsAskedForAgain)
     EXPECT_FALSE(manager.getAccountInfoList(QString()).value(0).passwordNeeded);
 
     TradeAccountInfoManager reloaded;
-    ASSERT_TRUE(reloaded.initAccountInfo());
+    ASSERT_TRUE(settledRead(reloaded, &TradeAccountInfoManager::initAccountInfo));
     EXPECT_FALSE(reloaded.getAccountInfoList(QString()).value(0).passwordNeeded);
     EXPECT_EQ(reloaded.getAccountInfoList(QString()).value(0).password, QStringLiteral("entered-again"));
 }
@@ -191,7 +192,7 @@ TEST_F(TradeAccountInfoManagerTest, UnknownIdIsRefusedAndNoRowTouched)
         EXPECT_EQ(log.messages(), QStringList{c.logText});
     }
     TradeAccountInfoManager reloaded;
-    reloaded.initAccountInfo();
+    settledRead(reloaded, &TradeAccountInfoManager::initAccountInfo);
     ASSERT_EQ(reloaded.accountList.size(), 1);
     expectSameStoredFields(reloaded.accountList[0], stored);
 }
@@ -273,20 +274,19 @@ TEST_F(TradeAccountInfoManagerTest, AnUnreadTableIsNoEmptyOneAndAnAccountIsStore
             TradeAccountInfoManager before;
             ASSERT_TRUE(before.addAccountInfo(&stored));
         }
-        TradeAccountInfoManager manager;
-        manager.storedRead().setPauses({10, 50});
+        // No try of its own in the test: the table is read again below.
+        TradeAccountInfoManager manager(nullptr, {3600000, 3600000});
         QSignalSpy read(&manager, &TradeAccountInfoManager::accountsRead);
         auto unreadable = std::make_unique<UnreadableTable>(databasePath(), QStringLiteral("CustomAccount"), how);
         {
             LogCapture log;
-            EXPECT_FALSE(manager.initAccountInfo());
+            EXPECT_FALSE(settledRead(manager, &TradeAccountInfoManager::initAccountInfo));
             EXPECT_EQ(log.count(QStringLiteral("交易账户未能从本地数据库读出")), 1);
         }
         EXPECT_FALSE(manager.isRead());
         EXPECT_TRUE(manager.getAccountInfoList(QString()).isEmpty());
         EXPECT_EQ(manager.noticeFor(QStringLiteral("alice")),
-                  "交易账户尚未从本地数据库读出（正在自动重试），已保存的交易账户暂未列出，读出后自动列出");
-        // The next try runs from the events, which run only below.
+                  "已保存的交易账户未能从本地数据库读出，暂未加载：读出后自动列出");
         unreadable.reset();
 
         AccountModel again = account(QStringLiteral("alice"), QStringLiteral("880001"));
@@ -299,26 +299,26 @@ TEST_F(TradeAccountInfoManagerTest, AnUnreadTableIsNoEmptyOneAndAnAccountIsStore
             QString words;
         };
         const Case cases[] = {
-            {"add", [&](QString *why) { return manager.addAccountInfo(&again, why); }, "不能新增账户880001"},
-            {"update", [&](QString *why) { return manager.updateAccountInfo(changed, why); }, "不能修改账户880001"},
-            {"delete", [&](QString *) { return manager.deleteAccountInfo(stored.id); },
-             QStringLiteral("不能删除账户(编号%1)").arg(stored.id)},
+            {"add", [&](QString *why) { return manager.addAccountInfo(&again, why); }, "新增账户880001"},
+            {"update", [&](QString *why) { return manager.updateAccountInfo(changed, why); }, "修改账户880001"},
+            {"delete", [&](QString *why) { return manager.deleteAccountInfo(stored.id, why); },
+             QStringLiteral("删除账户(编号%1)").arg(stored.id)},
         };
         for (const Case &c : cases) {
             SCOPED_TRACE(c.name);
             LogCapture log;
             QString why;
             EXPECT_FALSE(c.call(&why));
-            const QString words = QStringLiteral("交易账户尚未从本地数据库读出（正在自动重试），") + c.words;
+            const QString words = QStringLiteral("已保存的交易账户尚未从本地数据库读出，暂不能%1：读出后再试").arg(c.words);
             EXPECT_EQ(log.count(words), 1);
-            if (QString(c.name) != "delete")
-                EXPECT_EQ(why, words);
+            EXPECT_EQ(why, words);
         }
         EXPECT_EQ(again.id, 0);
         EXPECT_EQ(read.count(), 0);
 
-        ASSERT_TRUE(waitFor([&] { return manager.isRead(); }));
-        EXPECT_EQ(read.count(), 1);
+        // The next try.
+        EXPECT_TRUE(settledRead(manager, &TradeAccountInfoManager::initAccountInfo));
+        EXPECT_TRUE(waitFor([&] { return read.count() == 1; }));
         EXPECT_EQ(ids(manager.getAccountInfoList(QString())), QStringList{QString::number(stored.id)});
         expectSameStoredFields(manager.accountList[0], stored);
         EXPECT_TRUE(manager.noticeFor(QStringLiteral("alice")).isEmpty());
@@ -366,7 +366,7 @@ TEST_F(TradeAccountInfoManagerTest, RowsOfOneAccountAreListedOnceAndTold)
     }
     TradeAccountInfoManager manager;
     LogCapture log;
-    ASSERT_TRUE(manager.initAccountInfo());
+    ASSERT_TRUE(settledRead(manager, &TradeAccountInfoManager::initAccountInfo));
     EXPECT_EQ(ids(manager.getAccountInfoList(QString())), (QStringList{"1", "2", "4", "5"}));
     const QString words = QStringLiteral("账户880001在本地数据库中保存了不止一条（同一用户、同一服务器）：只列出并使用编号1的一条，"
                                          "编号%1的一条未列出，不会启动");

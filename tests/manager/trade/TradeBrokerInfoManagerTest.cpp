@@ -3,8 +3,9 @@
 #include "db/LocalDbTest.h"
 #include "db/SqliteFile.h"
 #include "db/UnreadableTable.h"
-#include "manager/trade/StoredListRead.h"
+#include "db/StoredListRead.h"
 #include "support/LogCapture.h"
+#include "support/StoreSettle.h"
 #include "support/WaitFor.h"
 #include "util/DataDirectory.h"
 
@@ -20,6 +21,18 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The built-in brokers at once, the custom ones once the store thread read
+// them; whether it read them.
+bool initBrokers(TradeBrokerInfoManager &manager, const QString &file = QString())
+{
+    if (file.isEmpty())
+        manager.initBrokerInfo();
+    else
+        manager.initBrokerInfo(file);
+    settleStore();
+    return manager.customBrokersRead();
+}
 
 class TradeBrokerInfoManagerTest : public StartedDbTest
 {
@@ -96,7 +109,7 @@ TEST_F(TradeBrokerInfoManagerTest, BuiltInBrokersComeFirstInFileOrderThenCustomO
     TradeBrokerInfoManager manager;
     LogCapture log;
     // The default file: the data directory's, not the working directory's.
-    ASSERT_TRUE(manager.initBrokerInfo());
+    ASSERT_TRUE(initBrokers(manager));
     EXPECT_EQ(ids(manager.brokerList), (QList<qint64>{9002, 9001, TradeBrokerInfoManager::customBrokerId(custom1.id),
                                                    TradeBrokerInfoManager::customBrokerId(custom2.id)}));
     EXPECT_EQ(log.count(QStringLiteral("共初始化了4条custom broker类型数据")), 1);
@@ -151,7 +164,7 @@ TEST_F(TradeBrokerInfoManagerTest, EntriesOfTheConfigurationFile)
         writeConfig(c.list);
         TradeBrokerInfoManager manager;
         LogCapture log;
-        ASSERT_TRUE(manager.initBrokerInfo(configPath()));
+        ASSERT_TRUE(initBrokers(manager, configPath()));
         EXPECT_EQ(ids(manager.brokerList), c.expectedIds);
         int errors = 0;
         for (const QString &line : log.messages())
@@ -161,7 +174,7 @@ TEST_F(TradeBrokerInfoManagerTest, EntriesOfTheConfigurationFile)
 
     writeConfig(QStringLiteral("8;c;first;VKT;sp;a;x;y;z|8;c;second;VKT;sp;a,,b;x;y;z"));
     TradeBrokerInfoManager manager;
-    manager.initBrokerInfo(configPath());
+    initBrokers(manager, configPath());
     EXPECT_EQ(manager.getBrokerInfo(8).brokerName, "first");
     EXPECT_EQ(manager.brokerList[1].tradeAddresses, (QStringList{"a", "b"}));
 }
@@ -187,7 +200,7 @@ TEST_F(TradeBrokerInfoManagerTest, MissingFileOrKeyLeavesOnlyTheCustomBrokers)
         c.prepare();
         TradeBrokerInfoManager manager;
         LogCapture log;
-        ASSERT_TRUE(manager.initBrokerInfo(configPath()));
+        ASSERT_TRUE(initBrokers(manager, configPath()));
         ASSERT_EQ(manager.brokerList.size(), 1);
         EXPECT_EQ(manager.brokerList[0].brokerCode, "1111");
         EXPECT_EQ(log.count(QStringLiteral("共初始化了1条custom broker类型数据")), 1);
@@ -200,7 +213,7 @@ TEST_F(TradeBrokerInfoManagerTest, LookupsByIdAndTab)
     writeConfig(QStringLiteral("9001;9999;n1;VKT;mn;a;x;y;z|9002;8888;n2;VKT;sp;a;x;y;z|9003;7777;n3;VKT;mn;a;x;y;z"));
     seedCustom(QStringLiteral("1111"), QStringLiteral("tcp://a:1"));
     TradeBrokerInfoManager manager;
-    manager.initBrokerInfo(configPath());
+    initBrokers(manager, configPath());
 
     struct TabCase
     {
@@ -229,8 +242,8 @@ TEST_F(TradeBrokerInfoManagerTest, LookupsByIdAndTab)
 TEST_F(TradeBrokerInfoManagerTest, ServerTypesAreTheEightPairsOnceEvenAfterAReload)
 {
     TradeBrokerInfoManager manager;
-    manager.initBrokerInfo(configPath());
-    manager.initBrokerInfo(configPath());
+    initBrokers(manager, configPath());
+    initBrokers(manager, configPath());
     const QList<QPair<QString, QString>> expected = {
         {"VKT", "Velkranto"}, {"VKTSIM", "Velkranto模拟"}, {"RH", "融航"},   {"JYS", "杰宜斯"},
         {"QS", "期货公司"},   {"CYD", "创易达"},           {"WH", "文华"}, {"VKTOUT", "Velkranto外盘模拟"},
@@ -242,7 +255,7 @@ TEST_F(TradeBrokerInfoManagerTest, CustomBrokersAreAddedUpdatedAndDeletedInListA
 {
     writeConfig(QStringLiteral("9001;9999;n1;VKT;mn;a;x;y;z"));
     TradeBrokerInfoManager manager;
-    manager.initBrokerInfo(configPath());
+    initBrokers(manager, configPath());
 
     const BrokerModel first = customModel(QStringLiteral("1111"));
     const BrokerModel second = customModel(QStringLiteral("2222"));
@@ -262,7 +275,7 @@ TEST_F(TradeBrokerInfoManagerTest, CustomBrokersAreAddedUpdatedAndDeletedInListA
     expectSameBroker(manager.getBrokerInfo(changed.id), changed);
 
     TradeBrokerInfoManager reloaded;
-    reloaded.initBrokerInfo(configPath());
+    initBrokers(reloaded, configPath());
     ASSERT_EQ(reloaded.brokerList.size(), 3);
     expectSameBroker(reloaded.brokerList[1], expected);
     expectSameBroker(reloaded.brokerList[2], changed);
@@ -270,7 +283,7 @@ TEST_F(TradeBrokerInfoManagerTest, CustomBrokersAreAddedUpdatedAndDeletedInListA
     ASSERT_TRUE(reloaded.deleteCustomBrokerInfo(expected.id));
     EXPECT_EQ(ids(reloaded.brokerList), (QList<qint64>{9001, changed.id}));
     TradeBrokerInfoManager third;
-    third.initBrokerInfo(configPath());
+    initBrokers(third, configPath());
     EXPECT_EQ(ids(third.brokerList), (QList<qint64>{9001, changed.id}));
 }
 
@@ -285,7 +298,7 @@ TEST_F(TradeBrokerInfoManagerTest, BuiltInAndCustomBrokersNeverShareAnId)
     TradeBrokerInfoManager manager;
     {
         LogCapture log;
-        manager.initBrokerInfo(configPath());
+        initBrokers(manager, configPath());
         EXPECT_EQ(log.count(QStringLiteral("重复")), 0);
         EXPECT_EQ(log.count(QStringLiteral("内置服务器id1000000005超出范围")), 1);
     }
@@ -353,13 +366,16 @@ TEST_F(TradeBrokerInfoManagerTest, StoredAccountsMoveToTheCustomBrokerIds)
     }
     // Without the built-in list nothing moves: a bare id might be a built-in one.
     writeFile(QStringLiteral("12\n"));
-    TradeBrokerInfoManager().initBrokerInfo(configPath());
+    {
+        TradeBrokerInfoManager withoutBuiltIns;
+        initBrokers(withoutBuiltIns, configPath());
+    }
     EXPECT_EQ(db()->getCustomAccount().value(0).broker_id, 2);
 
     writeConfig(QStringLiteral("1;9999;builtin;VKT;sp;a;x;y;z|9001;9999;n1;VKT;mn;a;x;y;z"));
     for (int run = 0; run < 2; ++run) {
         TradeBrokerInfoManager manager;
-        manager.initBrokerInfo(configPath());
+        initBrokers(manager, configPath());
         const QList<CustomAccount> accounts = db()->getCustomAccount();
         ASSERT_EQ(accounts.size(), 5);
         for (int i = 0; i < 5; ++i) {
@@ -379,27 +395,28 @@ TEST_F(TradeBrokerInfoManagerTest, CustomBrokersTheDatabaseRefusedFollowOnceThey
 {
     writeConfig(QStringLiteral("9001;9999;模拟期货一;VKT;mn;127.0.0.1:41205;app;code;info"));
     const CustomBroker custom = seedCustom(QStringLiteral("1111"), QStringLiteral("tcp://a:1"));
-    TradeBrokerInfoManager manager;
-    manager.storedRead().setPauses({10, 50});
+    // No try of its own in the test: the table is read again below.
+    TradeBrokerInfoManager manager(nullptr, {3600000, 3600000});
     auto locked = std::make_unique<UnreadableTable>(databasePath(), QStringLiteral("CustomBroker"),
                                                     UnreadableTable::LockedByAnotherConnection);
-    EXPECT_FALSE(manager.initBrokerInfo(configPath()));
-    EXPECT_FALSE(manager.customBrokersRead());
+    EXPECT_FALSE(initBrokers(manager, configPath()));
     EXPECT_EQ(ids(manager.brokerList), QList<qint64>{9001});
     EXPECT_EQ(manager.serverTypeList.size(), 8);
-    // The next try runs from the events, which run only below.
     locked.reset();
 
     BrokerModel stored = customModel(QStringLiteral("1111"));
     stored.id = TradeBrokerInfoManager::customBrokerId(custom.id);
+    const QString refused = QStringLiteral("已保存的自定义服务器尚未从本地数据库读出，暂不能%1：读出后再试");
     QString why;
     EXPECT_FALSE(manager.addCustomBrokerInfo(customModel(QStringLiteral("2222")), &why));
-    EXPECT_EQ(why, "自定义服务器尚未从本地数据库读出（正在自动重试），不能新增自定义服务器我的服务器2222");
+    EXPECT_EQ(why, refused.arg("新增自定义服务器我的服务器2222"));
     EXPECT_FALSE(manager.updateCustomBrokerInfo(stored, &why));
-    EXPECT_EQ(why, "自定义服务器尚未从本地数据库读出（正在自动重试），不能修改自定义服务器我的服务器1111");
-    EXPECT_FALSE(manager.deleteCustomBrokerInfo(stored.id));
+    EXPECT_EQ(why, refused.arg("修改自定义服务器我的服务器1111"));
+    EXPECT_FALSE(manager.deleteCustomBrokerInfo(stored.id, &why));
+    EXPECT_EQ(why, refused.arg(QStringLiteral("删除自定义服务器(编号%1)").arg(stored.id)));
 
-    ASSERT_TRUE(waitFor([&] { return manager.customBrokersRead(); }));
+    // The next try.
+    ASSERT_TRUE(initBrokers(manager, configPath()));
     EXPECT_EQ(ids(manager.brokerList), (QList<qint64>{9001, stored.id}));
     EXPECT_EQ(db()->getCustomBroker().size(), 1);
     EXPECT_TRUE(manager.addCustomBrokerInfo(customModel(QStringLiteral("2222"))));
@@ -409,7 +426,7 @@ TEST_F(TradeBrokerInfoManagerTest, FailedDatabaseWriteLeavesTheListUnchanged)
 {
     seedCustom(QStringLiteral("1111"), QStringLiteral("tcp://a:1"));
     TradeBrokerInfoManager manager;
-    manager.initBrokerInfo(configPath());
+    initBrokers(manager, configPath());
     const BrokerModel stored = manager.brokerList[0];
     {
         SqliteFile file(databasePath());

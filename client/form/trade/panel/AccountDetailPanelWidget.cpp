@@ -1,6 +1,7 @@
 #include "form/trade/panel/AccountDetailPanelWidget.h"
 
 #include "coreWidgets/TableColumnFit.h"
+#include "db/StoredListRead.h"
 #include "form/trade/CheckBoxTableHeaderView.h"
 #include "form/trade/panel/TradePanelTable.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
@@ -54,6 +55,12 @@ AccountDetailPanelWidget::AccountDetailPanelWidget(QWidget *parent, TradePanelSe
     m_columnFit = new TableColumnFit(m_dataTable, {0, 0, 8, 0, 0, 16, 10, 0, 15, 2, 3, 5, 9, 0, 11, 4, 12, 13, 7});
 
     m_contextMenu = new QMenu(this);
+    // Says why the stored accounts are not listed, where the trader looks
+    // for them; no action.
+    m_actionNotLoaded = new QAction(this);
+    m_actionNotLoaded->setEnabled(false);
+    m_actionNotLoaded->setVisible(false);
+    m_contextMenu->addAction(m_actionNotLoaded);
     m_actionConfirm = m_contextMenu->addAction(tr("确认核算单"), this, &AccountDetailPanelWidget::confirmSettlement);
     m_contextMenu->addAction(tr("启动所有账户"), this, &AccountDetailPanelWidget::startAllAccounts);
     m_contextMenu->addAction(tr("批量确认核算"), this, &AccountDetailPanelWidget::batchConfirmSettlement);
@@ -120,13 +127,47 @@ void AccountDetailPanelWidget::setAccountList(QList<TraderData *> accounts, int 
     emit accountsChanged();
 }
 
+void AccountDetailPanelWidget::showStoredAccountsNotLoaded(const QString &why)
+{
+    m_notLoaded = why;
+    m_actionNotLoaded->setText(why.isEmpty() ? QString() : QStringLiteral("%1：%2").arg(StoredListRead::notLoadedMark(), why));
+    requestRefresh(0);
+}
+
+int AccountDetailPanelWidget::shownRows() const
+{
+    // The stored accounts are listed in the multi-account mode only.
+    const bool notLoaded = !m_notLoaded.isEmpty() && m_loginMode != 1;
+    return m_accounts.size() + (notLoaded ? 1 : 0);
+}
+
+void AccountDetailPanelWidget::writeNotLoadedRow()
+{
+    m_dataTable->clearSpans();
+    const int row = m_accounts.size();
+    if (shownRows() == row)
+        return;
+    m_dataTable->removeCellWidget(row, 5);
+    for (int c = 0; c < kColumnCount; ++c) {
+        auto *item = new QTableWidgetItem(c == 1 ? StoredListRead::notLoadedMark() : c == 2 ? m_notLoaded : QString());
+        item->setTextAlignment(c == 2 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
+        // No account: it cannot be ticked or chosen.
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setToolTip(m_notLoaded);
+        if (c == 1)
+            item->setForeground(TradePanelTable::red);
+        m_dataTable->setItem(row, c, item);
+    }
+    m_dataTable->setSpan(row, 2, 1, kColumnCount - 2);
+}
+
 void AccountDetailPanelWidget::refreshAccountRow(TraderData *account)
 {
     const int row = m_accounts.indexOf(account);
     if (row < 0)
         return;
     if (row >= m_dataTable->rowCount())
-        m_dataTable->setRowCount(m_accounts.size());
+        m_dataTable->setRowCount(shownRows());
     updateRowData(row);
     m_columnFit->refit();
 }
@@ -192,10 +233,15 @@ void AccountDetailPanelWidget::refreshVisibleRows()
         return;
     }
     const int count = m_accounts.size();
-    if (m_dataTable->rowCount() != count)
-        m_dataTable->setRowCount(count);
+    if (m_dataTable->rowCount() != shownRows())
+        m_dataTable->setRowCount(shownRows());
     const int visible = m_visibleRowCount;
     const int first = m_firstVisibleRow;
+    // The fill of the row below the accounts writes column 0 too.
+    const bool pending = m_refreshPending;
+    m_refreshPending = true;
+    writeNotLoadedRow();
+    m_refreshPending = pending;
     for (int r = first; r < first + visible && r < m_accounts.size(); ++r)
         updateRowData(r);
     m_columnFit->refit();
@@ -321,14 +367,40 @@ bool AccountDetailPanelWidget::everyOtherSelected(const TraderData *account) con
     return true;
 }
 
-bool AccountDetailPanelWidget::saveSelected(TraderData *account, bool selected)
+void AccountDetailPanelWidget::saveSelected(TraderData *account, bool selected)
 {
     AccountModel copy = account->account;
     copy.selected = selected;
-    if (!m_services.saveAccount(copy))
-        return false;
-    m_services.traderData->editAccount(copy);
-    return true;
+    QPointer<AccountDetailPanelWidget> self(this);
+    const QString tradeId = account->tradeId;
+    m_services.saveAccount(copy, [self, copy, tradeId](bool stored, const QString &words) {
+        if (self)
+            self->selectedSaved(tradeId, copy, stored, words);
+    });
+}
+
+void AccountDetailPanelWidget::selectedSaved(const QString &tradeId, const AccountModel &saved, bool stored,
+                                             const QString &words)
+{
+    if (stored) {
+        m_services.traderData->editAccount(saved);
+        return;
+    }
+    if (!words.isEmpty())
+        m_services.addLog(3, words);
+    // The box shows what is stored again: the account may have left the
+    // rows meanwhile.
+    for (int row = 0; row < m_accounts.size(); ++row) {
+        if (m_accounts.at(row)->tradeId != tradeId)
+            continue;
+        if (QTableWidgetItem *item = m_dataTable->item(row, 0)) {
+            const bool pending = m_refreshPending;
+            m_refreshPending = true;
+            item->setCheckState(saved.selected ? Qt::Unchecked : Qt::Checked);
+            m_refreshPending = pending;
+        }
+    }
+    setHeaderCheck(0, everyOtherSelected(nullptr));
 }
 
 void AccountDetailPanelWidget::cellCheckChanged(int row, int column)
@@ -340,21 +412,12 @@ void AccountDetailPanelWidget::cellCheckChanged(int row, int column)
     if (!item)
         return;
     const bool ticked = item->checkState() == Qt::Checked;
-    const auto setBox = [this, item](bool checked) {
-        const bool pending = m_refreshPending;
-        m_refreshPending = true;
-        item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-        m_refreshPending = pending;
-    };
     if (ticked && !account->account.selected) {
         setHeaderCheck(0, everyOtherSelected(account));
-        if (!saveSelected(account, true))
-            setBox(false);
+        saveSelected(account, true);
     } else if (item->checkState() == Qt::Unchecked && account->account.selected) {
-        if (saveSelected(account, false))
-            setHeaderCheck(0, false);
-        else
-            setBox(true);
+        setHeaderCheck(0, false);
+        saveSelected(account, false);
     }
 }
 
@@ -435,6 +498,7 @@ QMenu *AccountDetailPanelWidget::menuFor(TraderData *account)
 {
     delete m_temporaryMenu;
     m_temporaryMenu = nullptr;
+    m_actionNotLoaded->setVisible(!m_notLoaded.isEmpty());
     if (m_loginMode == 1) {
         if (!account || account->status != TraderStatus_Normal)
             return nullptr;
@@ -447,6 +511,7 @@ QMenu *AccountDetailPanelWidget::menuFor(TraderData *account)
     }
     if (!account) {
         m_temporaryMenu = new QMenu(this);
+        m_temporaryMenu->addAction(m_actionNotLoaded);
         m_temporaryMenu->addAction(m_actionAdd);
         m_actionAdd->setVisible(true);
         return m_temporaryMenu;
@@ -614,8 +679,11 @@ void AccountDetailPanelWidget::confirmSettlementOf(TraderData *account)
         if (!record)
             return;
         record->account.memo = self->m_services.clock().toString("yyyyMM");
-        if (!self->m_services.saveAccount(record->account))
-            self->m_services.message(self, QMessageBox::Critical, tr("错误"), tr("%1保存核算单时间失败！").arg(name));
+        self->m_services.saveAccount(record->account, [self, name](bool stored, const QString &words) {
+            if (self && !stored)
+                self->m_services.message(self, QMessageBox::Critical, tr("错误"),
+                                         words.isEmpty() ? tr("%1保存核算单时间失败！").arg(name) : words);
+        });
     });
 }
 
@@ -756,10 +824,26 @@ void AccountDetailPanelWidget::deleteAccount()
         return;
     if (!m_accounts.contains(account))
         return;
-    if (!m_services.deleteStoredAccount(account->account.id)) {
-        m_services.message(this, QMessageBox::Information, tr("删除账户"), tr("账户数据删除失败"));
+    QPointer<AccountDetailPanelWidget> self(this);
+    const QString tradeId = account->tradeId;
+    m_services.deleteStoredAccount(account->account.id, [self, tradeId](bool stored, const QString &words) {
+        if (self)
+            self->storedAccountDeleted(tradeId, stored, words);
+    });
+}
+
+void AccountDetailPanelWidget::storedAccountDeleted(const QString &tradeId, bool stored, const QString &words)
+{
+    if (!stored) {
+        m_services.message(this, QMessageBox::Information, tr("删除账户"), words.isEmpty() ? tr("账户数据删除失败") : words);
         return;
     }
+    // Looked up again: the rows may have changed while the store worked.
+    const auto found = std::find_if(m_accounts.begin(), m_accounts.end(),
+                                    [&tradeId](const TraderData *account) { return account->tradeId == tradeId; });
+    if (found == m_accounts.end())
+        return;
+    TraderData *account = *found;
     const AccountModel model = account->account;
     const int index = m_accounts.indexOf(account);
     // The pointer leaves the list before the record is freed.

@@ -27,8 +27,14 @@ class TableColumnFit;
 // table: its changes come in through headerCheckStatusChanged, and the panel
 // asks it to show a state through headerCheckRequested.
 //
+// While the stored accounts are not read from the local database a row
+// "未加载" below the accounts says why, and so does the first line of the
+// menu. Saves and deletions of stored accounts are answered by the store
+// later (the store thread writes them): a refusal puts the row back as it
+// was stored and says why.
+//
 // GUI thread only: table signals, timers, menu actions, the trading window's
-// calls and the engine's completions. The report's address is asked for on
+// calls, the store's answers and the engine's completions. The report's address is asked for on
 // a pool task (the report service is never waited for) and comes back
 // through the panel's posted calls. The records in the list belong to the
 // trader data; the list never holds a deleted one (see setAccountList).
@@ -43,6 +49,9 @@ public:
     ~AccountDetailPanelWidget() override;
 
     void setAccountList(QList<TraderData *> accounts, int loginMode);
+    // Why the stored accounts are not listed (StoredListRead's words); empty
+    // once they are read.
+    void showStoredAccountsNotLoaded(const QString &why);
     void refreshAccountRow(TraderData *account);
     void selectAccount(QString accountName);
 
@@ -116,8 +125,13 @@ private:
     void showAnalysisReport();
     void openReport(TraderData *account);
     void setHeaderCheck(int column, bool checked);
-    // Saves the account's selected flag; false when the store refused.
-    bool saveSelected(TraderData *account, bool selected);
+    // Saves the account's selected flag; a refusal puts the box back.
+    void saveSelected(TraderData *account, bool selected);
+    void selectedSaved(const QString &tradeId, const AccountModel &saved, bool stored, const QString &words);
+    void storedAccountDeleted(const QString &tradeId, bool stored, const QString &words);
+    // The accounts and, while the stored ones are not read, the row saying so.
+    int shownRows() const;
+    void writeNotLoadedRow();
     // Whether every account but that one (every account for null) is ticked.
     bool everyOtherSelected(const TraderData *account) const;
     TraderData *selectedAccount() const;
@@ -140,6 +154,7 @@ private:
     QAction *m_actionReport = nullptr;
     QAction *m_actionConfirm = nullptr;
     QAction *m_actionHistory = nullptr;
+    QAction *m_actionNotLoaded = nullptr;
     QTimer *m_timer = nullptr;
     QMenu *m_temporaryMenu = nullptr;
 
@@ -152,4 +167,5 @@ private:
     QHash<int, bool> m_headerChecked;
     // Last login result per trade id.
     QHash<QString, int> m_lastLoginError;
+    QString m_notLoaded;
 };

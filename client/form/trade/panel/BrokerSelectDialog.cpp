@@ -1,5 +1,7 @@
 #include "form/trade/panel/BrokerSelectDialog.h"
 
+#include <QPointer>
+
 #include "form/trade/panel/CustomBrokerDialog.h"
 #include "form/trade/panel/TradeDialogServices.h"
 #include "manager/trade/TradeBrokerInfoManager.h"
@@ -220,9 +222,16 @@ void BrokerSelectDialog::deleteCustomServer()
         TradeDialogServices::message(QMessageBox::Critical, tr("数据错误"), tr("请选择希望修改的自定义服务器"));
         return;
     }
-    if (!TradeDialogServices::brokerManager().deleteCustomBrokerInfo(selectedBroker.id)) {
-        TradeDialogServices::message(QMessageBox::Critical, tr("删除账户"), tr("未能删除数据库中的账户"));
-        return;
-    }
-    customServersChanged();
+    QPointer<BrokerSelectDialog> self(this);
+    TradeDialogServices::brokerManager().deleteCustomBrokerInfo(
+        selectedBroker.id, [self](bool stored, const QString &words, qint64) {
+            if (!self)
+                return;
+            if (!stored) {
+                TradeDialogServices::message(QMessageBox::Critical, tr("删除账户"),
+                                             words.isEmpty() ? tr("未能删除数据库中的账户") : words);
+                return;
+            }
+            self->customServersChanged();
+        });
 }

@@ -1,5 +1,7 @@
 #include "form/trade/panel/CustomBrokerDialog.h"
 
+#include <QPointer>
+
 #include "form/trade/panel/TradeDialogServices.h"
 #include "manager/trade/TradeBrokerInfoManager.h"
 
@@ -265,21 +267,32 @@ void CustomBrokerDialog::saveButtonClickedSlot(bool)
     saved.brokerTab = QStringLiteral("custom");
     saved.customFlag = 1;
     TradeBrokerInfoManager &brokers = TradeDialogServices::brokerManager();
-    bool stored = false;
-    QString refusal;
+    QPointer<CustomBrokerDialog> self(this);
+    const TradeBrokerInfoManager::Answer answer = [self](bool stored, const QString &words, qint64) {
+        if (self)
+            self->answered(stored, words);
+    };
     if (mode == 0) {
-        stored = brokers.addCustomBrokerInfo(saved, &refusal);
+        brokers.addCustomBrokerInfo(saved, answer);
     } else if (mode == 1) {
         saved.id = broker.id;
         const int comma = broker.brokerCode.indexOf(QLatin1Char(','));
         if (comma >= 0)
             saved.brokerCode = broker.brokerCode.left(comma + 1) + brokerId;
-        stored = brokers.updateCustomBrokerInfo(saved, &refusal);
+        brokers.updateCustomBrokerInfo(saved, answer);
     } else {
         return;
     }
+    // The store answers once it has written the broker; a second click
+    // meanwhile would store it twice.
+    okButton->setEnabled(false);
+}
+
+void CustomBrokerDialog::answered(bool stored, const QString &words)
+{
+    okButton->setEnabled(true);
     if (!stored) {
-        critical(tr("添加错误"), refusal.isEmpty() ? tr("服务器端发生错误") : refusal);
+        critical(tr("添加错误"), words.isEmpty() ? tr("服务器端发生错误") : words);
         return;
     }
     TradeDialogServices::message(QMessageBox::Information, tr("添加成功"), tr("自定义服务器添加成功"));

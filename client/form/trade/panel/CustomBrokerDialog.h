@@ -47,6 +47,8 @@ private:
     // "保存" and "取消", at the right of the bottom row.
     QHBoxLayout *addSaveButtons();
     void critical(const QString &title, const QString &text);
+    // The store's answer to a save.
+    void answered(bool stored, const QString &words);
 
     QLineEdit *edtBrokerServerName = nullptr;
     QLineEdit *edtBrokerID = nullptr;

@@ -4,6 +4,8 @@
 
 #include "ui_EditAccountRatioDialog.h"
 
+#include <QPointer>
+
 #include <cmath>
 
 EditAccountRatioDialog::EditAccountRatioDialog(TraderDataManager::TraderData *account, QWidget *parent, Save save,
@@ -12,8 +14,12 @@ EditAccountRatioDialog::EditAccountRatioDialog(TraderDataManager::TraderData *ac
     , ui(std::make_unique<Ui::EditAccountRatioDialogClass>())
 {
     ui->setupUi(this);
-    if (!save)
-        save = [](const AccountModel &model) { return TradeAccountInfoManager::instance()->updateAccountInfo(model); };
+    if (!save) {
+        save = [](const AccountModel &model, TradePanelServices::StoreAnswer answer) {
+            TradeAccountInfoManager::instance()->updateAccountInfo(
+                model, [answer](bool stored, const QString &words, qint64) { answer(stored, words); });
+        };
+    }
     if (!traders)
         traders = TraderDataManager::instance();
     connect(ui->pushButton, &QPushButton::clicked, this,
@@ -46,8 +52,26 @@ void EditAccountRatioDialog::confirm(TraderDataManager::TraderData *account, con
     ratio = *parsed;
     AccountModel model = account->account;
     model.ratio = ratio;
-    if (!save(model)) {
-        ui->label_2->setText(tr("修改账号倍率失败") + account->account.accountName);
+    ui->pushButton->setEnabled(false);
+    ui->label_2->setText(tr("正在保存..."));
+    QPointer<EditAccountRatioDialog> self(this);
+    const QString tradeId = account->tradeId;
+    save(model, [self, tradeId, traders](bool stored, const QString &words) {
+        if (self)
+            self->answered(tradeId, stored, words, traders);
+    });
+}
+
+void EditAccountRatioDialog::answered(const QString &tradeId, bool stored, const QString &words,
+                                      TraderDataManager *traders)
+{
+    ui->pushButton->setEnabled(true);
+    ui->label_2->clear();
+    // The record is looked up again: the account may have gone meanwhile.
+    TraderDataManager::TraderData *account = traders->getAccount(tradeId);
+    if (!stored || !account) {
+        ui->label_2->setText(!words.isEmpty() ? words
+                                              : tr("修改账号倍率失败") + (account ? account->account.accountName : QString()));
         return;
     }
     account->account.ratio = ratio;

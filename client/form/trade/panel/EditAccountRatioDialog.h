@@ -1,5 +1,6 @@
 #pragma once
 
+#include "form/trade/panel/TradePanelServices.h"
 #include "manager/trade/TraderDataManager.h"
 #include "model/AccountModel.h"
 
@@ -15,14 +16,15 @@ class EditAccountRatioDialogClass;
 
 // Changes one account's volume ratio, the factor order entry multiplies the
 // entered volume by while ratio ordering is on. Saves the ratio itself and
-// closes only after a successful save. GUI thread, run modally.
+// closes only once the store answered that it was stored (the window runs
+// meanwhile); a refusal is shown in the dialog. GUI thread, run modally.
 class EditAccountRatioDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    // Writes the account to the database; false when it failed.
-    using Save = std::function<bool(const AccountModel &account)>;
+    // Writes the account to the database and answers on the GUI thread.
+    using Save = std::function<void(const AccountModel &account, TradePanelServices::StoreAnswer answer)>;
 
     // Ratios outside (0, kMaxRatio] would switch an account off without a
     // word or multiply every order; they are refused.
@@ -42,6 +44,7 @@ public:
 
 private:
     void confirm(TraderDataManager::TraderData *account, const Save &save, TraderDataManager *traders);
+    void answered(const QString &tradeId, bool stored, const QString &words, TraderDataManager *traders);
 
     std::unique_ptr<Ui::EditAccountRatioDialogClass> ui;
 };

@@ -239,10 +239,17 @@ void SettlementConfirmDialog::storeExemptMonth(const QString &tradeId)
     AccountModel changed = account->account;
     changed.memo = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMM"));
     traderData.editAccount(changed);
-    if (!TradeDialogServices::accountManager().updateAccountInfo(changed)) {
-        TradeDialogServices::message(QMessageBox::Critical, tr("错误"),
-                                     tr("%1保存核算单时间失败！").arg(changed.accountName), this);
-    }
+    QPointer<SettlementConfirmDialog> self(this);
+    TradeDialogServices::accountManager().updateAccountInfo(
+        changed, [self, changed](bool stored, const QString &words, qint64) {
+            if (stored)
+                return;
+            // Told whether the dialog is still open or not: the month was
+            // not stored.
+            TradeDialogServices::message(QMessageBox::Critical, tr("错误"),
+                                         words.isEmpty() ? tr("%1保存核算单时间失败！").arg(changed.accountName) : words,
+                                         self);
+        });
 }
 
 void SettlementConfirmDialog::settlementInfoChanged(TraderData *account, const QString &text)

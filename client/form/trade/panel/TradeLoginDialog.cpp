@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
@@ -143,6 +144,26 @@ void TradeLoginDialog::singleAccountLoginButtonClicked()
     }
     if (!(traderData ? modifyAccount() : addAccount()))
         return;
+    // The store answers when it has written the account; the window runs
+    // meanwhile, and a second click would store it twice.
+    m_saving = true;
+    BtnSingleAccountLogin->setEnabled(false);
+    labelMsg->setText(tr("正在保存..."));
+}
+
+void TradeLoginDialog::reject()
+{
+    // Closed before the answer, the account stored would be listed nowhere.
+    if (m_saving) {
+        labelMsg->setText(tr("正在保存，请等待保存结果"));
+        return;
+    }
+    QDialog::reject();
+}
+
+void TradeLoginDialog::saved()
+{
+    m_saving = false;
     UserSettingManager &settings = TradeDialogServices::userSettingManager();
     if (!settings.setLoginValue(UserSettingManager::kLoginBrokerId, QString::number(broker.id))) {
         TradeDialogServices::message(QMessageBox::Warning, windowTitle(),
@@ -154,6 +175,13 @@ void TradeLoginDialog::singleAccountLoginButtonClicked()
     accept();
 }
 
+void TradeLoginDialog::refused(const QString &words)
+{
+    m_saving = false;
+    BtnSingleAccountLogin->setEnabled(true);
+    labelMsg->setText(words);
+}
+
 bool TradeLoginDialog::modifyAccount()
 {
     AccountModel changed = traderData->account;
@@ -162,14 +190,20 @@ bool TradeLoginDialog::modifyAccount()
     AccountLoginInputs::setAuthentication(changed, broker, inputs.appId->text(), inputs.authCode->text(),
                                           inputs.productInfo->text());
     changed.brokerId = broker.id;
-    QString refusal;
-    if (!TradeDialogServices::accountManager().updateAccountInfo(changed, &refusal)) {
-        labelMsg->setText(refusal.isEmpty() ? tr("修改账号失败") + changed.accountName : refusal);
-        return false;
-    }
-    // Through the manager, which guards the record against the engines'
-    // threads.
-    TradeDialogServices::traderDataManager().editAccount(changed);
+    QPointer<TradeLoginDialog> self(this);
+    TradeDialogServices::accountManager().updateAccountInfo(
+        changed, [self, changed](bool stored, const QString &words, qint64) {
+            if (!self)
+                return;
+            if (!stored) {
+                self->refused(words.isEmpty() ? tr("修改账号失败") + changed.accountName : words);
+                return;
+            }
+            // Through the manager, which guards the record against the
+            // engines' threads.
+            TradeDialogServices::traderDataManager().editAccount(changed);
+            self->saved();
+        });
     return true;
 }
 
@@ -192,17 +226,33 @@ bool TradeLoginDialog::addAccount()
     AccountLoginInputs::setAuthentication(account, broker, inputs.appId->text(), inputs.authCode->text(),
                                           inputs.productInfo->text());
     account.ratio = 1.0;
-    QString refusal;
-    if (!accounts.addAccountInfo(&account, &refusal)) {
-        labelMsg->setText(refusal.isEmpty() ? tr("添加账号失败") + name : refusal);
-        return false;
-    }
-    traderData = TradeDialogServices::traderDataManager().addAccount(account);
+    QPointer<TradeLoginDialog> self(this);
+    accounts.addAccountInfo(account, [self, account](bool stored, const QString &words, qint64 id) {
+        AccountModel added = account;
+        added.id = id;
+        if (!stored) {
+            if (self)
+                self->refused(words.isEmpty() ? tr("添加账号失败") + added.accountName : words);
+            return;
+        }
+        // Stored whether the dialog is still open or not: the trader data
+        // takes it so that the account table lists it.
+        TraderData *record = TradeDialogServices::traderDataManager().addAccount(added);
+        if (!self)
+            return;
+        self->traderData = record;
+        self->saved();
+    });
     return true;
 }
 
 void TradeLoginDialog::closeEvent(QCloseEvent *event)
 {
+    if (m_saving) {
+        event->ignore();
+        labelMsg->setText(tr("正在保存，请等待保存结果"));
+        return;
+    }
     if (!AccountLoginInputs::refuseCloseWhileBusy(this, event, labelMsg))
         QDialog::closeEvent(event);
 }

@@ -14,7 +14,9 @@ class TraderData;
 // Adds a broker account to the stored accounts (add mode) or changes the
 // login data of a stored one (modify mode), keeping the trader data's copy
 // in step; it does not start the account. New accounts are stored under the
-// user of the current login (TradingLoginState). GUI thread only.
+// user of the current login (TradingLoginState). The store thread writes the
+// account and answers: the dialog closes once it is stored, and shows the
+// words of a refusal otherwise. GUI thread only.
 class TradeLoginDialog : public QDialog, public ITraderDataSingleAccountListener
 {
     Q_OBJECT
@@ -30,6 +32,8 @@ public:
 
 public slots:
     void singleAccountLoginButtonClicked();
+    // Not while a save waits for its answer.
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -39,12 +43,17 @@ private:
     // The confirm button, alone at the right below the rows.
     void addConfirmRow(QVBoxLayout *column);
     void chooseBroker(const BrokerModel &broker);
+    // Each posts its save; false when refused before (the words shown).
     bool modifyAccount();
     bool addAccount();
+    // The store's answers.
+    void saved();
+    void refused(const QString &words);
 
     BrokerModel broker;
 
     AccountLoginInputs::Rows inputs;
     QLabel *labelMsg = nullptr;
     QPushButton *BtnSingleAccountLogin = nullptr;
+    bool m_saving = false;
 };

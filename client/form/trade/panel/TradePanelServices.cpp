@@ -77,10 +77,18 @@ TradePanelServices TradePanelServices::withDefaults(TradePanelServices s)
         s.clock = [] { return QDateTime::currentDateTime(); };
     if (!s.userLoggedIn)
         s.userLoggedIn = [] { return false; };
-    if (!s.saveAccount)
-        s.saveAccount = [](const AccountModel &a) { return TradeAccountInfoManager::instance()->updateAccountInfo(a); };
-    if (!s.deleteStoredAccount)
-        s.deleteStoredAccount = [](qint64 id) { return TradeAccountInfoManager::instance()->deleteAccountInfo(id); };
+    if (!s.saveAccount) {
+        s.saveAccount = [](const AccountModel &a, StoreAnswer answer) {
+            TradeAccountInfoManager::instance()->updateAccountInfo(
+                a, [answer](bool stored, const QString &words, qint64) { answer(stored, words); });
+        };
+    }
+    if (!s.deleteStoredAccount) {
+        s.deleteStoredAccount = [](qint64 id, StoreAnswer answer) {
+            TradeAccountInfoManager::instance()->deleteAccountInfo(
+                id, [answer](bool stored, const QString &words, qint64) { answer(stored, words); });
+        };
+    }
     if (!s.broker)
         s.broker = [](qint64 id) { return TradeBrokerInfoManager::instance()->getBrokerInfo(id); };
     if (!s.reportUrl)

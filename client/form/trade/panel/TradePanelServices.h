@@ -66,9 +66,13 @@ public:
     std::function<QDateTime()> clock;
     std::function<bool()> userLoggedIn;
 
-    // Stored accounts and brokers.
-    std::function<bool(const AccountModel &account)> saveAccount;
-    std::function<bool(qint64 id)> deleteStoredAccount;
+    // Stored accounts and brokers. A save or a deletion of a stored account
+    // is answered later on the GUI thread (the store thread writes it):
+    // whether it was stored, and the trader's words when it was refused
+    // (empty for a failed write).
+    using StoreAnswer = std::function<void(bool stored, const QString &words)>;
+    std::function<void(const AccountModel &account, StoreAnswer answer)> saveAccount;
+    std::function<void(qint64 id, StoreAnswer answer)> deleteStoredAccount;
     std::function<BrokerModel(qint64 brokerId)> broker;
     // The analysis report's address (http or https only) and its opening.
     // reportUrl blocks on the report service: the panel calls it from a pool

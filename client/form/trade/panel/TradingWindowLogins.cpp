@@ -21,10 +21,15 @@ TradingWindowLogins::TradingWindowLogins(AccountDetailPanelWidget *accountPanel,
     // Accounts a login could not list, as the database refused them, are
     // listed once they read.
     if (m_services.accountStore) {
-        connect(m_services.accountStore, &TradeAccountInfoManager::accountsRead, this, [this] {
+        TradeAccountInfoManager *store = m_services.accountStore;
+        connect(store, &TradeAccountInfoManager::accountsRead, this, [this] {
             if (!m_mainAccountName.isEmpty())
                 loadUserAccounts(m_mainAccountName);
         });
+        connect(store, &TradeAccountInfoManager::storedReadChanged, this, [this, store](bool unread) {
+            m_accountPanel->showStoredAccountsNotLoaded(unread ? store->notLoadedText() : QString());
+        });
+        m_accountPanel->showStoredAccountsNotLoaded(store->isRead() ? QString() : store->notLoadedText());
     }
 }
 

@@ -182,9 +182,9 @@ TEST_F(AccountDetailPanelWidgetTest, TheDeleteQuestionNamesTheAccountAndItsBroke
         return broker;
     };
     QList<qint64> deleted;
-    t.services.deleteStoredAccount = [&](qint64 id) {
+    t.services.deleteStoredAccount = [&](qint64 id, TradePanelServices::StoreAnswer answer) {
         deleted.append(id);
-        return true;
+        answer(true, QString());
     };
     panel = std::make_unique<AccountDetailPanelWidget>(nullptr, t.services);
     panel->resize(900, 400);
@@ -522,6 +522,47 @@ TEST_F(AccountDetailPanelWidgetTest, TheTableFitsThePane)
             EXPECT_FALSE(table->isColumnHidden(column)) << column;
         for (int column : {0, 3})
             EXPECT_EQ(table->isColumnHidden(column), c.mode != 2) << column;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The stored accounts the database has not given yet: in the multi-account
+// mode a row "未加载" below the accounts says why (no account: it cannot be
+// ticked or chosen), and so does the first line of the menu, below the rows
+// and on a row; once they are read, neither. A single-account login lists
+// no stored accounts and shows neither.
+TEST_F(AccountDetailPanelWidgetTest, StoredAccountsNotReadAreShownAsNotLoaded)
+{
+    const QString why = QStringLiteral("已保存的交易账户未能从本地数据库读出，暂未加载");
+    auto *a = t.add(1, "880001", TraderStatus_Disconnected);
+    const struct
+    {
+        int mode;
+        bool shown;
+    } cases[] = {{2, true}, {1, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        load({a}, c.mode);
+        panel->showStoredAccountsNotLoaded(why);
+        ASSERT_TRUE(waitFor([&] { return !panel->refreshPending(); }));
+        EXPECT_EQ(panel->dataTable()->rowCount(), c.shown ? 2 : 1);
+        if (c.shown) {
+            EXPECT_EQ(item(1, 1)->text(), QStringLiteral("未加载"));
+            EXPECT_EQ(item(1, 2)->text(), why);
+            EXPECT_FALSE(item(1, 0)->flags() & Qt::ItemIsUserCheckable);
+            EXPECT_FALSE(item(1, 1)->flags() & Qt::ItemIsSelectable);
+            const QPoint below = cellCentre(0, 1) + QPoint(0, 200);
+            for (const QPoint &at : {below, cellCentre(1, 1), cellCentre(0, 1)})
+                EXPECT_EQ(rightClick(at).value(0), QStringLiteral("未加载：") + why);
+        }
+        panel->showStoredAccountsNotLoaded(QString());
+        ASSERT_TRUE(waitFor([&] { return !panel->refreshPending(); }));
+        EXPECT_EQ(panel->dataTable()->rowCount(), 1);
+        if (c.mode == 2)
+            EXPECT_NE(rightClick(cellCentre(0, 1)).value(0), QStringLiteral("未加载：") + why);
     }
 }
 

@@ -61,9 +61,9 @@ TEST_F(AccountDialogsTest, RatioSaveRefusalAndFailure)
         QSignalSpy changed(&traderData, &TraderDataManager::tradeRatioChanged);
         EditAccountRatioDialog dialog(
             account, nullptr,
-            [&](const AccountModel &model) {
+            [&](const AccountModel &model, TradePanelServices::StoreAnswer answer) {
                 saved = model.ratio;
-                return c.saveSucceeds;
+                answer(c.saveSucceeds, QString());
             },
             &traderData);
         EXPECT_EQ(dialog.findChild<QLineEdit *>("lEditRatio")->text(), "0.5");

@@ -186,10 +186,12 @@ TEST_F(BrokerSelectDialogTest, ButtonRules)
     click(custom, 0, 1);
     environment->boxes.clear();
     button(dialog, "btnCustomServerDelete")->click();
+    settleStore();
     EXPECT_TRUE(environment->boxes.empty());
     EXPECT_EQ(text(custom, 0, 1), QStringLiteral("新的"));
     EXPECT_FALSE(ok->isEnabled());
     button(dialog, "btnCustomServerDelete")->click();
+    settleStore();
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("未能删除数据库中的账户")});
     EXPECT_EQ(environment->boxes[0].title, QStringLiteral("删除账户"));
 }

@@ -43,9 +43,11 @@ protected:
         if (!address.isEmpty())
             typeAddress(dialog, address);
     }
+    // Clicks "确定" and takes the store's answer.
     static void save(CustomBrokerDialog &dialog)
     {
         dialog.findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+        settleStore();
     }
 
     // One row of the CustomBroker table as the sqlite3 program prints it.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/StoreSettle.h"
+
 #include "form/trade/panel/TradeDialogServices.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/UserSettingManager.h"
@@ -74,7 +76,9 @@ public:
                     + QStringLiteral("\"\n"))
                        .toUtf8());
         file.close();
-        ASSERT_TRUE(brokers.initBrokerInfo(path));
+        brokers.initBrokerInfo(path);
+        settleStore();
+        ASSERT_TRUE(brokers.customBrokersRead());
     }
 
     // Runs action on the next modal dialog of that class once its exec()

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 class TradeLoginDialogTest : public TradeDialogFixture
@@ -55,7 +57,12 @@ protected:
         child<QLineEdit>(dialog, "userName")->setText(user);
         child<QLineEdit>(dialog, "Password")->setText(password);
     }
-    static void save(QWidget &dialog) { child<QPushButton>(dialog, "BtnSingleAccountLogin")->click(); }
+    // Clicks "确认" and takes the store's answer.
+    static void save(QWidget &dialog)
+    {
+        child<QPushButton>(dialog, "BtnSingleAccountLogin")->click();
+        settleStore();
+    }
 
     // Picks the broker of that name on the catalogue's tab through the
     // broker button.
@@ -180,8 +187,8 @@ TEST_F(TradeLoginDialogTest, AddWithCatalogueAndCollisionRule)
 }
 
 // The stored accounts held by another program at the start: the account
-// added again once the file takes writes is refused with the reason, and
-// the table keeps its one row.
+// added again is refused with the reason (the store refuses it before it
+// touches the table), and the table keeps its one row.
 TEST_F(TradeLoginDialogTest, AddWhileTheStoredAccountsAreNotReadSaysWhy)
 {
     TradingLoginState::setLoginInfo(QStringLiteral("880001"), TradingLoginState::LoginType_SingleAccount);
@@ -193,16 +200,16 @@ TEST_F(TradeLoginDialogTest, AddWhileTheStoredAccountsAreNotReadSaysWhy)
         stored.accountName = QStringLiteral("123");
         ASSERT_TRUE(before.addAccountInfo(&stored));
     }
-    {
-        UnreadableTable locked(databasePath(), QStringLiteral("CustomAccount"), UnreadableTable::LockedByAnotherConnection);
-        EXPECT_FALSE(environment->accounts.initAccountInfo());
-    }
+    auto locked = std::make_unique<UnreadableTable>(databasePath(), QStringLiteral("CustomAccount"),
+                                                    UnreadableTable::LockedByAnotherConnection);
+    EXPECT_FALSE(settledRead(environment->accounts, &TradeAccountInfoManager::initAccountInfo));
     TradeLoginDialog dialog;
     pickBroker(dialog, QStringLiteral("模拟"), QStringLiteral("模拟一"));
     type(dialog, QStringLiteral("123"), QStringLiteral("pw"));
     save(dialog);
-    EXPECT_EQ(message(dialog), QStringLiteral("交易账户尚未从本地数据库读出（正在自动重试），不能新增账户123"));
+    EXPECT_EQ(message(dialog), QStringLiteral("已保存的交易账户尚未从本地数据库读出，暂不能新增账户123：读出后再试"));
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    locked.reset();
     SqliteFile file(databasePath());
     EXPECT_EQ(file.value(QStringLiteral("select count(*) from CustomAccount")).toInt(), 1);
 }
@@ -338,6 +345,7 @@ TEST_F(TradeLoginDialogTest, ABrokerThatCannotBeRememberedIsTold)
     ASSERT_TRUE(ClientInput::typeInto(child<QLineEdit>(dialog, "userName"), QStringLiteral("123")));
     ASSERT_TRUE(ClientInput::typeInto(child<QLineEdit>(dialog, "Password"), QStringLiteral("pw")));
     ASSERT_TRUE(ClientInput::clickCentre(child<QPushButton>(dialog, "BtnSingleAccountLogin")));
+    settleStore();
     EXPECT_EQ(dialog.result(), QDialog::Accepted) << message(dialog).toStdString();
     EXPECT_EQ(environment->accounts.getAccountInfoList(QStringLiteral("880001")).size(), 1);
     ASSERT_EQ(environment->boxes.size(), 1u);

@@ -28,8 +28,11 @@ struct TradePanelTestServices {
         services.message = [this](QWidget *, QMessageBox::Icon, const QString &title, const QString &text) {
             messages.append(title + "|" + text);
         };
-        services.saveAccount = [this](const AccountModel &) { return saveSucceeds; };
-        services.deleteStoredAccount = [](qint64) { return true; };
+        // Answered at once, as a store that is never held would.
+        services.saveAccount = [this](const AccountModel &, TradePanelServices::StoreAnswer answer) {
+            answer(saveSucceeds, QString());
+        };
+        services.deleteStoredAccount = [](qint64, TradePanelServices::StoreAnswer answer) { answer(true, QString()); };
         services.broker = [](qint64) { return BrokerModel(); };
     }
 

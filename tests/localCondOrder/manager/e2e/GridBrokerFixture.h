@@ -2,6 +2,7 @@
 
 #include "DemoAccountBrokerFixture.h"
 #include "localCondOrder/manager/LocalGridCondManager.h"
+#include "support/StoreSettle.h"
 
 #include <memory>
 
@@ -29,6 +30,7 @@ protected:
         services.products = &products;
         grids = std::make_unique<LocalGridCondManager>(services);
         grids->init();
+        settleStore();
         GridCondModel grid;
         grid.accountId = QStringLiteral("1");
         grid.accountName = account.accountName;

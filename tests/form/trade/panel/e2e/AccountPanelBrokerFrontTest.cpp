@@ -38,16 +38,16 @@ protected:
             broker.id = id;
             return broker;
         };
-        services.saveAccount = [this](const AccountModel &a) {
+        services.saveAccount = [this](const AccountModel &a, TradePanelServices::StoreAnswer answer) {
             saved.append(a);
-            return true;
+            answer(true, QString());
         };
         services.message = [this](QWidget *, QMessageBox::Icon, const QString &title, const QString &text) {
             messages.append(title + "|" + text);
         };
         services.addLog = [this](int, const QString &text) { logs.append(text); };
         services.askYesNo = [](QWidget *, const QString &, const QString &, const QString &) { return true; };
-        services.deleteStoredAccount = [](qint64) { return true; };
+        services.deleteStoredAccount = [](qint64, TradePanelServices::StoreAnswer answer) { answer(true, QString()); };
         services.confirmSettlementDialog = [this](QWidget *, const QString &text) -> std::optional<bool> {
             shownStatement = text;
             return true;

@@ -5,6 +5,7 @@
 #include "manager/trade/ITraderDataSingleAccountListener.h"
 #include "support/LogCapture.h"
 #include "util/DataDirectory.h"
+#include "support/StoreSettle.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -145,6 +146,7 @@ TEST_F(PositionPanelBrokerFrontTest, ClearAllStopsTheGridsOfTheAccountsItClears)
     gridServices.products = &products;
     LocalGridCondManager grids(gridServices);
     grids.init();
+    settleStore();
     FillRecorder recorder;
     const auto unlisten = qScopeGuard([&] {
         traderData->removeSingleAccountListener(&recorder);

@@ -6,9 +6,10 @@
 #include "db/UnreadableTable.h"
 #include "localctp/localunit/TradeEngineFixture.h"
 #include "manager/trade/RiskSettingManager.h"
-#include "manager/trade/StoredListRead.h"
 #include "manager/trade/TradeAccountInfoManager.h"
 #include "manager/trade/TraderDataManager.h"
+#include "support/StoreSettle.h"
+#include "support/WaitFor.h"
 
 #include <QTableWidget>
 
@@ -89,7 +90,8 @@ protected:
 
     std::unique_ptr<StartedDataDirectory> dataDir;
     RiskSettingManager risk;
-    TradeAccountInfoManager accounts;
+    // A refused read is tried again soon.
+    TradeAccountInfoManager accounts{nullptr, {10, 50}};
     std::unique_ptr<TraderDataManager> traderData;
     InputOrderFormServices services;
     std::unique_ptr<AccountDetailPanelWidget> panel;
@@ -110,7 +112,7 @@ TEST_F(StoredAccountsBrokerFrontTest, AnAccountStoredTwiceLogsInOnce)
                             "from CustomAccount where id = 1"),
                   QString());
     }
-    ASSERT_TRUE(accounts.initAccountInfo());
+    ASSERT_TRUE(settledRead(accounts, &TradeAccountInfoManager::initAccountInfo));
     logins->loadUserAccounts("trader1");
     EXPECT_EQ(panel->accounts().size(), 1);
     EXPECT_EQ(panel->accounts().value(0)->account.id, stored.id);
@@ -129,15 +131,19 @@ TEST_F(StoredAccountsBrokerFrontTest, AnAccountStoredTwiceLogsInOnce)
 TEST_F(StoredAccountsBrokerFrontTest, AccountsTheDatabaseRefusedAtTheStartAreListedOnceTheyRead)
 {
     storedAccount();
-    accounts.storedRead().setPauses({10, 50});
     auto locked = std::make_unique<UnreadableTable>(databasePath(), "CustomAccount",
                                                     UnreadableTable::LockedByAnotherConnection);
-    EXPECT_FALSE(accounts.initAccountInfo());
+    EXPECT_FALSE(settledRead(accounts, &TradeAccountInfoManager::initAccountInfo));
     logins->loadUserAccounts("trader1");
     EXPECT_TRUE(panel->accounts().isEmpty());
-    EXPECT_EQ(messages, QStringList{"交易账户|交易账户尚未从本地数据库读出（正在自动重试），"
-                                    "已保存的交易账户暂未列出，读出后自动列出"});
-    // The next try runs from the events.
+    EXPECT_EQ(messages, QStringList{"交易账户|已保存的交易账户未能从本地数据库读出，暂未加载：读出后自动列出"});
+    // The table says so where the accounts would be.
+    const auto cell = [this](int row, int column) {
+        const QTableWidgetItem *item = panel->dataTable()->item(row, column);
+        return item ? item->text() : QString();
+    };
+    EXPECT_TRUE(waitFor([&] { return cell(0, 1) == QStringLiteral("未加载"); }));
+    EXPECT_EQ(cell(0, 2), QStringLiteral("已保存的交易账户未能从本地数据库读出，暂未加载"));
     locked.reset();
     AccountModel again = account(0, 1);
     again.mainAccountName = "trader1";
@@ -145,6 +151,7 @@ TEST_F(StoredAccountsBrokerFrontTest, AccountsTheDatabaseRefusedAtTheStartAreLis
 
     ASSERT_TRUE(waitFor([&] { return panel->accounts().size() == 1; }));
     EXPECT_EQ(panel->accounts().first()->account.accountName, "880001");
+    EXPECT_TRUE(waitFor([&] { return panel->dataTable()->rowCount() == 1 && cell(0, 1) == "880001"; }));
     EXPECT_FALSE(accounts.addAccountInfo(&again));
     startAll();
     EXPECT_EQ(front.loginUsers().join(","), "880001");

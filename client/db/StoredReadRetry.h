@@ -2,20 +2,22 @@
 
 #include "db/StoreRetryPace.h"
 
+#include <QPointer>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <functional>
 
 class QObject;
-class QTimer;
 
 // A read at a start that failed (the table locked by another program past
-// the database's busy wait, missing, damaged: not an empty table), tried
-// again at the pace of the database's retries (StoreRetryPace) until it
-// succeeds. What is stored is then taken on in this run, once the database
-// reads, rather than never, or at a restart that would interrupt whatever
-// runs meanwhile. Each try that fails writes the database's error line, and
-// on a lock waits its busy time, hence the pace.
+// the database's busy wait, missing, damaged: not an empty table), or a
+// schema update another program's lock refused, tried again at the pace of
+// the database's retries (StoreRetryPace) until it succeeds. What is stored
+// is then taken on in this run, once the database reads, rather than never,
+// or at a restart that would interrupt whatever runs meanwhile. Each try
+// that fails writes the database's error line, and on a lock waits its busy
+// time, hence the pace.
 //
 // Threads: the context's; its timer runs the tries there.
 class StoredReadRetry
@@ -25,6 +27,7 @@ public:
     {
         // The object whose thread runs the tries.
         QObject *context = nullptr;
+        // A monotonic clock when empty.
         std::function<qint64()> clockMs;
         StoreRetryPace::Pauses pauses;
     };
@@ -52,5 +55,6 @@ private:
     Read m_read;
     StoreRetryPace m_pace;
     qint64 m_since = 0;
-    QTimer *m_timer = nullptr;
+    // A child of the context, which may end it first (the store's stop).
+    QPointer<QTimer> m_timer;
 };

@@ -1,14 +1,22 @@
-#include "localCondOrder/manager/StoredReadRetry.h"
+#include "db/StoredReadRetry.h"
 
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 
 StoredReadRetry::StoredReadRetry(Setup setup, Read read)
     : m_setup(std::move(setup))
     , m_read(std::move(read))
     , m_pace(m_setup.pauses)
 {
+    if (!m_setup.clockMs) {
+        m_setup.clockMs = [] {
+            return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count());
+        };
+    }
 }
 
 StoredReadRetry::~StoredReadRetry()

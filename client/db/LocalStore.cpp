@@ -1,0 +1,151 @@
+#include "db/LocalStore.h"
+
+#include "util/ExitOrder.h"
+
+#include <QTimer>
+
+#include <atomic>
+#include <condition_variable>
+
+LocalStore *LocalStore::instance()
+{
+    static std::atomic<LocalStore *> holder{nullptr};
+    static std::mutex creation;
+    LocalStore *store = holder.load(std::memory_order_acquire);
+    if (store)
+        return store;
+    std::lock_guard<std::mutex> lock(creation);
+    store = holder.load(std::memory_order_acquire);
+    if (!store) {
+        store = new LocalStore();
+        holder.store(store, std::memory_order_release);
+        ExitOrder::registerTeardown(
+            ExitOrder::LocalStorePlace, [] { delete holder.exchange(nullptr, std::memory_order_acq_rel); },
+            [] {
+                if (LocalStore *running = holder.load(std::memory_order_acquire))
+                    running->stop();
+            });
+    }
+    return store;
+}
+
+LocalStore::LocalStore()
+{
+    m_clock.start();
+    m_context = new QObject;
+    m_calls = new PostedCalls(m_context);
+    m_context->moveToThread(&m_thread);
+    m_thread.setObjectName(QStringLiteral("LocalStore"));
+    m_thread.start();
+}
+
+LocalStore::~LocalStore()
+{
+    stop();
+    // The thread has ended: its objects may go from here.
+    delete m_context;
+}
+
+bool LocalStore::post(const QString &what, std::function<void()> work)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_stopped)
+        return false;
+    const bool posted = m_calls->post([this, what, work = std::move(work)] {
+        begin(what);
+        work();
+        end();
+    });
+    if (posted)
+        ++m_posted;
+    return posted;
+}
+
+bool LocalStore::change(const QString &what, ChangeBody body, PostedCalls::Poster back,
+                        std::function<void(const Change &)> answer)
+{
+    return ask<Change>(
+        what,
+        [body = std::move(body)] {
+            Change change;
+            change.stored = body(&change.words, &change.id);
+            return change;
+        },
+        std::move(back), std::move(answer));
+}
+
+void LocalStore::begin(const QString &what)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_doing = what;
+    m_since = m_clock.elapsed();
+}
+
+void LocalStore::end()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_doing.clear();
+    ++m_done;
+}
+
+void LocalStore::runAndWait(std::function<void()> work)
+{
+    if (QThread::currentThread() == &m_thread) {
+        work();
+        return;
+    }
+    std::mutex mutex;
+    std::condition_variable ran;
+    bool done = false;
+    const bool posted = post(QString(), [&] {
+        work();
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        ran.notify_all();
+    });
+    if (!posted) {
+        m_thread.wait();
+        work();
+        return;
+    }
+    std::unique_lock<std::mutex> lock(mutex);
+    ran.wait(lock, [&] { return done; });
+}
+
+LocalStore::Waiting LocalStore::waiting() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_doing.isEmpty())
+        return {};
+    return {m_doing, m_clock.elapsed() - m_since};
+}
+
+quint64 LocalStore::mark() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_posted;
+}
+
+bool LocalStore::passed(quint64 mark) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_stopped || m_done >= mark;
+}
+
+void LocalStore::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stopped)
+            return;
+        m_stopped = true;
+        // Runs after everything posted before it; the tries timed there
+        // end on their own thread.
+        m_calls->post([this] {
+            qDeleteAll(m_context->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly));
+            m_thread.quit();
+        });
+    }
+    m_thread.wait();
+    m_calls->close();
+}
