@@ -37,6 +37,9 @@ LocalStore::LocalStore()
     m_context->moveToThread(&m_thread);
     m_thread.setObjectName(QStringLiteral("LocalStore"));
     m_thread.start();
+    // Its loop runs before the store is handed out: a thread still starting
+    // as the program ends would start its loop once the application is gone.
+    runAndWait([] {});
 }
 
 LocalStore::~LocalStore()
