@@ -239,16 +239,37 @@ protected:
 
     // The rb2405 contracts the front holds for an account on a side ("2"
     // long, "3" short).
-    int frontHeld(const Account &a, const QString &side)
+    int frontHeld(const Account &a, const QString &side) { return heldIn(frontBooks(a), side); }
+
+    static int heldIn(const QJsonObject &books, const QString &side)
     {
         int volume = 0;
-        for (const QJsonValue &value : frontBooks(a).value(QStringLiteral("positions")).toArray()) {
+        for (const QJsonValue &value : books.value(QStringLiteral("positions")).toArray()) {
             const QJsonObject p = value.toObject();
             if (p.value(QStringLiteral("InstrumentID")).toString() == QLatin1String("rb2405")
                 && p.value(QStringLiteral("PosiDirection")).toString() == side)
                 volume += p.value(QStringLiteral("Position")).toInt();
         }
         return volume;
+    }
+
+    // Whether the client has heard every fill the front made for the account
+    // and shows the long rebar the front holds. The front books an order when
+    // it receives it, its returns reach the client later: with a buy and a
+    // sell both on their way the client's lots equal the front's all the
+    // same, so the lots alone do not tell that the client has caught up.
+    bool clientCaughtUp(const Account &a)
+    {
+        const QJsonObject books = frontBooks(a);
+        const TraderData *data = traders->getAccount(QString::number(a.model.id));
+        if (!data || data->trades.size() != books.value(QStringLiteral("trades")).toArray().size())
+            return false;
+        int held = 0;
+        for (const LOCInvestorPositionModel &p : data->positions) {
+            if (p.instrumentId == QLatin1String("rb2405") && p.direction == LOCTradeDirectionType_Buy)
+                held += p.position;
+        }
+        return held == heldIn(books, QStringLiteral("2"));
     }
 
     const QDate today = QDate::currentDate();

@@ -300,17 +300,18 @@ TEST_P(RatioSharesBrokerTest, EveryPathSendsEachAccountItsShare)
     EXPECT_EQ(insertsSince(mark), QStringList{"9999/880001 1"});
     const InstrumentQuoteModel day = quote();
     ASSERT_TRUE(sim.brokerControl(QStringLiteral("set-price rb2405 %1").arg(day.upperLimitPrice)).startsWith("OK"));
-    ASSERT_TRUE(waitFor([&] {
-        return filledSells() == soldBefore + 1 && frontHeld(accounts.at(0), "2") == heldLots("rb2405");
-    }, kLimitMs)) << filledSells() - soldBefore << " sold, held " << frontHeld(accounts.at(0), "2") << ", shown "
-                  << heldLots("rb2405");
+    ASSERT_TRUE(waitFor([&] { return filledSells() == soldBefore + 1 && clientCaughtUp(accounts.at(0)); }, kLimitMs))
+        << filledSells() - soldBefore << " sold, held " << frontHeld(accounts.at(0), "2") << ", shown "
+        << heldLots("rb2405");
 
     // Every buy still resting fills at the lower limit, so the lots held are
-    // the lots to clear; the clear's sells then fill at the upper limit.
+    // the lots to clear; the clear's sells then fill at the upper limit. The
+    // clear closes what the client's books hold, so it waits until the client
+    // has heard every fill.
     ASSERT_TRUE(sim.brokerControl(QStringLiteral("set-price rb2405 %1").arg(day.lowerLimitPrice)).startsWith("OK"));
     ASSERT_TRUE(waitFor([&] {
         for (const Account &a : accounts) {
-            if (frontWorking(a) != 0)
+            if (frontWorking(a) != 0 || !clientCaughtUp(a))
                 return false;
         }
         return true;
