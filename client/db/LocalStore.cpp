@@ -39,7 +39,17 @@ LocalStore::LocalStore()
     m_thread.start();
     // Its loop runs before the store is handed out: a thread still starting
     // as the program ends would start its loop once the application is gone.
-    runAndWait([] {});
+    // Not posted work of the store's: the start waits for none.
+    std::mutex mutex;
+    std::condition_variable running;
+    bool looping = false;
+    m_calls->post([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        looping = true;
+        running.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(mutex);
+    running.wait(lock, [&] { return looping; });
 }
 
 LocalStore::~LocalStore()

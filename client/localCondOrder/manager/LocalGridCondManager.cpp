@@ -157,7 +157,7 @@ void LocalGridCondManager::onOwnThread(std::function<void()> report)
     if (QThread::currentThread() == thread())
         report();
     else
-        QMetaObject::invokeMethod(this, std::move(report), Qt::QueuedConnection);
+        m_answers->post(std::move(report));
 }
 
 QList<GridCondModel> LocalGridCondManager::gridConds() const

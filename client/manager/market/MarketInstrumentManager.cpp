@@ -6,6 +6,7 @@
 #include "manager/market/MarketProductManager.h"
 #include "util/ExitOrder.h"
 #include "util/GuiThreadAffinity.h"
+#include "util/PostedCalls.h"
 
 #include <QMutexLocker>
 #include <QStringList>
@@ -124,6 +125,7 @@ MarketInstrumentManager *MarketInstrumentManager::instance()
 
 MarketInstrumentManager::MarketInstrumentManager(LocalStore *store, StoreRetryPace::Pauses pauses)
     : m_store(store ? store : LocalStore::instance())
+    , m_told(new PostedCalls(this))
     , m_watchRead({tr("自选合约"), tr("自选列表暂不列出"), tr("加入或移除自选合约"), QString()},
                   {m_store->context(), {}, pauses}, [this] { return readCustomInstruments(); },
                   [this](bool) { tellCustomInstrumentChanged(); })
@@ -380,7 +382,9 @@ void MarketInstrumentManager::storeCustomInstrument(const QString &instrumentID,
 
 void MarketInstrumentManager::tellCustomInstrumentChanged()
 {
-    QMetaObject::invokeMethod(this, &MarketInstrumentManager::onCustomInstrumentChanged, Qt::QueuedConnection);
+    // Told on the manager's thread, where its receivers are; from the store
+    // thread too.
+    m_told->post([this] { emit onCustomInstrumentChanged(); });
 }
 
 QList<InstrumentModel> MarketInstrumentManager::getCustomInstruments() const

@@ -14,6 +14,7 @@
 #include <shared_mutex>
 
 class LocalStore;
+class PostedCalls;
 
 // The process-wide table of every instrument the market-data servers list,
 // domestic and overseas in one key space (overseas ids carry ".exchange"),
@@ -153,6 +154,8 @@ private:
     QMap<QString, InstrumentModel> m_customInstruments;
     QList<InstrumentModel> m_currentInstrumentList;
     LocalStore *const m_store;
+    // What is told on the manager's thread (a child).
+    PostedCalls *const m_told;
     // The store thread's.
     StoredListRead m_watchRead;
 };

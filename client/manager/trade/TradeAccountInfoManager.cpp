@@ -84,14 +84,11 @@ TradeAccountInfoManager::TradeAccountInfoManager(LocalStore *store, StoreRetryPa
              [this] { return readTable(); },
              [this](bool unread) {
                  // Told on the manager's thread, where its receivers are.
-                 QMetaObject::invokeMethod(
-                     this,
-                     [this, unread] {
-                         emit storedReadChanged(unread);
-                         if (!unread)
-                             emit accountsRead();
-                     },
-                     Qt::QueuedConnection);
+                 m_answers->post([this, unread] {
+                     emit storedReadChanged(unread);
+                     if (!unread)
+                         emit accountsRead();
+                 });
              })
 {
 }

@@ -77,8 +77,7 @@ TradeBrokerInfoManager::TradeBrokerInfoManager(LocalStore *store, StoreRetryPace
              {m_store->context(), {}, pauses}, [this] { return readCustomRows(); },
              [this](bool unread) {
                  // Told on the manager's thread, where its receivers are.
-                 QMetaObject::invokeMethod(
-                     this, [this, unread] { emit storedReadChanged(unread); }, Qt::QueuedConnection);
+                 m_answers->post([this, unread] { emit storedReadChanged(unread); });
              })
 {
 }
