@@ -2,12 +2,13 @@
 
 #include "manager/UserSettingManager.h"
 #include "manager/UserSettingSecret.h"
-#include "util/QtIniLock.h"
+#include "manager/UserSettingSecrets.h"
 #include "util/QtIniText.h"
 #include "util/SecretCipher.h"
 
 #include <easylogging++.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -56,27 +57,116 @@ void UserSettingCopies::settle()
     m_copies = QStringList{m_copy};
 }
 
+bool UserSettingCopies::keepOnce(PrivateFile file, const QByteArray &bytes, const QString &kind, QString *path,
+                                 QString *error)
+{
+    QStringList kept;
+    QString unused;
+    file.ownFilesBeside(file.keptNames(kind), &kept, &unused);
+    for (const QString &candidate : qAsConst(kept)) {
+        QByteArray held;
+        if (PrivateFile(candidate, kMaxCopyBytes, m_faults).read(&held, &unused) == PrivateFile::Read::Found
+            && held == bytes) {
+            *path = candidate;
+            return true;
+        }
+    }
+    return file.keepCopy(bytes, kind, path, error);
+}
+
+QString UserSettingCopies::newestAside(const PrivateFile &secrets) const
+{
+    QStringList asides;
+    QString unused;
+    secrets.ownFilesBeside(secrets.keptNames(QLatin1String(kAsideKind)), &asides, &unused);
+    // "<time>" or "<time>-<n>": by the time, then the number.
+    const auto order = [](const QString &path) {
+        const QString stamp = path.mid(path.lastIndexOf(QLatin1String(kAsideKind)) + int(qstrlen(kAsideKind)) + 1);
+        const int dash = stamp.indexOf(QLatin1Char('-'));
+        return std::make_pair(stamp.left(14), dash < 0 ? 1 : stamp.mid(dash + 1).toInt());
+    };
+    const auto newest = std::max_element(asides.cbegin(), asides.cend(), [&](const QString &a, const QString &b) {
+        return order(a) < order(b);
+    });
+    return newest == asides.cend() ? QString() : *newest;
+}
+
 void UserSettingCopies::tidyBeside(PrivateFile settings, PrivateFile secrets)
 {
     QStringList removed;
-    QString error;
-    const auto remove = [&](PrivateFile &file, const QRegularExpression &names) {
+    for (PrivateFile *file : {&settings, &secrets}) {
         QStringList part;
-        if (!file.removeOwnFilesBeside(names, &part, &error))
-            LOG(ERROR) << QStringLiteral("中断的保存留在%1旁的临时文件未能全部删除:%2").arg(file.path(), error);
+        QString error;
+        if (!file->removeTemporaries(&part, &error))
+            LOG(ERROR) << QStringLiteral("中断的保存留在%1旁的临时文件未能全部删除:%2").arg(file->path(), error);
         removed += part;
-    };
-    remove(settings, settings.temporaryNames());
-    remove(settings, QtIniLock::temporaryNames(settings.path()));
-    remove(secrets, secrets.temporaryNames());
+    }
     if (!removed.isEmpty())
         LOG(INFO) << QStringLiteral("中断的保存留下的临时文件已删除：%1").arg(removed.join(QStringLiteral("、")));
+    for (const QString &copy : ownBeside(settings, secrets))
+        encipherClearSecretsOf(copy);
+}
+
+QStringList UserSettingCopies::forgetSecrets(const PrivateFile &settings, const PrivateFile &secrets)
+{
+    QStringList holding;
+    for (const QString &copy : ownBeside(settings, secrets)) {
+        if (!forgetIn(copy))
+            holding << copy;
+    }
+    return holding;
+}
+
+bool UserSettingCopies::forgetIn(const QString &path)
+{
+    PrivateFile file(path, kMaxCopyBytes, m_faults);
+    QByteArray bytes;
+    QString error;
+    QtIniText::Read read;
+    switch (file.read(&bytes, &error)) {
+    case PrivateFile::Read::Missing:
+        return true;
+    case PrivateFile::Read::Unreadable:
+        LOG(ERROR) << QStringLiteral("%1无法读取，其中记住的密码和认证码未能删除:%2").arg(path, error);
+        return false;
+    case PrivateFile::Read::Found:
+        break;
+    }
+    if (!QtIniText::read(bytes, &read, &error)) {
+        LOG(ERROR) << QStringLiteral("%1这次未能读取，其中记住的密码和认证码未能删除:%2").arg(path, error);
+        return false;
+    }
+    // A line Qt cannot read may have been a secret's.
+    bool holds = !read.whole;
+    QStringList dropped;
+    for (auto it = read.settings.cbegin(); it != read.settings.cend(); ++it) {
+        if (UserSettingSecrets::mayBeSecretName(it.key()))
+            dropped << it.key();
+        holds = holds || UserSettingManager::isSecretValue(it.key()) || !dropped.isEmpty();
+    }
+    if (!holds)
+        return true;
+    QByteArray text;
+    QVariantMap kept;
+    if (!UserSettingSecrets::withoutSecrets(bytes, dropped, &text, &kept, &error)
+        || (kept.isEmpty() ? !file.removeBeside(path, &error) : !file.replace(text, &error))) {
+        LOG(ERROR) << QStringLiteral("%1中记住的密码和认证码未能删除:%2").arg(path, error);
+        return false;
+    }
+    LOG(INFO) << (kept.isEmpty() ? QStringLiteral("%1只存有记住的密码和认证码，已删除")
+                                 : QStringLiteral("%1中记住的密码和认证码已删除"))
+                     .arg(path);
+    return true;
+}
+
+QStringList UserSettingCopies::ownBeside(const PrivateFile &settings, const PrivateFile &secrets) const
+{
     QStringList copies;
     QStringList asides;
+    QString error;
     settings.ownFilesBeside(settings.keptNames(QLatin1String(kCopyKind)), &copies, &error);
     secrets.ownFilesBeside(secrets.keptNames(QLatin1String(kAsideKind)), &asides, &error);
-    for (const QString &copy : copies + asides)
-        encipherClearSecretsOf(copy);
+    return copies + asides;
 }
 
 void UserSettingCopies::encipherClearSecretsOf(const QString &copy)

@@ -1,24 +1,24 @@
 #include "manager/UserSettingManager.h"
 
+#include "manager/UserSettingAccess.h"
+#include "manager/UserSettingSaveThread.h"
 #include "manager/UserSettingSecret.h"
-#include "platform/FileLock.h"
 #include "util/ExitOrder.h"
 #include "util/GuiThreadAffinity.h"
-#include "util/QtIniLock.h"
+#include "util/PostedCalls.h"
 #include "util/QtIniText.h"
 #include "util/SecretCipher.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
+#include <QPointer>
+#include <QStandardPaths>
 #include <QTimeZone>
 
 #include <easylogging++.h>
 
 #include <algorithm>
-#include <chrono>
 #include <utility>
 
 #include <fcntl.h>
@@ -60,12 +60,34 @@ bool writableByQt(const QVariant &value)
 }
 
 // The path Qt gives the settings: the user's in its configuration folder,
-// or the one given.
+// or the one given. Found as Qt finds it (QStandardPaths on this platform),
+// not by a QSettings, which reads the file as it is made (and waits for good
+// on a FIFO there).
 QString settingsPathOf(const QString &given)
 {
     if (!given.isEmpty())
-        return QSettings(given, QSettings::IniFormat).fileName();
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QLatin1String(kOrganisation)).fileName();
+        return QFileInfo(given).absoluteFilePath();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+           + QLatin1String(kOrganisation) + QStringLiteral(".ini");
+}
+
+// The keys Qt read that may be a secret's line a hand changed.
+QStringList lookalikesIn(const QVariantMap &settings)
+{
+    QStringList keys;
+    for (auto it = settings.cbegin(); it != settings.cend(); ++it) {
+        if (UserSettingSecrets::mayBeSecretName(it.key()))
+            keys << it.key();
+    }
+    return keys;
+}
+
+// Whether a secret is remembered: a value other than an empty text.
+bool holdsSecret(const QVariantMap &secrets)
+{
+    return std::any_of(secrets.cbegin(), secrets.cend(), [](const QVariant &value) {
+        return value.userType() != QMetaType::QString || !value.toString().isEmpty();
+    });
 }
 
 // A value Qt read that stands in the secrets file's one form, as its bytes.
@@ -128,8 +150,10 @@ UserSettingManager *UserSettingManager::instance()
     if (!g_userSettingManager) {
         g_userSettingManager = new UserSettingManager;
         GuiThreadAffinity::adopt(g_userSettingManager);
-        ExitOrder::registerTeardown(ExitOrder::UserSettingManagerPlace,
-                                    &UserSettingManager::releaseInstance);
+        ExitOrder::registerTeardown(ExitOrder::UserSettingManagerPlace, &UserSettingManager::releaseInstance, [] {
+            if (g_userSettingManager)
+                g_userSettingManager->stopSaves();
+        });
     }
     return g_userSettingManager;
 }
@@ -149,12 +173,22 @@ UserSettingManager::UserSettingManager(const QString &settingsFile, PrivateFile:
     : QObject(parent)
     , m_fileName(settingsPathOf(settingsFile))
     , m_faults(std::move(faults))
+    , m_saves(std::make_unique<UserSettingSaveThread>())
+    , m_answers(new PostedCalls(this))
 {
     m_cipher = std::make_unique<SecretCipher>(keyFileName());
     m_copies = std::make_unique<UserSettingCopies>(m_cipher.get(), m_faults);
 }
 
-UserSettingManager::~UserSettingManager() = default;
+UserSettingManager::~UserSettingManager()
+{
+    stopSaves();
+}
+
+void UserSettingManager::stopSaves()
+{
+    m_saves->stop();
+}
 
 void UserSettingManager::setUserOrderInsertOption(const QList<OrderInsertOption> &options)
 {
@@ -215,77 +249,11 @@ PrivateFile UserSettingManager::settingsFile() const
     return PrivateFile(target.isEmpty() ? fileName() : target, kMaxSettingsBytes, m_faults);
 }
 
-// One call's hold on the files: both locks while it lasts (ours, then Qt's
-// of the settings file, within one wait), and what the user is to be told,
-// told once the locks are let go (a box the notice opens must not keep other
-// processes waiting).
-class UserSettingManager::Access
+std::unique_ptr<UserSettingAccess> UserSettingManager::lockFiles(int waitMs)
 {
-public:
-    Access(UserSettingManager *manager, int waitMs)
-        : m_manager(manager)
-        , m_lock(std::make_unique<FileLock>())
-        , m_qtLock(std::make_unique<QtIniLock>(manager->fileName()))
-    {
-        const auto start = std::chrono::steady_clock::now();
-        const QString path = manager->lockFileName();
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QString error;
-        switch (m_lock->lockWithin(path, waitMs, &error)) {
-        case FileLock::Result::Locked:
-            break;
-        case FileLock::Result::HeldElsewhere:
-            m_error = heldText(path, waitMs);
-            return;
-        case FileLock::Result::Failed:
-            m_error = QStringLiteral("锁文件%1无法锁定:%2").arg(path, error);
-            return;
-        }
-        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        switch (m_qtLock->lockWithin(std::max(0, waitMs - int(spent.count())), &error)) {
-        case QtIniLock::Result::Locked:
-            m_locked = true;
-            break;
-        case QtIniLock::Result::HeldElsewhere:
-            m_error = heldText(m_qtLock->path(), waitMs);
-            break;
-        case QtIniLock::Result::Failed:
-            m_error = error;
-            break;
-        }
-    }
-    ~Access()
-    {
-        m_qtLock.reset();
-        m_lock.reset();
-        for (const QString &text : qAsConst(m_notices))
-            emit m_manager->notice(text);
-    }
-    Access(const Access &) = delete;
-    Access &operator=(const Access &) = delete;
-
-    bool locked() const { return m_locked; }
-    QString error() const { return m_error; }
-    // Logged now, told after.
-    void notify(const QString &text)
-    {
-        LOG(ERROR) << text;
-        m_notices << text;
-    }
-
-private:
-    static QString heldText(const QString &path, int waitMs)
-    {
-        return QStringLiteral("另一个程序正在写入用户设置（%1），%2毫秒内未结束").arg(path).arg(waitMs);
-    }
-
-    UserSettingManager *m_manager;
-    std::unique_ptr<FileLock> m_lock;
-    std::unique_ptr<QtIniLock> m_qtLock;
-    bool m_locked = false;
-    QString m_error;
-    QStringList m_notices;
-};
+    return std::make_unique<UserSettingAccess>(fileName(), waitMs, &m_state,
+                                               [this](const QStringList &texts) { tellAfter(texts); });
+}
 
 struct UserSettingManager::Stored
 {
@@ -295,19 +263,29 @@ struct UserSettingManager::Stored
     QByteArray settingsText;
     // Why a settings file that is there cannot be read; empty when it can.
     QString settingsUnreadable;
+    // Why Qt's reader could not be handed it this time (no fault of the
+    // file's); empty when it could.
+    QString settingsNotReadNow;
     // The secrets file: whether it is there, its bytes, what Qt reads of them.
     PrivateFile::Read secretsFound = PrivateFile::Read::Missing;
     QByteArray secretsText;
     QString secretsError;
     UserSettingSecrets::Read secrets;
+    QString secretsNotReadNow;
+    // The keys of either file that may be a secret's line a hand changed.
+    QStringList settingsLookalikes;
+    QStringList secretsLookalikes;
     // The secrets in the one form, once judged under the locks: what a
     // write of the secrets file starts from.
     UserSettingSecrets::Values values;
-    // False while the secrets file holds what could neither be read nor
-    // kept aside: written over, its bytes would be lost.
-    bool secretsWritable = true;
+    // Why the secrets file must not be written now (it holds what could
+    // neither be read nor kept aside, or it was not read): written over, its
+    // bytes would be lost. Empty when it may be.
+    QString secretsBlocked;
     // Secrets an older client left in the settings file, as Qt reads them.
     QVariantMap older;
+    // The set-aside secrets file whose secrets the live one may take back.
+    QString takeBackFrom;
 };
 
 UserSettingManager::Stored UserSettingManager::readForCall()
@@ -317,11 +295,11 @@ UserSettingManager::Stored UserSettingManager::readForCall()
         return stored;
     // Never waited for: a read goes on with what stands, and the work is
     // left for a later call.
-    Access access(this, 0);
-    if (!access.locked())
+    const std::unique_ptr<UserSettingAccess> held = lockFiles(0);
+    if (!held->locked())
         return stored;
     stored = readStored();
-    tidy(&access, &stored);
+    tidy(held.get(), &stored);
     return stored;
 }
 
@@ -331,30 +309,62 @@ UserSettingManager::Stored UserSettingManager::readStored()
     QString error;
     const PrivateFile::Read settingsFound = settingsFile().read(&stored.settingsText, &error);
     QtIniText::Read byQt;
-    if (settingsFound == PrivateFile::Read::Found && QtIniText::read(stored.settingsText, &byQt, &error))
-        stored.settings = byQt.settings;
-    else if (settingsFound != PrivateFile::Read::Missing && QFileInfo(fileName()).exists())
+    if (settingsFound == PrivateFile::Read::Found) {
+        if (QtIniText::read(stored.settingsText, &byQt, &error))
+            stored.settings = byQt.settings;
+        else
+            stored.settingsNotReadNow = error;
+    } else if (settingsFound != PrivateFile::Read::Missing && QFileInfo(fileName()).exists()) {
         stored.settingsUnreadable = error;
+    }
     for (const char *name : kSecretNames) {
         if (stored.settings.contains(QLatin1String(name)))
             stored.older.insert(QLatin1String(name), stored.settings.value(QLatin1String(name)));
     }
+    stored.settingsLookalikes = lookalikesIn(stored.settings);
     PrivateFile secrets = secretsFile();
     bool narrowed = false;
     stored.secretsFound = secrets.readOwnerOnly(&stored.secretsText, &stored.secretsError, &narrowed);
     if (narrowed)
         LOG(ERROR) << QStringLiteral("保存密码的文件%1可被其他用户读取，已改为仅所有者可读写").arg(secrets.path());
     if (stored.secretsFound == PrivateFile::Read::Found
-        && !UserSettingSecrets::read(stored.secretsText, &stored.secrets, &stored.secretsError))
-        stored.secretsFound = PrivateFile::Read::Unreadable;
+        && !UserSettingSecrets::read(stored.secretsText, &stored.secrets, &stored.secretsNotReadNow)) {
+        stored.secretsBlocked = QStringLiteral("保存密码的文件%1这次未能读取").arg(secrets.path());
+    }
+    stored.secretsLookalikes = lookalikesIn(stored.secrets.others);
+    stored.takeBackFrom = takeBackCandidate(stored);
     return stored;
+}
+
+QString UserSettingManager::takeBackCandidate(const Stored &stored)
+{
+    if (!stored.older.isEmpty() || !stored.secretsNotReadNow.isEmpty() || !stored.settingsNotReadNow.isEmpty()
+        || stored.secretsFound == PrivateFile::Read::Unreadable || holdsSecret(stored.secrets.secrets)
+        || stored.settings.value(QLatin1String(kSaveLoginSingleAccountPassword)).toInt() != 1)
+        return QString();
+    const QString newest = m_copies->newestAside(secretsFile());
+    if (newest.isEmpty())
+        return QString();
+    QByteArray text;
+    QString error;
+    UserSettingSecrets::Read aside;
+    if (PrivateFile(newest, kMaxSecretsBytes, m_faults).read(&text, &error) != PrivateFile::Read::Found
+        || !UserSettingSecrets::read(text, &aside, &error) || !aside.whole || !holdsSecret(aside.secrets))
+        return QString();
+    for (const QVariant &value : qAsConst(aside.secrets)) {
+        QString plain;
+        if (UserSettingSecret::judge(value, *m_cipher, &plain) == UserSettingSecret::Stored::Neither)
+            return QString();
+    }
+    return newest;
 }
 
 bool UserSettingManager::needsTidy(const Stored &stored) const
 {
-    if (!stored.older.isEmpty() || stored.secretsFound == PrivateFile::Read::Unreadable)
+    if (!stored.older.isEmpty() || stored.secretsFound == PrivateFile::Read::Unreadable
+        || !stored.takeBackFrom.isEmpty())
         return true;
-    if (stored.secretsFound == PrivateFile::Read::Missing)
+    if (stored.secretsFound == PrivateFile::Read::Missing || !stored.secretsNotReadNow.isEmpty())
         return false;
     UserSettingSecrets::Values values;
     for (auto it = stored.secrets.secrets.cbegin(); it != stored.secrets.secrets.cend(); ++it) {
@@ -363,35 +373,47 @@ bool UserSettingManager::needsTidy(const Stored &stored) const
     }
     QByteArray text;
     QString error;
-    return !stored.secrets.whole || !UserSettingSecrets::text(values, stored.secrets, &text, &error)
-           || text != stored.secretsText;
+    bool keepsAll = true;
+    if (!stored.secrets.whole)
+        return true;
+    // Qt's writer not handed the text this time: nothing can be done now.
+    return UserSettingSecrets::text(values, stored.secrets, &text, &error, QStringList(), &keepsAll)
+           && (!keepsAll || text != stored.secretsText);
 }
 
-void UserSettingManager::tidy(Access *access, Stored *stored)
+void UserSettingManager::tidy(UserSettingAccess *access, Stored *stored)
 {
     tidySecrets(access, stored);
+    takeBack(access, stored);
     if (!stored->older.isEmpty())
         takeOlderSecrets(access, stored);
 }
 
-void UserSettingManager::tidySecrets(Access *access, Stored *stored)
+void UserSettingManager::moveSecretsAside(UserSettingAccess *access, Stored *stored)
 {
+    // Never read in part nor written over: repaired by hand, it may read again.
     PrivateFile file = secretsFile();
+    QString aside;
+    QString asideError;
+    if (!file.moveAside(&aside, &asideError)) {
+        stored->secretsBlocked = QStringLiteral("保存密码的文件%1无法改写").arg(file.path());
+        access->notify(QStringLiteral("保存密码的文件%1无法读取（%2），也无法移开（%3），其中的密码和认证码按未保存处理，"
+                                      "移开之前不保存密码和认证码")
+                           .arg(file.path(), stored->secretsError, asideError));
+        return;
+    }
+    access->notify(QStringLiteral("保存密码的文件%1无法读取（%2），已整个移至%3，其中的密码和认证码按未保存处理")
+                       .arg(file.path(), stored->secretsError, aside));
+    stored->secretsFound = PrivateFile::Read::Missing;
+    stored->secrets = UserSettingSecrets::Read();
+}
+
+void UserSettingManager::tidySecrets(UserSettingAccess *access, Stored *stored)
+{
+    if (!stored->secretsNotReadNow.isEmpty())
+        return;
     if (stored->secretsFound == PrivateFile::Read::Unreadable) {
-        // Never read in part nor written over: repaired by hand, it may read again.
-        QString aside;
-        QString asideError;
-        if (!file.moveAside(&aside, &asideError)) {
-            stored->secretsWritable = false;
-            access->notify(QStringLiteral("保存密码的文件%1无法读取（%2），也无法移开（%3），其中的密码和认证码按未保存处理，"
-                                          "移开之前不保存密码和认证码")
-                               .arg(file.path(), stored->secretsError, asideError));
-            return;
-        }
-        access->notify(QStringLiteral("保存密码的文件%1无法读取（%2），已整个移至%3，其中的密码和认证码按未保存处理")
-                           .arg(file.path(), stored->secretsError, aside));
-        stored->secretsFound = PrivateFile::Read::Missing;
-        stored->secrets = UserSettingSecrets::Read();
+        moveSecretsAside(access, stored);
         return;
     }
     QStringList kept;
@@ -404,38 +426,96 @@ void UserSettingManager::tidySecrets(Access *access, Stored *stored)
         if (judged == Judged::Neither)
             kept << it.key();
         else if (judged == Judged::NoKey)
-            stored->secretsWritable = false;
+            stored->secretsBlocked = QStringLiteral("保存密码的文件%1中的%2无法加密").arg(secretsFileName(), it.key());
         else
             stored->values.insert(it.key(), value);
     }
-    if (stored->secretsFound == PrivateFile::Read::Missing || !stored->secretsWritable)
+    if (stored->secretsFound == PrivateFile::Read::Missing || !stored->secretsBlocked.isEmpty())
         return;
-    if (!kept.isEmpty() || !stored->secrets.whole) {
-        const QString what = kept.isEmpty()
-                                 ? QStringLiteral("有读不出设置的行")
-                                 : QStringLiteral("中的%1既无法解密也不像明文，按未保存处理").arg(kept.join(QLatin1Char(',')));
-        QString aside;
-        QString error;
-        if (!file.keepCopy(stored->secretsText, QStringLiteral("damaged"), &aside, &error)) {
-            stored->secretsWritable = false;
-            access->notify(QStringLiteral("保存密码的文件%1%2；原文件无法另存（%3），保留不动，另存之前不保存密码和认证码")
-                               .arg(file.path(), what, error));
-            return;
-        }
-        access->notify(QStringLiteral("保存密码的文件%1%2；原文件已整个另存为%3").arg(file.path(), what, aside));
-    }
+    PrivateFile file = secretsFile();
     QByteArray text;
     QString error;
-    if (UserSettingSecrets::text(stored->values, stored->secrets, &text, &error) && text == stored->secretsText)
-        return;
-    if (!writeSecrets(*stored, stored->values, &error)) {
-        LOG(ERROR) << QStringLiteral("保存密码的文件%1未能改写为本程序写入的格式:%2").arg(file.path(), error);
+    bool keepsAll = true;
+    if (!UserSettingSecrets::text(stored->values, stored->secrets, &text, &error, QStringList(), &keepsAll)) {
+        LOG(ERROR) << QStringLiteral("保存密码的文件%1这次未能改写为本程序写入的格式:%2").arg(file.path(), error);
         return;
     }
-    for (const QString &name : qAsConst(kept))
-        stored->secrets.secrets.remove(name);
-    for (auto it = stored->values.cbegin(); it != stored->values.cend(); ++it)
-        stored->secrets.secrets.insert(it.key(), QString::fromLatin1(it.value()));
+    const QString damage = !kept.isEmpty()        ? QStringLiteral("中的%1既无法解密也不像明文，按未保存处理")
+                                                        .arg(kept.join(QLatin1Char(',')))
+                           : !stored->secrets.whole ? QStringLiteral("有读不出设置的行")
+                           : !keepsAll              ? QStringLiteral("中有Qt无法按原样写回的设置")
+                                                    : QString();
+    if (damage.isEmpty() && text == stored->secretsText)
+        return;
+    // One damage, one file kept beside: every later read or start finds it.
+    QString aside;
+    if (!damage.isEmpty() && !m_copies->keepOnce(file, stored->secretsText, QStringLiteral("damaged"), &aside, &error)) {
+        stored->secretsBlocked = QStringLiteral("保存密码的文件%1无法另存").arg(file.path());
+        access->notify(QStringLiteral("保存密码的文件%1%2；原文件无法另存（%3），保留不动，另存之前不保存密码和认证码")
+                           .arg(file.path(), damage, error));
+        return;
+    }
+    if (!replaced(file, text, &error)) {
+        if (damage.isEmpty())
+            LOG(ERROR) << QStringLiteral("保存密码的文件%1未能改写为本程序写入的格式:%2").arg(file.path(), error);
+        else
+            access->notify(QStringLiteral("保存密码的文件%1%2；原文件已整个另存为%3，但未能改写（%4），以后读取时再试")
+                               .arg(file.path(), damage, aside, error));
+        return;
+    }
+    if (!damage.isEmpty())
+        access->notify(QStringLiteral("保存密码的文件%1%2；原文件已整个另存为%3").arg(file.path(), damage, aside));
+    secretsWritten(stored, text);
+}
+
+void UserSettingManager::takeBack(UserSettingAccess *access, Stored *stored)
+{
+    if (stored->takeBackFrom.isEmpty() || !stored->secretsBlocked.isEmpty()
+        || stored->secretsFound == PrivateFile::Read::Unreadable)
+        return;
+    QByteArray text;
+    QString error;
+    UserSettingSecrets::Read aside;
+    if (PrivateFile(stored->takeBackFrom, kMaxSecretsBytes, m_faults).read(&text, &error) != PrivateFile::Read::Found
+        || !UserSettingSecrets::read(text, &aside, &error))
+        return;
+    UserSettingSecrets::Values values = stored->values;
+    for (auto it = aside.secrets.cbegin(); it != aside.secrets.cend(); ++it) {
+        QByteArray value;
+        QString plain;
+        if (judgeSecret(it.key(), it.value(), &value, &plain) != Judged::Kept)
+            return;
+        values.insert(it.key(), value);
+    }
+    if (!writeSecrets(*stored, values, QStringList(), &error)) {
+        LOG(ERROR) << QStringLiteral("保存密码的文件%1未能从%2取回记住的密码和认证码:%3")
+                          .arg(secretsFileName(), stored->takeBackFrom, error);
+        return;
+    }
+    access->notify(QStringLiteral("保存密码的文件%1中没有记住的密码和认证码；已从此前另存的%2中取回")
+                       .arg(secretsFileName(), stored->takeBackFrom));
+    stored->values = values;
+    QByteArray written;
+    if (secretsFile().read(&written, &error) == PrivateFile::Read::Found)
+        secretsWritten(stored, written);
+}
+
+void UserSettingManager::secretsWritten(Stored *stored, const QByteArray &text)
+{
+    stored->secretsFound = PrivateFile::Read::Found;
+    stored->secretsText = text;
+    QString error;
+    UserSettingSecrets::Read read;
+    if (!UserSettingSecrets::read(text, &read, &error)) {
+        // What was written is the one form of the values.
+        read.text = text;
+        read.others = stored->secrets.others;
+        read.secrets.clear();
+        for (auto it = stored->values.cbegin(); it != stored->values.cend(); ++it)
+            read.secrets.insert(it.key(), QString::fromLatin1(it.value()));
+    }
+    stored->secrets = read;
+    stored->secretsLookalikes = lookalikesIn(read.others);
 }
 
 UserSettingManager::Judged UserSettingManager::judgeSecret(const QString &name, const QVariant &value,
@@ -466,13 +546,12 @@ UserSettingManager::Judged UserSettingManager::judgeSecret(const QString &name, 
     return Judged::Kept;
 }
 
-bool UserSettingManager::takeOlderSecrets(Access *access, Stored *stored)
+bool UserSettingManager::takeOlderSecrets(UserSettingAccess *access, Stored *stored)
 {
     QVariantMap remaining = stored->settings;
     for (auto it = stored->older.cbegin(); it != stored->older.cend(); ++it)
         remaining.remove(it.key());
-    QString why = stored->secretsWritable ? settingsUnwritable(remaining)
-                                          : QStringLiteral("%1无法改写").arg(secretsFileName());
+    QString why = stored->secretsBlocked.isEmpty() ? settingsUnwritable(remaining) : stored->secretsBlocked;
     if (why.isEmpty())
         why = m_copies->keep(settingsFile(), stored->settingsText);
     UserSettingSecrets::Values values = stored->values;
@@ -481,7 +560,7 @@ bool UserSettingManager::takeOlderSecrets(Access *access, Stored *stored)
     if (why.isEmpty())
         why = judgeOlderSecrets(stored->older, &values, &keptOut, &plains);
     if (why.isEmpty())
-        why = moveOlderSecrets(stored, values, plains);
+        why = moveOlderSecrets(access, stored, values, plains);
     if (!why.isEmpty()) {
         LOG(ERROR) << QStringLiteral("用户设置文件%1中记住的密码和认证码未能移出（%2），移出之前不保存任何设置")
                               .arg(fileName(), why);
@@ -521,11 +600,12 @@ QString UserSettingManager::judgeOlderSecrets(const QVariantMap &older, UserSett
     return QString();
 }
 
-QString UserSettingManager::moveOlderSecrets(Stored *stored, const UserSettingSecrets::Values &values,
+QString UserSettingManager::moveOlderSecrets(UserSettingAccess *access, Stored *stored,
+                                             const UserSettingSecrets::Values &values,
                                              const QMap<QString, QString> &plains)
 {
     QString error;
-    if (!writeSecrets(*stored, values, &error))
+    if (!writeSecrets(*stored, values, QStringList(), &error))
         return QStringLiteral("%1无法写入:%2").arg(secretsFileName(), error);
     // Taken out of the settings file only once the secrets file, read
     // back, holds each of them.
@@ -540,10 +620,10 @@ QString UserSettingManager::moveOlderSecrets(Stored *stored, const UserSettingSe
             || (!bytes.isEmpty() && !m_cipher->decipher(QString::fromLatin1(bytes), &plain)) || plain != it.value())
             return QStringLiteral("%1写入后读回的%2与写入的不符").arg(secretsFileName(), it.key());
     }
-    if (!writeSettings(stored, QVariantMap(), stored->older.keys(), &error))
+    if (!writeSettings(access, stored, QVariantMap(), stored->older.keys(), &error))
         return QStringLiteral("%1无法写入:%2").arg(fileName(), error);
     stored->values = values;
-    stored->secrets = read;
+    secretsWritten(stored, text);
     stored->older.clear();
     return QString();
 }
@@ -557,6 +637,13 @@ std::optional<QString> UserSettingManager::secretRead(const Stored &stored, cons
             return plain;
         LOG(ERROR) << QStringLiteral("用户设置文件%1中旧版本记住的%2既无法解密也不像明文，按未保存处理")
                           .arg(fileName(), name);
+        return std::nullopt;
+    }
+    if (!stored.secretsNotReadNow.isEmpty()) {
+        LOG(ERROR) << QStringLiteral("保存密码的文件%1这次未能读取:%2").arg(secretsFileName(), stored.secretsNotReadNow);
+        tellOnce(QStringLiteral("保存密码的文件%1这次未能读取（读取用的临时文件夹出错，原因见日志），"
+                                "其中的密码和认证码这次按未保存处理，文件保留不动，下次读取时再试")
+                     .arg(secretsFileName()));
         return std::nullopt;
     }
     const auto found = stored.secrets.secrets.constFind(name);
@@ -583,11 +670,31 @@ bool UserSettingManager::contains(const QString &name)
     return stored.older.contains(name) || stored.secrets.secrets.contains(name);
 }
 
+void UserSettingManager::tellReads(const Stored &stored)
+{
+    if (!stored.settingsUnreadable.isEmpty())
+        tellOnce(QStringLiteral("用户设置文件%1无法读取（%2），按没有设置处理").arg(fileName(), stored.settingsUnreadable));
+    if (!stored.settingsNotReadNow.isEmpty()) {
+        LOG(ERROR) << QStringLiteral("用户设置文件%1这次未能读取:%2").arg(fileName(), stored.settingsNotReadNow);
+        tellOnce(QStringLiteral("用户设置文件%1这次未能读取（读取用的临时文件夹出错，原因见日志），"
+                                "这次按没有设置处理，文件保留不动，下次读取时再试")
+                     .arg(fileName()));
+    }
+    const auto tellLines = [this](const QString &path, const QStringList &keys) {
+        for (const QString &key : keys) {
+            tellOnce(QStringLiteral("%1中的一行（%2）未作为记住的密码或认证码读取：名字的大小写、字节顺序标记或空字符与之不符；"
+                                    "取消“记住用户名和密码”时一并删除")
+                         .arg(path, UserSettingSecrets::shownKey(key)));
+        }
+    };
+    tellLines(fileName(), stored.settingsLookalikes);
+    tellLines(secretsFileName(), stored.secretsLookalikes);
+}
+
 QVariant UserSettingManager::loginValue(const QString &name, const QVariant &defaultValue)
 {
     const Stored stored = readForCall();
-    if (!stored.settingsUnreadable.isEmpty())
-        tellOnce(QStringLiteral("用户设置文件%1无法读取（%2），按没有设置处理").arg(fileName(), stored.settingsUnreadable));
+    tellReads(stored);
     if (!isSecretValue(name))
         return stored.settings.value(name, defaultValue);
     const std::optional<QString> plain = secretRead(stored, name);
@@ -599,24 +706,47 @@ bool UserSettingManager::setLoginValue(const QString &name, const QVariant &valu
     return setLoginValues({{name, value}});
 }
 
+void UserSettingManager::setLoginValuesLater(const QVariantMap &values, const QStringList &forgotten,
+                                             QObject *receiver, std::function<void(bool stored)> answered)
+{
+    const QPointer<QObject> to(receiver);
+    const PostedCalls::Poster answer = m_answers->poster();
+    const bool posted = m_saves->post([this, values, forgotten, to, answered, answer] {
+        const bool stored = setLoginValues(values, forgotten);
+        answer([to, answered, stored] {
+            if (to)
+                answered(stored);
+        });
+    });
+    if (!posted) {
+        refused((values.keys() + forgotten).join(QLatin1Char(',')), QStringLiteral("程序正在退出"));
+        m_answers->post([to, answered] {
+            if (to)
+                answered(false);
+        });
+    }
+}
+
 bool UserSettingManager::setLoginValues(const QVariantMap &values, const QStringList &forgotten)
 {
     const QString names = (values.keys() + forgotten).join(QLatin1Char(','));
-    Access access(this, lockWaitMs);
-    if (!access.locked())
-        return refused(names, access.error());
+    const std::unique_ptr<UserSettingAccess> held = lockFiles(lockWaitMs);
+    if (!held->locked())
+        return refused(names, held->error());
     m_copies->tidyBeside(settingsFile(), secretsFile());
     Stored stored = readStored();
-    tidy(&access, &stored);
+    tidy(held.get(), &stored);
     if (!stored.settingsUnreadable.isEmpty())
         return refused(names, QStringLiteral("用户设置文件%1无法读取:%2").arg(fileName(), stored.settingsUnreadable));
+    if (!stored.settingsNotReadNow.isEmpty())
+        return refused(names, QStringLiteral("用户设置文件%1这次未能读取:%2").arg(fileName(), stored.settingsNotReadNow));
     if (!stored.older.isEmpty())
         return refused(names, QStringLiteral("用户设置文件%1中记住的密码和认证码尚未移出").arg(fileName()));
-    return storeValues(std::move(stored), values, forgotten, names);
+    return storeValues(held.get(), std::move(stored), values, forgotten, names);
 }
 
-bool UserSettingManager::storeValues(Stored stored, const QVariantMap &values, const QStringList &forgotten,
-                                     const QString &names)
+bool UserSettingManager::storeValues(UserSettingAccess *access, Stored stored, const QVariantMap &values,
+                                     const QStringList &forgotten, const QString &names)
 {
     QVariantMap settings;
     UserSettingSecrets::Values secrets = stored.values;
@@ -645,23 +775,34 @@ bool UserSettingManager::storeValues(Stored stored, const QVariantMap &values, c
             secretsChanged = true;
         }
     }
+    const bool forgetting = std::any_of(forgotten.cbegin(), forgotten.cend(), &UserSettingManager::isSecretValue);
     for (const QString &name : forgotten) {
         if (isSecretValue(name) && secrets.remove(name) > 0)
             secretsChanged = true;
     }
-    if (secretsChanged && !stored.secretsWritable)
-        return refused(names, QStringLiteral("保存密码的文件%1无法改写").arg(secretsFileName()));
+    // A line that may be a secret's goes with the secrets.
+    const QStringList dropped = forgetting ? stored.secretsLookalikes : QStringList();
+    const QStringList removed = forgetting ? stored.settingsLookalikes : QStringList();
+    secretsChanged = secretsChanged || !dropped.isEmpty();
+    if (secretsChanged && !stored.secretsBlocked.isEmpty())
+        return refused(names, stored.secretsBlocked);
     QVariantMap all = stored.settings;
     for (auto it = settings.cbegin(); it != settings.cend(); ++it)
         all.insert(it.key(), it.value());
-    const QString unwritable = settings.isEmpty() ? QString() : settingsUnwritable(all);
+    const QString unwritable = settings.isEmpty() && removed.isEmpty() ? QString() : settingsUnwritable(all);
     if (!unwritable.isEmpty())
         return refused(names, unwritable);
-    return storeTogether(&stored, settings, secretsChanged ? &secrets : nullptr, names);
+    if (!storeTogether(access, &stored, settings, removed, secretsChanged ? &secrets : nullptr, dropped, names))
+        return false;
+    if (forgetting && !m_copies->forgetSecrets(settingsFile(), secretsFile()).isEmpty())
+        access->notify(QStringLiteral("记住的密码和认证码已从用户设置中删除，但%1旁的副本或另存的文件中仍有未能删除的（原因见日志）")
+                           .arg(fileName()));
+    return true;
 }
 
-bool UserSettingManager::storeTogether(Stored *stored, const QVariantMap &settings,
-                                       const UserSettingSecrets::Values *secrets, const QString &names)
+bool UserSettingManager::storeTogether(UserSettingAccess *access, Stored *stored, const QVariantMap &settings,
+                                       const QStringList &removed, const UserSettingSecrets::Values *secrets,
+                                       const QStringList &dropped, const QString &names)
 {
     // Entries of both files: the remembered login reads as none until the
     // last of them is stored, so that no start takes a part of it; a save
@@ -669,22 +810,23 @@ bool UserSettingManager::storeTogether(Stored *stored, const QVariantMap &settin
     // leaves none remembered).
     const QString flag = QLatin1String(kSaveLoginSingleAccountPassword);
     const QVariant flagBefore = stored->settings.value(flag);
-    const bool flagCleared = secrets && !settings.isEmpty() && flagBefore.toInt() != 0;
+    const bool writesSettings = !settings.isEmpty() || !removed.isEmpty();
+    const bool flagCleared = secrets && writesSettings && flagBefore.toInt() != 0;
     const auto restoreFlag = [&] {
         QString unused;
-        writeSettings(stored, {{flag, flagBefore}}, QStringList(), &unused);
+        writeSettings(access, stored, {{flag, flagBefore}}, QStringList(), &unused);
     };
     QString error;
-    if (flagCleared && !writeSettings(stored, {{flag, 0}}, QStringList(), &error))
+    if (flagCleared && !writeSettings(access, stored, {{flag, 0}}, QStringList(), &error))
         return refused(names, QStringLiteral("%1无法写入:%2").arg(fileName(), error));
-    if (secrets && !writeSecrets(*stored, *secrets, &error)) {
+    if (secrets && !writeSecrets(*stored, *secrets, dropped, &error)) {
         if (flagCleared)
             restoreFlag();
         return refused(names, QStringLiteral("%1无法写入:%2").arg(secretsFileName(), error));
     }
-    if (!settings.isEmpty() && !writeSettings(stored, settings, QStringList(), &error)) {
+    if (writesSettings && !writeSettings(access, stored, settings, removed, &error)) {
         QString unused;
-        if (secrets && writeSecrets(*stored, stored->values, &unused) && flagCleared)
+        if (secrets && writeSecrets(*stored, stored->values, QStringList(), &unused) && flagCleared)
             restoreFlag();
         return refused(names, QStringLiteral("%1无法写入:%2").arg(fileName(), error));
     }
@@ -709,21 +851,53 @@ bool UserSettingManager::refused(const QString &names, const QString &why) const
     return false;
 }
 
+bool UserSettingManager::firstTelling(const QString &text)
+{
+    std::lock_guard<std::mutex> lock(m_toldMutex);
+    if (m_told.contains(text))
+        return false;
+    m_told.insert(text);
+    return true;
+}
+
 void UserSettingManager::tellOnce(const QString &text)
 {
     LOG(ERROR) << text;
-    if (m_told.contains(text))
-        return;
-    m_told.insert(text);
-    emit notice(text);
+    if (firstTelling(text))
+        emit notice(text);
 }
 
-bool UserSettingManager::writeSettings(Stored *stored, const QVariantMap &set, const QStringList &removed,
-                                       QString *error)
+void UserSettingManager::tellAfter(const QStringList &texts)
+{
+    for (const QString &text : texts) {
+        if (firstTelling(text))
+            emit notice(text);
+    }
+}
+
+bool UserSettingManager::writeSettings(UserSettingAccess *access, Stored *stored, const QVariantMap &set,
+                                       const QStringList &removed, QString *error)
 {
     QByteArray text;
-    if (!QtIniText::rewrite(stored->settingsText, set, removed, &text, error))
+    QtIniText::Read back;
+    if (!QtIniText::rewrite(stored->settingsText, set, removed, &text, error) || !QtIniText::read(text, &back, error))
         return false;
+    // Qt writes some keys back under another name ("/login_password_1" as
+    // the password's), which the next read would take for a secret an older
+    // client left: the file as it stood is kept beside it, and they go.
+    QStringList morphed;
+    for (const char *name : kSecretNames) {
+        if (back.settings.contains(QLatin1String(name)))
+            morphed << QLatin1String(name);
+    }
+    QString copy;
+    if (!morphed.isEmpty()) {
+        QByteArray without;
+        if (!m_copies->keepOnce(settingsFile(), stored->settingsText, QStringLiteral("copy"), &copy, error)
+            || !UserSettingSecrets::withoutSecrets(text, QStringList(), &without, &back.settings, error))
+            return false;
+        text = without;
+    }
     PrivateFile file = settingsFile();
     // Qt (an older client) reads the file again only when its size or its
     // time (to the millisecond) changed since it last read it, and the
@@ -733,23 +907,21 @@ bool UserSettingManager::writeSettings(Stored *stored, const QVariantMap &set, c
     if (!replaced(file, text, error))
         return false;
     stampLaterThan(file.path(), before);
-    stored->settingsText = text;
-    // As Qt reads what it wrote: a key removed with the keys below it.
-    for (const QString &key : removed) {
-        for (auto it = stored->settings.begin(); it != stored->settings.end();) {
-            if (it.key() == key || it.key().startsWith(key + QLatin1Char('/')))
-                it = stored->settings.erase(it);
-            else
-                ++it;
-        }
+    if (!morphed.isEmpty()) {
+        access->notify(QStringLiteral("用户设置文件%1中有设置在写回时会成为%2（并非记住的密码或认证码），已从文件中删除；"
+                                      "原文件的完整副本在%3")
+                           .arg(fileName(), morphed.join(QLatin1Char(',')), copy));
     }
-    for (auto it = set.cbegin(); it != set.cend(); ++it)
-        stored->settings.insert(it.key(), it.value());
+    stored->settingsText = text;
+    stored->settings = back.settings;
+    stored->settingsLookalikes = lookalikesIn(back.settings);
     return true;
 }
 
-bool UserSettingManager::writeSecrets(const Stored &stored, const UserSettingSecrets::Values &values, QString *error)
+bool UserSettingManager::writeSecrets(const Stored &stored, const UserSettingSecrets::Values &values,
+                                      const QStringList &dropped, QString *error)
 {
     QByteArray text;
-    return UserSettingSecrets::text(values, stored.secrets, &text, error) && replaced(secretsFile(), text, error);
+    return UserSettingSecrets::text(values, stored.secrets, &text, error, dropped)
+           && replaced(secretsFile(), text, error);
 }

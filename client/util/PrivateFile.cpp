@@ -155,17 +155,22 @@ bool PrivateFile::ownFilesBeside(const QRegularExpression &names, QStringList *p
     return true;
 }
 
-bool PrivateFile::removeOwnFilesBeside(const QRegularExpression &names, QStringList *removed, QString *error)
+bool PrivateFile::removeTemporaries(QStringList *removed, QString *error)
 {
     removed->clear();
     QStringList paths;
-    if (!ownFilesBeside(names, &paths, error))
+    if (!ownFilesBeside(temporaryNames(), &paths, error))
         return false;
     DurableFiles files(m_folder);
     files.faultForTests = m_faults;
     bool all = true;
     for (const QString &path : qAsConst(paths)) {
-        if (files.remove(QFileInfo(path).fileName(), error))
+        const QString name = QFileInfo(path).fileName();
+        DurableFiles::Entry entry;
+        QString unused;
+        if (!files.stat(name, &entry, &unused) || entry.mode != kOwnerOnly)
+            continue;
+        if (files.remove(name, error))
             *removed << path;
         else
             all = false;

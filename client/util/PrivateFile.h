@@ -55,13 +55,13 @@ public:
     // with a second name) beside this one whose names the pattern matches
     // whole, by path.
     bool ownFilesBeside(const QRegularExpression &names, QStringList *paths, QString *error) const;
-    // Removes those files; *removed names the ones removed.
-    bool removeOwnFilesBeside(const QRegularExpression &names, QStringList *removed, QString *error);
-    // The names of the temporaries replacements of this file make beside it
-    // ("<name>.new-" and eight hexadecimal digits): one there while no
-    // replacement can be under way (the caller's lock across processes held)
-    // is what a replacement killed before its rename left.
-    QRegularExpression temporaryNames() const;
+    // Removes what a replacement of this file killed before its rename left,
+    // and only that: files named "<name>.new-" and eight hexadecimal digits
+    // that are the user's own regular files of one name, owner-only as a
+    // replacement makes them (a file a person named so, readable by others,
+    // stays). Only while no replacement can be under way (the caller's lock
+    // across processes held). *removed names the ones removed.
+    bool removeTemporaries(QStringList *removed, QString *error);
     // The names moveAside ("damaged") and keepCopy give beside this file.
     QRegularExpression keptNames(const QString &kind) const;
     // Removes the name of the path beside this one (a link as a link, never
@@ -69,6 +69,8 @@ public:
     bool removeBeside(const QString &path, QString *error);
 
 private:
+    // The names of the temporaries replacements of this file make beside it.
+    QRegularExpression temporaryNames() const;
     // A name beside the file that nothing has, of the kind and the time.
     bool freeName(const QString &kind, QString *name, QString *error) const;
 

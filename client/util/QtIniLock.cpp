@@ -31,19 +31,15 @@ QtIniLock::Result QtIniLock::lockWithin(int waitMs, QString *error)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
+        // Looked at before Qt opens it: Qt reads a holder's line from a FIFO
+        // there until a writer comes, and waits out a second name's lock as
+        // a live holder's.
+        if (!soleFileOrNone(error))
+            return Result::Failed;
         if (m_lock.tryLock(0))
             return Result::Locked;
         if (m_lock.error() != QLockFile::LockFailedError) {
             *error = QStringLiteral("Qt的锁文件%1无法创建").arg(m_path);
-            return Result::Failed;
-        }
-        const QFileInfo info(m_path);
-        DurableFiles folder(info.absolutePath());
-        DurableFiles::Entry entry;
-        QString unused;
-        if (folder.stat(info.fileName(), &entry, &unused) && entry.kind != DurableFiles::Kind::File
-            && entry.kind != DurableFiles::Kind::Missing) {
-            *error = QStringLiteral("Qt的锁文件%1不是普通文件").arg(m_path);
             return Result::Failed;
         }
         if (removeKilledWritersFile())
@@ -52,6 +48,25 @@ QtIniLock::Result QtIniLock::lockWithin(int waitMs, QString *error)
             return Result::HeldElsewhere;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+bool QtIniLock::soleFileOrNone(QString *error) const
+{
+    const QFileInfo info(m_path);
+    DurableFiles folder(info.absolutePath());
+    DurableFiles::Entry entry;
+    QString unused;
+    if (!folder.stat(info.fileName(), &entry, &unused) || entry.kind == DurableFiles::Kind::Missing)
+        return true;
+    if (entry.kind != DurableFiles::Kind::File) {
+        *error = QStringLiteral("Qt的锁文件%1不是普通文件").arg(m_path);
+        return false;
+    }
+    if (entry.links != 1) {
+        *error = QStringLiteral("Qt的锁文件%1有%2个名字（硬链接）").arg(m_path).arg(entry.links);
+        return false;
+    }
+    return true;
 }
 
 bool QtIniLock::removeKilledWritersFile()
@@ -74,11 +89,4 @@ bool QtIniLock::removeKilledWritersFile()
     }
     LOG(INFO) << QStringLiteral("Qt的锁文件%1中没有持有者（写入它的程序已中断），已删除").arg(m_path);
     return true;
-}
-
-QRegularExpression QtIniLock::temporaryNames(const QString &writtenPath)
-{
-    return QRegularExpression(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(QFileInfo(writtenPath).fileName())
-        + QStringLiteral("\\.(?=[A-Za-z]*[a-z])(?=[A-Za-z]*[A-Z])[A-Za-z]{6}")));
 }

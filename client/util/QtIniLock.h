@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QLockFile>
-#include <QRegularExpression>
 #include <QString>
 
 // The lock Qt's own INI writer takes around every write of a file
@@ -37,18 +36,15 @@ public:
     QString path() const { return m_path; }
 
     // Takes the lock, waiting up to waitMs (a monotonic clock) while a live
-    // writer holds it; Failed (with the reason) when the file cannot be
-    // made or is no regular file.
+    // writer holds it; Failed at once (with the reason, naming the file)
+    // when the file cannot be made, or is no regular file of one name (a
+    // FIFO, a folder, a link, a hard link).
     Result lockWithin(int waitMs, QString *error);
 
-    // The names of the temporaries Qt's writer, killed between naming its
-    // new file and renaming it over the old, leaves beside the file it
-    // writes ("<name>." and six letters of both cases; a name of one case,
-    // such as "backup", may be a person's own copy and is left alone). Only
-    // while the lock is held is no Qt writer at work on them.
-    static QRegularExpression temporaryNames(const QString &writtenPath);
-
 private:
+    // Whether nothing, or a regular file of one name, has the lock's name;
+    // the reason when not.
+    bool soleFileOrNone(QString *error) const;
     // Removes a file without a holder's line made more than a second ago;
     // whether one was.
     bool removeKilledWritersFile();

@@ -1,39 +1,27 @@
 #include "util/QtIniText.h"
 
-#include "platform/MemoryFolder.h"
+#include "util/QtIniFolder.h"
 
 #include <QFile>
 #include <QSettings>
-#include <QTemporaryDir>
 
-#include <atomic>
+#include <mutex>
 
 namespace {
 
-// The folder of the process's own, made once (QTemporaryDir makes it
-// owner-only) where no file needs forcing to disk, and removed with the
-// process's end.
-const QTemporaryDir &folder()
+// Qt's settings keep their files in process-wide caches under a lock of
+// Qt's own, which a race detector cannot see: one call at a time.
+std::mutex &callsMutex()
 {
-    static const QTemporaryDir dir(MemoryFolder::path() + QStringLiteral("/qt-ini-XXXXXX"));
-    return dir;
-}
-
-QString freshPath(QString *error)
-{
-    static std::atomic<quint64> files{0};
-    if (!folder().isValid()) {
-        *error = QStringLiteral("无法创建临时文件夹:%1").arg(folder().errorString());
-        return QString();
-    }
-    return folder().filePath(QStringLiteral("%1.ini").arg(++files));
+    static std::mutex mutex;
+    return mutex;
 }
 
 // The text in a file of a fresh name; its path, empty (with the reason) when
 // it cannot be written.
 QString fileOf(const QByteArray &text, QString *error)
 {
-    const QString path = freshPath(error);
+    const QString path = QtIniFolder::freshPath(error);
     if (path.isEmpty())
         return QString();
     QFile file(path);
@@ -45,11 +33,24 @@ QString fileOf(const QByteArray &text, QString *error)
     return path;
 }
 
+// Qt writes a file only when a setting was set or one it read removed; a
+// key set and then removed makes it write what it read, as it writes it.
+void writeAsRead(QSettings *settings, const QStringList &keys)
+{
+    QString unused = QStringLiteral("qt-ini-text");
+    for (int n = 1; keys.contains(unused); ++n)
+        unused = QStringLiteral("qt-ini-text-%1").arg(n);
+    settings->setValue(unused, 0);
+    settings->sync();
+    settings->remove(unused);
+}
+
 } // namespace
 
 bool QtIniText::read(const QByteArray &text, Read *read, QString *error)
 {
     *read = Read();
+    std::lock_guard<std::mutex> one(callsMutex());
     const QString path = fileOf(text, error);
     if (path.isEmpty())
         return false;
@@ -72,6 +73,7 @@ bool QtIniText::rewrite(const QByteArray &text, const QVariantMap &set, const QS
                         QByteArray *written, QString *error)
 {
     written->clear();
+    std::lock_guard<std::mutex> one(callsMutex());
     const QString path = fileOf(text, error);
     if (path.isEmpty())
         return false;
@@ -79,10 +81,24 @@ bool QtIniText::rewrite(const QByteArray &text, const QVariantMap &set, const QS
     {
         QSettings settings(path, QSettings::IniFormat);
         settings.setIniCodec("UTF-8");
-        for (const QString &key : removed)
+        const QStringList keys = settings.allKeys();
+        QVariantMap below;
+        bool changed = !set.isEmpty();
+        for (const QString &key : removed) {
+            changed = changed || keys.contains(key);
+            // Qt's remove takes the keys below the key too; those are put back.
+            for (const QString &other : keys) {
+                if (other.startsWith(key + QLatin1Char('/')) && !removed.contains(other))
+                    below.insert(other, settings.value(other));
+            }
             settings.remove(key);
+        }
+        for (auto it = below.cbegin(); it != below.cend(); ++it)
+            settings.setValue(it.key(), it.value());
         for (auto it = set.cbegin(); it != set.cend(); ++it)
             settings.setValue(it.key(), it.value());
+        if (!changed && below.isEmpty())
+            writeAsRead(&settings, keys);
         settings.sync();
         writable = settings.status() != QSettings::AccessError;
     }

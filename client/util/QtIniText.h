@@ -14,11 +14,13 @@
 // Qt reads and writes only files, and keeps what it read of a file under the
 // file's name while the file's size and time (to the millisecond) stay the
 // same: each call goes through a file of a name never used before in the
-// process, in a folder of the process's own in memory (MemoryFolder;
-// owner-only, removed with the process's end), removed when the call
-// returns.
+// process, in a folder of the process's own in memory (QtIniFolder:
+// owner-only; what a killed process left there is removed by the next
+// process's first call), removed when the call returns. A call that fails is
+// the folder's failure, never the text's: the same text may read at the next
+// call.
 //
-// Any thread.
+// Any thread; one call at a time.
 class QtIniText
 {
 public:
@@ -30,12 +32,16 @@ public:
         bool whole = true;
     };
 
-    // False with the reason when the text could not be handed to Qt.
+    // False with the reason when the text could not be handed to Qt (the
+    // folder's failure; the text is not judged).
     static bool read(const QByteArray &text, Read *read, QString *error);
     // The whole file Qt writes for the text with the settings set and the
-    // keys removed (each with the keys below it, as QSettings::remove does),
-    // every other setting it read kept as it writes it (keys with '/' in
-    // sections, an empty key Qt reads but gives no value of included).
+    // keys removed (each key alone: the keys below it stay), every other
+    // setting it read kept as it writes it (keys with '/' in sections, an
+    // empty key Qt reads but gives no value of included), written by Qt even
+    // when nothing changed (a line it could not read is then gone). A key
+    // Qt reads under a name it does not write back as it is ("/a" as "a",
+    // "a/b/" as a line it cannot read) comes out as Qt writes it.
     static bool rewrite(const QByteArray &text, const QVariantMap &set, const QStringList &removed,
                         QByteArray *written, QString *error);
 };

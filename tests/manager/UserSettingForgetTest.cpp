@@ -120,3 +120,62 @@ TEST_F(UserSettingForgetTest, NoCopyKeepsASecretInClear)
         EXPECT_EQ(read.value(QStringLiteral("kept")).toInt(), 1);
     }
 }
+
+// Forgetting reaches every copy and set-aside file beside the files: the
+// copy of an older client's settings keeps its other settings without the
+// secrets, a set-aside secrets file that held nothing else goes, one with
+// another setting keeps it. Lines that may be a secret's but that Qt reads
+// under another name (under a byte-order mark, with a NUL, in upper case)
+// are never read as one, are told once, and go with the secrets; no file
+// beside the settings keeps any of them.
+TEST_F(UserSettingForgetTest, ForgettingReachesEveryCopyAndEveryLineThatMayBeASecret)
+{
+    {
+        UserSettingManager manager;
+        ASSERT_TRUE(manager.setLoginValues({{kRemember, 1},
+                                            {kAccount, QStringLiteral("880001")},
+                                            {kPassword, QStringLiteral("pw-880001")},
+                                            {kAuthCode, QStringLiteral("code-880001")}}));
+    }
+    SecretCipher cipher(files.keyPath());
+    QtIniFormat qt(files.folder() + QStringLiteral("/qt"));
+    const QByteArray enciphered = cipher.encipher(QStringLiteral("pw-copied")).toLatin1();
+    const QString copy = files.settingsPath() + QStringLiteral(".copy-20200101000000");
+    const QString onlySecrets = files.secretsPath() + QStringLiteral(".damaged-20200101000000");
+    const QString withMore = files.secretsPath() + QStringLiteral(".damaged-20200102000000");
+    const auto plant = [](const QString &path, const QByteArray &text) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    };
+    ASSERT_TRUE(plant(copy, qt.written({{kAccount, QStringLiteral("880001")}, {kPassword, QString::fromLatin1(enciphered)},
+                                        {QStringLiteral("window/kept"), 1}})));
+    ASSERT_TRUE(plant(onlySecrets, "login_password_1=" + enciphered + "\nlogin_authcode=" + enciphered + "\n"));
+    ASSERT_TRUE(plant(withMore, "# mine\nlogin_password_1=" + enciphered + "\nmine=1\n"));
+    ASSERT_TRUE(files.writeSecrets("\xef\xbb\xbflogin_password_1=clear-bom\nLOGIN_AUTHCODE=clear-upper\n"
+                                   + QByteArray("login_password_1\0x=clear-nul\n", 29) + files.secretsText()));
+    ASSERT_TRUE(files.writeSettings(files.settingsText() + "Login_Password_1=clear-settings\n"));
+    {
+        UserSettingManager manager;
+        QStringList told;
+        QObject::connect(&manager, &UserSettingManager::notice, [&](const QString &text) { told << text; });
+        for (int read = 0; read < 3; ++read) {
+            EXPECT_EQ(manager.loginValue(kPassword).toString(), QStringLiteral("pw-880001"));
+            EXPECT_EQ(manager.loginValue(kAuthCode).toString(), QStringLiteral("code-880001"));
+        }
+        ASSERT_EQ(told.size(), 4) << told.join(QLatin1Char('\n')).toStdString();
+        for (const char *line : {"\\xef\\xbb\\xbflogin_password_1", "LOGIN_AUTHCODE", "login_password_1\\x00x",
+                                 "Login_Password_1"}) {
+            EXPECT_EQ(told.filter(QLatin1String(line)).size(), 1) << line;
+        }
+        EXPECT_TRUE(manager.setLoginValues({{kRemember, 0}}, {kPassword, kAuthCode}));
+    }
+    for (const char *left : {"clear-", "aes2:", "login_password_1", "LOGIN_AUTHCODE"})
+        EXPECT_EQ(holding(left), QStringList()) << left;
+    EXPECT_FALSE(QFile::exists(onlySecrets));
+    QTemporaryDir qtFolder;
+    QtIniFormat reader(qtFolder.path());
+    EXPECT_EQ(reader.read(UserSettingFiles::text(copy)),
+              QVariantMap({{kAccount, QStringLiteral("880001")}, {QStringLiteral("window/kept"), 1}}));
+    EXPECT_EQ(reader.read(UserSettingFiles::text(withMore)), QVariantMap({{QStringLiteral("mine"), QStringLiteral("1")}}));
+    EXPECT_EQ(files.settingsReadByQt().value(kAccount).toString(), QStringLiteral("880001"));
+}

@@ -349,11 +349,12 @@ TEST_F(UserSettingProcessesTest, ALoginIsRememberedWholeOrNotAtAllAtEveryCutPoin
 }
 
 // A save killed after its temporary was made leaves it beside the file
-// (it deciphers with the key beside it); Qt's writer killed between naming
-// its new file and renaming it leaves a whole settings file. The next save
-// removes them: the user's own regular files of those names, never a link
-// (nor what it names), a file of two names, another user's file, nor a name
-// of the same shape that no save makes.
+// (it deciphers with the key beside it). The next save removes what this
+// client's saves leave, and only that: the user's own regular files of that
+// name, owner-only as a save makes them; never a link (nor what it names), a
+// file of two names, another user's file, a file readable by others, nor the
+// user's own files named as Qt's writer names its temporaries
+// ("FuturesVorbek.ini.MyCopy": this client never runs Qt's writer there).
 TEST_F(UserSettingProcessesTest, TheNextSaveRemovesWhatAKilledSaveLeft)
 {
     {
@@ -369,21 +370,25 @@ TEST_F(UserSettingProcessesTest, TheNextSaveRemovesWhatAKilledSaveLeft)
     ASSERT_EQ(killed.size(), 1);
     EXPECT_TRUE(UserSettingFiles::text(files.folder() + QLatin1Char('/') + killed.first()).contains("login_password_1=aes2:"));
     const QDir folder(files.folder());
-    const auto plant = [&](const QString &name) {
+    const auto plant = [&](const QString &name, QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner) {
         QFile file(folder.filePath(name));
-        return file.open(QIODevice::WriteOnly) && file.write("[General]\nlogin_account=880001\n") > 0;
+        return file.open(QIODevice::WriteOnly) && file.write("[General]\nlogin_account=880001\n") > 0
+               && file.setPermissions(permissions);
     };
-    const QStringList leftovers = {QStringLiteral("FuturesVorbek.ini.new-0123abcd"),
-                                   QStringLiteral("FuturesVorbek.ini.AbCdEf")};
+    const QStringList leftovers = {QStringLiteral("FuturesVorbek.ini.new-0123abcd")};
     for (const QString &name : leftovers)
         ASSERT_TRUE(plant(name));
     const QString outside = folder.filePath(QStringLiteral("outside"));
     ASSERT_TRUE(plant(QStringLiteral("outside")));
     QStringList kept = {QStringLiteral("FuturesVorbek.ini.backup"), QStringLiteral("FuturesVorbek.ini.BACKUP"),
                         QStringLiteral("FuturesVorbek.ini.secrets.new-0123abc"),
+                        QStringLiteral("FuturesVorbek.ini.AbCdEf"), QStringLiteral("FuturesVorbek.ini.MyCopy"),
+                        QStringLiteral("FuturesVorbek.ini.OLDone"),
                         QStringLiteral("FuturesVorbek.ini.new-fedcba98"), QStringLiteral("twin")};
-    for (const QString &name : kept.mid(0, 3))
+    for (const QString &name : kept.mid(0, 6))
         ASSERT_TRUE(plant(name));
+    kept << QStringLiteral("FuturesVorbek.ini.secrets.new-76543210");
+    ASSERT_TRUE(plant(kept.last(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     ASSERT_TRUE(plant(QStringLiteral("twin")));
     ASSERT_EQ(::link(QFile::encodeName(folder.filePath(QStringLiteral("twin"))).constData(),
                      QFile::encodeName(folder.filePath(QStringLiteral("FuturesVorbek.ini.new-fedcba98"))).constData()),

@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <utility>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -373,3 +374,69 @@ TEST_F(UserSettingSecretsFileTest, NewFilesAreOwnerOnlyFromTheirMaking)
 }
 
 } // namespace
+
+// The previous version set a secrets file in Qt's quotes aside whole, which
+// this version reads. While the live file holds no secret and the login is
+// to be remembered, the secrets of the newest set-aside file are taken back,
+// once, when this version reads that file whole: the trader told where from,
+// the live file written in the one form. Not when remembering is off, not
+// from a file set aside that does not read whole (nor from an older one
+// behind it), and not over a secret the live file holds.
+TEST_F(UserSettingSecretsFileTest, ThePreviousVersionsSetAsideSecretsAreTakenBackOnce)
+{
+    const QByteArray password = enciphered(QStringLiteral("pw-16-characters")).toLatin1();
+    const QByteArray code = enciphered(QStringLiteral("AUTH5")).toLatin1();
+    ASSERT_TRUE(password.endsWith('='));
+    const QByteArray quoted = "login_password_1=\"" + password + "\"\nlogin_authcode=" + code + "\n";
+    const QString newest = files.secretsPath() + QStringLiteral(".damaged-20200102000000");
+    const QString older = files.secretsPath() + QStringLiteral(".damaged-20200101000000");
+    const struct
+    {
+        const char *name;
+        int remember;
+        QByteArray newest;
+        QByteArray live;
+        const char *read;
+    } cases[] = {
+        {"the previous version's file set aside", 1, quoted, QByteArray(), "pw-16-characters"},
+        {"the live file with no secret remembered", 1, quoted, "login_password_1=\nlogin_authcode=\n", "pw-16-characters"},
+        {"remembering off", 0, quoted, QByteArray(), "none"},
+        {"the newest not read whole", 1, "# mine\n" + quoted, QByteArray(), "none"},
+        {"a secret in the live file", 1, quoted, "login_password_1=" + enciphered(QStringLiteral("live")).toLatin1() + "\n",
+         "live"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(files.secretsPath());
+        for (const QString &aside : files.besideSettings(QStringLiteral("damaged")))
+            ASSERT_TRUE(QFile::remove(aside));
+        ASSERT_TRUE(files.writeSettingsByQt(
+            {{kAccount, QStringLiteral("880001")},
+             {QLatin1String(UserSettingManager::kSaveLoginSingleAccountPassword), c.remember}}));
+        for (const auto &file : {std::make_pair(older, quoted), std::make_pair(newest, c.newest)}) {
+            QFile aside(file.first);
+            ASSERT_TRUE(aside.open(QIODevice::WriteOnly) && aside.write(file.second) == file.second.size());
+        }
+        if (!c.live.isEmpty()) {
+            ASSERT_TRUE(files.writeSecrets(c.live));
+        }
+        const bool takenBack = qstrcmp(c.read, "pw-16-characters") == 0;
+        {
+            UserSettingManager manager;
+            QSignalSpy told(&manager, &UserSettingManager::notice);
+            EXPECT_EQ(manager.loginValue(kPassword, QStringLiteral("none")).toString(), QLatin1String(c.read));
+            ASSERT_EQ(told.size(), takenBack ? 1 : 0);
+            if (takenBack) {
+                const QString text = told.first().first().toString();
+                EXPECT_TRUE(text.contains(newest) && text.contains(QStringLiteral("取回"))) << text.toStdString();
+                EXPECT_EQ(manager.loginValue(kAuthCode).toString(), QStringLiteral("AUTH5"));
+                EXPECT_TRUE(UserSettingFiles::inSecretsForm(files.secretsText())) << shown(files.secretsText());
+            }
+        }
+        UserSettingManager restarted;
+        QSignalSpy told(&restarted, &UserSettingManager::notice);
+        EXPECT_EQ(restarted.loginValue(kPassword, QStringLiteral("none")).toString(), QLatin1String(c.read));
+        EXPECT_EQ(told.size(), 0);
+        EXPECT_EQ(files.besideSettings(QStringLiteral("damaged")).size(), 2);
+    }
+}

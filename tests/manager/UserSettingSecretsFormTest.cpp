@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace {
 
 const QString kPassword = QLatin1String(UserSettingManager::kLoginPassword);
@@ -227,4 +229,108 @@ TEST_F(UserSettingSecretsFormTest, ASecretInClearInTheSecretsFileIsReadAndEnciph
     EXPECT_EQ(files.storedSecret(kAuthCode), code);
     UserSettingManager restarted;
     EXPECT_EQ(restarted.loginValue(kPassword).toString(), QStringLiteral("plain-pw"));
+}
+
+// One damage, one file set aside, told once. A file with a line Qt cannot
+// read and nothing else to write again, one with a key Qt writes back as a
+// line it cannot read or under the password's name, one whose two secrets
+// are both damaged: four starts, each reading ten times as the login dialog
+// does, leave one copy of the file as it stood, one notice, and the file in
+// the one form, read whole. Where the file cannot be replaced (its rename
+// refused), that copy stays the one, and the damage is told once a run.
+TEST_F(UserSettingSecretsFormTest, OneDamageIsSetAsideOnceAndToldOnce)
+{
+    const QByteArray withKeys = "login_password_1=" + password + "\n/login_password_1=pw-beside\n";
+    const struct
+    {
+        const char *name;
+        QByteArray text;
+        // What the password and the code read as: "none" for nothing.
+        const char *password;
+        const char *code;
+        bool renameRefused;
+    } cases[] = {
+        {"a '#' line and a setting of another name", "# mine\nmine=1\n", "none", "none", false},
+        {"a key Qt writes back as a line it cannot read", oneForm + "a/b/=x\n", "pw-16-characters", "AUTH5", false},
+        {"a key Qt writes back under the password's name", withKeys, "pw-16-characters", "none", false},
+        {"both secrets damaged, and a '#' line", "# mine\nlogin_password_1=a,b\nlogin_authcode=" + code + " x\n", "none",
+         "none", false},
+        {"a '#' line, the rename refused", "# mine\n" + oneForm, "pw-16-characters", "AUTH5", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &beside : files.besideSettings(QStringLiteral("damaged")))
+            ASSERT_TRUE(QFile::remove(beside));
+        ASSERT_TRUE(files.writeSecrets(c.text));
+        const PrivateFile::Faults renameRefused = [&c](const char *call, const QString &path) {
+            return c.renameRefused && qstrcmp(call, "rename") == 0 && path.startsWith(QLatin1String("FuturesVorbek.ini.secrets.new-"))
+                       ? EACCES
+                       : 0;
+        };
+        int told = 0;
+        for (int start = 0; start < 4; ++start) {
+            UserSettingManager manager(files.settingsPath(), renameRefused);
+            QObject::connect(&manager, &UserSettingManager::notice, [&](const QString &) { ++told; });
+            for (int read = 0; read < 10; ++read) {
+                EXPECT_EQ(manager.loginValue(read % 2 ? kAuthCode : kPassword, QStringLiteral("none")).toString(),
+                          QString::fromLatin1(read % 2 ? c.code : c.password));
+            }
+        }
+        const QStringList beside = files.besideSettings(QStringLiteral("damaged"));
+        ASSERT_EQ(beside.size(), 1);
+        EXPECT_EQ(shown(UserSettingFiles::text(beside.first())), shown(c.text));
+        EXPECT_EQ(told, c.renameRefused ? 4 : 1);
+        if (c.renameRefused) {
+            EXPECT_EQ(files.secretsText(), c.text);
+            continue;
+        }
+        EXPECT_TRUE(UserSettingFiles::inSecretsForm(files.secretsText())) << shown(files.secretsText());
+        EXPECT_FALSE(files.secretsText().contains("pw-beside"));
+    }
+}
+
+// Keys beside a secret: one below its name ("login_password_1/note") stays
+// when the secret is written again, taken out of the settings file or
+// forgotten; one Qt writes back under its name ("/login_password_1") is
+// never read as the password: the settings file as it stood is kept beside
+// it, the trader told, and the key goes.
+TEST_F(UserSettingSecretsFormTest, KeysBesideASecretAreKeptOrNeverTakenForIt)
+{
+    const QString note = QStringLiteral("login_password_1/note");
+    ASSERT_TRUE(files.writeSecrets(oneForm + "[login_password_1]\nnote=keep me\n"));
+    ASSERT_TRUE(files.writeSettings("[General]\nlogin_account=880001\nlogin_password_1=pw-older\n"
+                                    "save_login_singleaccount_password=1\n\n[login_password_1]\nnote=mine too\n"));
+    {
+        UserSettingManager manager;
+        EXPECT_EQ(manager.loginValue(kPassword).toString(), QStringLiteral("pw-older"));
+        EXPECT_TRUE(manager.setLoginValue(kPassword, QStringLiteral("pw-new")));
+        EXPECT_TRUE(manager.setLoginValues({}, {kAuthCode}));
+    }
+    EXPECT_EQ(qt.read(files.secretsText()).value(note).toString(), QStringLiteral("keep me"));
+    EXPECT_EQ(files.settingsReadByQt().value(note).toString(), QStringLiteral("mine too"));
+    EXPECT_FALSE(files.settingsReadByQt().contains(kPassword));
+    UserSettingManager restarted;
+    EXPECT_EQ(restarted.loginValue(kPassword).toString(), QStringLiteral("pw-new"));
+
+    const QByteArray beside = "/login_password_1=pw-beside\n" + files.settingsText();
+    ASSERT_TRUE(files.writeSettings(beside));
+    for (const QString &copy : files.besideSettings(QStringLiteral("copy")))
+        ASSERT_TRUE(QFile::remove(copy));
+    {
+        UserSettingManager manager;
+        QStringList told;
+        QObject::connect(&manager, &UserSettingManager::notice, [&](const QString &text) { told << text; });
+        EXPECT_EQ(manager.loginValue(kPassword).toString(), QStringLiteral("pw-new"));
+        EXPECT_TRUE(manager.setLoginValue(QStringLiteral("login_appid"), QStringLiteral("app")));
+        EXPECT_TRUE(manager.setLoginValue(QStringLiteral("login_appid"), QStringLiteral("app2")));
+        ASSERT_EQ(told.size(), 1);
+        const QStringList copies = files.besideSettings(QStringLiteral("copy"));
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_TRUE(told.first().contains(copies.first())) << told.first().toStdString();
+        EXPECT_EQ(shown(UserSettingFiles::text(copies.first())), shown(beside));
+    }
+    EXPECT_FALSE(files.settingsReadByQt().contains(kPassword));
+    EXPECT_EQ(files.settingsReadByQt().value(note).toString(), QStringLiteral("mine too"));
+    UserSettingManager again;
+    EXPECT_EQ(again.loginValue(kPassword).toString(), QStringLiteral("pw-new"));
 }

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-std::unique_ptr<QProcess> ChildRun::start(const char *variable, const QString &value)
+std::unique_ptr<QProcess> ChildRun::start(const char *variable, const QString &value, const QStringList &through)
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -17,7 +17,9 @@ std::unique_ptr<QProcess> ChildRun::start(const char *variable, const QString &v
         environment.remove(QString::fromLatin1(shard));
     process->setProcessEnvironment(environment);
     const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    process->start(QCoreApplication::applicationFilePath(),
-                   {QStringLiteral("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name())});
+    QStringList command = through;
+    command << QCoreApplication::applicationFilePath()
+            << QStringLiteral("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name());
+    process->start(command.takeFirst(), command);
     return process;
 }

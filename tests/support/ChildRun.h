@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -12,5 +13,8 @@
 class ChildRun
 {
 public:
-    static std::unique_ptr<QProcess> start(const char *variable, const QString &value);
+    // The program run through the command given before it (such as
+    // "unshare -m"), when one is.
+    static std::unique_ptr<QProcess> start(const char *variable, const QString &value,
+                                           const QStringList &through = QStringList());
 };

@@ -163,16 +163,21 @@ void TradeLoginDialog::reject()
 
 void TradeLoginDialog::saved()
 {
-    m_saving = false;
-    UserSettingManager &settings = TradeDialogServices::userSettingManager();
-    if (!settings.setLoginValue(UserSettingManager::kLoginBrokerId, QString::number(broker.id))) {
-        TradeDialogServices::message(QMessageBox::Warning, windowTitle(),
-                                     tr("账户已保存，但所选的接入点未能记住（用户设置文件%1无法保存，原因见日志），"
-                                        "下次新增账户时需重新选择。")
-                                         .arg(settings.fileName()),
-                                     this);
-    }
-    accept();
+    // The broker is remembered on the settings' own thread; the dialog stays
+    // saving, the window running, until it is.
+    TradeDialogServices::userSettingManager().setLoginValuesLater(
+        {{QLatin1String(UserSettingManager::kLoginBrokerId), QString::number(broker.id)}}, QStringList(), this,
+        [this](bool stored) {
+            m_saving = false;
+            if (!stored) {
+                TradeDialogServices::message(QMessageBox::Warning, windowTitle(),
+                                             tr("账户已保存，但所选的接入点未能记住（用户设置文件%1无法保存，原因见日志），"
+                                                "下次新增账户时需重新选择。")
+                                                 .arg(TradeDialogServices::userSettingManager().fileName()),
+                                             this);
+            }
+            accept();
+        });
 }
 
 void TradeLoginDialog::refused(const QString &words)

@@ -15,8 +15,9 @@ class TraderData;
 // login data of a stored one (modify mode), keeping the trader data's copy
 // in step; it does not start the account. New accounts are stored under the
 // user of the current login (TradingLoginState). The store thread writes the
-// account and answers: the dialog closes once it is stored, and shows the
-// words of a refusal otherwise. GUI thread only.
+// account and answers, then the settings' thread remembers the broker: the
+// dialog closes once both answered, and shows the words of a refusal
+// otherwise. GUI thread only.
 class TradeLoginDialog : public QDialog, public ITraderDataSingleAccountListener
 {
     Q_OBJECT

@@ -425,8 +425,14 @@ void UserLoginDialog::finish(bool noConfirmThisMonth)
                               QDate::currentDate().toString(QStringLiteral("yyyyMM")));
     }
     remembered.insert(QLatin1String(kLoginLastType), int(TradingLoginState::LoginType_SingleAccount));
-    UserSettingManager &settings = TradeDialogServices::userSettingManager();
-    const bool stored = settings.setLoginValues(remembered, forgotten);
+    // Saved on the settings' own thread: the dialog stays disabled, the
+    // window running, while another program holds the settings' locks.
+    TradeDialogServices::userSettingManager().setLoginValuesLater(remembered, forgotten, this,
+                                                                  [this](bool stored) { rememberAnswered(stored); });
+}
+
+void UserLoginDialog::rememberAnswered(bool stored)
+{
     TradingLoginState::setLoginInfo(record.accountName, TradingLoginState::LoginType_SingleAccount);
     if (!stored) {
         const QString text = chkRememberAccount->isChecked()
@@ -434,7 +440,8 @@ void UserLoginDialog::finish(bool noConfirmThisMonth)
                                       "下次登录时需重新输入。")
                                  : tr("登录成功，但未能取消记住登录信息（用户设置文件%1无法保存，原因见日志），"
                                       "下次打开登录窗口时仍会填入之前记住的账号和密码。");
-        TradeDialogServices::message(QMessageBox::Warning, tr("用户登录"), text.arg(settings.fileName()), this);
+        TradeDialogServices::message(QMessageBox::Warning, tr("用户登录"),
+                                     text.arg(TradeDialogServices::userSettingManager().fileName()), this);
     }
     accept();
 }
@@ -446,20 +453,24 @@ void UserLoginDialog::multiAccountLoginButtonClicked()
         labelMultiMsg->setText(tr("请输入用户名"));
         return;
     }
-    UserSettingManager &settings = TradeDialogServices::userSettingManager();
-    const bool stored = settings.setLoginValues({
-        {QLatin1String(kLoginMainAccountName), name},
-        {QLatin1String(kLoginLastType), int(TradingLoginState::LoginType_MultiAccount)},
-    });
-    TradingLoginState::setLoginInfo(name, TradingLoginState::LoginType_MultiAccount);
-    if (!stored) {
-        TradeDialogServices::message(QMessageBox::Warning, tr("用户登录"),
-                                     tr("登录成功，但用户名未能记住（用户设置文件%1无法保存，原因见日志），"
-                                        "下次登录时需重新输入。")
-                                         .arg(settings.fileName()),
-                                     this);
-    }
-    accept();
+    // Nothing else taken in until the name is saved (or refused).
+    setEnabled(false);
+    TradeDialogServices::userSettingManager().setLoginValuesLater(
+        {
+            {QLatin1String(kLoginMainAccountName), name},
+            {QLatin1String(kLoginLastType), int(TradingLoginState::LoginType_MultiAccount)},
+        },
+        QStringList(), this, [this, name](bool stored) {
+            TradingLoginState::setLoginInfo(name, TradingLoginState::LoginType_MultiAccount);
+            if (!stored) {
+                TradeDialogServices::message(QMessageBox::Warning, tr("用户登录"),
+                                             tr("登录成功，但用户名未能记住（用户设置文件%1无法保存，原因见日志），"
+                                                "下次登录时需重新输入。")
+                                                 .arg(TradeDialogServices::userSettingManager().fileName()),
+                                             this);
+            }
+            accept();
+        });
 }
 
 void UserLoginDialog::loginErrorIdSlot(QString, int errorId)

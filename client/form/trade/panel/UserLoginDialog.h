@@ -31,8 +31,9 @@ class QTimer;
 //
 // Threads: GUI thread only. The login nests event loops (the engine's start,
 // the statement dialog) and then waits for the broker's answer to the
-// confirmation without one; the dialog stays disabled meanwhile and refuses
-// to close.
+// confirmation without one, and for the save of what it remembers, which
+// runs on the settings' own thread; the dialog stays disabled meanwhile and
+// refuses to close.
 class UserLoginDialog : public QDialog, public ITraderDataSingleAccountListener
 {
     Q_OBJECT
@@ -81,6 +82,9 @@ private:
     void endConfirmAnswerWait();
     void stop(const QString &failureText);
     void finish(bool noConfirmThisMonth);
+    // The login's save answered: the login recorded, the trader told when it
+    // was not remembered, the dialog accepted.
+    void rememberAnswered(bool stored);
     void fail(const QString &text, bool removeAccount);
 
     BrokerModel broker;

@@ -6,6 +6,7 @@
 #include "form/trade/panel/TradeDialogFixture.h"
 #include "support/ClientInput.h"
 #include "support/QtIniFormat.h"
+#include "support/WaitFor.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -57,11 +58,19 @@ protected:
         child<QLineEdit>(dialog, "userName")->setText(user);
         child<QLineEdit>(dialog, "Password")->setText(password);
     }
-    // Clicks "确认" and takes the store's answer.
-    static void save(QWidget &dialog)
+    // Clicks "确认" and takes the store's answer and, after a save, the
+    // settings' answer to the broker remembered.
+    static void save(QDialog &dialog)
     {
         child<QPushButton>(dialog, "BtnSingleAccountLogin")->click();
+        answered(dialog);
+    }
+    static void answered(QDialog &dialog)
+    {
         settleStore();
+        EXPECT_TRUE(waitFor([&] {
+            return dialog.result() == QDialog::Accepted || child<QPushButton>(dialog, "BtnSingleAccountLogin")->isEnabled();
+        }));
     }
 
     // Picks the broker of that name on the catalogue's tab through the
@@ -345,7 +354,7 @@ TEST_F(TradeLoginDialogTest, ABrokerThatCannotBeRememberedIsTold)
     ASSERT_TRUE(ClientInput::typeInto(child<QLineEdit>(dialog, "userName"), QStringLiteral("123")));
     ASSERT_TRUE(ClientInput::typeInto(child<QLineEdit>(dialog, "Password"), QStringLiteral("pw")));
     ASSERT_TRUE(ClientInput::clickCentre(child<QPushButton>(dialog, "BtnSingleAccountLogin")));
-    settleStore();
+    answered(dialog);
     EXPECT_EQ(dialog.result(), QDialog::Accepted) << message(dialog).toStdString();
     EXPECT_EQ(environment->accounts.getAccountInfoList(QStringLiteral("880001")).size(), 1);
     ASSERT_EQ(environment->boxes.size(), 1u);

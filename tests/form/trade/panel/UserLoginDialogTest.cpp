@@ -5,11 +5,14 @@
 #include "support/ChildRun.h"
 #include "support/ClientInput.h"
 #include "support/UserSettingFiles.h"
+#include "support/WaitFor.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
@@ -228,7 +231,9 @@ TEST_F(UserLoginDialogTest, MultiAccountLoginUnderAUserName)
 
     ASSERT_TRUE(ClientInput::typeInto(name, QStringLiteral(" trader1 ")));
     QTest::keyClick(name, Qt::Key_Return);
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    // Accepted once the name is saved, on the settings' own thread.
+    EXPECT_FALSE(dialog.isEnabled());
+    EXPECT_TRUE(waitFor([&] { return dialog.result() == QDialog::Accepted; }));
     EXPECT_EQ(TradingLoginState::loginType(), TradingLoginState::LoginType_MultiAccount);
     EXPECT_EQ(TradingLoginState::loginUserName(), QStringLiteral("trader1"));
     // Nothing was started and the single-account page's entries stay unwritten.
@@ -344,6 +349,35 @@ TEST_F(UserLoginDialogTest, APasswordKeptAsideIsToldWhereTheTraderLogsIn)
     UserLoginDialog again;
     EXPECT_EQ(environment->boxes.size(), 1u);
     EXPECT_EQ(child<QLineEdit>(again, "lineEditAuthCode")->text(), QStringLiteral("code1"));
+}
+
+// A secrets file with a line Qt cannot read and nothing else to write
+// again (a '#' comment beside a setting of another name: what unticking
+// leaves beside a hand-added comment) is set aside once, however often the
+// login dialog reads it: one copy as it stood, one box; the next dialog
+// makes neither.
+TEST_F(UserLoginDialogTest, TheDialogsReadsOfADamagedFileMakeOneCopyAndOneBox)
+{
+    UserSettingManager &settings = environment->userSettings;
+    const QByteArray damaged = "# mine\nmine=1\n";
+    {
+        QFile file(settings.secretsFileName());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(damaged) == damaged.size());
+    }
+    const QFileInfo secrets(settings.secretsFileName());
+    const auto asides = [&] {
+        return QDir(secrets.absolutePath()).entryList({secrets.fileName() + QStringLiteral(".damaged-*")}, QDir::Files);
+    };
+    {
+        UserLoginDialog dialog;
+    }
+    ASSERT_EQ(asides().size(), 1);
+    EXPECT_EQ(UserSettingFiles::text(secrets.absolutePath() + QLatin1Char('/') + asides().first()), damaged);
+    ASSERT_EQ(environment->boxes.size(), 1u);
+    EXPECT_TRUE(environment->boxes.front().text.contains(asides().first())) << environment->boxes.front().text.toStdString();
+    UserLoginDialog again;
+    EXPECT_EQ(asides().size(), 1);
+    EXPECT_EQ(environment->boxes.size(), 1u);
 }
 
 // A file only ever replaced whole needs no lock to be read: while another

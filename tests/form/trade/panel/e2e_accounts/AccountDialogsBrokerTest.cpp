@@ -1,11 +1,14 @@
 #include "form/trade/panel/SettlementConfirmDialog.h"
 #include "form/trade/panel/SettlementInfoConfirmDialog.h"
 #include "form/trade/panel/TradeDialogEnvironment.h"
+#include "form/trade/panel/TradeLoginDialog.h"
 #include "form/trade/panel/UserLoginDialog.h"
 
 #include "db/StartedDataDirectory.h"
 #include "localctp/localunit/TradeEngineFixture.h"
+#include "platform/FileLock.h"
 #include "support/ClientInput.h"
+#include "support/EventLoopWatchdog.h"
 #include "support/LogCapture.h"
 #include "support/QtIniFormat.h"
 
@@ -18,6 +21,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <memory>
 
@@ -196,8 +200,10 @@ TEST_F(AccountDialogsBrokerTest, ALoginThatCannotBeRememberedIsToldAndStoresNoth
 
 // "记住用户名和密码" unticked at a login forgets the password and the code
 // remembered before, on disk: their lines leave the secrets file, and the
-// next dialog fills neither; the account number stays, as the login dialog
-// leaves every other entry.
+// copies beside it (an older client's settings kept before its password
+// was taken, a secrets file set aside) keep none either; the next dialog
+// fills neither; the account number stays, as the login dialog leaves every
+// other entry.
 TEST_F(AccountDialogsBrokerTest, UntickingRememberForgetsThePasswordAndCodeOnDisk)
 {
     rememberBroker(1);
@@ -206,6 +212,16 @@ TEST_F(AccountDialogsBrokerTest, UntickingRememberForgetsThePasswordAndCodeOnDis
                                          {QLatin1String(UserSettingManager::kLoginAccount), QStringLiteral("880001")},
                                          {QLatin1String(UserSettingManager::kLoginPassword), kPassword},
                                          {QLatin1String(UserSettingManager::kLoginAuthCode), kAuthCode}}));
+    const QString copy = settings.fileName() + QStringLiteral(".copy-20200101000000");
+    const QString aside = settings.secretsFileName() + QStringLiteral(".damaged-20200101000000");
+    {
+        QtIniFormat qt(dataDir->path());
+        QFile older(copy);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write(qt.written({{QLatin1String(UserSettingManager::kLoginAccount), QStringLiteral("880001")},
+                                {QLatin1String(UserSettingManager::kLoginPassword), QStringLiteral("older-pw")}}));
+        ASSERT_TRUE(QFile::copy(settings.secretsFileName(), aside));
+    }
     auto dialog = std::make_unique<UserLoginDialog>();
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
@@ -227,6 +243,13 @@ TEST_F(AccountDialogsBrokerTest, UntickingRememberForgetsThePasswordAndCodeOnDis
     const QByteArray left = secrets.readAll();
     EXPECT_FALSE(left.contains("login_password_1")) << left.constData();
     EXPECT_FALSE(left.contains("login_authcode")) << left.constData();
+    for (const QString &beside : {copy, aside}) {
+        QFile file(beside);
+        const QByteArray kept = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        EXPECT_FALSE(kept.contains("login_password_1") || kept.contains("login_authcode") || kept.contains("aes2:"))
+            << beside.toStdString() << ": " << kept.constData();
+    }
+    EXPECT_TRUE(QFile::exists(copy));
     EXPECT_FALSE(settings.contains(QLatin1String(UserSettingManager::kLoginPassword)));
     EXPECT_FALSE(settings.contains(QLatin1String(UserSettingManager::kLoginAuthCode)));
     EXPECT_EQ(settings.loginValue(UserSettingManager::kSaveLoginSingleAccountPassword).toInt(), 0);
@@ -386,4 +409,43 @@ TEST_F(AccountDialogsBrokerTest, BatchConfirmationOfTwoAccounts)
     EXPECT_TRUE(waitFor([&] { return front.received(QStringLiteral("ReqSettlementInfoConfirm")).size() == 2; }));
     EXPECT_FALSE(waitFor([&] { return !memoOf(stored[1].id).isEmpty(); }, 1000));
     EXPECT_EQ(table->item(1, 1)->text(), QStringLiteral("待确认"));
+}
+
+// While another process holds the settings' write lock (a client stopped in
+// the middle of a save), a login's save and the account dialog's save wait
+// for it on the settings' own thread: the window never stands still for
+// 200 ms. The login is answered when its save is refused after the wait,
+// with the words it has for that; the account dialog, once the lock is let
+// go, closes with the broker remembered.
+TEST_F(AccountDialogsBrokerTest, TheWindowRunsWhileAnotherProcessHoldsTheSettingsLock)
+{
+    rememberBroker(1);
+    UserSettingManager &settings = environment->userSettings;
+    ASSERT_TRUE(settings.setLoginValue(UserSettingManager::kLoginBrokerId, QStringLiteral("2")));
+    settings.lockWaitMs = 1500;
+    auto held = std::make_unique<FileLock>();
+    QString error;
+    ASSERT_EQ(held->tryLock(settings.lockFileName(), &error), FileLock::Result::Locked) << error.toStdString();
+    EventLoopWatchdog watchdog;
+
+    auto dialog = std::make_unique<UserLoginDialog>();
+    TradeDialogEnvironment::onModal<SettlementInfoConfirmDialog>([](SettlementInfoConfirmDialog *statement) {
+        statement->findChild<QPushButton *>(QStringLiteral("BtnAccept"))->click();
+    });
+    login(*dialog, true);
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << message(*dialog).toStdString();
+    EXPECT_EQ(TradingLoginState::loginUserName(), QStringLiteral("880001"));
+    EXPECT_EQ(environment->boxTexts(),
+              QStringList(QStringLiteral("登录成功，但登录信息未能记住（用户设置文件%1无法保存，原因见日志），下次登录时需重新输入。")
+                              .arg(settings.fileName())));
+
+    TradeLoginDialog account;
+    account.findChild<QLineEdit *>(QStringLiteral("userName"))->setText(QStringLiteral("880009"));
+    account.findChild<QLineEdit *>(QStringLiteral("Password"))->setText(QStringLiteral("pw"));
+    account.findChild<QPushButton *>(QStringLiteral("BtnSingleAccountLogin"))->click();
+    QTimer::singleShot(300, [&] { held.reset(); });
+    ASSERT_TRUE(waitFor([&] { return account.result() == QDialog::Accepted; })) << message(account).toStdString();
+    EXPECT_EQ(environment->boxes.size(), 1u);
+    EXPECT_EQ(settings.loginValue(UserSettingManager::kLoginBrokerId).toString(), QStringLiteral("2"));
+    EXPECT_LT(watchdog.longestStallMs(), 200);
 }
