@@ -3,6 +3,7 @@
 #include "db/StartedDataDirectory.h"
 #include "form/preference/UserPreferenceDialog.h"
 #include "form/trade/panel/AccountDetailPanelWidget.h"
+#include "form/trade/panel/AccountPanelActions.h"
 #include "form/trade/panel/CustomBrokerDialog.h"
 #include "form/trade/panel/EditAccountRatioDialog.h"
 #include "form/trade/panel/TradeDialogEnvironment.h"
@@ -258,7 +259,7 @@ TEST_F(StoreHeldWatchdogTest, TheWindowRunsWhileAnotherProgramHoldsTheDatabase)
          [&] {
              accountDeleteFailures = countOf(panelMessages, QStringLiteral("删除账户|账户数据删除失败"));
              panel.dataTable()->selectRow(panel.accounts().indexOf(deleted));
-             panel.deleteAccount();
+             panel.actions()->deleteAccount();
          },
          [&] {
              return !panel.accounts().contains(deleted)

@@ -31,7 +31,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <easylogging++.h>
@@ -217,7 +219,30 @@ void ClickPriceInputForm::addInstrumentRow(QVBoxLayout *layout)
     row->addWidget(label);
     row->addWidget(btnLock);
     row->addWidget(edtInstrumentID, 2);
+    row->addWidget(closeControl());
     layout->addLayout(row);
+}
+
+QWidget *ClickPriceInputForm::closeControl()
+{
+    // Without a window manager (a virtual display) the window has no title
+    // bar: it would stand over the main window's menu with nothing to close
+    // it by. Its own button, and Escape, close it wherever it runs; Escape
+    // over the open volume pad closes the pad alone.
+    auto *button = new QToolButton(this);
+    button->setObjectName(QStringLiteral("btnCloseWindow"));
+    button->setText(tr("关闭"));
+    button->setToolTip(tr("关闭点价下单窗口（Esc）"));
+    connect(button, &QToolButton::clicked, this, &QWidget::close);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (volumePopup && volumePopup->isVisible())
+            volumePopup->hide();
+        else
+            close();
+    });
+    return button;
 }
 
 void ClickPriceInputForm::addVolumeRow(QVBoxLayout *layout)

@@ -133,6 +133,8 @@ private:
     void buildForm();
     // "合约：" with the lock and the instrument box.
     void addInstrumentRow(QVBoxLayout *layout);
+    // The window's own close button, and Escape.
+    QWidget *closeControl();
     // "数量：" with the volume box.
     void addVolumeRow(QVBoxLayout *layout);
     // The four option boxes.

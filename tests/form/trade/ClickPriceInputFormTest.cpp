@@ -13,8 +13,10 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QPushButton>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 
@@ -430,4 +432,52 @@ TEST_F(ClickPriceInputFormTest, LadderPricesAreWrittenWithTheProductsDecimals)
     EXPECT_EQ(view->priceText(window->ladder->rows.at(100).price), "560.48");
     select(*window, "rb2410");
     EXPECT_EQ(view->priceText(window->ladder->rows.at(100).price), "3501");
+}
+
+// Without a window manager the window has no title bar: its own button
+// "关闭" and Escape close it (and it leaves the open windows), wherever the
+// keyboard is in it; Escape over the open volume pad closes the pad alone.
+TEST_F(ClickPriceInputFormTest, ItsOwnButtonAndEscapeCloseTheWindow)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(ClickPriceInputForm &)> close;
+    } cases[] = {
+        {"the button",
+         [](ClickPriceInputForm &w) {
+             auto *button = w.findChild<QToolButton *>("btnCloseWindow");
+             ASSERT_NE(button, nullptr);
+             EXPECT_EQ(button->text(), QStringLiteral("关闭"));
+             QTest::mouseClick(button, Qt::LeftButton);
+         }},
+        {"Escape in the instrument box",
+         [](ClickPriceInputForm &w) { QTest::keyClick(w.findChild<QLineEdit *>("edtInstrumentID"), Qt::Key_Escape); }},
+        {"Escape in the volume box",
+         [](ClickPriceInputForm &w) {
+             QLineEdit *edit = w.findChild<QSpinBox *>("spnVolumeInput")->findChild<QLineEdit *>();
+             QTest::mouseClick(edit, Qt::LeftButton);
+             ASSERT_TRUE(w.volumePopup->isVisible());
+             QTest::keyClick(edit, Qt::Key_Escape);
+             EXPECT_FALSE(w.volumePopup->isVisible());
+             EXPECT_TRUE(w.isVisible());
+             QTest::keyClick(edit, Qt::Key_Escape);
+         }},
+        {"Escape on the window", [](ClickPriceInputForm &w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // As the trading window opens it.
+        QPointer<ClickPriceInputForm> window = makeWindow().release();
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        c.close(*window);
+        ASSERT_FALSE(window->isVisible());
+        // Deleted later, as a closed window is.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull());
+        EXPECT_TRUE(ClickPriceInputForm::openClickPriceWindows.isEmpty());
+    }
 }

@@ -14,6 +14,9 @@
 #include <QRegExp>
 #include <QRegExpValidator>
 #include <QSpacerItem>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 
 namespace {
 const char *const kTradeAddressPattern =
@@ -79,9 +82,6 @@ void CustomBrokerDialog::buildForm()
 {
     setObjectName(QStringLiteral("CustomBrokerDialog"));
     setWindowTitle(tr("自定义服务器"));
-    setMinimumSize(526, 324);
-    setMaximumSize(526, 324);
-    resize(526, 324);
 
     auto *outer = new QGridLayout(this);
     outer->setObjectName(QStringLiteral("gridLayout_2"));
@@ -89,6 +89,34 @@ void CustomBrokerDialog::buildForm()
     outer->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 1, 0);
     outer->setRowStretch(1, 1);
     outer->addLayout(addSaveButtons(), 2, 0);
+    fitAddressFields();
+    // A fixed size, at least 526 x 324, and as wide as the address fields
+    // need.
+    setFixedSize(QSize(526, 324).expandedTo(outer->totalMinimumSize()));
+}
+
+void CustomBrokerDialog::fitAddressFields()
+{
+    // The widest address the form takes reads whole in the list and in the
+    // editor: at 15 points the halves of 526 pixels showed "127.0.0.1:4120"
+    // for 127.0.0.1:41205 in the list.
+    const QString widest = QStringLiteral("255.255.255.255:65535");
+    const QFontMetrics metrics(cboTradeServer->font());
+    const QSize text(metrics.horizontalAdvance(widest), metrics.height());
+    QStyleOptionComboBox box;
+    box.initFrom(cboTradeServer);
+    cboTradeServer->setMinimumWidth(
+        cboTradeServer->style()->sizeFromContents(QStyle::CT_ComboBox, &box, text, cboTradeServer).width());
+    QStyleOptionFrame frame;
+    frame.initFrom(edtTradeServer);
+    frame.lineWidth = edtTradeServer->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edtTradeServer);
+    frame.state |= QStyle::State_Sunken;
+    // The editor keeps 2 pixels on either side of its text and 1 for the
+    // cursor after it.
+    const QMargins margins = edtTradeServer->textMargins();
+    const QSize typed(text.width() + 5 + margins.left() + margins.right(), text.height());
+    edtTradeServer->setMinimumWidth(
+        edtTradeServer->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, typed, edtTradeServer).width());
 }
 
 QGridLayout *CustomBrokerDialog::addBrokerRows()

@@ -46,6 +46,8 @@ private:
     QGridLayout *addBrokerRows();
     // "保存" and "取消", at the right of the bottom row.
     QHBoxLayout *addSaveButtons();
+    // The address list and editor as wide as the widest address.
+    void fitAddressFields();
     void critical(const QString &title, const QString &text);
     // The store's answer to a save.
     void answered(bool stored, const QString &words);

@@ -2,6 +2,7 @@
 
 #include "form/trade/NormalInputWidget.h"
 #include "form/trade/panel/AccountDetailPanelWidget.h"
+#include "form/trade/panel/AccountPanelActions.h"
 #include "form/trade/panel/CombinationPositionPanelWidget.h"
 #include "form/trade/panel/InputOrderPanelWidget.h"
 #include "form/trade/panel/PositionPanelWidget.h"
@@ -119,7 +120,7 @@ void TradingWindowAccountFeed::newDayStatementToConfirm(TraderData *account, con
     QTimer::singleShot(0, panel, [panel, traderData, tradeId] {
         TraderData *pending = traderData->getAccount(tradeId);
         if (pending && pending->settlementUnconfirmed && pending->status == TraderStatus_Normal)
-            panel->confirmSettlementOf(pending);
+            panel->actions()->confirmSettlementOf(pending);
     });
 }
 

@@ -1,4 +1,5 @@
 #include "form/trade/panel/AccountDetailPanelWidget.h"
+#include "form/trade/panel/AccountPanelActions.h"
 
 #include "TradePanelTestServices.h"
 #include "form/trade/panel/TradePanelTable.h"
@@ -153,16 +154,16 @@ TEST_F(AccountDetailPanelWidgetTest, RefusalsByState)
     auto *stopped = t.add(2, "880002", TraderStatus_Disconnected);
     load({running, stopped});
     panel->dataTable()->selectRow(0);
-    panel->startAccount();
-    panel->modifyAccount();
-    panel->deleteAccount();
+    panel->actions()->startAccount();
+    panel->actions()->modifyAccount();
+    panel->actions()->deleteAccount();
     panel->dataTable()->selectRow(1);
-    panel->stopAccount();
+    panel->actions()->stopAccount();
     EXPECT_EQ(t.messages, (QStringList{"错误|启动失败:\n当前状态不允许启动", "错误|修改失败：\n当前状态不允许修改,请先停止账户",
                                        "错误|删除失败：\n当前状态不允许删除,请先停止账户",
                                        "错误|停止失败：\n当前状态不允许停止"}));
     t.messages.clear();
-    panel->deleteAccount();
+    panel->actions()->deleteAccount();
     EXPECT_EQ(t.messages, QStringList{"删除账户|账户删除成功"});
     EXPECT_EQ(panel->accounts().size(), 1);
 }
@@ -306,7 +307,7 @@ TEST_F(AccountDetailPanelWidgetTest, SelectAllFollowsAddedAndDeletedRows)
     auto *a = t.add(1, "880001", TraderStatus_Disconnected, true);
     load({a});
     EXPECT_TRUE(panel->headerChecked(0));
-    panel->addAccount();
+    panel->actions()->addAccount();
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(panel->accounts(), (QList<TraderDataManagerTypes::TraderData *>{a, added}));
     EXPECT_FALSE(panel->headerChecked(0));
@@ -318,7 +319,7 @@ TEST_F(AccountDetailPanelWidgetTest, SelectAllFollowsAddedAndDeletedRows)
     EXPECT_FALSE(added->account.selected);
     EXPECT_FALSE(panel->headerChecked(0));
     panel->dataTable()->selectRow(1);
-    panel->deleteAccount();
+    panel->actions()->deleteAccount();
     EXPECT_EQ(panel->accounts(), QList<TraderDataManagerTypes::TraderData *>{a});
     EXPECT_TRUE(panel->headerChecked(0));
 }
@@ -388,15 +389,15 @@ TEST_F(AccountDetailPanelWidgetTest, TimedStartSkipsWrongCredentialsOnly)
     auto *locked = t.add(1, "880001", TraderStatus_Disconnected);
     auto *running = t.add(2, "880002", TraderStatus_Normal);
     load({locked, running});
-    panel->loginErrorReported("1", 3);
-    panel->timedStart();
+    panel->actions()->loginErrorReported("1", 3);
+    panel->actions()->timedStart();
     EXPECT_EQ(t.logs, QStringList{"2 账户880001上次登录因密码或认证码错误失败，定时启动跳过该账户"});
     t.logs.clear();
     now = now.addSecs(60);
-    panel->timedStart();
+    panel->actions()->timedStart();
     EXPECT_TRUE(t.logs.isEmpty());
-    EXPECT_TRUE(AccountDetailPanelWidget::isCredentialError(63));
-    EXPECT_FALSE(AccountDetailPanelWidget::isCredentialError(0));
+    EXPECT_TRUE(AccountPanelActions::isCredentialError(63));
+    EXPECT_FALSE(AccountPanelActions::isCredentialError(0));
 }
 
 TEST_F(AccountDetailPanelWidgetTest, ReportOpensOnlyWebAddresses)
@@ -412,12 +413,12 @@ TEST_F(AccountDetailPanelWidgetTest, ReportOpensOnlyWebAddresses)
     load({running});
     panel->dataTable()->selectRow(0);
     // The service is asked from a pool task: the answer is taken later.
-    panel->showAccountReport();
+    panel->actions()->showAccountReport();
     ASSERT_TRUE(waitFor([&] { return !t.messages.isEmpty(); }));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(t.messages, QStringList{"分析报告|未获取到该账户的分析报告"});
     answer = "https://report.example/880001";
-    panel->showAccountReport();
+    panel->actions()->showAccountReport();
     ASSERT_TRUE(waitFor([&] { return !opened.isEmpty(); }));
     EXPECT_EQ(opened, QList<QUrl>{QUrl(answer)});
 }
@@ -445,7 +446,7 @@ TEST_F(AccountDetailPanelWidgetTest, TheReportClickWaitsForNoService)
     panel->show();
     load({running});
     panel->dataTable()->selectRow(0);
-    panel->showAccountReport();
+    panel->actions()->showAccountReport();
     {
         std::lock_guard<std::mutex> lock(mutex);
         EXPECT_FALSE(release);
@@ -486,9 +487,9 @@ TEST_F(AccountDetailPanelWidgetTest, CurrentAccountByClickOrByName)
 
 // In the trading window's pane, whatever its width, the account table does
 // not scroll sideways: the least needed columns give way, the account, its
-// state, the dynamic equity and the available funds stay, every text shown
-// is whole. A single-account login leaves out the tick box and the ratio
-// even where there is room.
+// state (a refused login's words too), the dynamic equity and the available
+// funds stay, every text shown is whole. A single-account login leaves out
+// the tick box and the ratio even where there is room.
 TEST_F(AccountDetailPanelWidgetTest, TheTableFitsThePane)
 {
     auto *a = t.add(1, "880001", TraderStatus_Normal);
@@ -496,6 +497,8 @@ TEST_F(AccountDetailPanelWidgetTest, TheTableFitsThePane)
     a->tradingAccount.dynamicEquity = 10012345.67;
     a->tradingAccount.available = 9876543.21;
     a->tradingAccount.positionProfit = -1234.5;
+    auto *refused = t.add(2, "880002", TraderStatus_Disconnected);
+    t.traderData.slotLOCTraderLoginRefused(QStringLiteral("2"), QStringLiteral("CTP:客户端认证失败"));
     const struct
     {
         int mode;
@@ -505,16 +508,19 @@ TEST_F(AccountDetailPanelWidgetTest, TheTableFitsThePane)
     for (const auto &c : cases) {
         SCOPED_TRACE(QStringLiteral("mode %1 width %2").arg(c.mode).arg(c.width).toStdString());
         panel->resize(c.width, 300);
-        load({a}, c.mode);
+        load({a, refused}, c.mode);
         QTableWidget *table = panel->dataTable();
         ASSERT_TRUE(waitFor([&] { return !table->horizontalScrollBar()->isVisible(); }));
+        ASSERT_EQ(item(1, 4)->text(), QStringLiteral("CTP:客户端认证失败"));
         int shown = 0;
         for (int column = 0; column < table->columnCount(); ++column) {
             if (table->isColumnHidden(column))
                 continue;
             ++shown;
-            if (column != 5) {
-                EXPECT_TRUE(cellTextFits(table, 0, column)) << column;
+            for (int row : {0, 1}) {
+                if (column != 5) {
+                    EXPECT_TRUE(cellTextFits(table, row, column)) << row << " " << column;
+                }
             }
         }
         EXPECT_GE(shown, c.shownAtLeast);

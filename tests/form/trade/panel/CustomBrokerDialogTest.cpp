@@ -3,12 +3,17 @@
 #include "form/trade/panel/TradeDialogFixture.h"
 #include "support/PythonSimulatorProcess.h"
 #include "support/SqliteTool.h"
+#include "support/WholeText.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStyleOptionComboBox>
+#include <QTest>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +184,44 @@ TEST_F(CustomBrokerDialogTest, AddressBoxRules)
     EXPECT_EQ(environment->questions.last(), QStringLiteral("确认删除以下地址?\n10.0.0.4:100"));
     EXPECT_EQ(addresses(dialog)->count(), 9);
     EXPECT_EQ(addresses(dialog)->findData(QStringLiteral("10.0.0.4:100")), -1);
+}
+
+// A front address, typed and added as the trader does, reads whole in the
+// editor and in the list, up to the widest the form takes.
+TEST_F(CustomBrokerDialogTest, FrontAddressesReadWhole)
+{
+    CustomBrokerDialog dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QLineEdit *editor = edit(dialog, "edtTradeServer");
+    QComboBox *list = addresses(dialog);
+    // The room each leaves its text (the list draws its text a pixel in
+    // from its field).
+    const auto editorRoom = [&] {
+        const QMargins margins = editor->textMargins();
+        return editor->contentsRect().width() - margins.left() - margins.right() - 4;
+    };
+    const auto listRoom = [&] {
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        return list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list).width()
+               - 2;
+    };
+    for (const char *address : {"127.0.0.1:41205", "180.168.146.187:10201", "255.255.255.255:65535"}) {
+        SCOPED_TRACE(address);
+        QTest::mouseClick(editor, Qt::LeftButton);
+        QTest::keyClicks(editor, QLatin1String(address));
+        const int width = int(std::ceil(QFontMetricsF(editor->font()).horizontalAdvance(QLatin1String(address))));
+        EXPECT_LE(width + 1, editorRoom());
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("btnTradeServerAdd")), Qt::LeftButton);
+        list->setCurrentIndex(list->findText(QLatin1String(address)));
+        ASSERT_EQ(list->currentText(), QLatin1String(address));
+        EXPECT_LE(width, listRoom());
+        editor->clear();
+    }
+    EXPECT_TRUE(notCutByAncestors(list));
+    EXPECT_TRUE(notCutByAncestors(editor));
+    EXPECT_TRUE(buttonWhole(dialog.findChild<QPushButton *>(QStringLiteral("okButton"))));
 }
 
 TEST_F(CustomBrokerDialogTest, RemovingOnlyAddressEmptiesEditor)

@@ -6,6 +6,7 @@
 #include "TradePanelTestServices.h"
 #include "form/trade/NormalInputWidget.h"
 #include "form/trade/panel/AccountDetailPanelWidget.h"
+#include "form/trade/panel/AccountPanelActions.h"
 #include "form/trade/panel/InputOrderPanelWidget.h"
 #include "form/trade/panel/PositionPanelWidget.h"
 #include "form/trade/panel/TradePanelWidget.h"
@@ -393,14 +394,14 @@ TEST_F(InputOrderFormTest, MultiLoginAccountsFollowThePanelAndLogOutTogether)
     form->loadUserAccounts("trader1");
     AccountDetailPanelWidget *panel = form->accountPanel();
     EXPECT_EQ(panel->loginMode(), 2);
-    panel->addAccount();
+    panel->actions()->addAccount();
     ASSERT_NE(added, nullptr);
     ASSERT_EQ(form->accounts().size(), 3);
     EXPECT_EQ(form->accounts().last(), added);
 
     ASSERT_TRUE(waitFor([&] { return !panel->refreshPending() && panel->dataTable()->item(0, 1); }));
     panel->dataTable()->selectRow(0);
-    panel->deleteAccount();
+    panel->actions()->deleteAccount();
     EXPECT_EQ(t.traderData.getAccount(qint64(11)), nullptr);
     ASSERT_EQ(form->accounts().size(), 2);
     EXPECT_EQ(form->accounts().first()->account.accountName, "s12");

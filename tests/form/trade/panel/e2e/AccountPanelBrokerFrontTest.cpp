@@ -1,4 +1,5 @@
 #include "form/trade/panel/AccountDetailPanelWidget.h"
+#include "form/trade/panel/AccountPanelActions.h"
 
 #include "form/trade/panel/TradePanelTable.h"
 #include "localctp/localunit/TradeEngineFixture.h"
@@ -88,14 +89,14 @@ protected:
 TEST_F(AccountPanelBrokerFrontTest, TimedStartLogsInAndTheStatementIsConfirmedForTheMonth)
 {
     EXPECT_EQ(statusText(), "未连接");
-    panel->timedStart();
+    panel->actions()->timedStart();
     ASSERT_TRUE(waitFor([&] { return record->status == TraderStatus_Normal && record->settlementUnconfirmed; }, 15000));
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
     EXPECT_EQ(statusText(), "待确认核算");
     EXPECT_EQ(panel->dataTable()->item(0, 4)->foreground().color(), QColor(200, 0, 0));
 
     panel->dataTable()->selectRow(0);
-    panel->confirmSettlement();
+    panel->actions()->confirmSettlement();
     EXPECT_FALSE(shownStatement.isEmpty());
     ASSERT_TRUE(waitFor([&] { return !saved.isEmpty(); }, 15000)) << messages.join("\n").toStdString();
     EXPECT_EQ(saved.last().memo, "202612");
@@ -110,9 +111,9 @@ TEST_F(AccountPanelBrokerFrontTest, TimedStartLeavesAnAccountRefusedForItsPasswo
 {
     ASSERT_TRUE(front.control("refuse-login 3 CTP:不合法的登录").startsWith("OK"));
     panel->dataTable()->selectRow(0);
-    panel->startAccount();
+    panel->actions()->startAccount();
     ASSERT_TRUE(waitFor([&] { return front.received("ReqUserLogin").size() == 1; }, 15000));
-    ASSERT_TRUE(waitFor([&] { return panel->lastLoginError(record->tradeId) == 3; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return panel->actions()->lastLoginError(record->tradeId) == 3; }, 15000));
     // Startable again, so only the refusal keeps the timer from it.
     ASSERT_TRUE(waitFor([&] {
         const TraderStatus s = record->status;
@@ -122,7 +123,7 @@ TEST_F(AccountPanelBrokerFrontTest, TimedStartLeavesAnAccountRefusedForItsPasswo
     const int attempts = front.received("ReqUserLogin").size();
 
     ASSERT_TRUE(front.control("refuse-login off").startsWith("OK"));
-    panel->timedStart();
+    panel->actions()->timedStart();
     QCoreApplication::processEvents();
     EXPECT_EQ(front.received("ReqUserLogin").size(), attempts);
     EXPECT_EQ(logs, QStringList{"账户880001上次登录因密码或认证码错误失败，定时启动跳过该账户"});
@@ -158,7 +159,7 @@ TEST_F(AccountPanelBrokerFrontTest, AnAccountDeletedWhileStartAllWalksItsListIsN
                 rightClickMenu(table, table->visualItemRect(table->item(1, 1)).center(), "删除账户");
         });
         poll.start(5);
-        panel->startAllAccounts();
+        panel->actions()->startAllAccounts();
         poll.stop();
 
         ASSERT_TRUE(waitFor([&] { return record->status == TraderStatus_Normal; }, 15000));
@@ -200,7 +201,7 @@ TEST_F(AccountPanelBrokerFrontTest, ALoginTheBrokerRefusedReadsAsTheRefusal)
         return panel->dataTable()->item(1, 4)->text();
     };
     panel->dataTable()->selectRow(1);
-    panel->startAccount();
+    panel->actions()->startAccount();
     ASSERT_TRUE(waitFor([&] { return front.received("ReqAuthenticate").size() == 1; }, 15000));
     ASSERT_TRUE(waitFor([&] { return refused->status == TraderStatus_Disconnected; }, 15000));
     QCoreApplication::processEvents();
@@ -212,7 +213,7 @@ TEST_F(AccountPanelBrokerFrontTest, ALoginTheBrokerRefusedReadsAsTheRefusal)
     // 9999 is its broker.
     wrong.brokerId = 1;
     ASSERT_TRUE(traderData->editAccount(wrong));
-    panel->startAccount();
+    panel->actions()->startAccount();
     ASSERT_TRUE(waitFor([&] { return refused->status == TraderStatus_Normal; }, 15000));
     EXPECT_EQ(rowText(), "待确认核算");
     manager->stopTrading({wrong}, {});

@@ -1,4 +1,5 @@
 #include "form/trade/panel/AccountDetailPanelWidget.h"
+#include "form/trade/panel/AccountPanelActions.h"
 #include "form/trade/panel/TradingWindowLogins.h"
 
 #include "db/SqliteFile.h"
@@ -81,7 +82,7 @@ protected:
     // Starts every listed account and waits for their logins.
     void startAll()
     {
-        panel->startAllAccounts();
+        panel->actions()->startAllAccounts();
         for (TraderData *account : panel->accounts())
             EXPECT_TRUE(waitFor([&] { return account->status == TraderStatus_Normal; }, 15000));
     }
