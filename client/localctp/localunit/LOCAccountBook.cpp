@@ -294,24 +294,41 @@ void LOCAccountBook::takeLoginPositions(const QList<LOCInvestorPositionModel> &l
     positions.take(listed);
     listVolumes.clearPositions();
     answeredFirst.clear();
+    answerAge.clear();
     for (const ListedPosition &count : counts)
         listVolumes.notePosition(count.instrumentId, count.side, count.opened, count.closed);
     loginDays.positions = day;
 }
 
+void LOCAccountBook::positionsAsked(int requestId)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    answerAge.asked(requestId, trades);
+}
+
 LOCAccountBook::MergedPositions LOCAccountBook::mergePositions(const QList<LOCInvestorPositionModel> &answered,
-                                                               const QList<ListedPosition> &counts)
+                                                               const QList<ListedPosition> &counts, int requestId)
 {
     std::lock_guard<std::mutex> lock(mutex);
     MergedPositions merged;
+    const QSet<QString> older = answerAge.olderPositions(requestId, counts, trades);
+    QList<LOCInvestorPositionModel> taken;
     for (const LOCInvestorPositionModel &position : answered) {
+        if (older.contains(LOCFillsCountedByLists::positionKey(position.instrumentId, position.direction))) {
+            LOG(INFO) << QString("持仓查询应答早于账户已收到的成交，持仓保持成交后的数量:%1 %2 应答%3手")
+                             .arg(position.instrumentId)
+                             .arg(static_cast<int>(position.direction))
+                             .arg(position.position);
+            continue;
+        }
+        taken.append(position);
         LOCInvestorPositionModel booked;
         if (positions.merge(position, booked))
             merged.added.append(UnsharedCopy::of(booked));
         else
             merged.updated.append(UnsharedCopy::of(booked));
     }
-    answeredFirst.take(answered, counts, trades, orders.all());
+    answeredFirst.take(taken, counts, trades, orders.all());
     return merged;
 }
 
@@ -518,6 +535,7 @@ void LOCAccountBook::rollPositions()
     positions.roll();
     listVolumes.clearPositions();
     answeredFirst.clear();
+    answerAge.clear();
 }
 
 void LOCAccountBook::clearOrderList()
@@ -533,4 +551,5 @@ void LOCAccountBook::clearDayLists()
     booksMovedByFill.clear();
     listVolumes.clearPositions();
     answeredFirst.clear();
+    answerAge.clear();
 }

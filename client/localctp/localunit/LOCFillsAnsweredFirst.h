@@ -37,8 +37,13 @@ public:
     bool counted(const LOCTradeModel &fill);
     void clear() { lotsAhead.clear(); }
 
+    // The lots an order's returns say it traded beyond the fills that have
+    // come of it; of orders, by the side (LOCPositionSides) they move.
+    static int tradedUnfilled(const LOCOrderModel &order);
+    static QHash<QString, int> tradedUnfilled(const QList<LOCOrderModel> &orders);
+
 private:
-    // The lots each side (LOCFillsCountedByLists::positionKey, opening or
-    // closing) of an answer counted ahead of the fills' returns.
+    // The lots each side (LOCPositionSides) of an answer counted ahead of
+    // the fills' returns.
     QHash<QString, int> lotsAhead;
 };
