@@ -2,6 +2,7 @@
 
 #include "localctp/localunit/LOCFillArithmetic.h"
 #include "localctp/localunit/LOCFillsCountedByLists.h"
+#include "localctp/localunit/LOCPositionSides.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "model/UnsharedCopy.h"
 
@@ -30,6 +31,29 @@ LOCOrderModel inferredEnd(LOCOrderModel order)
     order.statusMessage = QString("柜台的报单列表中已无此报单");
     order.endInferred = true;
     return order;
+}
+
+// The positions as the broker holds them once it has closed those lots of
+// a close order: as the order's fills will move them.
+void leaveClosed(QList<LOCInvestorPositionModel> &positions, const LOCOrderModel &order, int lots)
+{
+    const LOCTradeDirectionType closed = LOCFillArithmetic::closedDirection(order.direction);
+    for (int i = 0; i < positions.size(); ++i) {
+        LOCInvestorPositionModel &position = positions[i];
+        if (position.instrumentId != order.instrumentId || position.direction != closed)
+            continue;
+        LOCTradeModel fill;
+        fill.instrumentId = order.instrumentId;
+        fill.direction = order.direction;
+        fill.offset = order.offset;
+        fill.volume = lots;
+        bool found = false;
+        const InstrumentModel instrument = MarketInstrumentManager::instance()->getInstrument(order.instrumentId, &found);
+        LOCFillArithmetic::closePosition(position, fill, found ? instrument.volumeMultiple : 0);
+        if (position.position <= 0)
+            positions.removeAt(i);
+        return;
+    }
 }
 
 } // namespace
@@ -486,6 +510,33 @@ LOCAccountBook::Lists LOCAccountBook::lists() const
     std::lock_guard<std::mutex> lock(mutex);
     return Lists{UnsharedCopy::of(tradingAccount), UnsharedCopy::of(positions.all()), UnsharedCopy::of(orders.all()),
                  UnsharedCopy::of(trades)};
+}
+
+LOCAccountBook::Holdings LOCAccountBook::holdingsCopy() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    Holdings held;
+    held.orders = UnsharedCopy::of(orders.all());
+    QList<LOCInvestorPositionModel> lots = positions.all();
+    // Of each side, the lots the position answers counted already, which
+    // the first of those closes take.
+    QHash<QString, int> answered;
+    for (const LOCOrderModel &order : orders.all()) {
+        int unfilled = LOCFillsAnsweredFirst::tradedUnfilled(order);
+        if (unfilled == 0 || order.offset == LOCTradeOffsetType_Open)
+            continue;
+        const QString side = LOCPositionSides::moved(order.instrumentId, order.direction, order.offset);
+        if (!answered.contains(side))
+            answered.insert(side, answeredFirst.lotsCounted(side));
+        int &counted = answered[side];
+        const int known = std::min(unfilled, counted);
+        counted -= known;
+        unfilled -= known;
+        if (unfilled > 0)
+            leaveClosed(lots, order, unfilled);
+    }
+    held.positions = UnsharedCopy::of(lots);
+    return held;
 }
 
 QList<LOCOrderModel> LOCAccountBook::ordersCopy() const

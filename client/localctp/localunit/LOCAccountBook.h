@@ -133,6 +133,10 @@ public:
     MergedOrders takeKnownOrders();
 
     Lists lists() const;
+    // The orders and the positions under one lock, each position less the
+    // lots of the closes whose returns say they traded before their fills
+    // came (and no position answer counted them meanwhile).
+    Holdings holdingsCopy() const;
     QList<LOCOrderModel> ordersCopy() const;
     QList<LOCInvestorPositionModel> positionsCopy() const;
     QList<LOCTradeModel> tradesCopy() const;

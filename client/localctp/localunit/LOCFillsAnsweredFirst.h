@@ -35,6 +35,9 @@ public:
     // Whether the answer counted this fill, one the book has not received
     // before: then it counts as counted from now on.
     bool counted(const LOCTradeModel &fill);
+    // The lots of that side (LOCPositionSides) the latest answers counted of
+    // fills that have not come.
+    int lotsCounted(const QString &side) const { return lotsAhead.value(side); }
     void clear() { lotsAhead.clear(); }
 
     // The lots an order's returns say it traded beyond the fills that have

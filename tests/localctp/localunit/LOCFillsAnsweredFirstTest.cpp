@@ -194,6 +194,17 @@ protected:
         return book->positionOf("rb2405", side, p) ? p.position : 0;
     }
 
+    // The lots of the side as the broker holds them (holdingsCopy).
+    int heldAtBroker(LOCTradeDirectionType side) const
+    {
+        int lots = 0;
+        for (const LOCInvestorPositionModel &p : book->holdingsCopy().positions) {
+            if (p.instrumentId == "rb2405" && p.direction == side)
+                lots += p.position;
+        }
+        return lots;
+    }
+
     std::unique_ptr<LOCAccountBook> book;
 };
 
@@ -271,6 +282,38 @@ TEST_F(LOCFillsAnsweredFirstTest, AnAnswerOlderThanTheFillsTheBookHoldsLeavesThe
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(play(c.steps));
         EXPECT_EQ(held(Buy), c.held);
+    }
+}
+
+// A close whose order return says it traded has left the broker's
+// position before its fill comes: the lots a new close may take count it,
+// as the book's own lots will once the fill is in. What a position answer
+// counted of it already is not taken twice; an open adds nothing before its
+// fill.
+TEST_F(LOCFillsAnsweredFirstTest, TheLotsTheBrokerHoldsLackClosesTradedBeforeTheirFills)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<Step> steps;
+        LOCTradeDirectionType side;
+        int booked, atBroker;
+    };
+    const Case cases[] = {
+        {"nothing traded", {}, Buy, 3, 3},
+        {"a close traded, its fill not come", {traded('A')}, Buy, 3, 2},
+        {"two closes traded, one fill come", {traded('A'), traded('B'), filled('A', true)}, Buy, 2, 1},
+        {"every lot closed, no fill come", {traded('A'), traded('B'), traded('C')}, Buy, 3, 0},
+        {"an answer counted the close", {traded('A'), answered(Buy, 2, 0, 1)}, Buy, 2, 2},
+        {"an answer counted one of two closes", {traded('A'), answered(Buy, 2, 0, 1), traded('B')}, Buy, 2, 1},
+        {"the fill came", {traded('A'), filled('A', true)}, Buy, 2, 2},
+        {"an open traded", {traded('O')}, Sell, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(play(c.steps));
+        EXPECT_EQ(held(c.side), c.booked);
+        EXPECT_EQ(heldAtBroker(c.side), c.atBroker);
     }
 }
 
