@@ -5,7 +5,7 @@ controls."""
 import json
 
 import support  # noqa: F401  (puts the simulator package on the path)
-from support import control
+from support import control, read_frame
 from broker_client import BrokerFrontCase, BROKER, USER, order
 
 
@@ -381,6 +381,51 @@ class BrokerOrdersTest(BrokerFrontCase):
         client.send("ReqOrderAction", dict(action, OrderRef=f"{2:012d}"))
         client.wait_private(9)
         self.assertEqual(self.order_statuses(client, 2), ["a", "3", "3", "5"])
+
+    def test_a_late_position_answer_follows_the_next_fill(self):
+        client = self.logged_in()
+        self.assertIn("ERR", control(self.service.control_port, "late-position-answer later"))
+        self.assertEqual(self.control("late-position-answer on"), "OK on")
+        self.assertTrue(json.loads(self.control("status")[3:])["latePositionAnswer"])
+
+        def frames(count):
+            return [read_frame(client.sock) for _ in range(count)]
+
+        def lots(answer):
+            return (answer["record"]["Position"], answer["record"]["CloseVolume"])
+
+        # Made as the query comes, before a close of 2 of the 3 lots of
+        # yesterday fills; it follows the fill's returns, and the funds
+        # answer waits behind it.
+        asked = client.send("ReqQryInvestorPosition", {"InstrumentID": "rb2405"})
+        client.send("ReqQryTradingAccount", {})
+        client.send("ReqOrderInsert", order(1, direction="1", offset="1", price=3990.0, volume=2))
+        got = frames(6)
+        self.assertEqual([f["name"] for f in got], ["OnRtnOrder"] * 3 + ["OnRtnTrade", "OnRspQryInvestorPosition",
+                                                                          "OnRspQryTradingAccount"])
+        self.assertEqual((got[4]["requestId"], got[4]["isLast"], lots(got[4])), (asked, True, (3, 0)))
+        status = json.loads(self.control("status")[3:])
+        self.assertEqual((status["latePositionAnswer"], status["heldAnswers"]), (False, 0))
+        # Only the next one: the books as they are now.
+        self.assertEqual(lots(client.ask("ReqQryInvestorPosition", {"InstrumentID": "rb2405"})[0]), (1, 2))
+        # A fill whose return is kept back keeps the answer back too.
+        self.control("late-position-answer on")
+        self.control("hold-trades on")
+        client.send("ReqQryInvestorPosition", {"InstrumentID": "rb2405"})
+        client.send("ReqOrderInsert", order(2, direction="1", offset="1", price=3990.0))
+        self.assertEqual([f["name"] for f in frames(3)], ["OnRtnOrder"] * 3)
+        self.assertEqual(json.loads(self.control("status")[3:])["heldAnswers"], 1)
+        self.assertEqual(self.control("hold-trades off"), "OK released 1")
+        got = frames(2)
+        self.assertEqual([f["name"] for f in got], ["OnRtnTrade", "OnRspQryInvestorPosition"])
+        self.assertEqual(lots(got[1]), (1, 2))
+        # Off sends it at once; a resting order makes no fill.
+        self.control("late-position-answer on")
+        client.send("ReqQryInvestorPosition", {"InstrumentID": "rb2405"})
+        client.send("ReqOrderInsert", order(3, price=3900.0))
+        self.assertEqual([f["name"] for f in frames(2)], ["OnRtnOrder"] * 2)
+        self.assertEqual(self.control("late-position-answer off"), "OK released 1")
+        self.assertEqual(frames(1)[0]["name"], "OnRspQryInvestorPosition")
 
     def test_another_terminal_closes_lots(self):
         client = self.logged_in()

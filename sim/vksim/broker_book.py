@@ -89,6 +89,11 @@ class BrokerBook(BrokerAnswers, BrokerOrders):
         # they were made, each as (account, message kind, name, record); the
         # order returns go on. None: fill returns go out as they are made.
         self.held_trades = None
+        # The next position query is answered from the books as they stand
+        # when it comes, but the answer (and every answer of that session
+        # behind it) goes out only after the returns of the account's next
+        # fill: a front whose answers lag its private topic.
+        self.late_position_answer = False
         # A request name: the broker settles the day and opens the next one
         # when that request next arrives, before answering it.
         self.next_day_on = None
@@ -135,8 +140,30 @@ class BrokerBook(BrokerAnswers, BrokerOrders):
         return self.now().strftime("%Y%m%d")
 
     def _rsp(self, session, name, request_id, record, info=None, last=True):
-        session.send({"type": "Rsp", "name": name, "requestId": request_id, "isLast": last,
-                      "record": record, "rspInfo": info})
+        message = {"type": "Rsp", "name": name, "requestId": request_id, "isLast": last,
+                   "record": record, "rspInfo": info}
+        if session.answers_held is not None:
+            session.answers_held.append(message)
+        else:
+            session.send(message)
+
+    def release_answers(self, acct=None):
+        """Sends the answers held behind a late position answer (of the
+        account's sessions, or of all); how many were sent."""
+        with self.lock:
+            sent = 0
+            for session in self.sessions:
+                if acct is not None and session.user != acct.key:
+                    continue
+                held, session.answers_held = session.answers_held, None
+                for message in held or ():
+                    # Behind what the session is owed already.
+                    if session.held is not None:
+                        session.held.append(message)
+                    else:
+                        session.send(message)
+                    sent += 1
+            return sent
 
     def _rsp_list(self, session, name, request_id, records):
         if not records:
@@ -252,6 +279,9 @@ class BrokerBook(BrokerAnswers, BrokerOrders):
         if acct is None:
             self._rsp(session, "OnRsp" + name[3:], request_id, None, rsp_info(ERR_NOT_LOGGED_IN))
             return
+        if name == "ReqQryInvestorPosition" and self.late_position_answer and session.answers_held is None:
+            self.late_position_answer = False
+            session.answers_held = []
         handler(session, acct, request_id, record)
 
     def _ReqAuthenticate(self, session, request_id, record, _topic):
@@ -393,6 +423,8 @@ class BrokerBook(BrokerAnswers, BrokerOrders):
                 "closeElsewhereFailure": self.close_elsewhere_failure,
                 "fillAtCancel": self.fill_at_cancel,
                 "heldTrades": None if self.held_trades is None else len(self.held_trades),
+                "latePositionAnswer": self.late_position_answer,
+                "heldAnswers": sum(len(s.answers_held) for s in self.sessions if s.answers_held is not None),
                 "nextDayOn": self.next_day_on,
                 "queryErrors": dict(self.query_errors), "queryUnanswered": dict(self.query_unanswered),
                 "queryRefusals": dict(self.query_refusals),

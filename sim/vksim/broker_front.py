@@ -419,6 +419,15 @@ def build_commands(front, book, prices, log=None):
                 return "on"
         return f"released {book.release_trades()}"
 
+    def late_position_answer(args):
+        if parse_switch(args[0]):
+            with book.lock:
+                book.late_position_answer = True
+                return "on"
+        with book.lock:
+            book.late_position_answer = False
+            return f"released {book.release_answers()}"
+
     def replay_late(args):
         with book.lock:
             if args == ["off"]:
@@ -548,6 +557,10 @@ def build_commands(front, book, prices, log=None):
     registry.register("hold-trades", "on|off",
                       "keep the fill returns (OnRtnTrade) back, the order returns going on; off sends "
                       "those kept, in order", hold_trades)
+    registry.register("late-position-answer", "on|off",
+                      "answer the next position query from the books as they stand when it comes, but send "
+                      "that answer, and the session's answers behind it, only after the returns of the "
+                      "account's next fill; off sends those held", late_position_answer)
     registry.register("query-rate", "VENDOR|all MS|default",
                       "the query spacing that vendor's libraries are told (now and at their next Hello; "
                       "default 1000)", query_rate)

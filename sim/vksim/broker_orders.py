@@ -185,6 +185,8 @@ class BrokerOrders:
             self._match_order(order, last, returns_after=True)
             self._publish(acct, "Rtn", "OnRtnOrder", dict(rtn))
             self._publish(acct, "Rtn", "OnRtnOrder", dict(order.record))
+            if self.held_trades is None:
+                self.release_answers(acct)
             return
         self._publish(acct, "Rtn", "OnRtnOrder", dict(rtn))
         if self.exchange_reject_next is not None:
@@ -349,6 +351,10 @@ class BrokerOrders:
         else:
             self._publish(acct, "Rtn", "OnRtnOrder", dict(record))
             self._publish(acct, "Rtn", "OnRtnTrade", dict(trade))
+        if self.held_trades is None and not returns_after:
+            # The fill's returns are out: a position answer made before the
+            # fill follows them.
+            self.release_answers(acct)
 
     def active_order(self, sys_id):
         """The working order of any account with that OrderSysID, or None."""
@@ -386,6 +392,7 @@ class BrokerOrders:
             held, self.held_trades = self.held_trades or [], None
             for acct, kind, name, record in held:
                 self._publish(acct, kind, name, record)
+                self.release_answers(acct)
             return len(held)
 
     def _cancel(self, order, text="已撤单"):

@@ -78,6 +78,10 @@ class Session:
         self.held = None
         self.release_after = None
         self.release_ms = 0
+        # The answers owed to this session behind a position answer held by
+        # late-position-answer, in the order they were made, until the
+        # returns of its account's next fill have gone out.
+        self.answers_held = None
 
 
 class Position:

@@ -23,12 +23,11 @@ std::optional<FiringCloseBound::Book> FiringCloseBound::bookOf(LOCTradeProcessMa
     const std::shared_ptr<LOCTradeProcessUnit> unit = engine.findUnit(tradeId);
     if (!unit || unit->lifecycle().unitState() != LOCTradeProcessUnit::UnitState_Running)
         return std::nullopt;
-    Book book;
-    // The orders first: a close that fills between the two copies then
-    // counts against the lots twice (fewer closable), never not at all.
-    book.orders = unit->ordersCopy();
-    book.positions = unit->positionsCopy();
-    return book;
+    // Under the book's one lock: a close that fills meanwhile is counted
+    // once. A close whose returns say it traded before its fills came is
+    // out of the positions already, as it is out of the broker's.
+    LOCAccountBook::Holdings held = unit->holdingsCopy();
+    return Book{std::move(held.orders), std::move(held.positions)};
 }
 
 bool FiringCloseBound::separatePools(const MarketInstrumentManager &instruments, const QString &instrumentId)

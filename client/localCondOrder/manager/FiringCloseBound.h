@@ -34,8 +34,10 @@ public:
         QList<LOCInvestorPositionModel> positions;
     };
 
-    // The book of the account's running unit; none while it is not
-    // running (the trade engine refuses the order then).
+    // The book of the account's running unit, its positions as the broker
+    // holds them (a close whose returns say it traded counts against them
+    // before its fills come: LOCAccountBook::holdingsCopy); none while it
+    // is not running (the trade engine refuses the order then).
     static std::optional<Book> bookOf(LOCTradeProcessManager &engine, const QString &tradeId);
     // Whether the instrument's exchange keeps today's lots apart from the
     // older ones (CloseTodayRule); an instrument not known keeps them as one.

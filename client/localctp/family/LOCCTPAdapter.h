@@ -272,7 +272,10 @@ public:
                 if (Traits::queriesNameOwnInvestor)
                     copyToCharArray(r.InvestorID, userId);
             },
-            [&] { return QStringList{userId, instrumentId}; });
+            [&] { return QStringList{userId, instrumentId}; },
+            // The book tells by the fills it holds now whether the answer is
+            // older than fills that come before it.
+            [this](const auto &, int requestId) { book->positionsAsked(requestId); });
     }
 
     LOCRequestOutcome reqQryInstrumentMarginRate(const QString &instrumentId, LOCTradeHedgeType hedge) override
@@ -512,10 +515,10 @@ private:
     template <class Record, class Fill, class Values>
     LOCRequestOutcome sendQuery(int (Api::*request)(Record *, int), std::initializer_list<int> allowed,
                                 const char *name, const char *sentText, const char *failedText, Fill &&fill,
-                                Values &&values)
+                                Values &&values, const typename SeenBeforeSend<Record>::Function &beforeSend = {})
     {
-        const LOCRequestOutcome outcome =
-            send(request, allowed, name, sentText, failedText, std::forward<Fill>(fill), std::forward<Values>(values));
+        const LOCRequestOutcome outcome = send(request, allowed, name, sentText, failedText, std::forward<Fill>(fill),
+                                               std::forward<Values>(values), beforeSend);
         noteFrontSpacing();
         return outcome;
     }

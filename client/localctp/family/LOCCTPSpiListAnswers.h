@@ -380,7 +380,7 @@ void LOCCTPSpiListAnswers<Traits>::OnRspQryInvestorPosition(typename Traits::Inv
         spi.book.takeLoginPositions(built, listedPositionsOf(answer), dayOfRecords(answer));
         spi.returns.listsAnswered |= Returns::PositionsList;
     } else if (state == Adapter::StateReady) {
-        merged = spi.book.mergePositions(built, listedPositionsOf(answer));
+        merged = spi.book.mergePositions(built, listedPositionsOf(answer), requestId);
     }
     endListAnswer(state, requestId, &LOCTraderCallbackBase::onRspQryInvestorPosition, merged, 0, QString(),
                   "OnRspQryInvestorPosition");

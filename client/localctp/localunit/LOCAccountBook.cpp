@@ -2,6 +2,7 @@
 
 #include "localctp/localunit/LOCFillArithmetic.h"
 #include "localctp/localunit/LOCFillsCountedByLists.h"
+#include "localctp/localunit/LOCPositionSides.h"
 #include "manager/market/MarketInstrumentManager.h"
 #include "model/UnsharedCopy.h"
 
@@ -30,6 +31,29 @@ LOCOrderModel inferredEnd(LOCOrderModel order)
     order.statusMessage = QString("柜台的报单列表中已无此报单");
     order.endInferred = true;
     return order;
+}
+
+// The positions as the broker holds them once it has closed those lots of
+// a close order: as the order's fills will move them.
+void leaveClosed(QList<LOCInvestorPositionModel> &positions, const LOCOrderModel &order, int lots)
+{
+    const LOCTradeDirectionType closed = LOCFillArithmetic::closedDirection(order.direction);
+    for (int i = 0; i < positions.size(); ++i) {
+        LOCInvestorPositionModel &position = positions[i];
+        if (position.instrumentId != order.instrumentId || position.direction != closed)
+            continue;
+        LOCTradeModel fill;
+        fill.instrumentId = order.instrumentId;
+        fill.direction = order.direction;
+        fill.offset = order.offset;
+        fill.volume = lots;
+        bool found = false;
+        const InstrumentModel instrument = MarketInstrumentManager::instance()->getInstrument(order.instrumentId, &found);
+        LOCFillArithmetic::closePosition(position, fill, found ? instrument.volumeMultiple : 0);
+        if (position.position <= 0)
+            positions.removeAt(i);
+        return;
+    }
 }
 
 } // namespace
@@ -294,24 +318,41 @@ void LOCAccountBook::takeLoginPositions(const QList<LOCInvestorPositionModel> &l
     positions.take(listed);
     listVolumes.clearPositions();
     answeredFirst.clear();
+    answerAge.clear();
     for (const ListedPosition &count : counts)
         listVolumes.notePosition(count.instrumentId, count.side, count.opened, count.closed);
     loginDays.positions = day;
 }
 
+void LOCAccountBook::positionsAsked(int requestId)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    answerAge.asked(requestId, trades);
+}
+
 LOCAccountBook::MergedPositions LOCAccountBook::mergePositions(const QList<LOCInvestorPositionModel> &answered,
-                                                               const QList<ListedPosition> &counts)
+                                                               const QList<ListedPosition> &counts, int requestId)
 {
     std::lock_guard<std::mutex> lock(mutex);
     MergedPositions merged;
+    const QSet<QString> older = answerAge.olderPositions(requestId, counts, trades);
+    QList<LOCInvestorPositionModel> taken;
     for (const LOCInvestorPositionModel &position : answered) {
+        if (older.contains(LOCFillsCountedByLists::positionKey(position.instrumentId, position.direction))) {
+            LOG(INFO) << QString("持仓查询应答早于账户已收到的成交，持仓保持成交后的数量:%1 %2 应答%3手")
+                             .arg(position.instrumentId)
+                             .arg(static_cast<int>(position.direction))
+                             .arg(position.position);
+            continue;
+        }
+        taken.append(position);
         LOCInvestorPositionModel booked;
         if (positions.merge(position, booked))
             merged.added.append(UnsharedCopy::of(booked));
         else
             merged.updated.append(UnsharedCopy::of(booked));
     }
-    answeredFirst.take(answered, counts, trades, orders.all());
+    answeredFirst.take(taken, counts, trades, orders.all());
     return merged;
 }
 
@@ -471,6 +512,33 @@ LOCAccountBook::Lists LOCAccountBook::lists() const
                  UnsharedCopy::of(trades)};
 }
 
+LOCAccountBook::Holdings LOCAccountBook::holdingsCopy() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    Holdings held;
+    held.orders = UnsharedCopy::of(orders.all());
+    QList<LOCInvestorPositionModel> lots = positions.all();
+    // Of each side, the lots the position answers counted already, which
+    // the first of those closes take.
+    QHash<QString, int> answered;
+    for (const LOCOrderModel &order : orders.all()) {
+        int unfilled = LOCFillsAnsweredFirst::tradedUnfilled(order);
+        if (unfilled == 0 || order.offset == LOCTradeOffsetType_Open)
+            continue;
+        const QString side = LOCPositionSides::moved(order.instrumentId, order.direction, order.offset);
+        if (!answered.contains(side))
+            answered.insert(side, answeredFirst.lotsCounted(side));
+        int &counted = answered[side];
+        const int known = std::min(unfilled, counted);
+        counted -= known;
+        unfilled -= known;
+        if (unfilled > 0)
+            leaveClosed(lots, order, unfilled);
+    }
+    held.positions = UnsharedCopy::of(lots);
+    return held;
+}
+
 QList<LOCOrderModel> LOCAccountBook::ordersCopy() const
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -518,6 +586,7 @@ void LOCAccountBook::rollPositions()
     positions.roll();
     listVolumes.clearPositions();
     answeredFirst.clear();
+    answerAge.clear();
 }
 
 void LOCAccountBook::clearOrderList()
@@ -533,4 +602,5 @@ void LOCAccountBook::clearDayLists()
     booksMovedByFill.clear();
     listVolumes.clearPositions();
     answeredFirst.clear();
+    answerAge.clear();
 }

@@ -5,6 +5,7 @@
 #include "localctp/localunit/LOCBookRecords.h"
 #include "localctp/localunit/LOCFillsAnsweredFirst.h"
 #include "localctp/localunit/LOCLoginListVolumes.h"
+#include "localctp/localunit/LOCPositionAnswerAge.h"
 #include "model/AccountLedger.h"
 #include "model/LOCNewDayBook.h"
 
@@ -92,12 +93,17 @@ public:
     QList<LOCTradeModel> takeTradeList(const QList<LOCTradeModel> &fills, bool login, int day);
     void takeLoginPositions(const QList<LOCInvestorPositionModel> &listed, const QList<ListedPosition> &counts,
                             int day);
-    // A position answer of the ready state, with the day's volumes its
-    // records state (counts): the lots it counted of fills whose returns
-    // have not come are not moved again by those returns
-    // (LOCFillsAnsweredFirst).
+    // A position query going out with that request id (before it is sent:
+    // its answer may come at once).
+    void positionsAsked(int requestId);
+    // A position answer of the ready state to the query of that request id,
+    // with the day's volumes its records state (counts): the lots it counted
+    // of fills whose returns have not come are not moved again by those
+    // returns (LOCFillsAnsweredFirst), and a position it answers older than
+    // fills the book holds keeps what those fills made of it
+    // (LOCPositionAnswerAge).
     MergedPositions mergePositions(const QList<LOCInvestorPositionModel> &answered,
-                                   const QList<ListedPosition> &counts = {});
+                                   const QList<ListedPosition> &counts = {}, int requestId = 0);
 
     // The one roll of a later trading day: the lists as a login of that day
     // lists them (no order or fill of the day before, every lot
@@ -127,6 +133,10 @@ public:
     MergedOrders takeKnownOrders();
 
     Lists lists() const;
+    // The orders and the positions under one lock, each position less the
+    // lots of the closes whose returns say they traded before their fills
+    // came (and no position answer counted them meanwhile).
+    Holdings holdingsCopy() const;
     QList<LOCOrderModel> ordersCopy() const;
     QList<LOCInvestorPositionModel> positionsCopy() const;
     QList<LOCTradeModel> tradesCopy() const;
@@ -207,6 +217,8 @@ private:
     // The lots the latest position answers counted ahead of their fills'
     // returns.
     LOCFillsAnsweredFirst answeredFirst;
+    // The fills the book held as each position query was asked.
+    LOCPositionAnswerAge answerAge;
     // The rolls whose "day changed" event the unit has not told yet.
     struct Rolled
     {

@@ -111,6 +111,15 @@ struct LOCBookRecords
         QList<LOCOrderModel> resumed;
     };
 
+    // The orders and the positions as the broker's books hold them, which a
+    // new close is checked against: a close whose returns say it traded has
+    // left its position there, whether or not its fills have come.
+    struct Holdings
+    {
+        QList<LOCOrderModel> orders;
+        QList<LOCInvestorPositionModel> positions;
+    };
+
     // What a position answer of the ready state did: the entries it
     // refreshed and those it took in, as booked.
     struct MergedPositions

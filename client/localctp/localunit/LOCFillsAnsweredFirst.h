@@ -35,10 +35,18 @@ public:
     // Whether the answer counted this fill, one the book has not received
     // before: then it counts as counted from now on.
     bool counted(const LOCTradeModel &fill);
+    // The lots of that side (LOCPositionSides) the latest answers counted of
+    // fills that have not come.
+    int lotsCounted(const QString &side) const { return lotsAhead.value(side); }
     void clear() { lotsAhead.clear(); }
 
+    // The lots an order's returns say it traded beyond the fills that have
+    // come of it; of orders, by the side (LOCPositionSides) they move.
+    static int tradedUnfilled(const LOCOrderModel &order);
+    static QHash<QString, int> tradedUnfilled(const QList<LOCOrderModel> &orders);
+
 private:
-    // The lots each side (LOCFillsCountedByLists::positionKey, opening or
-    // closing) of an answer counted ahead of the fills' returns.
+    // The lots each side (LOCPositionSides) of an answer counted ahead of
+    // the fills' returns.
     QHash<QString, int> lotsAhead;
 };

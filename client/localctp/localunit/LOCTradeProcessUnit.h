@@ -173,6 +173,9 @@ public:
     QList<LOCInvestorPositionModel> positionsCopy() const { return m_book.positionsCopy(); }
     QList<LOCTradeModel> tradesCopy() const { return m_book.tradesCopy(); }
     LOCTradingAccountModel tradingAccountCopy() const { return m_book.fundsCopy(); }
+    // The orders and the positions as the broker holds them, which a new
+    // close is checked against (LOCAccountBook::holdingsCopy).
+    LOCAccountBook::Holdings holdingsCopy() const { return m_book.holdingsCopy(); }
     // The account's name, read under the login texts' lock.
     QString accountName() const { return m_texts.accountName(); }
 

@@ -44,11 +44,14 @@ CaseOrder caseOrder(char name)
 // (the lots of the long side, with the lots closed that day).
 struct Step
 {
-    enum Kind { Traded, Answered, Filled, NextDay, LoginList } kind;
+    enum Kind { Traded, Answered, Filled, NextDay, LoginList, Asked } kind;
     char order;
     LOCTradeDirectionType side;
     int lots, opened, closed;
     bool moves;
+    // The position query asked, resp. answered (0: one the book was not
+    // told of).
+    int request = 0;
 };
 
 Step traded(char order)
@@ -56,9 +59,14 @@ Step traded(char order)
     return {Step::Traded, order, Buy, 0, 0, 0, false};
 }
 
-Step answered(LOCTradeDirectionType side, int lots, int opened, int closed)
+Step answered(LOCTradeDirectionType side, int lots, int opened, int closed, int request = 0)
 {
-    return {Step::Answered, 0, side, lots, opened, closed, false};
+    return {Step::Answered, 0, side, lots, opened, closed, false, request};
+}
+
+Step asked(int request)
+{
+    return {Step::Asked, 0, Buy, 0, 0, 0, false, request};
 }
 
 Step filled(char order, bool moves)
@@ -131,7 +139,11 @@ protected:
             break;
         }
         case Step::Answered:
-            book->mergePositions({position(step.side, step.lots)}, {{"rb2405", step.side, step.opened, step.closed}});
+            book->mergePositions({position(step.side, step.lots)}, {{"rb2405", step.side, step.opened, step.closed}},
+                                 step.request);
+            break;
+        case Step::Asked:
+            book->positionsAsked(step.request);
             break;
         case Step::Filled: {
             LOCAccountBook::BookedFill booked;
@@ -153,6 +165,14 @@ protected:
         }
     }
 
+    // The steps, in order, on a book just logged in.
+    void play(const std::vector<Step> &steps)
+    {
+        loggedIn();
+        for (const Step &step : steps)
+            ASSERT_NO_FATAL_FAILURE(take(step));
+    }
+
     LOCAccountBook::FillReturn fillOf(const CaseOrder &o) const
     {
         LOCAccountBook::FillReturn fill;
@@ -172,6 +192,17 @@ protected:
     {
         LOCInvestorPositionModel p;
         return book->positionOf("rb2405", side, p) ? p.position : 0;
+    }
+
+    // The lots of the side as the broker holds them (holdingsCopy).
+    int heldAtBroker(LOCTradeDirectionType side) const
+    {
+        int lots = 0;
+        for (const LOCInvestorPositionModel &p : book->holdingsCopy().positions) {
+            if (p.instrumentId == "rb2405" && p.direction == side)
+                lots += p.position;
+        }
+        return lots;
     }
 
     std::unique_ptr<LOCAccountBook> book;
@@ -213,10 +244,76 @@ TEST_F(LOCFillsAnsweredFirstTest, AnAnswerCountsOnlyTheFillsBothItAndTheOrdersTe
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        loggedIn();
-        for (const Step &step : c.steps)
-            ASSERT_NO_FATAL_FAILURE(take(step));
+        ASSERT_NO_FATAL_FAILURE(play(c.steps));
         EXPECT_EQ(held(c.side), c.held);
+    }
+}
+
+// A front makes a position answer as the query comes and may send it after
+// the returns of fills made since: the position keeps what those fills made
+// of it. An answer is older only where the fills the book took after its
+// query was asked make up what it lacks; any other answer is the broker's
+// word and sets the lots.
+TEST_F(LOCFillsAnsweredFirstTest, AnAnswerOlderThanTheFillsTheBookHoldsLeavesTheirLots)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<Step> steps;
+        int held;
+    };
+    const Case cases[] = {
+        {"made before a close, sent after its fill",
+         {asked(7), traded('A'), filled('A', true), answered(Buy, 3, 0, 0, 7)}, 2},
+        {"made between two closes' fills",
+         {asked(7), traded('A'), filled('A', true), traded('B'), filled('B', true), answered(Buy, 2, 0, 1, 7)}, 1},
+        {"made before the closes of every lot", {asked(7), traded('A'), filled('A', true), traded('B'),
+                                                  filled('B', true), traded('C'), filled('C', true),
+                                                  answered(Buy, 3, 0, 0, 7)},
+         0},
+        {"made after the fill", {asked(7), traded('A'), filled('A', true), answered(Buy, 2, 0, 1, 7)}, 2},
+        {"correcting lots the fills agree with", {asked(7), answered(Buy, 1, 0, 0, 7)}, 1},
+        {"of a query asked after the fill", {traded('A'), filled('A', true), asked(7), answered(Buy, 3, 0, 0, 7)}, 3},
+        {"of another query", {asked(7), traded('A'), filled('A', true), answered(Buy, 3, 0, 0, 8)}, 3},
+        {"of a query asked the day before",
+         {asked(7), traded('A'), filled('A', true), nextDay(), answered(Buy, 3, 0, 0, 7)}, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(play(c.steps));
+        EXPECT_EQ(held(Buy), c.held);
+    }
+}
+
+// A close whose order return says it traded has left the broker's
+// position before its fill comes: the lots a new close may take count it,
+// as the book's own lots will once the fill is in. What a position answer
+// counted of it already is not taken twice; an open adds nothing before its
+// fill.
+TEST_F(LOCFillsAnsweredFirstTest, TheLotsTheBrokerHoldsLackClosesTradedBeforeTheirFills)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<Step> steps;
+        LOCTradeDirectionType side;
+        int booked, atBroker;
+    };
+    const Case cases[] = {
+        {"nothing traded", {}, Buy, 3, 3},
+        {"a close traded, its fill not come", {traded('A')}, Buy, 3, 2},
+        {"two closes traded, one fill come", {traded('A'), traded('B'), filled('A', true)}, Buy, 2, 1},
+        {"every lot closed, no fill come", {traded('A'), traded('B'), traded('C')}, Buy, 3, 0},
+        {"an answer counted the close", {traded('A'), answered(Buy, 2, 0, 1)}, Buy, 2, 2},
+        {"an answer counted one of two closes", {traded('A'), answered(Buy, 2, 0, 1), traded('B')}, Buy, 2, 1},
+        {"the fill came", {traded('A'), filled('A', true)}, Buy, 2, 2},
+        {"an open traded", {traded('O')}, Sell, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(play(c.steps));
+        EXPECT_EQ(held(c.side), c.booked);
+        EXPECT_EQ(heldAtBroker(c.side), c.atBroker);
     }
 }
 

@@ -3,6 +3,10 @@
 #include "support/ThreadCall.h"
 #include "support/UserTextCapture.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <atomic>
 #include <memory>
 
@@ -118,5 +122,49 @@ TEST_F(PriceCondCloseBoundBrokerTest, AStopWithNothingLeftToCloseWaitsUntilLotsA
     ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 2; }, kLimitMs));
     EXPECT_TRUE(waitFor([&] { return row(id) == "1|1"; }, kLimitMs)) << qPrintable(row(id));
     EXPECT_EQ(sentLots->load(), 1);
+    stopAccount();
+}
+
+// The trader's close of 2 of the 3 lots fills and its order return says so,
+// but the front keeps the fill's return back (a broker whose trade returns
+// lag): the close is counted against the lots before its fill is in the
+// book, so the stop of the 3 lots sends the 1 lot the front still holds,
+// which it takes; nothing is refused and nothing pauses. Once the returns
+// come the book and the front agree: no lot is left.
+TEST_F(PriceCondCloseBoundBrokerTest, AStopCountsACloseThatTradedBeforeItsFillCame)
+{
+    startMarketAndAccount();
+    if (HasFatalFailure())
+        return;
+    UserTextCapture user;
+    const InstrumentQuoteModel now = market->getInstrumentQuoteSnapshot("rb2405");
+    ASSERT_TRUE(sim.brokerControl(QStringLiteral("hold-trades on")).startsWith(QLatin1String("OK")));
+    manager->reqOrderInsert(QStringLiteral("1"), QStringLiteral("rb2405"), LOCTradeDirectionType_Sell,
+                            LOCTradeOffsetType_Close, now.lowerLimitPrice, 2, 90004, LOCTradeOrderPriceType_LimitPrice,
+                            LOCTradeHedgeType_Speculation, {});
+    ASSERT_TRUE(waitFor([&] { return filled(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 2); }, kLimitMs));
+    ASSERT_EQ(heldLots("rb2405"), 3);
+    startEngine(notedInsert());
+    engine->startPriceCondOrderThread();
+    const int id = add(stopOfTheLongLots(now));
+    EXPECT_TRUE(waitFor([&] { return row(id) == "1|1"; }, kLimitMs)) << qPrintable(row(id));
+    EXPECT_EQ(sentLots->load(), 1);
+    EXPECT_EQ(user.notices(QStringLiteral("价格条件单ID:%1 合约：rb2405 平仓3手，触发时账户可平仓位只有1手：只报出1手").arg(id),
+                           1),
+              1);
+    EXPECT_TRUE(waitFor([&] { return filled(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 1); }, kLimitMs));
+    EXPECT_EQ(user.shown(QStringLiteral("价格条件单报单连续3次被拒绝，条件单已暂停")), 0);
+
+    EXPECT_EQ(sim.brokerControl(QStringLiteral("hold-trades off")), QStringLiteral("OK released 2"));
+    EXPECT_TRUE(waitFor([&] { return heldLots("rb2405") == 0; }, kLimitMs)) << heldLots("rb2405");
+    const QJsonObject books =
+        QJsonDocument::fromJson(sim.brokerControl(QStringLiteral("books 9999 880001")).mid(3).toUtf8()).object();
+    int atFront = 0;
+    for (const QJsonValue &position : books.value(QStringLiteral("positions")).toArray()) {
+        if (position.toObject().value(QStringLiteral("InstrumentID")).toString() == QLatin1String("rb2405"))
+            atFront += position.toObject().value(QStringLiteral("Position")).toInt();
+    }
+    EXPECT_EQ(atFront, 0);
+    EXPECT_EQ(row(id), "1|1");
     stopAccount();
 }

@@ -424,4 +424,39 @@ INSTANTIATE_TEST_SUITE_P(
                         {{"rb2405", Sell, Close, 3850, 1}}, "rb2405", Buy, 2, 1}),
     [](const ::testing::TestParamInfo<LaggingFillCase> &info) { return std::string(info.param.name); });
 
+// A front makes a position answer as its query comes and may send it after
+// the returns of a fill made since (the front's late-position-answer): the
+// 3 lots it answers are older than the close of 2 the book holds, and the
+// book keeps the 1 lot the fill left, as the front does. No other position
+// answer comes meanwhile; the funds answered after the fill, which the front
+// sends behind the late answer, show the book has taken it.
+TEST_F(AccountBooksBrokerFrontTest, APositionAnswerOlderThanAFillLeavesTheLotsTheFillLeft)
+{
+    unit = loggedIn(account);
+    ASSERT_TRUE(unit);
+    confirmSettlement(unit);
+    ASSERT_TRUE(front.control("set-price rb2405 3900").startsWith("OK"));
+    ASSERT_TRUE(front.control("late-position-answer on").startsWith("OK"));
+    const auto frontStatus = [&] {
+        return QJsonDocument::fromJson(front.control("status").mid(3).toUtf8()).object();
+    };
+    unit->pushCommand(new LOCTradeCommandReqQryInvestorPosition, false);
+    ASSERT_TRUE(waitFor([&] { return frontStatus().value("heldAnswers").toInt() >= 1; }, 15000));
+    ASSERT_TRUE(front.control("query-unanswered ReqQryInvestorPosition 1000").startsWith("OK"));
+    const int listed = unit->tradesCopy().size();
+    insert("rb2405", LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3850, 2, 401);
+    ASSERT_TRUE(waitFor([&] { return unit->tradesCopy().size() == listed + 1; }, 15000));
+    const auto frontCommission = [&] {
+        const QString line = front.control("books 9999 880001");
+        return QJsonDocument::fromJson(line.mid(3).toUtf8()).object().value("funds").toObject().value("Commission");
+    };
+    ASSERT_TRUE(waitFor([&] {
+        return frontStatus().value("heldAnswers").toInt() == 0
+            && money(unit->tradingAccountCopy().commission) == money(frontCommission().toDouble());
+    }, 15000));
+    EXPECT_EQ(lotsHeld("rb2405", LOCTradeDirectionType_Buy), 1);
+    ASSERT_TRUE(front.control("query-unanswered ReqQryInvestorPosition off").startsWith("OK"));
+    expectBooksEqual("once a current answer is in");
+}
+
 } // namespace
