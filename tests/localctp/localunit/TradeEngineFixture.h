@@ -310,7 +310,9 @@ protected:
         return kind == LOCCTPObjectType_KivOuter ? account(id, 7, "990001") : account(id, kind);
     }
 
-    // Starts the account through the manager and waits for its login.
+    // Starts the account through the manager and waits for its login: the
+    // unit running and its thread past the login it told (a stop before
+    // that drops the login that came meanwhile, untold, as it should).
     std::shared_ptr<LOCTradeProcessUnit> loggedIn(const AccountModel &account)
     {
         int outcome = -1;
@@ -321,7 +323,10 @@ protected:
         std::shared_ptr<LOCTradeProcessUnit> unit = manager->findUnit(QString::number(account.id));
         EXPECT_TRUE(unit);
         if (unit) {
-            EXPECT_TRUE(waitFor([&] { return unit->lifecycle().unitState() == LOCTradeProcessUnit::UnitState_Running; }));
+            EXPECT_TRUE(waitFor([&] {
+                return unit->lifecycle().unitState() == LOCTradeProcessUnit::UnitState_Running
+                    && unit->lifecycle().loggedIn();
+            }));
         }
         return unit;
     }
