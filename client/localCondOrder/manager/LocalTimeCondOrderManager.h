@@ -155,6 +155,10 @@ signals:
     void signalInitTableWidget(QList<LocalTimeCondOrderModel> orders);
     void signalAddTimeCondOrder(LocalTimeCondOrderModel order);
     void signalAddLocalTimeCondOrderModel(LocalTimeCondOrderModel order);
+    // Adds the orders of one trader action (one per account chosen) in
+    // their order: once the database refused one, the rest are refused with
+    // the same words, without a wait of their own.
+    void signalAddLocalTimeCondOrderModels(QList<LocalTimeCondOrderModel> orders);
     void signalUpdateTimeCondOrder(LocalTimeCondOrderModel order);
     void signalUpdateLocalTimeCondOrderModel(LocalTimeCondOrderModel order);
     void signalDeleteLocalTimeCondOrderModel(int id);
@@ -175,6 +179,7 @@ public slots:
     void slotStartTimeCondOrder();
     void addLocalTimeCondOrderModelSlot(LocalTimeCondOrderModel order);
     void updateLocalTimeCondOrderModelSlot(LocalTimeCondOrderModel order);
+    void addLocalTimeCondOrderModelsSlot(QList<LocalTimeCondOrderModel> orders);
     // The trader's deletion, answered either way: signalDeleteTimeCondOrder
     // or signalDeleteTimeCondOrderRefused.
     void deleteLocalTimeCondOrderModelSlot(int id);
@@ -198,6 +203,9 @@ protected:
 
 private:
     using FiringStep = CondOrderFiringStep<LocalTimeCondOrderModel>;
+    // Stores the order and works it (the trader told when the database
+    // refused it); actionRefused as LocalPriceCondOrderManager::add's.
+    void add(LocalTimeCondOrderModel order, QString *actionRefused);
 
     void startTimeCondOrderTimer();
     // The stored waiting orders, and those whose request was on its way at

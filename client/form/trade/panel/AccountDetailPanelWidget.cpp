@@ -1,6 +1,7 @@
 #include "form/trade/panel/AccountDetailPanelWidget.h"
 
 #include "coreWidgets/TableColumnFit.h"
+#include "db/StoreRefusal.h"
 #include "db/StoredListRead.h"
 #include "form/trade/CheckBoxTableHeaderView.h"
 #include "form/trade/panel/TradePanelTable.h"
@@ -682,7 +683,7 @@ void AccountDetailPanelWidget::confirmSettlementOf(TraderData *account)
         self->m_services.saveAccount(record->account, [self, name](bool stored, const QString &words) {
             if (self && !stored)
                 self->m_services.message(self, QMessageBox::Critical, tr("错误"),
-                                         words.isEmpty() ? tr("%1保存核算单时间失败！").arg(name) : words);
+                                         StoreRefusal::shown(tr("%1保存核算单时间失败！").arg(name), words));
         });
     });
 }
@@ -835,7 +836,7 @@ void AccountDetailPanelWidget::deleteAccount()
 void AccountDetailPanelWidget::storedAccountDeleted(const QString &tradeId, bool stored, const QString &words)
 {
     if (!stored) {
-        m_services.message(this, QMessageBox::Information, tr("删除账户"), words.isEmpty() ? tr("账户数据删除失败") : words);
+        m_services.message(this, QMessageBox::Warning, tr("删除账户"), StoreRefusal::shown(tr("账户数据删除失败"), words));
         return;
     }
     // Looked up again: the rows may have changed while the store worked.
