@@ -948,13 +948,13 @@ TEST_F(LocalCondOrderListViewTest, RollOverEngineReportsReachTheTableQueued)
     model.openInstrumentId = QStringLiteral("m2405");
     model.volume = 4;
     model.maxVolumePerOrder = 2;
-    emit engine.signalAddPositionStrategy(model);
+    ASSERT_NE(engine.addPositionStrategy(model), 0u);
     QTableWidget *rolls = child<QTableWidget>(live, "PositionStrategyTable");
     EXPECT_EQ(rolls->rowCount(), 0);
     ASSERT_TRUE(waitFor([&] { return rolls->rowCount() == 1; }));
     EXPECT_EQ(text(rolls, 0, 0), QStringLiteral("暂停"));
     EXPECT_EQ(text(rolls, 0, 10), QStringLiteral("0/4"));
-    EXPECT_EQ(text(rolls, 0, 14), model.memo);
+    EXPECT_EQ(text(rolls, 0, 14), QStringLiteral("移仓启动失败：合约/账号状态无法交易"));
 
     rolls->selectRow(0);
     live.findChild<QMenu *>(QStringLiteral("positionStrategyMenu"))->actions().at(2)->trigger();
