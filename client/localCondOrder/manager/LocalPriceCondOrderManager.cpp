@@ -303,7 +303,7 @@ void LocalPriceCondOrderManager::slotStartPriceCondOrder()
 {
     LOG(DEBUG) << "PriceCondOrder_subThreadId:" << threadIdText();
     if (!firing.load())
-        emit signalStoredOrdersUnread(true);
+        emit signalStoredOrdersUnread(true, firing.notLoadedText());
 }
 
 void LocalPriceCondOrderManager::storedRead(const QList<LocalPriceCondOrderModel> &stored,
@@ -314,7 +314,7 @@ void LocalPriceCondOrderManager::storedRead(const QList<LocalPriceCondOrderModel
     for (const LocalPriceCondOrderModel &order : inFlight)
         firingPairs.add(order);
     firing.start(inFlight, working.orders());
-    emit signalStoredOrdersUnread(false);
+    emit signalStoredOrdersUnread(false, QString());
 }
 
 void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondOrderModel> stored,

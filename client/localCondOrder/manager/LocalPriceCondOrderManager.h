@@ -216,14 +216,15 @@ signals:
                                                    LOCTradeHedgeType hedge, LOCTradeDirectionType direction);
     void signalStatePriceCondOrder(int id, LocalCondOrderState state, QString text);
     // Whether the stored orders are not loaded (the start could not read
-    // them; CondOrderStoredRead): true at such a start, false once loaded.
-    void signalStoredOrdersUnread(bool unread);
+    // them, or the notes of the last run: CondOrderFiringStep): true at such
+    // a start, why: what the list shows beside "未加载"; false once loaded.
+    void signalStoredOrdersUnread(bool unread, QString why);
 
 public slots:
     void slotStartPriceCondOrder();
     void addLocalPriceCondOrderModelSlot(LocalPriceCondOrderModel order);
-    void updateLocalPriceCondOrderModelSlot(LocalPriceCondOrderModel order);
     void addLocalPriceCondOrderModelsSlot(QList<LocalPriceCondOrderModel> orders);
+    void updateLocalPriceCondOrderModelSlot(LocalPriceCondOrderModel order);
     // The trader's deletion, answered either way: signalDeletePriceCondOrder
     // or signalDeletePriceCondOrderRefused.
     void deleteLocalPriceCondOrderModelSlot(int id);

@@ -208,7 +208,7 @@ void LocalTimeCondOrderManager::slotStartTimeCondOrder()
 {
     LOG(DEBUG) << "TimeCondOrder_subThreadId:" << threadIdText();
     if (!m_firing.load())
-        emit signalStoredOrdersUnread(true);
+        emit signalStoredOrdersUnread(true, m_firing.notLoadedText());
     // Loaded or not: the orders loaded later, or added in this run, are
     // checked.
     startTimeCondOrderTimer();
@@ -220,7 +220,7 @@ void LocalTimeCondOrderManager::storedRead(const QList<LocalTimeCondOrderModel> 
     if (!stored.isEmpty() || !inFlight.isEmpty())
         initSetTimeCondOrderList(stored, inFlight);
     m_firing.start(inFlight, orders);
-    emit signalStoredOrdersUnread(false);
+    emit signalStoredOrdersUnread(false, QString());
     // Now, not a check later: an order due up to a minute before the start
     // (or before a later try read it) is still within its window.
     checkTimeCondOrders();

@@ -170,16 +170,17 @@ signals:
     // paused (3); text: why it was held back, when it was.
     void signalStateTimeCondOrder(int id, LocalCondOrderState state, QString text);
     // Whether the stored orders are not loaded (the start could not read
-    // them; CondOrderStoredRead): true at such a start, false once loaded.
-    void signalStoredOrdersUnread(bool unread);
+    // them, or the notes of the last run: CondOrderFiringStep): true at such
+    // a start, why: what the list shows beside "未加载"; false once loaded.
+    void signalStoredOrdersUnread(bool unread, QString why);
     void signalStartlocalTimeCondOrderReqOrderInsert(QString tradeId, int customNo, int position,
                                                      LocalTimeCondOrderModel order, InstrumentQuoteModel quote);
 
 public slots:
     void slotStartTimeCondOrder();
     void addLocalTimeCondOrderModelSlot(LocalTimeCondOrderModel order);
-    void updateLocalTimeCondOrderModelSlot(LocalTimeCondOrderModel order);
     void addLocalTimeCondOrderModelsSlot(QList<LocalTimeCondOrderModel> orders);
+    void updateLocalTimeCondOrderModelSlot(LocalTimeCondOrderModel order);
     // The trader's deletion, answered either way: signalDeleteTimeCondOrder
     // or signalDeleteTimeCondOrderRefused.
     void deleteLocalTimeCondOrderModelSlot(int id);
@@ -202,10 +203,10 @@ protected:
     void ownThreadFinishing() override;
 
 private:
-    using FiringStep = CondOrderFiringStep<LocalTimeCondOrderModel>;
     // Stores the order and works it (the trader told when the database
     // refused it); actionRefused as LocalPriceCondOrderManager::add's.
     void add(LocalTimeCondOrderModel order, QString *actionRefused);
+    using FiringStep = CondOrderFiringStep<LocalTimeCondOrderModel>;
 
     void startTimeCondOrderTimer();
     // The stored waiting orders, and those whose request was on its way at
