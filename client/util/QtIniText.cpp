@@ -11,8 +11,8 @@
 namespace {
 
 // The folder of the process's own, made once (QTemporaryDir makes it
-// owner-only) where no file needs forcing to disk, and removed with the
-// process's end.
+// owner-only) where no file needs forcing to disk, and removed when the
+// process exits (not when it is killed).
 const QTemporaryDir &folder()
 {
     static const QTemporaryDir dir(MemoryFolder::path() + QStringLiteral("/qt-ini-XXXXXX"));

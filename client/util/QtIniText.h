@@ -15,8 +15,8 @@
 // file's name while the file's size and time (to the millisecond) stay the
 // same: each call goes through a file of a name never used before in the
 // process, in a folder of the process's own in memory (MemoryFolder;
-// owner-only, removed with the process's end), removed when the call
-// returns.
+// owner-only, removed when the process exits, left behind when it is
+// killed), removed when the call returns.
 //
 // Any thread.
 class QtIniText
