@@ -98,7 +98,7 @@ struct Engine {
             model.nearToFar = true;
             model.basisOrInterval = 1e6;
             model.maxVolumePerOrder = 1;
-            emit engine->signalAddPositionStrategy(model);
+            engine->addPositionStrategy(model);
         }
         for (int pair = 0; pair < pairs; ++pair) {
             engine->onSimpleQuotePushed(quoteOf(near(pair), 3900));

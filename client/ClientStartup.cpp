@@ -5,6 +5,7 @@
 #include "util/DataDirectory.h"
 #include "util/DataFolderFile.h"
 #include "db/LocalDBManager.h"
+#include "db/StoreRefusal.h"
 #include "localCondOrder/manager/LocalAutoStopLossManager.h"
 #include "localCondOrder/manager/LocalGridCondManager.h"
 #include "localCondOrder/manager/LocalPositionStrategyManager.h"
@@ -90,7 +91,7 @@ QList<ClientStartup::ManagerStep> ClientStartup::productionManagers()
              LocalStore *store = LocalStore::instance();
              store->post(tr("本地数据库的表结构"), [store] {
                  LocalDBManager::instance()->init();
-                 LocalDBManager::instance()->updateSchemaUntilCurrent({store->context(), {}, {}});
+                 LocalDBManager::instance()->updateSchemaUntilCurrent(store->retrySetup({}));
              });
          }},
         {"TradeBrokerInfoManager", [] { TradeBrokerInfoManager::instance()->initBrokerInfo(); }},
@@ -175,11 +176,10 @@ void ClientStartup::waitForStore()
         const LocalStore::Waiting waiting = storeWaiting();
         if (!waiting.what.isEmpty() && waiting.forMs >= storeHeldAfterMs) {
             if (!held)
-                LOG(WARNING) << QStringLiteral("本地数据库正被其他程序占用，启动等待其释放（%1）").arg(waiting.what);
+                LOG(WARNING) << StoreRefusal::held() + QStringLiteral("，启动等待其释放（%1）").arg(waiting.what);
             held = true;
-            showSplashMessage(tr("本地数据库正被其他程序占用，已等待%1秒\n正在读取：%2")
-                                  .arg(waited.elapsed() / 1000)
-                                  .arg(waiting.what));
+            showSplashMessage(StoreRefusal::held()
+                              + tr("，已等待%1秒\n正在读取：%2").arg(waited.elapsed() / 1000).arg(waiting.what));
         }
         waitWithEvents(storeWaitPassMs);
     }

@@ -7,6 +7,7 @@
 #include "util/DataFolderFile.h"
 #include "db/SqlDao.h"
 #include "db/SqlDatabase.h"
+#include "db/StoreRefusal.h"
 #include "util/QAESEncryption.h"
 #include "util/SecretCipher.h"
 #include "util/SingletonHolder.h"
@@ -207,9 +208,11 @@ void LocalDBManager::updateSchemaUntilCurrent(StoredReadRetry::Setup retry)
 bool LocalDBManager::writable(const QString &table, const QString &failureText)
 {
     QString why;
-    if (m_schema.current(table, SqlDatabase::getDatabase(), &why))
+    QSqlError error;
+    if (m_schema.current(table, SqlDatabase::getDatabase(), &why, &error))
         return true;
     LOG(ERROR) << tr("%1：表%2，%3").arg(failureText, table, why);
+    StoreRefusal::noteRefused(error);
     return false;
 }
 
@@ -226,6 +229,7 @@ bool LocalDBManager::succeeded(const QSqlError &error, const QString &failureTex
     if (!error.isValid())
         return true;
     LOG(ERROR) << failureLine(failureText, table, error);
+    StoreRefusal::noteRefused(error);
     return false;
 }
 
@@ -235,6 +239,7 @@ std::optional<QSqlError> LocalDBManager::inTransaction(const QString &table,
     QSqlDatabase db = SqlDatabase::getDatabase();
     if (!db.transaction()) {
         LOG(ERROR) << failureLine(tr("无法开始事务，停止操作"), table, db.lastError());
+        StoreRefusal::noteRefused(db.lastError());
         return std::nullopt;
     }
     QSqlError error = statements(db);

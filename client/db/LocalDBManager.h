@@ -39,7 +39,8 @@ class SingletonHolder;
 // threads may call it at once; the GUI thread calls none (a statement may
 // wait the busy time: LocalStore waits in its stead). Operations never
 // throw: failures are logged once and returned as false or as an empty
-// result. No write goes into a table before its schema is current
+// result, and what held the statement is kept as the calling thread's last
+// refusal (StoreRefusal) for the trader's words. No write goes into a table before its schema is current
 // (LocalDBSchema): such a write is refused with a line that says so.
 class LocalDBManager : public QObject
 {

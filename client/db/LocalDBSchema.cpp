@@ -83,6 +83,7 @@ void LocalDBSchema::followFile()
     m_file = file;
     m_current.clear();
     m_why.clear();
+    m_error = QSqlError();
     m_failing = false;
 }
 
@@ -105,8 +106,9 @@ bool LocalDBSchema::update(QSqlDatabase db)
     followFile();
     std::lock_guard<std::mutex> updating(m_updateMutex);
     QStringList made;
-    QString why;
-    const bool updated = bringCurrent(db, &made, &why);
+    QSqlError error;
+    const bool updated = bringCurrent(db, &made, &error);
+    const QString why = wordsOf(error);
     bool failedBefore = false;
     bool sayFailure = false;
     {
@@ -115,6 +117,7 @@ bool LocalDBSchema::update(QSqlDatabase db)
             m_current.insert(table);
         failedBefore = m_failing;
         m_why = updated ? QString() : why;
+        m_error = updated ? QSqlError() : error;
         sayFailure = !updated && !m_failing;
         m_failing = !updated;
     }
@@ -127,7 +130,7 @@ bool LocalDBSchema::update(QSqlDatabase db)
     return updated;
 }
 
-bool LocalDBSchema::bringCurrent(QSqlDatabase db, QStringList *made, QString *why)
+bool LocalDBSchema::bringCurrent(QSqlDatabase db, QStringList *made, QSqlError *error)
 {
     Work work;
     QStringList unchanged;
@@ -139,7 +142,7 @@ bool LocalDBSchema::bringCurrent(QSqlDatabase db, QStringList *made, QString *wh
         }
         QSqlQuery query(db);
         if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table.name))) {
-            *why = wordsOf(query.lastError());
+            *error = query.lastError();
             return false;
         }
         QSet<QString> present;
@@ -165,19 +168,19 @@ bool LocalDBSchema::bringCurrent(QSqlDatabase db, QStringList *made, QString *wh
     if (work.statements.isEmpty())
         return true;
     if (!db.transaction()) {
-        *why = wordsOf(db.lastError());
+        *error = db.lastError();
         return false;
     }
     for (const auto &statement : qAsConst(work.statements)) {
-        const QSqlError error = statement(db);
-        if (error.isValid()) {
-            *why = wordsOf(error);
+        const QSqlError failed = statement(db);
+        if (failed.isValid()) {
+            *error = failed;
             db.rollback();
             return false;
         }
     }
     if (!db.commit()) {
-        *why = wordsOf(db.lastError());
+        *error = db.lastError();
         db.rollback();
         return false;
     }
@@ -185,7 +188,7 @@ bool LocalDBSchema::bringCurrent(QSqlDatabase db, QStringList *made, QString *wh
     return true;
 }
 
-bool LocalDBSchema::current(const QString &table, QSqlDatabase db, QString *why)
+bool LocalDBSchema::current(const QString &table, QSqlDatabase db, QString *why, QSqlError *error)
 {
     followFile();
     const auto known = [&] {
@@ -205,5 +208,7 @@ bool LocalDBSchema::current(const QString &table, QSqlDatabase db, QString *why)
         return true;
     std::lock_guard<std::mutex> lock(m_stateMutex);
     *why = QStringLiteral("表结构尚未更新（%1），暂不写入").arg(m_why);
+    if (error)
+        *error = m_error;
     return false;
 }

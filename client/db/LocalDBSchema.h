@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 
@@ -36,16 +37,16 @@ public:
     // again, which another program may have changed since.
     void forget();
     // Whether the table is current, after an update when it is not known
-    // to be; false with the words of why in *why. A table that is none of
-    // the eight is current.
-    bool current(const QString &table, QSqlDatabase db, QString *why);
+    // to be; false with the words of why in *why and the update's error in
+    // *error (when given). A table that is none of the eight is current.
+    bool current(const QString &table, QSqlDatabase db, QString *why, QSqlError *error = nullptr);
     bool allCurrent();
 
 private:
     struct Work;
     // Inspects the tables not current and runs what they need; false with
-    // the error's words in *why.
-    bool bringCurrent(QSqlDatabase db, QStringList *made, QString *why);
+    // the error in *error.
+    bool bringCurrent(QSqlDatabase db, QStringList *made, QSqlError *error);
     // Forgets what was known of another file.
     void followFile();
 
@@ -54,6 +55,7 @@ private:
     QString m_file;
     QSet<QString> m_current;
     QString m_why;
+    QSqlError m_error;
     bool m_failing = false;
     // One update at a time.
     std::mutex m_updateMutex;

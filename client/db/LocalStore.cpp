@@ -1,6 +1,9 @@
 #include "db/LocalStore.h"
 
+#include "db/StoreRefusal.h"
 #include "util/ExitOrder.h"
+
+#include <easylogging++.h>
 
 #include <QTimer>
 
@@ -59,32 +62,83 @@ LocalStore::~LocalStore()
     delete m_context;
 }
 
-bool LocalStore::post(const QString &what, std::function<void()> work)
+bool LocalStore::post(const QString &what, std::function<void()> work, const QString &which)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_stopped)
         return false;
-    const bool posted = m_calls->post([this, what, work = std::move(work)] {
+    const bool posted = m_calls->post([this, what, which, work = std::move(work)] {
+        if (!mayRun(which))
+            return;
         begin(what);
+        StoreRefusal::forget();
         work();
-        end();
+        end(StoreRefusal::lastRefused());
     });
     if (posted)
         ++m_posted;
     return posted;
 }
 
-bool LocalStore::change(const QString &what, ChangeBody body, PostedCalls::Poster back,
+bool LocalStore::change(const Changing &changing, ChangeBody body, PostedCalls::Poster back,
                         std::function<void(const Change &)> answer)
 {
-    return ask<Change>(
-        what,
-        [body = std::move(body)] {
+    QString words;
+    if (changing.list && changing.list->refuses(changing.which, &words)) {
+        Change refused;
+        refused.words = words;
+        return back([answer, refused] { answer(refused); });
+    }
+    const std::shared_ptr<Action> action = changing.action;
+    return post(
+        changing.what,
+        [this, body = std::move(body), back = std::move(back), answer = std::move(answer), action] {
             Change change;
-            change.stored = body(&change.words, &change.id);
-            return change;
+            if (action && !action->m_refused.isEmpty()) {
+                change.words = action->m_refused;
+                std::lock_guard<std::mutex> lock(m_mutex);
+                ++m_counts.refusedUntried;
+            } else {
+                change.stored = body(&change.words, &change.id);
+                // What held it, unless the owner refused it in words of its own.
+                const QString held = StoreRefusal::lastRefused();
+                if (!change.stored && change.words.isEmpty())
+                    change.words = held;
+                if (!change.stored && action && !held.isEmpty())
+                    action->m_refused = held;
+            }
+            back([answer, change] { answer(change); });
         },
-        std::move(back), std::move(answer));
+        changing.which);
+}
+
+StoredReadRetry::Setup LocalStore::retrySetup(StoreRetryPace::Pauses pauses, std::function<qint64()> clockMs)
+{
+    StoredReadRetry::Setup setup;
+    setup.context = m_context;
+    setup.clockMs = std::move(clockMs);
+    setup.pauses = pauses;
+    setup.putOff = [this] { return workWaiting(); };
+    return setup;
+}
+
+bool LocalStore::mayRun(const QString &which)
+{
+    // Reads, and the waits of owners that go, run whatever the database
+    // said: someone may wait for them.
+    if (which.isEmpty())
+        return true;
+    QString refused;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_stopped || m_exitRefused.isEmpty())
+            return true;
+        refused = m_exitRefused;
+        ++m_done;
+        ++m_counts.refusedUntried;
+    }
+    LOG(ERROR) << QStringLiteral("退出时未保存%1：%2").arg(which, refused);
+    return false;
 }
 
 void LocalStore::begin(const QString &what)
@@ -92,13 +146,27 @@ void LocalStore::begin(const QString &what)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_doing = what;
     m_since = m_clock.elapsed();
+    m_running = true;
 }
 
-void LocalStore::end()
+void LocalStore::end(const QString &refused)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_doing.clear();
+    m_running = false;
     ++m_done;
+    if (refused.isEmpty())
+        return;
+    ++m_counts.refused;
+    // The exit waits out one refusal, not one per change still posted.
+    if (m_stopped && m_exitRefused.isEmpty())
+        m_exitRefused = refused;
+}
+
+bool LocalStore::workWaiting() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_stopped || m_posted > m_done + (m_running ? 1 : 0);
 }
 
 void LocalStore::runAndWait(std::function<void()> work)
@@ -143,6 +211,12 @@ bool LocalStore::passed(quint64 mark) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_stopped || m_done >= mark;
+}
+
+LocalStore::Counts LocalStore::counts() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_counts;
 }
 
 void LocalStore::stop()

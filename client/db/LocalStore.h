@@ -1,5 +1,8 @@
 #pragma once
 
+#include "db/StoreRetryPace.h"
+#include "db/StoredListRead.h"
+#include "db/StoredReadRetry.h"
 #include "util/PostedCalls.h"
 
 #include <QElapsedTimer>
@@ -7,6 +10,7 @@
 #include <QThread>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 
 // The thread that waits on the local database in the GUI thread's stead. A
@@ -18,12 +22,20 @@
 // everything posted before it, and its answer goes back to the poster's
 // thread through the poster's own PostedCalls.
 //
+// One trader action costs one busy wait at most: the changes of one action
+// (a grid for each account chosen) are refused at once, with the same
+// words, once the database refused one of them, and the tries of the reads
+// a start could not make wait while the trader's changes are posted.
+//
 // What it is waiting on, and for how long, is kept for the start's splash.
 // Work posted before its stop runs before the thread ends (an exit keeps
-// what the trader stored); work posted after is dropped.
+// what the trader stored) until the database refuses one piece of it: the
+// exit then waits no more, and the changes not yet run are named in the log
+// as not stored. Work posted after the stop is dropped.
 //
-// Threads: post, ask, runAndWait, waiting, mark and passed from any thread;
-// the work runs on the store thread; stop from the owner (the exit order).
+// Threads: post, change, runAndWait, waiting, mark, passed and counts
+// from any thread; the work runs on the store thread; stop from the owner
+// (the exit order).
 class LocalStore
 {
 public:
@@ -41,24 +53,15 @@ public:
     QObject *context() const { return m_context; }
 
     // Runs work on the store thread after everything posted before it.
-    // what names what is stored or read ("交易账户") for the splash. False,
-    // the work dropped, once the store stopped.
-    bool post(const QString &what, std::function<void()> work);
-    // Runs work there and hands its result to answer through back (the
-    // poster's thread; dropped when that has gone).
-    template <class Result>
-    bool ask(const QString &what, std::function<Result()> work, PostedCalls::Poster back,
-             std::function<void(Result)> answer)
-    {
-        return post(what, [work = std::move(work), back = std::move(back), answer = std::move(answer)] {
-            const Result result = work();
-            back([answer, result] { answer(result); });
-        });
-    }
+    // what names what is stored or read ("交易账户") for the splash; which
+    // names a change as the log names it ("加入自选合约rb2405"), empty for a
+    // read. False, the work dropped, once the store stopped.
+    bool post(const QString &what, std::function<void()> work, const QString &which = QString());
     // What a change of a stored list the store thread made answers its
-    // poster: whether it was stored, the trader's words of a refusal (empty
-    // for a failed write, which the database logged), and the id of what
-    // it stored.
+    // poster: whether it was stored, the trader's words of why not (the
+    // owner's refusal, or what held a write the database refused:
+    // StoreRefusal; empty when not known, logged), and the id of what it
+    // stored.
     struct Change
     {
         bool stored = false;
@@ -67,10 +70,36 @@ public:
     };
     // One change: whether it was stored, *refusal and *id set as above.
     using ChangeBody = std::function<bool(QString *refusal, qint64 *id)>;
+    // One trader action that stores several changes. Made by its poster;
+    // the store thread alone reads and writes what it holds.
+    class Action
+    {
+        friend class LocalStore;
+        // What held the change of it the database refused.
+        QString m_refused;
+    };
+    static std::shared_ptr<Action> newAction() { return std::make_shared<Action>(); }
+    // What a change is.
+    struct Changing
+    {
+        // The list it changes, for the splash ("交易账户").
+        QString what;
+        // The change as the log and the refusals name it ("新增账户880009").
+        QString which;
+        // The list as its owner read it: while it is not read, the change is
+        // refused at once, not behind what was posted before it.
+        const StoredListRead *list = nullptr;
+        // The trader's action it is part of: refused at once, with the same
+        // words, once the database refused a change of the action.
+        std::shared_ptr<Action> action = nullptr;
+    };
     // Runs body on the store thread and hands its change to answer through
-    // back.
-    bool change(const QString &what, ChangeBody body, PostedCalls::Poster back,
+    // back (the poster's thread; dropped when that has gone).
+    bool change(const Changing &changing, ChangeBody body, PostedCalls::Poster back,
                 std::function<void(const Change &)> answer);
+    // The tries of a read a start could not make, timed on the store
+    // thread; each waits while work is posted or the store stops.
+    StoredReadRetry::Setup retrySetup(StoreRetryPace::Pauses pauses, std::function<qint64()> clockMs = {});
     // Runs work on the store thread after everything posted before it and
     // waits for it; at once on the store thread, and after the thread ended
     // once the store stopped. For an owner that goes while the store runs:
@@ -90,12 +119,29 @@ public:
     quint64 mark() const;
     bool passed(quint64 mark) const;
 
-    // Runs what was posted, then ends the thread; later posts are dropped.
+    struct Counts
+    {
+        // Pieces of work a statement of which the database refused.
+        quint64 refused = 0;
+        // Changes refused without a try: their action's or the exit's.
+        quint64 refusedUntried = 0;
+    };
+    Counts counts() const;
+
+    // Runs what was posted, then ends the thread; once the database
+    // refused a piece of it, the changes after it are not tried (each named
+    // in the log). Later posts are dropped.
     void stop();
 
 private:
+    // Whether the work may run (store thread): a change not once the exit
+    // met a refusal, and it is named in the log then.
+    bool mayRun(const QString &which);
     void begin(const QString &what);
-    void end();
+    // refused: what held a statement of the work, empty when none was.
+    void end(const QString &refused);
+    // Whether posted work waits to run.
+    bool workWaiting() const;
 
     QThread m_thread;
     QObject *m_context = nullptr;
@@ -106,5 +152,9 @@ private:
     qint64 m_since = 0;
     quint64 m_posted = 0;
     quint64 m_done = 0;
+    bool m_running = false;
+    Counts m_counts;
     bool m_stopped = false;
+    // What held the first refused work of the exit's.
+    QString m_exitRefused;
 };

@@ -108,6 +108,11 @@ void SqlDatabase::setPassword(const QString &password)
     change(&Settings::password, password);
 }
 
+void SqlDatabase::setBusyTimeoutMs(int ms)
+{
+    change(&Settings::busyTimeoutMs, ms);
+}
+
 void SqlDatabase::setFormatSqlQueryBeforeLogging(bool format)
 {
     std::lock_guard<std::mutex> locker(m_mutex);
@@ -151,7 +156,7 @@ QSqlDatabase SqlDatabase::getDatabase()
             // SQLite ignores it; kept for drivers that authenticate.
             db.setPassword(current.password);
             if (current.driverName == QLatin1String("QSQLITE"))
-                db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+                db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(current.busyTimeoutMs));
         }
     }
 

@@ -41,7 +41,11 @@ public:
     // passwords and authentication codes cannot reach the log.
     void traceQuery(const QString &sql, qint64 elapsedMs, const QSqlError &error) const;
 
+    // How long a statement waits for another connection's lock before it
+    // fails. Tests shorten it (setBusyTimeoutMs) so that a held database
+    // costs them less than a trader's wait.
     static constexpr int busyTimeoutMs = 5000;
+    void setBusyTimeoutMs(int ms);
 
 private:
     struct Settings
@@ -53,6 +57,7 @@ private:
         QString password;
         bool formatSqlQueryBeforeLogging = false;
         bool displayTimerDetails = false;
+        int busyTimeoutMs = SqlDatabase::busyTimeoutMs;
         // Raised on every change so that threads reopen their connection.
         int generation = 0;
     };

@@ -44,6 +44,11 @@ qint64 StoredReadRetry::failingSecs() const
 
 void StoredReadRetry::tryAgain()
 {
+    // Due again as soon as the thread's loop has run what waits.
+    if (m_setup.putOff && m_setup.putOff()) {
+        m_timer->start(0);
+        return;
+    }
     if (m_read())
         m_pace.taken(m_setup.clockMs());
     else

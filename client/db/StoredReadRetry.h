@@ -30,6 +30,10 @@ public:
         // A monotonic clock when empty.
         std::function<qint64()> clockMs;
         StoreRetryPace::Pauses pauses;
+        // Whether a try due now waits for other work of the context's
+        // thread first (a try may wait out a held database's busy time,
+        // and the trader's changes would wait behind it); none when empty.
+        std::function<bool()> putOff = nullptr;
     };
     // One try of the read: true when it read (and took on what it read).
     using Read = std::function<bool()>;

@@ -1,5 +1,6 @@
 #include "localCondOrder/CondOrderGridTab.h"
 
+#include "db/StoreRefusal.h"
 #include "localCondOrder/CondOrderListBoxes.h"
 #include "localCondOrder/CondOrderRowText.h"
 #include "localCondOrder/CondOrderTableRows.h"
@@ -151,7 +152,7 @@ void CondOrderGridTab::remove()
 void CondOrderGridTab::removed(qint64 id, bool stored, const QString &words)
 {
     if (!stored) {
-        m_boxes.refuse(QStringLiteral("错误"), words.isEmpty() ? QStringLiteral("网格单删除失败！") : words);
+        m_boxes.refuse(QStringLiteral("错误"), StoreRefusal::shown(QStringLiteral("网格单删除失败！"), words));
         return;
     }
     // The list may have changed while the store worked; find the row again.

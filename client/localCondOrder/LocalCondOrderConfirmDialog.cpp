@@ -381,18 +381,21 @@ InstrumentQuoteModel LocalCondOrderConfirmDialog::dayQuote() const
 }
 
 template <class Record, class Emit>
-void LocalCondOrderConfirmDialog::handOverPerAccount(Record record, Emit emitOne)
+void LocalCondOrderConfirmDialog::handOverPerAccount(Record record, Emit emitAll)
 {
     // Each account its share at the ratio the entry handed on (1 with ratio
     // ordering off), by the rule of every order path; an account of no lot
     // gets no record and is named.
     const OrderVolumeRule::Shares shares = OrderVolumeRule::shares(inputOrder.volume, inputOrder.accounts);
+    QList<Record> records;
     for (const auto &taking : shares.taking) {
         record.accountId = taking.first.accountId;
         record.accountName = taking.first.accountName;
         record.orderCount = taking.second;
-        emitOne(record);
+        records.append(record);
     }
+    if (!records.isEmpty())
+        emitAll(records);
     ZeroShareNotice::report(shares.zeroShare, false, [this](const QString &title, const QString &text) {
         services.message(this, QMessageBox::Warning, title, text);
     });
@@ -433,8 +436,8 @@ void LocalCondOrderConfirmDialog::okBtnSlot()
             return;
         if (editMode == 0) {
             LocalPriceCondOrderManager &engine = services.priceCondEngine();
-            handOverPerAccount(record, [&engine](const LocalPriceCondOrderModel &one) {
-                emit engine.signalAddLocalPriceCondOrderModel(one);
+            handOverPerAccount(record, [&engine](const QList<LocalPriceCondOrderModel> &orders) {
+                emit engine.signalAddLocalPriceCondOrderModels(orders);
             });
         } else {
             services.priceCondEngine().updateLocalPriceCondOrderModel(record);
@@ -449,8 +452,8 @@ void LocalCondOrderConfirmDialog::okBtnSlot()
             return;
         LocalTimeCondOrderManager &engine = services.timeCondEngine();
         if (editMode == 0) {
-            handOverPerAccount(record, [&engine](const LocalTimeCondOrderModel &one) {
-                emit engine.signalAddLocalTimeCondOrderModel(one);
+            handOverPerAccount(record, [&engine](const QList<LocalTimeCondOrderModel> &orders) {
+                emit engine.signalAddLocalTimeCondOrderModels(orders);
             });
         } else {
             emit engine.signalUpdateLocalTimeCondOrderModel(record);

@@ -70,10 +70,10 @@ private:
                          const LocalTimeCondOrderManager::SnapshotReply &reply);
     // The quote's ask into the price box, unless absent or the trader typed.
     void offerOpeningPrice(const InstrumentQuoteModel &quote);
-    // Hands one copy per account to emitOne; says which accounts' copies
-    // came to no volume.
+    // Hands one copy per account to emitAll in one list (the trader's one
+    // action); says which accounts' copies came to no volume.
     template <class Record, class Emit>
-    void handOverPerAccount(Record record, Emit emitOne);
+    void handOverPerAccount(Record record, Emit emitAll);
 
     void fillConditionCombos();
     void bindConditionCombos();

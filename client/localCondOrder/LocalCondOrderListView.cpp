@@ -162,9 +162,8 @@ void LocalCondOrderListView::connectPriceAndTimeEngines()
             &LocalCondOrderListView::slotDeletePriceCondOrder);
     connect(price, &LocalPriceCondOrderManager::signalDeletePriceCondOrderRefused, this,
             [this](int, QString why) { boxes.refuse(QStringLiteral("删除"), why); });
-    connect(price, &LocalPriceCondOrderManager::signalStoredOrdersUnread, this, [this](bool unread) {
-        Rows::showNotLoaded(ui->tableWidget, priceCondOrderList.size(), priceMemoColumn, unread,
-                            QStringLiteral("已保存的价格条件单未能从本地数据库读出，暂未加载"));
+    connect(price, &LocalPriceCondOrderManager::signalStoredOrdersUnread, this, [this](bool unread, QString why) {
+        Rows::showNotLoaded(ui->tableWidget, priceCondOrderList.size(), priceMemoColumn, unread, why);
     });
     LocalTimeCondOrderManager *time = &timeEngine();
     connect(time, &LocalTimeCondOrderManager::signalInitTableWidget, this,
@@ -179,9 +178,8 @@ void LocalCondOrderListView::connectPriceAndTimeEngines()
             &LocalCondOrderListView::timeCondOrderDeleted);
     connect(time, &LocalTimeCondOrderManager::signalDeleteTimeCondOrderRefused, this,
             &LocalCondOrderListView::timeCondOrderNotDeleted);
-    connect(time, &LocalTimeCondOrderManager::signalStoredOrdersUnread, this, [this](bool unread) {
-        Rows::showNotLoaded(ui->timeCondOrderTable, timeCondOrderList.size(), timeMemoColumn, unread,
-                            QStringLiteral("已保存的时间条件单未能从本地数据库读出，暂未加载"));
+    connect(time, &LocalTimeCondOrderManager::signalStoredOrdersUnread, this, [this](bool unread, QString why) {
+        Rows::showNotLoaded(ui->timeCondOrderTable, timeCondOrderList.size(), timeMemoColumn, unread, why);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "localCondOrder/LocalGridOrderConfirmDialog.h"
 
+#include "db/StoreRefusal.h"
 #include "localCondOrder/CondOrderRowText.h"
 #include "localCondOrder/DialogNumberBox.h"
 #include "localCondOrder/manager/LocalGridCondManager.h"
@@ -166,8 +167,7 @@ void LocalGridOrderConfirmDialog::okBtnSlot()
         return;
     }
     awaitAnswers(added.size());
-    for (const GridCondModel &one : qAsConst(added))
-        engine.addGridCondInfo(one, answerer(tr("网格单添加失败！")));
+    engine.addGridCondInfo(added, answerer(tr("网格单添加失败！")));
 }
 
 void LocalGridOrderConfirmDialog::awaitAnswers(int count)
@@ -186,7 +186,7 @@ LocalGridCondManager::Answer LocalGridOrderConfirmDialog::answerer(const QString
         if (!self)
             return;
         if (!stored)
-            self->services.message(self, QMessageBox::Critical, tr("错误"), words.isEmpty() ? failure : words);
+            self->services.message(self, QMessageBox::Critical, tr("错误"), StoreRefusal::shown(failure, words));
         if (--self->m_awaited == 0)
             self->accept();
     };

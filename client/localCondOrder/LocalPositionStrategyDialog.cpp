@@ -84,6 +84,9 @@ LocalPositionStrategyDialog::LocalPositionStrategyDialog(QWidget *parent, Positi
     buildForm();
 
     connect(btnOrder, &QPushButton::clicked, this, &LocalPositionStrategyDialog::orderBtnSlot);
+    // The engine answers on its thread; the answer waits for the dialog's.
+    connect(m_services.engine, &LocalPositionStrategyManager::signalPositionStrategyAdded, this,
+            [this](quint64 request, PositionStrategyModel model) { added(request, model); }, Qt::QueuedConnection);
     connect(checkBox_3, &QCheckBox::stateChanged, this, [this] { timeEdit->setEnabled(checkBox_3->isChecked()); });
     connect(comboBox_6, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &LocalPositionStrategyDialog::onOrderModeChanged);
@@ -605,17 +608,37 @@ void LocalPositionStrategyDialog::orderBtnSlot()
                 records.append(record(position, position.instrumentId, position.position, n, *entries));
         }
     }
-    QStringList failures;
-    for (PositionStrategyModel &model : records) {
-        // The engine gives every record it takes an id of 0 or more.
-        model.id = -1;
-        emit m_services.engine->signalAddPositionStrategy(model);
-        if (model.id < 0)
-            failures.append(tr("%1 -> %2：移仓管理器未能接收").arg(model.closeInstrumentId, model.openInstrumentId));
-        else if (!model.memo.isEmpty())
-            failures.append(QStringLiteral("%1 -> %2：%3").arg(model.closeInstrumentId, model.openInstrumentId, model.memo));
+    m_failures.clear();
+    for (const PositionStrategyModel &model : qAsConst(records)) {
+        const quint64 request = m_services.engine->addPositionStrategy(model);
+        if (request == 0)
+            m_failures.append(tr("%1 -> %2：移仓管理器未能接收").arg(model.closeInstrumentId, model.openInstrumentId));
+        else
+            m_awaited.insert(request);
     }
-    if (!failures.isEmpty())
-        m_services.notice(this, tr("以下移仓单未能启动：\n%1").arg(failures.join(QLatin1Char('\n'))));
+    if (m_awaited.isEmpty()) {
+        finish();
+        return;
+    }
+    // The engine answers each; a second click meanwhile would add them twice.
+    btnOrder->setEnabled(false);
+}
+
+void LocalPositionStrategyDialog::added(quint64 request, const PositionStrategyModel &model)
+{
+    if (!m_awaited.remove(request))
+        return;
+    if (!model.memo.isEmpty())
+        m_failures.append(QStringLiteral("%1 -> %2：%3").arg(model.closeInstrumentId, model.openInstrumentId, model.memo));
+    if (!m_awaited.isEmpty())
+        return;
+    btnOrder->setEnabled(true);
+    finish();
+}
+
+void LocalPositionStrategyDialog::finish()
+{
+    if (!m_failures.isEmpty())
+        m_services.notice(this, tr("以下移仓单未能启动：\n%1").arg(m_failures.join(QLatin1Char('\n'))));
     accept();
 }

@@ -12,6 +12,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -37,6 +38,9 @@ class QTimeEdit;
 // Threads: GUI thread, except onSimpleQuotePushed (market-data thread), which
 // only queues the quote on the dialog, so a quote still pending when the
 // dialog goes is dropped. Accounts are read as copies from TraderDataManager.
+// The roll-overs are handed to the engine as requests it answers by a
+// signal: the dialog waits for the answers with its window running, then
+// says which did not start and closes.
 class LocalPositionStrategyDialog : public QDialog,
                                     public ITraderDataSingleAccountListener,
                                     public IQuoteDataListener
@@ -54,7 +58,7 @@ public:
     {
         LocalPositionStrategyManager *engine = nullptr;
         QuoteRegistrar registrar;
-        // Shows what went wrong with the roll-overs handed to the engine.
+        // Shows what went wrong with the roll-overs the engine answered.
         std::function<void(QWidget *parent, const QString &text)> notice;
     };
 
@@ -109,6 +113,11 @@ private:
     std::optional<Entries> typedEntries(bool single);
     PositionStrategyModel record(const LOCInvestorPositionModel &position, const QString &openInstrument,
                                  int volume, int openAccount, const Entries &entries) const;
+    // The engine's answer to one of the dialog's requests to add.
+    void added(quint64 request, const PositionStrategyModel &model);
+    // Every roll-over handed over is answered: says which did not start,
+    // and closes.
+    void finish();
 
     TraderDataManager &traderData() const { return m_services.traderDataManager(); }
     MarketInstrumentManager &instrumentTable() const { return m_services.instrumentManager(); }
@@ -129,6 +138,10 @@ private:
     InstrumentQuoteModel newQuote;
     bool basisPending = false;
     double realtimeBasis = 0.0;
+    // The requests to add the engine has not answered yet, and what did
+    // not start of those answered.
+    QSet<quint64> m_awaited;
+    QStringList m_failures;
 
     QComboBox *comboBox = nullptr;
     QComboBox *comboBox_4 = nullptr;

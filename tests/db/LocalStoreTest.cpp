@@ -1,5 +1,9 @@
 #include "db/LocalStore.h"
 
+#include "LocalDbTest.h"
+#include "ShortBusyWait.h"
+#include "SqliteFile.h"
+#include "support/LogCapture.h"
 #include "support/WaitFor.h"
 #include "util/PostedCalls.h"
 
@@ -9,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <limits>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -72,17 +79,18 @@ TEST(LocalStoreTest, WorkRunsInOrderOnItsOwnThreadAndAnswersComeBackToThePoster)
     for (int step = 1; step <= 3; ++step)
         ASSERT_TRUE(store.post(QStringLiteral("步骤"), [&runs, step] { runs.note(step); }));
     QThread *answeredOn = nullptr;
-    int answer = 0;
-    ASSERT_TRUE(store.ask<int>(
-        QStringLiteral("步骤"),
-        [&runs] {
+    qint64 answer = 0;
+    ASSERT_TRUE(store.change(
+        {QStringLiteral("步骤"), QStringLiteral("步骤4")},
+        [&runs](QString *, qint64 *id) {
             runs.note(4);
-            return 42;
+            *id = 42;
+            return true;
         },
         answers.poster(),
-        [&](int result) {
+        [&](const LocalStore::Change &done) {
             answeredOn = QThread::currentThread();
-            answer = result;
+            answer = done.id;
         }));
     ASSERT_TRUE(waitFor([&] { return answer == 42; }));
     EXPECT_EQ(runs.taken(), (std::vector<int>{1, 2, 3, 4}));
@@ -143,4 +151,117 @@ TEST(LocalStoreTest, AStopRunsWhatWasPostedAndRefusesWhatComesAfter)
     store.runAndWait([&] { runs.note(4); });
     EXPECT_EQ(runs.taken(), (std::vector<int>{1, 2, 4}));
     EXPECT_EQ(runs.threads.back(), QThread::currentThread());
+}
+
+namespace {
+
+// Changes of the watch list against a database another program holds.
+class LocalStoreHeldTest : public StartedDbTest
+{
+protected:
+    void SetUp() override
+    {
+        StartedDbTest::SetUp();
+        ASSERT_EQ(holder.exec(QStringLiteral("BEGIN EXCLUSIVE")), QString());
+    }
+
+    void TearDown() override
+    {
+        holder.exec(QStringLiteral("ROLLBACK"));
+        StartedDbTest::TearDown();
+    }
+
+    // Adds the instrument to the watch list on the store thread, as one
+    // change (of action, when given); its answer goes into answers.
+    void watch(LocalStore &store, const QString &id, std::shared_ptr<LocalStore::Action> action = nullptr)
+    {
+        store.change({QStringLiteral("自选合约"), QStringLiteral("加入自选合约") + id, nullptr, std::move(action)},
+                     [id](QString *, qint64 *) {
+                         CustomInstrument row;
+                         row.instrumentid = id;
+                         return LocalDBManager::instance()->insertCustomInstrument(row);
+                     },
+                     calls.poster(), [this](const LocalStore::Change &done) { answers.push_back(done); });
+    }
+
+    ShortBusyWait shortWait;
+    SqliteFile holder{databasePath()};
+    QObject context;
+    PostedCalls calls{&context};
+    std::vector<LocalStore::Change> answers;
+};
+
+const QString heldWords = QStringLiteral("本地数据库正被其他程序占用，请关闭占用它的程序后重试");
+
+} // namespace
+
+// One trader action waits on a held database once: the changes of it after
+// the one the database refused are refused at once with the same words.
+// Another action tries again.
+TEST_F(LocalStoreHeldTest, OneActionWaitsOnceOnAHeldDatabase)
+{
+    LocalStore store;
+    const std::shared_ptr<LocalStore::Action> action = LocalStore::newAction();
+    for (const char *id : {"rb2405", "m2405", "p2405"})
+        watch(store, QString::fromLatin1(id), action);
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 3; }));
+    for (const LocalStore::Change &answer : answers) {
+        EXPECT_FALSE(answer.stored);
+        EXPECT_EQ(answer.words, heldWords);
+    }
+    EXPECT_EQ(store.counts().refused, 1u);
+    EXPECT_EQ(store.counts().refusedUntried, 2u);
+
+    watch(store, QStringLiteral("ag2412"));
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 4; }));
+    EXPECT_EQ(store.counts().refused, 2u);
+}
+
+// A change of a list its owner could not read is refused at once, in the
+// list's words, not behind the work posted before it.
+TEST_F(LocalStoreHeldTest, AChangeOfAListNotReadIsRefusedAtOnce)
+{
+    LocalStore store;
+    QObject retries;
+    StoredListRead watchList({QStringLiteral("自选合约"), QStringLiteral("不会列出"), QStringLiteral("加入或移除自选合约"),
+                              QString()},
+                             {&retries, {}, {60000, 60000}}, [] { return StoredListRead::Outcome::Failed; });
+    EXPECT_FALSE(watchList.start());
+    Gate gate;
+    store.post(QStringLiteral("交易账户"), [&] { gate.wait(); });
+    std::optional<LocalStore::Change> answered;
+    store.change({QStringLiteral("自选合约"), QStringLiteral("加入自选合约rb2405"), &watchList},
+                 [](QString *, qint64 *) { return true; }, calls.poster(),
+                 [&](const LocalStore::Change &done) { answered = done; });
+    const bool atOnce = waitFor([&] { return answered.has_value(); }, 5000);
+    gate.open();
+    ASSERT_TRUE(atOnce);
+    EXPECT_FALSE(answered->stored);
+    EXPECT_EQ(answered->words,
+              QStringLiteral("已保存的自选合约尚未从本地数据库读出，暂不能加入自选合约rb2405：读出后再试"));
+}
+
+// An exit while the database is held waits for one refusal, not one per
+// change still posted; the changes it did not try are named in the log.
+TEST_F(LocalStoreHeldTest, AnExitWaitsOnceAndNamesTheChangesNotStored)
+{
+    LocalStore store;
+    Gate gate;
+    store.post(QStringLiteral("交易账户"), [&] { gate.wait(); });
+    for (const char *id : {"rb2405", "m2405", "p2405", "ag2412"})
+        watch(store, QString::fromLatin1(id));
+    LogCapture log;
+    QThread *stopper = QThread::create([&] { store.stop(); });
+    stopper->start();
+    // Every mark counts as passed once the stop began: the changes posted
+    // before it run from then on.
+    ASSERT_TRUE(waitFor([&] { return store.passed(std::numeric_limits<quint64>::max()); }));
+    gate.open();
+    ASSERT_TRUE(stopper->wait());
+    delete stopper;
+    EXPECT_EQ(store.counts().refused, 1u);
+    EXPECT_EQ(store.counts().refusedUntried, 3u);
+    EXPECT_EQ(log.count(QStringLiteral("退出时未保存加入自选合约rb2405")), 0);
+    for (const char *id : {"m2405", "p2405", "ag2412"})
+        EXPECT_EQ(log.count(QStringLiteral("退出时未保存加入自选合约%1：%2").arg(QString::fromLatin1(id), heldWords)), 1) << id;
 }

@@ -20,7 +20,7 @@ const StoredListRead::Words kWords{QStringLiteral("交易账户"), QStringLitera
 struct ListUnderTest
 {
     explicit ListUnderTest(StoreRetryPace::Pauses pauses = {10, 50})
-        : list(kWords, {&context, {}, pauses},
+        : list(kWords, {&context, {}, pauses, [this] { return putOff; }},
                [this] {
                    ++reads;
                    return outcome;
@@ -30,6 +30,8 @@ struct ListUnderTest
     }
 
     QObject context;
+    // Work of the thread waits: a try due waits for it.
+    bool putOff = false;
     StoredListRead::Outcome outcome = StoredListRead::Outcome::Failed;
     int reads = 0;
     std::vector<bool> changes;
@@ -97,4 +99,22 @@ TEST(StoredListReadTest, AReadAndAGivenUpReadTryNoMore)
         EXPECT_EQ(t.reads, 1);
         EXPECT_EQ(user.notices(kFailed), 0);
     }
+}
+
+// A try due while other work of its thread waits (the trader's changes
+// posted to the store thread) waits for that work: a try may wait out a
+// held database's busy time, and the changes would wait behind it.
+TEST(StoredListReadTest, ATryDueWaitsWhileOtherWorkWaits)
+{
+    ListUnderTest t({1, 1});
+    t.putOff = true;
+    EXPECT_FALSE(t.list.start());
+    bool passed = false;
+    QTimer::singleShot(50, &t.context, [&] { passed = true; });
+    ASSERT_TRUE(waitFor([&] { return passed; }));
+    EXPECT_EQ(t.reads, 1);
+    t.putOff = false;
+    t.outcome = StoredListRead::Outcome::Read;
+    ASSERT_TRUE(waitFor([&] { return !t.list.unread(); }));
+    EXPECT_EQ(t.reads, 2);
 }

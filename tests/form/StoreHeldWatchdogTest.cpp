@@ -189,7 +189,10 @@ TEST_F(StoreHeldWatchdogTest, TheWindowRunsWhileAnotherProgramHoldsTheDatabase)
         dialog->show();
         child<QPushButton>(*dialog, button)->click();
     };
-    const auto countOf = [](const QStringList &list, const QString &text) { return int(list.count(text)); };
+    // Boxes of that text, whatever held the database after it.
+    const auto countOf = [](const QStringList &list, const QString &text) {
+        return int(std::count_if(list.begin(), list.end(), [&text](const QString &shown) { return shown.startsWith(text); }));
+    };
 
     std::unique_ptr<QDialog> addGrid, changeGrid, addAccount, ratio, brokerDialog, riskDialog;
     OrderInputModel entered;

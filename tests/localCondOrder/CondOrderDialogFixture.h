@@ -60,8 +60,10 @@ protected:
         products.setProducts({product("rb", 1.0f, 0), product("m", 1.0f, 0), product("IF", 0.2f, 1),
                               product("sc", 2.0f, 0), product("T", 0.005f, 3), product("ag", 0.05f, 2)});
         price = std::make_unique<LocalPriceCondOrderManager>(LocalPriceCondOrderManager::Services());
-        QObject::connect(price.get(), &LocalPriceCondOrderManager::signalAddLocalPriceCondOrderModel, price.get(),
-                         [this](LocalPriceCondOrderModel order) { priceAdded.push_back(order); },
+        QObject::connect(price.get(), &LocalPriceCondOrderManager::signalAddLocalPriceCondOrderModels, price.get(),
+                         [this](QList<LocalPriceCondOrderModel> orders) {
+                             priceAdded.insert(priceAdded.end(), orders.begin(), orders.end());
+                         },
                          Qt::DirectConnection);
         QObject::connect(price.get(), &LocalPriceCondOrderManager::signalAddAnnouncedPriceCondOrderModel, price.get(),
                          [this](LocalPriceCondOrderModel order, QString announced) {
@@ -73,8 +75,10 @@ protected:
                          [this](LocalPriceCondOrderModel order) { priceUpdated.push_back(order); },
                          Qt::DirectConnection);
         time = std::make_unique<LocalTimeCondOrderManager>(LocalTimeCondOrderManager::Services());
-        QObject::connect(time.get(), &LocalTimeCondOrderManager::signalAddLocalTimeCondOrderModel, time.get(),
-                         [this](LocalTimeCondOrderModel order) { timeAdded.push_back(order); },
+        QObject::connect(time.get(), &LocalTimeCondOrderManager::signalAddLocalTimeCondOrderModels, time.get(),
+                         [this](QList<LocalTimeCondOrderModel> orders) {
+                             timeAdded.insert(timeAdded.end(), orders.begin(), orders.end());
+                         },
                          Qt::DirectConnection);
         QObject::connect(time.get(), &LocalTimeCondOrderManager::signalUpdateLocalTimeCondOrderModel, time.get(),
                          [this](LocalTimeCondOrderModel order) { timeUpdated.push_back(order); },

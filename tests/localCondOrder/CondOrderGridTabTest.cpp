@@ -1,10 +1,14 @@
 #include "localCondOrder/CondOrderGridTab.h"
 
 #include "CondOrderDialogFixture.h"
+#include "db/ShortBusyWait.h"
+#include "db/SqliteFile.h"
 #include "db/UnreadableTable.h"
 #include "localCondOrder/CondOrderListBoxes.h"
 #include "support/WaitFor.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QTableWidget>
 #include <QWidget>
 
@@ -14,6 +18,16 @@ namespace {
 
 using CondOrderGridTabTest = CondOrderDialogTest;
 
+// A grid of account 7 on rb2405.
+GridCondModel gridOfAccount7()
+{
+    GridCondModel grid;
+    grid.accountId = QStringLiteral("7");
+    grid.accountName = QStringLiteral("acc7");
+    grid.instrumentid = QStringLiteral("rb2405");
+    return grid;
+}
+
 } // namespace
 
 // Grids the database refused at the start: the grid tab shows a row
@@ -21,11 +35,7 @@ using CondOrderGridTabTest = CondOrderDialogTest;
 // the stored grids in its place once they read.
 TEST_F(CondOrderGridTabTest, GridsNotReadShowARowNotLoadedUntilTheyRead)
 {
-    GridCondModel stored;
-    stored.accountId = QStringLiteral("7");
-    stored.accountName = QStringLiteral("acc7");
-    stored.instrumentid = QStringLiteral("rb2405");
-    ASSERT_TRUE(grid->addGridCondInfo(stored));
+    ASSERT_TRUE(grid->addGridCondInfo(gridOfAccount7()));
 
     LocalGridCondManager::Services given;
     given.traderData = &traders;
@@ -55,4 +65,27 @@ TEST_F(CondOrderGridTabTest, GridsNotReadShowARowNotLoadedUntilTheyRead)
     ASSERT_TRUE(waitFor([&] { return table.rowCount() == 1 && table.item(0, 1)->text() == QStringLiteral("acc7"); }));
     EXPECT_EQ(table.item(0, 0)->text(), QStringLiteral("停止"));
     traders.removeSingleAccountListener(&unread);
+}
+
+// A deletion the held database refused keeps the row and says what held it.
+TEST_F(CondOrderGridTabTest, ADeletionTheHeldDatabaseRefusedSaysWhatHeldIt)
+{
+    ASSERT_TRUE(grid->addGridCondInfo(gridOfAccount7()));
+    QWidget list;
+    QTableWidget table(&list);
+    const CondOrderDialogServices dialogs = services();
+    CondOrderListBoxes boxes(&list, dialogs, [](QWidget *, const QString &, const QString &) { return true; });
+    CondOrderGridTab tab(&table, *grid, boxes);
+    emit grid->signalInitTableWidget(grid->gridConds());
+    ASSERT_EQ(table.rowCount(), 1);
+
+    ShortBusyWait shortWait;
+    SqliteFile holder(databasePath());
+    ASSERT_EQ(holder.exec(QStringLiteral("BEGIN EXCLUSIVE")), QString());
+    table.selectRow(0);
+    list.findChild<QMenu *>(QStringLiteral("gridCondMenu"))->actions().at(3)->trigger();
+    settleStore();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("错误|网格单删除失败！本地数据库正被其他程序占用，请关闭占用它的程序后重试")});
+    EXPECT_EQ(table.rowCount(), 1);
+    ASSERT_EQ(holder.exec(QStringLiteral("ROLLBACK")), QString());
 }

@@ -289,14 +289,15 @@ TEST_F(LocalCondOrderListViewTest, StoredOrdersNotLoadedShowAsARowUntilTheyAre)
 {
     QTableWidget *prices = table("tableWidget");
     QTableWidget *times = table("timeCondOrderTable");
-    emit price->signalStoredOrdersUnread(true);
-    emit time->signalStoredOrdersUnread(true);
     const struct
     {
         QTableWidget *table;
         const char *memo;
     } tabs[] = {{prices, "已保存的价格条件单未能从本地数据库读出，暂未加载"},
-                {times, "已保存的时间条件单未能从本地数据库读出，暂未加载"}};
+                {times, "已保存的时间条件单本次未加载：触发记录文件notes未能读取，请检查该文件后重新启动程序"}};
+    // The row says what the engine says of its orders.
+    emit price->signalStoredOrdersUnread(true, QString::fromUtf8(tabs[0].memo));
+    emit time->signalStoredOrdersUnread(true, QString::fromUtf8(tabs[1].memo));
     for (const auto &tab : tabs) {
         SCOPED_TRACE(tab.memo);
         ASSERT_EQ(tab.table->rowCount(), 1);
@@ -307,10 +308,10 @@ TEST_F(LocalCondOrderListViewTest, StoredOrdersNotLoadedShowAsARowUntilTheyAre)
     }
 
     emit price->signalInitTableWidget({priceOrder(1, LocalCondOrderState_Normal)});
-    emit price->signalStoredOrdersUnread(false);
+    emit price->signalStoredOrdersUnread(false, QString());
     ASSERT_EQ(prices->rowCount(), 1);
     EXPECT_EQ(text(prices, 0, 0), QStringLiteral("正常"));
-    emit time->signalStoredOrdersUnread(false);
+    emit time->signalStoredOrdersUnread(false, QString());
     EXPECT_EQ(times->rowCount(), 0);
 }
 
@@ -948,13 +949,13 @@ TEST_F(LocalCondOrderListViewTest, RollOverEngineReportsReachTheTableQueued)
     model.openInstrumentId = QStringLiteral("m2405");
     model.volume = 4;
     model.maxVolumePerOrder = 2;
-    emit engine.signalAddPositionStrategy(model);
+    ASSERT_NE(engine.addPositionStrategy(model), 0u);
     QTableWidget *rolls = child<QTableWidget>(live, "PositionStrategyTable");
     EXPECT_EQ(rolls->rowCount(), 0);
     ASSERT_TRUE(waitFor([&] { return rolls->rowCount() == 1; }));
     EXPECT_EQ(text(rolls, 0, 0), QStringLiteral("暂停"));
     EXPECT_EQ(text(rolls, 0, 10), QStringLiteral("0/4"));
-    EXPECT_EQ(text(rolls, 0, 14), model.memo);
+    EXPECT_EQ(text(rolls, 0, 14), QStringLiteral("移仓启动失败：合约/账号状态无法交易"));
 
     rolls->selectRow(0);
     live.findChild<QMenu *>(QStringLiteral("positionStrategyMenu"))->actions().at(2)->trigger();

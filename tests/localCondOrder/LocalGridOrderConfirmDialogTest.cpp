@@ -1,6 +1,9 @@
 #include "CondOrderDialogFixture.h"
 #include "TypedEntry.h"
 
+#include "db/ShortBusyWait.h"
+#include "db/SqliteFile.h"
+
 #include "form/trade/DoubleSpinBoxPriceEx.h"
 #include "localCondOrder/LocalGridOrderConfirmDialog.h"
 
@@ -229,4 +232,30 @@ TEST_F(LocalGridOrderConfirmDialogTest, TypedCycleCountIsTakenOrRefused)
         ASSERT_EQ(grids.size(), 2);
         EXPECT_EQ(grids[0].cycleNum, c.cycles);
     }
+}
+
+// A grid for three accounts while another program holds the database is one
+// action: one busy wait, the other two refused at once with the same words;
+// each account's box keeps the dialog's text and says what held it.
+TEST_F(LocalGridOrderConfirmDialogTest, GridsForThreeAccountsWaitOnceOnAHeldDatabase)
+{
+    OrderInputModel order = entered("rb2405");
+    order.accounts.append({QStringLiteral("3"), QStringLiteral("C"), 1.0});
+    ShortBusyWait shortWait;
+    SqliteFile holder(databasePath());
+    ASSERT_EQ(holder.exec(QStringLiteral("BEGIN EXCLUSIVE")), QString());
+    const LocalStore::Counts before = LocalStore::instance()->counts();
+    LocalGridOrderConfirmDialog dialog(order, nullptr, services());
+    const int result = CondOrderDialogTest::run(dialog, [&] {
+        child<QPushButton>(dialog, "okPtn")->click();
+        EXPECT_EQ(child<QPushButton>(dialog, "okPtn")->text(), QStringLiteral("正在保存..."));
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    const QString refused = QStringLiteral("错误|网格单添加失败！本地数据库正被其他程序占用，请关闭占用它的程序后重试");
+    EXPECT_EQ(messages, (QStringList{refused, refused, refused}));
+    const LocalStore::Counts after = LocalStore::instance()->counts();
+    EXPECT_EQ(after.refused - before.refused, 1u);
+    EXPECT_EQ(after.refusedUntried - before.refusedUntried, 2u);
+    ASSERT_EQ(holder.exec(QStringLiteral("ROLLBACK")), QString());
+    EXPECT_TRUE(grid->gridConds().isEmpty());
 }

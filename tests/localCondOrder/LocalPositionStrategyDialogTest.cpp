@@ -10,6 +10,10 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 
 // The dialog over the roll-over world: two selected accounts "3" (客户三-acc3,
 // holding 5 long m2405 and 2 short m2409) and "4" (客户四-acc4), the m
@@ -191,7 +195,9 @@ TEST_F(LocalPositionStrategyDialogTest, SubmittedRollOverReachesTheEngine)
     widget<QComboBox>("comboBox_2")->setCurrentIndex(1);
     widget<QSpinBox>("spinBox_2")->setValue(2);
     widget<QPushButton>("btnOrder")->click();
-    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    // The engine answers; the dialog closes then, never waiting for it.
+    EXPECT_FALSE(widget<QPushButton>("btnOrder")->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return dialog->result() == QDialog::Accepted; }));
     EXPECT_TRUE(notices.isEmpty());
     const PositionStrategyModel sent = model(0);
     EXPECT_EQ(sent.closeTradeId, "3");
@@ -209,12 +215,49 @@ TEST_F(LocalPositionStrategyDialogTest, SubmittedRollOverReachesTheEngine)
     EXPECT_EQ(sent.state, PositionStrategyState_Running);
 }
 
+// The engine busy (its thread held): "下单" hands the roll-over over and
+// returns at once, the window running; the dialog closes when the engine
+// answers.
+TEST_F(LocalPositionStrategyDialogTest, TheDialogWaitsForNoEngine)
+{
+    open(key("3", "m2405", '0'));
+    widget<QComboBox>("comboBox_2")->setCurrentIndex(1);
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool held = false;
+    bool released = false;
+    std::thread holder([&] {
+        onEngine([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            held = true;
+            opened.notify_all();
+            opened.wait(lock, [&] { return released; });
+        });
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        opened.wait(lock, [&] { return held; });
+    }
+    widget<QPushButton>("btnOrder")->click();
+    EXPECT_FALSE(widget<QPushButton>("btnOrder")->isEnabled());
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        opened.notify_all();
+    }
+    holder.join();
+    ASSERT_TRUE(waitFor([&] { return dialog->result() == QDialog::Accepted; }));
+    EXPECT_TRUE(notices.isEmpty());
+    EXPECT_EQ(model(0).state, PositionStrategyState_Running);
+}
+
 TEST_F(LocalPositionStrategyDialogTest, RefusedStartIsToldBeforeClosing)
 {
     open(key("3", "m2405", '0'));
     products.setProductTradeStatus("m", 1);
     widget<QPushButton>("btnOrder")->click();
-    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    ASSERT_TRUE(waitFor([&] { return dialog->result() == QDialog::Accepted; }));
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices[0].contains(QStringLiteral("m2405 -> m2409：移仓启动失败：合约/账号状态无法交易")))
         << notices[0].toStdString();
@@ -235,7 +278,7 @@ TEST_F(LocalPositionStrategyDialogTest, AllPositionsMigration)
 
     widget<QComboBox>("comboBox_6")->setCurrentIndex(0);
     widget<QPushButton>("btnOrder")->click();
-    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    ASSERT_TRUE(waitFor([&] { return dialog->result() == QDialog::Accepted; }));
     const PositionStrategyModel first = model(0);
     const PositionStrategyModel second = model(1);
     EXPECT_EQ(first.closeInstrumentId, "m2405");
@@ -300,7 +343,7 @@ TEST_F(LocalPositionStrategyDialogTest, TypedEntriesAreTakenOrRefusedNamingTheFi
             EXPECT_EQ(taken.size(), before);
             continue;
         }
-        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+        EXPECT_TRUE(waitFor([&] { return dialog->result() == QDialog::Accepted; }));
         ASSERT_EQ(taken.size(), before + 1);
         EXPECT_EQ(taken.last().volume, c.volume);
         EXPECT_EQ(taken.last().maxVolumePerOrder, c.slice);

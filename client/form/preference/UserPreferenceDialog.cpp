@@ -1,5 +1,6 @@
 #include "form/preference/UserPreferenceDialog.h"
 
+#include "db/StoreRefusal.h"
 #include "manager/trade/RiskSettingManager.h"
 
 #include "ui_UserPreferenceDialog.h"
@@ -129,6 +130,8 @@ void UserPreferenceDialog::saved(bool stored, const QString &words)
     }
     m_unreadNotice->setText(words.isEmpty() ? tr("风控设定未能保存到本地数据库（原因见日志）：本次运行按新设定检查报单，"
                                                  "下次启动仍为原设定")
-                                            : words);
+                                            : StoreRefusal::shown(tr("风控设定未能保存到本地数据库，本次运行按新设定检查报单，"
+                                                                     "下次启动仍为原设定"),
+                                                                  words));
     m_unreadNotice->setVisible(true);
 }

@@ -1,5 +1,7 @@
 #include "localCondOrder/manager/CondOrderAddNotice.h"
 
+#include "db/LocalDBManager.h"
+#include "db/StoreRefusal.h"
 #include "model/PriceText.h"
 #include "util/CodeText.h"
 #include "util/LogManager.h"
@@ -33,14 +35,35 @@ void CondOrderAddNotice::stored(const QString &announced)
     LogManager::instance()->addLog(LogLevelInfo, announced);
 }
 
-void CondOrderAddNotice::unstored(const LocalPriceCondOrderModel &order)
+bool CondOrderAddNotice::store(LocalPriceCondOrderModel &order, QString *actionRefused)
 {
-    tell(priceEngine, QStringLiteral("价格条件单未能写入本地数据库，未添加，不会触发：%1").arg(described(order)));
+    return storeOne(order, &LocalDBManager::insertLocalPriceCond, priceEngine, actionRefused);
 }
 
-void CondOrderAddNotice::unstored(const LocalTimeCondOrderModel &order)
+bool CondOrderAddNotice::store(LocalTimeCondOrderModel &order, QString *actionRefused)
 {
-    tell(timeEngine, QStringLiteral("时间条件单未能写入本地数据库，未添加，不会触发：%1").arg(described(order)));
+    return storeOne(order, &LocalDBManager::insertLocalTimeCond, timeEngine, actionRefused);
+}
+
+template <class Order>
+bool CondOrderAddNotice::storeOne(Order &order, bool (LocalDBManager::*insert)(Order *), const QString &engine,
+                                  QString *actionRefused)
+{
+    QString why = actionRefused ? *actionRefused : QString();
+    if (why.isEmpty()) {
+        StoreRefusal::forget();
+        if ((LocalDBManager::instance()->*insert)(&order))
+            return true;
+        why = StoreRefusal::lastRefused();
+        if (actionRefused)
+            *actionRefused = why;
+    }
+    QString text = QStringLiteral("%1未能写入本地数据库，未添加，不会触发：%2").arg(engine, described(order));
+    // The order named first, then what held the database.
+    if (!why.isEmpty())
+        text += QStringLiteral("；") + why;
+    tell(engine, text);
+    return false;
 }
 
 void CondOrderAddNotice::rewriteUnstored(const LocalPriceCondOrderModel &order)

@@ -5,14 +5,18 @@
 
 #include <QString>
 
+class LocalDBManager;
+
 // What the trader reads of an order handed to the price or time engine to
 // be added. An order is announced once its row is stored (the producer's
 // own words: "用户添加持仓条件单：…", "自动止盈止损条件单：…"), never
 // before: an order the database refused has no row, is never placed and
 // never fires. Such a refusal, and a time order whose trigger time cannot
-// be read, is told at once in the log view and a notice naming the order:
-// the producer (a dialog already closed, the automatic stops) is gone or
-// has no window.
+// be read, is told at once in the log view and a notice naming the order
+// and what held the database: the producer (a dialog already closed, the
+// automatic stops) is gone or has no window. The orders of one trader
+// action (one per account chosen) cost one wait on a held database: once
+// it refused one, the rest are refused with the same words.
 //
 // Plain functions; any thread (the engines call them on theirs).
 class CondOrderAddNotice
@@ -21,9 +25,13 @@ public:
     // The producer's words, to the program log and the log view, once the
     // order is stored; nothing when empty.
     static void stored(const QString &announced);
-    // The database did not store the order: it was not added.
-    static void unstored(const LocalPriceCondOrderModel &order);
-    static void unstored(const LocalTimeCondOrderModel &order);
+    // Stores the order added, its new id written into it; false, the
+    // trader told it was not added (and what held the database, when
+    // known), when the database refused it. actionRefused (when given):
+    // what held the database at an earlier order of the same trader action,
+    // which refuses this one at once; set when the database refuses it.
+    static bool store(LocalPriceCondOrderModel &order, QString *actionRefused);
+    static bool store(LocalTimeCondOrderModel &order, QString *actionRefused);
     // The database did not store a working automatic stop rewritten for a
     // changed position: it works on as it was.
     static void rewriteUnstored(const LocalPriceCondOrderModel &order);
@@ -42,4 +50,7 @@ public:
 
 private:
     static void tell(const QString &title, const QString &text);
+    template <class Order>
+    static bool storeOne(Order &order, bool (LocalDBManager::*insert)(Order *), const QString &engine,
+                         QString *actionRefused);
 };

@@ -513,8 +513,18 @@ QString CondOrderFiringStep<Order>::heldWords()
 }
 
 template <class Order>
+QString CondOrderFiringStep<Order>::notLoadedText() const
+{
+    if (!m_notesUnreadable)
+        return m_stored.notLoadedText();
+    return QStringLiteral("已保存的%1本次未加载：触发记录文件%2未能读取，请检查该文件后重新启动程序")
+        .arg(engineName<Order>(), m_store.notesPath());
+}
+
+template <class Order>
 void CondOrderFiringStep<Order>::startUnread()
 {
+    m_notesUnreadable = true;
     tell(QStringLiteral("%1的触发记录文件%2未能读取，其中可能记有上次运行中已触发而状态未能写入本地数据库的%1："
                         "已保存的%1本次均未加载，不会触发；该文件未作改动，请检查该文件后重新启动程序")
              .arg(engineName<Order>(), m_store.notesPath()));

@@ -188,6 +188,10 @@ public:
     // The same refusal told to the trader (the log view and a notice): true
     // when refused.
     bool refusesUnread(const QString &what) const;
+    // What the list of the engine's orders shows beside "未加载" when load()
+    // loaded none: the database could not be read (the rule every stored
+    // list follows), or the notes of the last run could not.
+    QString notLoadedText() const;
     // The engine's own change of its orders: true when it waits for the
     // stored orders to be read, and runs then (CondOrderStoredRead::defer).
     bool deferUnread(std::function<void()> change) { return m_stored.defer(std::move(change)); }
@@ -360,6 +364,8 @@ private:
     QSet<int> m_toldNothingToClose;
     // The notes of the last run were read, by the start or a later try.
     bool m_notesRead = false;
+    // The start could not read them: nothing stored is loaded in this run.
+    bool m_notesUnreadable = false;
     // The database had no name when the notes were read: it gets one after
     // the start.
     bool m_unnamed = false;

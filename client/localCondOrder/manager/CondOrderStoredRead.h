@@ -47,6 +47,8 @@ public:
     bool read(Rows *working, Rows *inFlight);
     // Whether the stored orders are waiting for a read of the table.
     bool unread() const { return m_list.unread(); }
+    // What a list of them shows beside "未加载" meanwhile.
+    QString notLoadedText() const { return m_list.notLoadedText(); }
     // Why the trader's change (what: "新增", "修改", "删除") is refused while
     // the stored orders are not read (logged); empty when they are.
     QString refusal(const QString &what) const { return m_list.refusal(what); }

@@ -71,7 +71,7 @@ LocalGridCondManager::LocalGridCondManager(Services services)
     // The clock is completed in the body: read when used.
     , m_gridsRead({QString::fromUtf8(kGrids), QStringLiteral("不会运行"), QStringLiteral("新增、修改或删除网格单"),
                    QStringLiteral("，均为停止状态")},
-                  {m_store->context(), [this] { return m_services.clock().toMSecsSinceEpoch(); }, m_services.storeRetry},
+                  m_store->retrySetup(m_services.storeRetry, [this] { return m_services.clock().toMSecsSinceEpoch(); }),
                   [this] { return readGrids(); }, [this](bool unread) { onOwnThread([this, unread] { emit signalStoredGridsUnread(unread); }); })
 {
     if (!m_services.clock)
@@ -128,26 +128,47 @@ StoredListRead::Outcome LocalGridCondManager::readGrids()
     return StoredListRead::Outcome::Read;
 }
 
-void LocalGridCondManager::onStore(std::function<bool(QString *refusal)> change, Answer answer)
+void LocalGridCondManager::onStore(const QString &which, std::function<bool(QString *refusal)> change, Answer answer,
+                                   std::shared_ptr<LocalStore::Action> action)
 {
-    m_store->change(
-        QString::fromUtf8(kGrids), [change](QString *refusal, qint64 *) { return change(refusal); },
-        m_answers->poster(), [answer](const LocalStore::Change &done) { answer(done.stored, done.words); });
+    m_store->change({QString::fromUtf8(kGrids), which, &m_gridsRead, std::move(action)},
+                    [change](QString *refusal, qint64 *) { return change(refusal); }, m_answers->poster(),
+                    [answer](const LocalStore::Change &done) { answer(done.stored, done.words); });
 }
 
-void LocalGridCondManager::addGridCondInfo(const GridCondModel &model, Answer answer)
+void LocalGridCondManager::addGridCondInfo(const QList<GridCondModel> &models, Answer answer)
 {
-    onStore([this, model](QString *refusal) { return addGridCondInfo(model, refusal); }, std::move(answer));
+    const std::shared_ptr<LocalStore::Action> action = LocalStore::newAction();
+    for (const GridCondModel &model : models)
+        onStore(addedText(model), [this, model](QString *refusal) { return addGridCondInfo(model, refusal); }, answer,
+                action);
 }
 
 void LocalGridCondManager::updateGridCondInfo(const GridCondModel &model, Answer answer)
 {
-    onStore([this, model](QString *refusal) { return updateGridCondInfo(model, refusal); }, std::move(answer));
+    onStore(changedText(model.id), [this, model](QString *refusal) { return updateGridCondInfo(model, refusal); },
+            std::move(answer));
 }
 
 void LocalGridCondManager::deleteGridCondInfo(qint64 id, Answer answer)
 {
-    onStore([this, id](QString *refusal) { return deleteGridCondInfo(id, refusal); }, std::move(answer));
+    onStore(deletedText(id), [this, id](QString *refusal) { return deleteGridCondInfo(id, refusal); },
+            std::move(answer));
+}
+
+QString LocalGridCondManager::addedText(const GridCondModel &model)
+{
+    return QStringLiteral("新增网格单(账号%1，合约%2)").arg(model.accountName, model.instrumentid);
+}
+
+QString LocalGridCondManager::changedText(qint64 id)
+{
+    return QStringLiteral("修改网格单%1").arg(id);
+}
+
+QString LocalGridCondManager::deletedText(qint64 id)
+{
+    return QStringLiteral("删除网格单%1").arg(id);
 }
 
 void LocalGridCondManager::onOwnThread(std::function<void()> report)
@@ -250,7 +271,7 @@ bool LocalGridCondManager::stop(qint64 id, bool cancelUnreported)
 
 bool LocalGridCondManager::addGridCondInfo(const GridCondModel &model, QString *refusal)
 {
-    if (m_gridsRead.refuses(QStringLiteral("新增网格单"), refusal))
+    if (m_gridsRead.refuses(addedText(model), refusal))
         return false;
     LocalGridCond row = toRow(model);
     row.id = 0;
@@ -271,7 +292,7 @@ bool LocalGridCondManager::addGridCondInfo(const GridCondModel &model, QString *
 
 bool LocalGridCondManager::updateGridCondInfo(const GridCondModel &model, QString *refusal)
 {
-    if (m_gridsRead.refuses(QStringLiteral("修改网格单"), refusal))
+    if (m_gridsRead.refuses(changedText(model.id), refusal))
         return false;
     // Logged; the dialog says the change failed.
     QString why;
@@ -309,7 +330,7 @@ bool LocalGridCondManager::updateGridCondInfo(const GridCondModel &model, QStrin
 
 bool LocalGridCondManager::deleteGridCondInfo(qint64 id, QString *refusal)
 {
-    if (m_gridsRead.refuses(QStringLiteral("删除网格单"), refusal))
+    if (m_gridsRead.refuses(deletedText(id), refusal))
         return false;
     LocalGridCond row;
     {

@@ -3,6 +3,7 @@
 #include "localCondOrder/manager/AccountListLedger.h"
 #include "localCondOrder/manager/CondOrderManagers.h"
 #include "localCondOrder/manager/SeenOrderReturns.h"
+#include "db/LocalStore.h"
 #include "db/StoredListRead.h"
 #include "localctp/localunit/LOCCallbackWrapper.h"
 #include "manager/trade/ITraderDataSingleAccountListener.h"
@@ -16,9 +17,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 
-class LocalStore;
 class PostedCalls;
 
 
@@ -86,7 +87,8 @@ public:
         LocalStore *store = nullptr;
     };
     // What a change of the stored grids answers on the GUI thread: whether
-    // it was stored, and when not, the trader's words.
+    // it was stored, and when not, the trader's words of why (a refusal's,
+    // or what held the database: LocalStore::Change).
     using Answer = std::function<void(bool stored, const QString &words)>;
 
     static constexpr int firstOrderSequence = 10000;
@@ -111,8 +113,11 @@ public:
     // reopens what the clear closed.
     bool StopGridCondWithItsOrders(qint64 id);
     // The GUI thread's changes of the stored grids: run on the store thread,
-    // answered on the GUI thread.
-    void addGridCondInfo(const GridCondModel &model, Answer answer);
+    // answered on the GUI thread, refused at once while the stored grids
+    // wait for a read. The grids of one add (one per account chosen) are one
+    // action: once the database refused one, the rest are refused with the
+    // same words, without a wait of their own; each is answered.
+    void addGridCondInfo(const QList<GridCondModel> &models, Answer answer);
     void updateGridCondInfo(const GridCondModel &model, Answer answer);
     void deleteGridCondInfo(qint64 id, Answer answer);
     // The same on the calling thread, which may wait on the database (the
@@ -154,8 +159,14 @@ private:
 
     // Takes on the stored grids and lists them (store thread).
     StoredListRead::Outcome readGrids();
-    // Runs change on the store thread and hands its answer back.
-    void onStore(std::function<bool(QString *refusal)> change, Answer answer);
+    // Runs change (which: as the log names it) on the store thread, as part
+    // of action when given, and hands its answer back.
+    void onStore(const QString &which, std::function<bool(QString *refusal)> change, Answer answer,
+                 std::shared_ptr<LocalStore::Action> action = nullptr);
+    // What the log and the refusals call each change.
+    static QString addedText(const GridCondModel &model);
+    static QString changedText(qint64 id);
+    static QString deletedText(qint64 id);
     // Emits a report on the manager's thread (the GUI thread), where the
     // list's receivers are.
     void onOwnThread(std::function<void()> report);

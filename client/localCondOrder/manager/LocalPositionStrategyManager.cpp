@@ -97,11 +97,10 @@ void LocalPositionStrategyManager::init()
     initialised = true;
     // Every request reaches the engine's thread through the inbox, in the
     // order raised. The trader-data notifications carry copies (the
-    // account's key and its lists) and do not wait for the engine; the
-    // adding dialog waits until the engine has filled in its record. A
-    // quote is queued even from the engine's own thread: a registration's
-    // snapshot arrives while the engine walks its roll-overs, and must not
-    // be evaluated in the middle of that walk.
+    // account's key and its lists) and, like the dialogs' requests, do not
+    // wait for the engine. A quote is queued even from the engine's own
+    // thread: a registration's snapshot arrives while the engine walks its
+    // roll-overs, and must not be evaluated in the middle of that walk.
     connect(this, &LocalPositionStrategyManager::signalStartPositionStrategyThread, this,
             [this] { inbox.post([this] { startTick(); }); }, Qt::DirectConnection);
     connect(this, &LocalPositionStrategyManager::signalOrderChanged, this,
@@ -122,16 +121,14 @@ void LocalPositionStrategyManager::init()
     connect(this, &LocalPositionStrategyManager::signalSimpleQuoteChanged, this,
             [this](InstrumentQuoteModel quote) { inbox.post([=] { doSimpleQuoteChanged(quote); }); },
             Qt::DirectConnection);
-    connect(this, &LocalPositionStrategyManager::signalAddPositionStrategy, this,
-            [this](PositionStrategyModel &model) { runOnEngine([this, &model] { doAddPositionStrategy(model); }); },
-            Qt::DirectConnection);
     connect(this, &LocalPositionStrategyManager::signalDeletePositionStrategy, this,
             [this](qlonglong id) { inbox.post([=] { doDeletePositionStrategy(id); }); }, Qt::DirectConnection);
     connect(this, &LocalPositionStrategyManager::signalUpdatePositionStrategy, this,
             [this](qlonglong id, bool pause) { inbox.post([=] { doUpdatePositionStrategy(id, pause); }); },
             Qt::DirectConnection);
-    // After the move: the registration replays the accounts' data through
-    // the blocking hand-over, which needs the engine's thread running.
+    // The accounts' data the registration replays is handed over through
+    // the inbox like every later notification; nothing waits for the
+    // engine.
     moveToOwnThread();
     listening.store(traderData().addSingleAccountListener(this));
 }
@@ -153,6 +150,17 @@ void LocalPositionStrategyManager::ownThreadFinishing()
     // Here, not in the destructor: the thread stops run at exit before any
     // manager is deleted, so the market-data manager is still there.
     StopAllPositionStrategy();
+}
+
+quint64 LocalPositionStrategyManager::addPositionStrategy(const PositionStrategyModel &model)
+{
+    const quint64 request = ++lastAddRequest;
+    const bool posted = inbox.post([this, model, request] {
+        PositionStrategyModel added = model;
+        doAddPositionStrategy(added);
+        emit signalPositionStrategyAdded(request, added);
+    });
+    return posted ? request : 0;
 }
 
 void LocalPositionStrategyManager::runOnEngine(std::function<void()> work)

@@ -60,9 +60,9 @@ class SingletonHolder;
 // and every change of the roll-overs run on the engine's own thread, which
 // alone touches them. The trader-data notifications (GUI thread) are handed
 // over as copies, queued in the order raised: the GUI thread never waits for
-// the engine; quotes (market-data thread) are handed over queued. Adding through
-// signalAddPositionStrategy blocks the emitting thread until the engine has
-// filled in the caller's record. Accounts are read as copies from
+// the engine; quotes (market-data thread) are handed over queued. The
+// dialog's add is a request answered by signalPositionStrategyAdded (on the
+// engine's thread, queued to the dialog's). Accounts are read as copies from
 // TraderDataManager, reference data through its managers' locked getters.
 // A quote registration waits for the market-data server with the thread's
 // events running, so it is a task of its own, never part of a walk of the
@@ -120,8 +120,13 @@ public:
 
     // A copy of every roll-over, in order of addition; on the engine's thread.
     QList<PositionStrategyModel> positionStrategies() const { return strategies; }
+    // Adds the roll-over on the engine's thread, answered by
+    // signalPositionStrategyAdded with the number returned; 0, and never
+    // answered, when the engine takes no more (its thread has stopped).
+    quint64 addPositionStrategy(const PositionStrategyModel &model);
     // Runs the work on the engine's thread and waits for it (at once when
-    // called there).
+    // called there): a look at the engine from a thread it never waits for,
+    // never the GUI thread's (tests).
     void runOnEngine(std::function<void()> work);
 
     void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override;
@@ -144,9 +149,9 @@ signals:
     void signalOrderChanged(QString tradeId, QList<LOCOrderModel> orders, int changeType);
     void signalTradeChanged(QString tradeId, QList<LOCTradeModel> trades, int changeType);
     void signalOrderError(QString tradeId, int errorId, QString errorMsg, LOCOrderModel order);
-    // Blocks the emitting thread until the engine has added the record; the
-    // caller's record then carries its id, state and memo.
-    void signalAddPositionStrategy(PositionStrategyModel &model);
+    // The answer to addPositionStrategy's request: the record as the engine
+    // added it, with its id, state and memo.
+    void signalPositionStrategyAdded(quint64 request, PositionStrategyModel model);
     void signalUpdatePositionStrategy(qlonglong id, bool pause);
     void signalDeletePositionStrategy(qlonglong id);
     void signalInitTableWidget(QList<PositionStrategyModel> models);
@@ -206,6 +211,8 @@ private:
     // Written by the thread that stops the engine, read by the engine's.
     std::atomic<bool> listening{false};
     bool stopped = false;
+    // The number of the last request to add (any thread).
+    std::atomic<quint64> lastAddRequest{0};
     RollOverQuoteBook quoteBook;
     RollOverAccountLinks links;
     RollOverLegs legs;

@@ -197,6 +197,11 @@ void LocalPriceCondOrderManager::connectRequests()
     connect(this, &LocalPriceCondOrderManager::signalAddLocalPriceCondOrderModel, this,
             [this, post](LocalPriceCondOrderModel order) { post([this, order] { addLocalPriceCondOrderModelSlot(order); }); },
             Qt::DirectConnection);
+    connect(this, &LocalPriceCondOrderManager::signalAddLocalPriceCondOrderModels, this,
+            [this, post](QList<LocalPriceCondOrderModel> orders) {
+                post([this, orders] { addLocalPriceCondOrderModelsSlot(orders); });
+            },
+            Qt::DirectConnection);
     connect(this, &LocalPriceCondOrderManager::signalAddAnnouncedPriceCondOrderModel, this,
             [this, post](LocalPriceCondOrderModel order, QString announced) {
                 post([this, order, announced] { add(order, announced); });
@@ -298,7 +303,7 @@ void LocalPriceCondOrderManager::slotStartPriceCondOrder()
 {
     LOG(DEBUG) << "PriceCondOrder_subThreadId:" << threadIdText();
     if (!firing.load())
-        emit signalStoredOrdersUnread(true);
+        emit signalStoredOrdersUnread(true, firing.notLoadedText());
 }
 
 void LocalPriceCondOrderManager::storedRead(const QList<LocalPriceCondOrderModel> &stored,
@@ -309,7 +314,7 @@ void LocalPriceCondOrderManager::storedRead(const QList<LocalPriceCondOrderModel
     for (const LocalPriceCondOrderModel &order : inFlight)
         firingPairs.add(order);
     firing.start(inFlight, working.orders());
-    emit signalStoredOrdersUnread(false);
+    emit signalStoredOrdersUnread(false, QString());
 }
 
 void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondOrderModel> stored,
@@ -351,7 +356,14 @@ void LocalPriceCondOrderManager::addLocalPriceCondOrderModelSlot(LocalPriceCondO
     add(order, QString());
 }
 
-bool LocalPriceCondOrderManager::add(LocalPriceCondOrderModel order, const QString &announced)
+void LocalPriceCondOrderManager::addLocalPriceCondOrderModelsSlot(QList<LocalPriceCondOrderModel> orders)
+{
+    QString refused;
+    for (const LocalPriceCondOrderModel &order : qAsConst(orders))
+        add(order, QString(), &refused);
+}
+
+bool LocalPriceCondOrderManager::add(LocalPriceCondOrderModel order, const QString &announced, QString *actionRefused)
 {
     if (order.instrumentId.isEmpty())
         return false;
@@ -365,10 +377,9 @@ bool LocalPriceCondOrderManager::add(LocalPriceCondOrderModel order, const QStri
         return false;
     LOG(DEBUG) << "PriceCondOrder_subThreadId2" << threadIdText();
     order.tradingDay = CondOrderDays::stamp(services.brokerDay(order.accountId), order.tradingDay);
-    if (!LocalDBManager::instance()->insertLocalPriceCond(&order)) {
+    if (!CondOrderAddNotice::store(order, actionRefused)) {
         LOG(ERROR) << "添加数据时，本地条件单插入数据库失败";
         // Not placed: nothing watches the price for it.
-        CondOrderAddNotice::unstored(order);
         return false;
     }
     CondOrderAddNotice::stored(announced);

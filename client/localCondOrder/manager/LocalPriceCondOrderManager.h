@@ -197,6 +197,10 @@ signals:
     void signalInitTableWidget(QList<LocalPriceCondOrderModel> orders);
     void signalAddPriceCondOrder(LocalPriceCondOrderModel order);
     void signalAddLocalPriceCondOrderModel(LocalPriceCondOrderModel order);
+    // Adds the orders of one trader action (one per account chosen) in
+    // their order: once the database refused one, the rest are refused with
+    // the same words, without a wait of their own.
+    void signalAddLocalPriceCondOrderModels(QList<LocalPriceCondOrderModel> orders);
     // Adds the order as signalAddLocalPriceCondOrderModel does, and says
     // announced in the log view once the order is stored, never before.
     void signalAddAnnouncedPriceCondOrderModel(LocalPriceCondOrderModel order, QString announced);
@@ -212,12 +216,14 @@ signals:
                                                    LOCTradeHedgeType hedge, LOCTradeDirectionType direction);
     void signalStatePriceCondOrder(int id, LocalCondOrderState state, QString text);
     // Whether the stored orders are not loaded (the start could not read
-    // them; CondOrderStoredRead): true at such a start, false once loaded.
-    void signalStoredOrdersUnread(bool unread);
+    // them, or the notes of the last run: CondOrderFiringStep): true at such
+    // a start, why: what the list shows beside "未加载"; false once loaded.
+    void signalStoredOrdersUnread(bool unread, QString why);
 
 public slots:
     void slotStartPriceCondOrder();
     void addLocalPriceCondOrderModelSlot(LocalPriceCondOrderModel order);
+    void addLocalPriceCondOrderModelsSlot(QList<LocalPriceCondOrderModel> orders);
     void updateLocalPriceCondOrderModelSlot(LocalPriceCondOrderModel order);
     // The trader's deletion, answered either way: signalDeletePriceCondOrder
     // or signalDeletePriceCondOrderRefused.
@@ -259,7 +265,10 @@ private:
     QList<LocalPriceCondOrderModel> applyAutoStops(const AutoStopPlan &plan, const Announce &announce);
     // Stores the order and works it; false (the trader told) when the
     // database refused it. announced goes to the log view once it is stored.
-    bool add(LocalPriceCondOrderModel order, const QString &announced);
+    // actionRefused (when given): what held the database at an earlier
+    // order of the same action, which refuses this one at once; set when
+    // the database refuses this one.
+    bool add(LocalPriceCondOrderModel order, const QString &announced, QString *actionRefused = nullptr);
     // The change of a working order; false when it is not working or the
     // database refused it (logged).
     bool update(const LocalPriceCondOrderModel &order);

@@ -157,6 +157,11 @@ void LocalTimeCondOrderManager::init()
     connect(this, &LocalTimeCondOrderManager::signalAddLocalTimeCondOrderModel, this,
             [this](LocalTimeCondOrderModel order) { inbox.post([this, order] { addLocalTimeCondOrderModelSlot(order); }); },
             Qt::DirectConnection);
+    connect(this, &LocalTimeCondOrderManager::signalAddLocalTimeCondOrderModels, this,
+            [this](QList<LocalTimeCondOrderModel> orders) {
+                inbox.post([this, orders] { addLocalTimeCondOrderModelsSlot(orders); });
+            },
+            Qt::DirectConnection);
     connect(this, &LocalTimeCondOrderManager::signalUpdateLocalTimeCondOrderModel, this,
             [this](LocalTimeCondOrderModel order) {
                 inbox.post([this, order] { updateLocalTimeCondOrderModelSlot(order); });
@@ -203,7 +208,7 @@ void LocalTimeCondOrderManager::slotStartTimeCondOrder()
 {
     LOG(DEBUG) << "TimeCondOrder_subThreadId:" << threadIdText();
     if (!m_firing.load())
-        emit signalStoredOrdersUnread(true);
+        emit signalStoredOrdersUnread(true, m_firing.notLoadedText());
     // Loaded or not: the orders loaded later, or added in this run, are
     // checked.
     startTimeCondOrderTimer();
@@ -215,7 +220,7 @@ void LocalTimeCondOrderManager::storedRead(const QList<LocalTimeCondOrderModel> 
     if (!stored.isEmpty() || !inFlight.isEmpty())
         initSetTimeCondOrderList(stored, inFlight);
     m_firing.start(inFlight, orders);
-    emit signalStoredOrdersUnread(false);
+    emit signalStoredOrdersUnread(false, QString());
     // Now, not a check later: an order due up to a minute before the start
     // (or before a later try read it) is still within its window.
     checkTimeCondOrders();
@@ -632,6 +637,18 @@ int LocalTimeCondOrderManager::indexOfOrder(int id) const
 
 void LocalTimeCondOrderManager::addLocalTimeCondOrderModelSlot(LocalTimeCondOrderModel order)
 {
+    add(order, nullptr);
+}
+
+void LocalTimeCondOrderManager::addLocalTimeCondOrderModelsSlot(QList<LocalTimeCondOrderModel> orders)
+{
+    QString refused;
+    for (const LocalTimeCondOrderModel &order : qAsConst(orders))
+        add(order, &refused);
+}
+
+void LocalTimeCondOrderManager::add(LocalTimeCondOrderModel order, QString *actionRefused)
+{
     if (order.instrumentId.isEmpty() || m_firing.refusesUnread(QStringLiteral("新增")))
         return;
     LOG(DEBUG) << "TimeCondOrder_subThreadId2" << threadIdText();
@@ -642,10 +659,9 @@ void LocalTimeCondOrderManager::addLocalTimeCondOrderModelSlot(LocalTimeCondOrde
     }
     order.tradingDay = CondOrderDays::stamp(m_services.accountDay(order.accountId), order.tradingDay);
     order.memo.clear();
-    if (!LocalDBManager::instance()->insertLocalTimeCond(&order)) {
+    if (!CondOrderAddNotice::store(order, actionRefused)) {
         LOG(ERROR) << "本地时间条件单插入数据库失败";
         // Not placed: it never goes out.
-        CondOrderAddNotice::unstored(order);
         return;
     }
     emit signalAddTimeCondOrder(order);

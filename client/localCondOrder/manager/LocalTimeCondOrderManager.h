@@ -155,6 +155,10 @@ signals:
     void signalInitTableWidget(QList<LocalTimeCondOrderModel> orders);
     void signalAddTimeCondOrder(LocalTimeCondOrderModel order);
     void signalAddLocalTimeCondOrderModel(LocalTimeCondOrderModel order);
+    // Adds the orders of one trader action (one per account chosen) in
+    // their order: once the database refused one, the rest are refused with
+    // the same words, without a wait of their own.
+    void signalAddLocalTimeCondOrderModels(QList<LocalTimeCondOrderModel> orders);
     void signalUpdateTimeCondOrder(LocalTimeCondOrderModel order);
     void signalUpdateLocalTimeCondOrderModel(LocalTimeCondOrderModel order);
     void signalDeleteLocalTimeCondOrderModel(int id);
@@ -166,14 +170,16 @@ signals:
     // paused (3); text: why it was held back, when it was.
     void signalStateTimeCondOrder(int id, LocalCondOrderState state, QString text);
     // Whether the stored orders are not loaded (the start could not read
-    // them; CondOrderStoredRead): true at such a start, false once loaded.
-    void signalStoredOrdersUnread(bool unread);
+    // them, or the notes of the last run: CondOrderFiringStep): true at such
+    // a start, why: what the list shows beside "未加载"; false once loaded.
+    void signalStoredOrdersUnread(bool unread, QString why);
     void signalStartlocalTimeCondOrderReqOrderInsert(QString tradeId, int customNo, int position,
                                                      LocalTimeCondOrderModel order, InstrumentQuoteModel quote);
 
 public slots:
     void slotStartTimeCondOrder();
     void addLocalTimeCondOrderModelSlot(LocalTimeCondOrderModel order);
+    void addLocalTimeCondOrderModelsSlot(QList<LocalTimeCondOrderModel> orders);
     void updateLocalTimeCondOrderModelSlot(LocalTimeCondOrderModel order);
     // The trader's deletion, answered either way: signalDeleteTimeCondOrder
     // or signalDeleteTimeCondOrderRefused.
@@ -197,6 +203,9 @@ protected:
     void ownThreadFinishing() override;
 
 private:
+    // Stores the order and works it (the trader told when the database
+    // refused it); actionRefused as LocalPriceCondOrderManager::add's.
+    void add(LocalTimeCondOrderModel order, QString *actionRefused);
     using FiringStep = CondOrderFiringStep<LocalTimeCondOrderModel>;
 
     void startTimeCondOrderTimer();

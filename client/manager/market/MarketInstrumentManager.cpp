@@ -3,6 +3,7 @@
 #include "db/CustomInstrument.h"
 #include "db/LocalDBManager.h"
 #include "db/LocalStore.h"
+#include "db/StoreRefusal.h"
 #include "manager/market/MarketProductManager.h"
 #include "util/ExitOrder.h"
 #include "util/GuiThreadAffinity.h"
@@ -127,7 +128,7 @@ MarketInstrumentManager::MarketInstrumentManager(LocalStore *store, StoreRetryPa
     : m_store(store ? store : LocalStore::instance())
     , m_told(new PostedCalls(this))
     , m_watchRead({tr("自选合约"), tr("自选列表暂不列出"), tr("加入或移除自选合约"), QString()},
-                  {m_store->context(), {}, pauses}, [this] { return readCustomInstruments(); },
+                  m_store->retrySetup(pauses), [this] { return readCustomInstruments(); },
                   [this](bool) { tellCustomInstrumentChanged(); })
 {
 }
@@ -333,21 +334,37 @@ void MarketInstrumentManager::setContinuousMainInstruments(const QList<Instrumen
 
 void MarketInstrumentManager::addCustomInstrument(const QString &instrumentID)
 {
-    m_store->post(tr("自选合约"), [this, instrumentID] { storeCustomInstrument(instrumentID, true); });
+    postCustomInstrument(instrumentID, true);
 }
 
 void MarketInstrumentManager::removeCustomInstrument(const QString &instrumentID)
 {
-    m_store->post(tr("自选合约"), [this, instrumentID] { storeCustomInstrument(instrumentID, false); });
+    postCustomInstrument(instrumentID, false);
+}
+
+void MarketInstrumentManager::postCustomInstrument(const QString &instrumentID, bool add)
+{
+    const QString which = (add ? tr("加入自选合约%1") : tr("移除自选合约%1")).arg(instrumentID);
+    // Refused at once while the watch list is not read: not behind the
+    // reads and the changes posted before it.
+    if (refusedUnread(which))
+        return;
+    m_store->post(tr("自选合约"), [this, instrumentID, add] { storeCustomInstrument(instrumentID, add); }, which);
+}
+
+bool MarketInstrumentManager::refusedUnread(const QString &which) const
+{
+    const QString refusal = m_watchRead.refusal(which);
+    if (refusal.isEmpty())
+        return false;
+    StoredListRead::tell(LogLevelError, refusal);
+    return true;
 }
 
 void MarketInstrumentManager::storeCustomInstrument(const QString &instrumentID, bool add)
 {
-    const QString refusal = m_watchRead.refusal((add ? tr("加入自选合约%1") : tr("移除自选合约%1")).arg(instrumentID));
-    if (!refusal.isEmpty()) {
-        StoredListRead::tell(LogLevelError, refusal);
+    if (refusedUnread((add ? tr("加入自选合约%1") : tr("移除自选合约%1")).arg(instrumentID)))
         return;
-    }
     InstrumentModel instrument;
     {
         std::shared_lock<std::shared_mutex> lock(m_lock);
@@ -363,9 +380,10 @@ void MarketInstrumentManager::storeCustomInstrument(const QString &instrumentID,
     row.instrumentid = instrumentID;
     LocalDBManager *db = LocalDBManager::instance();
     if (!(add ? db->insertCustomInstrument(row) : db->deleteCustomInstrument(instrumentID))) {
-        StoredListRead::tell(LogLevelError, (add ? tr("合约%1未能加入自选：本地数据库未能保存，原因见日志")
-                                                 : tr("合约%1未能移除自选：本地数据库未能保存，原因见日志"))
-                                                .arg(instrumentID));
+        const QString held = StoreRefusal::lastRefused();
+        StoredListRead::tell(LogLevelError, (add ? tr("合约%1未能加入自选：%2") : tr("合约%1未能移除自选：%2"))
+                                                .arg(instrumentID, held.isEmpty() ? tr("本地数据库未能保存，原因见日志")
+                                                                                  : held));
         return;
     }
     {

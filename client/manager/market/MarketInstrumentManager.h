@@ -134,6 +134,11 @@ private:
     // The store thread's: reads the watch list, adds or removes one.
     StoredListRead::Outcome readCustomInstruments();
     void storeCustomInstrument(const QString &instrumentID, bool add);
+    // Posts the add or removal to the store thread, unless refused at once.
+    void postCustomInstrument(const QString &instrumentID, bool add);
+    // Tells the trader the change (which) is refused while the watch list
+    // is not read; false when it is read.
+    bool refusedUnread(const QString &which) const;
     // onCustomInstrumentChanged, emitted on the manager's thread.
     void tellCustomInstrumentChanged();
 

@@ -64,7 +64,7 @@ RiskSettingManager::RiskSettingManager(LocalStore *store, StoreRetryPace::Pauses
     , m_answers(new PostedCalls(this))
     , m_read({tr("风控设定"), tr("期间按默认设定检查报单（笔数不限，重复报单间隔500毫秒）"), tr("保存风控设定"),
               tr("，按其检查报单")},
-             {m_store->context(), {}, pauses}, [this] { return readRows(); })
+             m_store->retrySetup(pauses), [this] { return readRows(); })
 {
 }
 
@@ -174,7 +174,8 @@ void RiskSettingManager::applyRows(const Rows &read)
 void RiskSettingManager::saveRiskSetting(Answer answer)
 {
     m_store->change(
-        tr("风控设定"), [this](QString *refusal, qint64 *) { return saveRiskSetting(refusal); }, m_answers->poster(),
+        {tr("风控设定"), tr("保存风控设定"), &m_read},
+        [this](QString *refusal, qint64 *) { return saveRiskSetting(refusal); }, m_answers->poster(),
         [answer](const LocalStore::Change &done) { answer(done.stored, done.words); });
 }
 

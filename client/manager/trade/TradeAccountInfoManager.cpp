@@ -80,7 +80,7 @@ TradeAccountInfoManager::TradeAccountInfoManager(LocalStore *store, StoreRetryPa
     : m_store(store ? store : LocalStore::instance())
     , m_answers(new PostedCalls(this))
     , m_read({tr("交易账户"), tr("不会列出，也不能启动"), tr("新增、修改或删除交易账户"), QString()},
-             {m_store->context(), {}, pauses},
+             m_store->retrySetup(pauses),
              [this] { return readTable(); },
              [this](bool unread) {
                  // Told on the manager's thread, where its receivers are.
@@ -140,15 +140,16 @@ StoredListRead::Outcome TradeAccountInfoManager::readTable()
     return StoredListRead::Outcome::Read;
 }
 
-void TradeAccountInfoManager::onStore(LocalStore::ChangeBody change, Answer answer)
+void TradeAccountInfoManager::onStore(const QString &which, LocalStore::ChangeBody change, Answer answer)
 {
-    m_store->change(tr("交易账户"), std::move(change), m_answers->poster(),
+    m_store->change({tr("交易账户"), which, &m_read}, std::move(change), m_answers->poster(),
                     [answer](const LocalStore::Change &done) { answer(done.stored, done.words, done.id); });
 }
 
 void TradeAccountInfoManager::addAccountInfo(const AccountModel &account, Answer answer)
 {
     onStore(
+        addedText(account),
         [this, account](QString *refusal, qint64 *id) {
             AccountModel added = account;
             const bool stored = addAccountInfo(&added, refusal);
@@ -161,6 +162,7 @@ void TradeAccountInfoManager::addAccountInfo(const AccountModel &account, Answer
 void TradeAccountInfoManager::updateAccountInfo(const AccountModel &account, Answer answer)
 {
     onStore(
+        changedText(account),
         [this, account](QString *refusal, qint64 *id) {
             *id = account.id;
             return updateAccountInfo(account, refusal);
@@ -171,11 +173,27 @@ void TradeAccountInfoManager::updateAccountInfo(const AccountModel &account, Ans
 void TradeAccountInfoManager::deleteAccountInfo(qint64 id, Answer answer)
 {
     onStore(
+        deletedText(id),
         [this, id](QString *refusal, qint64 *deleted) {
             *deleted = id;
             return deleteAccountInfo(id, refusal);
         },
         std::move(answer));
+}
+
+QString TradeAccountInfoManager::addedText(const AccountModel &account)
+{
+    return tr("新增账户%1").arg(account.accountName);
+}
+
+QString TradeAccountInfoManager::changedText(const AccountModel &account)
+{
+    return tr("修改账户%1").arg(account.accountName);
+}
+
+QString TradeAccountInfoManager::deletedText(qint64 id)
+{
+    return tr("删除账户(编号%1)").arg(id);
 }
 
 QString TradeAccountInfoManager::noticeFor(const QString &mainAccountName) const
@@ -218,7 +236,7 @@ bool TradeAccountInfoManager::addAccountInfo(AccountModel *account, QString *ref
         LOG(ERROR) << QStringLiteral("往数据库添加账号信息时发生了错误：账号数据为空");
         return false;
     }
-    if (m_read.refuses(tr("新增账户%1").arg(account->accountName), refusal))
+    if (m_read.refuses(addedText(*account), refusal))
         return false;
     {
         // Added on the store thread alone, so no other add comes between
@@ -243,7 +261,7 @@ bool TradeAccountInfoManager::addAccountInfo(AccountModel *account, QString *ref
 
 bool TradeAccountInfoManager::updateAccountInfo(const AccountModel &account, QString *refusal)
 {
-    if (m_read.refuses(tr("修改账户%1").arg(account.accountName), refusal))
+    if (m_read.refuses(changedText(account), refusal))
         return false;
     {
         // The store thread alone changes the list: what is looked at here
@@ -273,7 +291,7 @@ bool TradeAccountInfoManager::updateAccountInfo(const AccountModel &account, QSt
 
 bool TradeAccountInfoManager::deleteAccountInfo(qint64 id, QString *refusal)
 {
-    if (m_read.refuses(tr("删除账户(编号%1)").arg(id), refusal))
+    if (m_read.refuses(deletedText(id), refusal))
         return false;
     {
         QMutexLocker lock(&accountMutex);

@@ -47,9 +47,9 @@ public:
     static constexpr qint64 singleLoginAccountId = -1;
 
     // What a change of the stored accounts answers on the GUI thread:
-    // whether it was stored, the trader's words when it was refused (empty
-    // for a failed write, which the database logged), and the account's id
-    // (an added one's new id).
+    // whether it was stored, the trader's words of why not (a refusal's, or
+    // what held the database: LocalStore::Change), and the account's id (an
+    // added one's new id).
     using Answer = std::function<void(bool stored, const QString &words, qint64 id)>;
 
     // Tests build their own manager; the client uses instance(). store:
@@ -84,7 +84,8 @@ public:
     QString noticeFor(const QString &mainAccountName) const;
 
     // The GUI thread's changes of the stored accounts: run on the store
-    // thread as below, answered on the GUI thread.
+    // thread as below, answered on the GUI thread; refused at once while the
+    // accounts are not read.
     void addAccountInfo(const AccountModel &account, Answer answer);
     void updateAccountInfo(const AccountModel &account, Answer answer);
     void deleteAccountInfo(qint64 id, Answer answer);
@@ -119,8 +120,13 @@ public:
 private:
     // One read of the table, taken on when it read (store thread).
     StoredListRead::Outcome readTable();
-    // Runs change on the store thread and hands its answer back.
-    void onStore(LocalStore::ChangeBody change, Answer answer);
+    // Runs change (which: as the log names it) on the store thread and
+    // hands its answer back.
+    void onStore(const QString &which, LocalStore::ChangeBody change, Answer answer);
+    // What the log and the refusals call each change.
+    static QString addedText(const AccountModel &account);
+    static QString changedText(const AccountModel &account);
+    static QString deletedText(qint64 id);
     // Logs the refusal and hands its words to *refusal; false.
     static bool refuse(const QString &words, QString *refusal);
 

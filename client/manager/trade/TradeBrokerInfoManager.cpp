@@ -74,7 +74,7 @@ TradeBrokerInfoManager::TradeBrokerInfoManager(LocalStore *store, StoreRetryPace
     : m_store(store ? store : LocalStore::instance())
     , m_answers(new PostedCalls(this))
     , m_read({tr("自定义服务器"), tr("使用自定义服务器的账户暂不能登录"), tr("新增、修改或删除自定义服务器"), QString()},
-             {m_store->context(), {}, pauses}, [this] { return readCustomRows(); },
+             m_store->retrySetup(pauses), [this] { return readCustomRows(); },
              [this](bool unread) {
                  // Told on the manager's thread, where its receivers are.
                  m_answers->post([this, unread] { emit storedReadChanged(unread); });
@@ -149,21 +149,23 @@ StoredListRead::Outcome TradeBrokerInfoManager::readCustomRows()
     return StoredListRead::Outcome::Read;
 }
 
-void TradeBrokerInfoManager::onStore(LocalStore::ChangeBody change, Answer answer)
+void TradeBrokerInfoManager::onStore(const QString &which, LocalStore::ChangeBody change, Answer answer)
 {
-    m_store->change(tr("自定义服务器"), std::move(change), m_answers->poster(),
+    m_store->change({tr("自定义服务器"), which, &m_read}, std::move(change), m_answers->poster(),
                     [answer](const LocalStore::Change &done) { answer(done.stored, done.words, done.id); });
 }
 
 void TradeBrokerInfoManager::addCustomBrokerInfo(const BrokerModel &broker, Answer answer)
 {
-    onStore([this, broker](QString *refusal, qint64 *id) { return addCustomBrokerInfo(broker, refusal, id); },
+    onStore(addedText(broker),
+            [this, broker](QString *refusal, qint64 *id) { return addCustomBrokerInfo(broker, refusal, id); },
             std::move(answer));
 }
 
 void TradeBrokerInfoManager::updateCustomBrokerInfo(const BrokerModel &broker, Answer answer)
 {
     onStore(
+        changedText(broker),
         [this, broker](QString *refusal, qint64 *id) {
             *id = broker.id;
             return updateCustomBrokerInfo(broker, refusal);
@@ -174,11 +176,27 @@ void TradeBrokerInfoManager::updateCustomBrokerInfo(const BrokerModel &broker, A
 void TradeBrokerInfoManager::deleteCustomBrokerInfo(qint64 id, Answer answer)
 {
     onStore(
+        deletedText(id),
         [this, id](QString *refusal, qint64 *deleted) {
             *deleted = id;
             return deleteCustomBrokerInfo(id, refusal);
         },
         std::move(answer));
+}
+
+QString TradeBrokerInfoManager::addedText(const BrokerModel &broker)
+{
+    return tr("新增自定义服务器%1").arg(broker.brokerName);
+}
+
+QString TradeBrokerInfoManager::changedText(const BrokerModel &broker)
+{
+    return tr("修改自定义服务器%1").arg(broker.brokerName);
+}
+
+QString TradeBrokerInfoManager::deletedText(qint64 id)
+{
+    return tr("删除自定义服务器(编号%1)").arg(id);
 }
 
 QList<BrokerModel> TradeBrokerInfoManager::readBrokerConfig(const QString &brokerConfigFile)
@@ -287,7 +305,7 @@ int TradeBrokerInfoManager::indexOfCustomBroker(qint64 id) const
 
 bool TradeBrokerInfoManager::addCustomBrokerInfo(const BrokerModel &broker, QString *refusal, qint64 *id)
 {
-    if (m_read.refuses(tr("新增自定义服务器%1").arg(broker.brokerName), refusal))
+    if (m_read.refuses(addedText(broker), refusal))
         return false;
     CustomBroker row = toRow(broker);
     row.id = 0;
@@ -306,7 +324,7 @@ bool TradeBrokerInfoManager::addCustomBrokerInfo(const BrokerModel &broker, QStr
 
 bool TradeBrokerInfoManager::updateCustomBrokerInfo(const BrokerModel &broker, QString *refusal)
 {
-    if (m_read.refuses(tr("修改自定义服务器%1").arg(broker.brokerName), refusal))
+    if (m_read.refuses(changedText(broker), refusal))
         return false;
     {
         // The store thread alone changes the custom brokers: the one found
@@ -328,7 +346,7 @@ bool TradeBrokerInfoManager::updateCustomBrokerInfo(const BrokerModel &broker, Q
 
 bool TradeBrokerInfoManager::deleteCustomBrokerInfo(qint64 id, QString *refusal)
 {
-    if (m_read.refuses(tr("删除自定义服务器(编号%1)").arg(id), refusal))
+    if (m_read.refuses(deletedText(id), refusal))
         return false;
     {
         QMutexLocker lock(&brokerMutex);

@@ -49,9 +49,9 @@ class TradeBrokerInfoManager : public QObject
 
 public:
     // What a change of the custom brokers answers on the GUI thread: whether
-    // it was stored, the trader's words when it was refused (empty for a
-    // failed write, which the database logged), and the broker's id (an
-    // added one's new id).
+    // it was stored, the trader's words of why not (a refusal's, or what
+    // held the database: LocalStore::Change), and the broker's id (an added
+    // one's new id).
     using Answer = std::function<void(bool stored, const QString &words, qint64 id)>;
 
     // Tests build their own manager; the client uses instance(). store:
@@ -91,7 +91,8 @@ public:
     QList<BrokerModel> getBrokerInfoList(const QString &brokerTab);
 
     // The GUI thread's changes of the custom brokers: run on the store
-    // thread as below, answered on the GUI thread.
+    // thread as below, answered on the GUI thread; refused at once while
+    // the custom brokers are not read.
     void addCustomBrokerInfo(const BrokerModel &broker, Answer answer);
     void updateCustomBrokerInfo(const BrokerModel &broker, Answer answer);
     void deleteCustomBrokerInfo(qint64 id, Answer answer);
@@ -128,8 +129,13 @@ private:
     // first (a later read finds the accounts listed with the ids they had).
     // Store thread.
     StoredListRead::Outcome readCustomRows();
-    // Runs change on the store thread and hands its answer back.
-    void onStore(LocalStore::ChangeBody change, Answer answer);
+    // Runs change (which: as the log names it) on the store thread and
+    // hands its answer back.
+    void onStore(const QString &which, LocalStore::ChangeBody change, Answer answer);
+    // What the log and the refusals call each change.
+    static QString addedText(const BrokerModel &broker);
+    static QString changedText(const BrokerModel &broker);
+    static QString deletedText(qint64 id);
     // Points stored accounts that name a custom broker by its bare row id at
     // the broker's id. Skipped without built-in brokers (a missing file must
     // not turn a built-in reference into a custom one); a row id that is also

@@ -33,7 +33,7 @@ TEST_F(LocalPositionStrategyDialogBrokerTest, RollOverEnteredInTheDialogComplete
         dialog.findChild<QSpinBox *>("spinBox_2")->setValue(3);
         dialog.findChild<QSpinBox *>("spinBox_3")->setValue(2);
         dialog.findChild<QPushButton *>("btnOrder")->click();
-        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_TRUE(waitFor([&] { return dialog.result() == QDialog::Accepted; }));
     }
     EXPECT_TRUE(notices.isEmpty()) << notices.join("\n").toStdString();
     quoteBoth();

@@ -5,6 +5,8 @@
 #include "AddRefusalCases.h"
 #include "AutoStopLossEngineFixture.h"
 
+#include "db/ShortBusyWait.h"
+#include "support/LogCapture.h"
 #include "support/UserTextCapture.h"
 
 using Types = TraderDataManagerTypes;
@@ -117,4 +119,39 @@ TEST_F(AutoStopLossEngineTest, AutomaticStopsAreAnnouncedOnceStoredAndRefusalsTo
     changePosition(position("rb2405", LOCTradeDirectionType_Buy, 2, 0, 4000, 0), Types::PositionChangeType_Update);
     EXPECT_EQ(user.shown(announced + QStringLiteral("合约：rb2405 ;当 最新价 小于等于 3995 时 卖 平仓 2 手，账号：880001"), 1), 1);
     EXPECT_EQ(stopsOf("rb2405"), QStringList{"1 3 2 <= 0 3995"});
+}
+
+// The orders of one trader action (a price order for three accounts) cost
+// one busy wait while another program holds the database: one insert is
+// refused, the other two at once with the same words; each notice names its
+// order and what held the database.
+TEST_F(PriceCondEngineTest, OrdersOfOneActionWaitOnceOnAHeldDatabase)
+{
+    UserTextCapture user;
+    startEngine();
+    engine->startPriceCondOrderThread();
+    drain();
+    QList<LocalPriceCondOrderModel> orders;
+    for (const char *account : {"880001", "880002", "880003"}) {
+        LocalPriceCondOrderModel order = baseOrder();
+        order.accountName = QString::fromLatin1(account);
+        orders.append(order);
+    }
+    ShortBusyWait shortWait;
+    const QString held = QStringLiteral("；本地数据库正被其他程序占用，请关闭占用它的程序后重试");
+    {
+        LogCapture log;
+        RefusedAdds refusing(addRefusals().back(), databasePath(), QStringLiteral("LocalPriceCond"));
+        emit engine->signalAddLocalPriceCondOrderModels(orders);
+        for (const char *account : {"880001", "880002", "880003"}) {
+            const QString refused = stopRefused.left(stopRefused.size() - 6) + QString::fromLatin1(account) + held;
+            EXPECT_EQ(user.notices(refused, 1), 1) << account;
+        }
+        EXPECT_EQ(log.count(QStringLiteral("在插入过程中出现了错误")), 1);
+    }
+    drain();
+    EXPECT_EQ(sqlite("select count(*) from LocalPriceCond"), "0");
+    emit engine->signalAddLocalPriceCondOrderModels(orders);
+    drain();
+    EXPECT_EQ(sqlite("select count(*) from LocalPriceCond"), "3");
 }

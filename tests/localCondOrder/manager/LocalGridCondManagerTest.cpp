@@ -547,7 +547,7 @@ TEST_F(LocalGridCondManagerTest, GridsTheStartCouldNotReadAreListedLaterAndNoneI
     const QStringList stored = sqlite(QStringLiteral("select id, accountId, instrumentid from LocalGridCond"));
     ASSERT_EQ(stored.size(), 1);
     const GridCondModel beside = gridOf("p2405", false);
-    const QString refusal = QStringLiteral("已保存的网格单尚未从本地数据库读出，暂不能新增网格单：读出后再试");
+    const QString refusal = QStringLiteral("已保存的网格单尚未从本地数据库读出，暂不能新增网格单(账号acc1，合约p2405)：读出后再试");
     for (const UnreadStartCase &c : unreadStartCases()) {
         SCOPED_TRACE(UnreadableTable::nameOf(c.how));
         UserTextCapture user;

@@ -15,6 +15,8 @@
 #include "util/LogManager.h"
 
 #include <QDir>
+
+#include <mutex>
 #include <QFile>
 #include <QFileInfo>
 
@@ -491,9 +493,27 @@ TEST_F(PriceCondEngineTest, ANotesFileThatCannotBeReadIsTold)
         UserTextCapture user;
         port.clear();
         startEngine();
+        // What the list shows of the orders not loaded: the notes, not the
+        // database, could not be read.
+        std::mutex whyMutex;
+        QString notLoaded;
+        QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalStoredOrdersUnread, engine.get(),
+                         [&](bool unread, QString why) {
+                             std::lock_guard<std::mutex> lock(whyMutex);
+                             if (unread)
+                                 notLoaded = why;
+                         },
+                         Qt::DirectConnection);
         engine->startPriceCondOrderThread();
         drain();
         EXPECT_EQ(user.notices(planted ? unread : damaged, 1), 1);
+        {
+            std::lock_guard<std::mutex> lock(whyMutex);
+            EXPECT_EQ(notLoaded, planted ? QStringLiteral("已保存的价格条件单本次未加载：触发记录文件%1未能读取，"
+                                                          "请检查该文件后重新启动程序")
+                                               .arg(notesPath())
+                                         : QString());
+        }
         // Loaded and armed only when the notes were read.
         push(quote(3300));
         EXPECT_EQ(port.inserts().size(), planted ? 0u : 1u);

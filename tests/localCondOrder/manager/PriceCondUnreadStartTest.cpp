@@ -35,9 +35,11 @@ protected:
     {
         startEngine();
         QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalStoredOrdersUnread, engine.get(),
-                         [this](bool unread) {
+                         [this](bool unread, QString why) {
                              std::lock_guard<std::mutex> lock(signalMutex);
                              unreadReports.push_back(unread);
+                             if (unread)
+                                 notLoaded = why;
                          },
                          Qt::DirectConnection);
         QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalDeletePriceCondOrderRefused, engine.get(),
@@ -73,6 +75,8 @@ protected:
     }
 
     std::vector<bool> unreadReports;
+    // What the list shows beside "未加载".
+    QString notLoaded;
     std::vector<QString> deletionsRefused;
 };
 
@@ -107,6 +111,10 @@ TEST_F(PriceCondUnreadStartTest, AStopIsArmedOnceASevenSecondLockEnds)
     startWatchedEngine();
     EXPECT_EQ(user.notices(unreadText, 1), 1);
     EXPECT_TRUE(waitFor([&] { return reports() == std::vector<bool>{true}; }));
+    {
+        std::lock_guard<std::mutex> lock(signalMutex);
+        EXPECT_EQ(notLoaded, QStringLiteral("已保存的价格条件单未能从本地数据库读出，暂未加载"));
+    }
     push(quote(3250));
     EXPECT_TRUE(port.inserts().empty());
 

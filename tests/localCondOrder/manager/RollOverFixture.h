@@ -4,6 +4,7 @@
 #include "MarketThreadQuote.h"
 #include "PriceCondEngineFixture.h"
 #include "localCondOrder/manager/LocalPositionStrategyManager.h"
+#include "localCondOrder/manager/RollOverAdding.h"
 
 #include <QSet>
 
@@ -103,7 +104,7 @@ protected:
     // and the engine has run what the adding queued (its quote registration).
     PositionStrategyModel add(PositionStrategyModel model)
     {
-        emit engine->signalAddPositionStrategy(model);
+        model = addedRollOver(*engine, model);
         drain();
         return model;
     }

@@ -135,9 +135,9 @@ TEST_F(MarketInstrumentManagerCustomTest, DatabaseFailureChangesNothing)
 
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(instrumentIds(m_manager.getCustomInstruments()), QStringList{"a2105"});
-    // The trader acted: told that it was not stored.
-    EXPECT_EQ(user.notices(QStringLiteral("合约m2105未能加入自选：本地数据库未能保存，原因见日志"), 1), 1);
-    EXPECT_EQ(user.notices(QStringLiteral("合约a2105未能移除自选：本地数据库未能保存，原因见日志"), 1), 1);
+    // The trader acted: told that it was not stored, and why.
+    EXPECT_EQ(user.notices(QStringLiteral("合约m2105未能加入自选：本地数据库出错（no such table: CustomInstrument"), 1), 1);
+    EXPECT_EQ(user.notices(QStringLiteral("合约a2105未能移除自选：本地数据库出错（no such table: CustomInstrument"), 1), 1);
 }
 
 // A watch list the database refused to read (another program holds the file

@@ -1,5 +1,6 @@
 #include "form/trade/panel/AccountPanelActions.h"
 
+#include "db/StoreRefusal.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandUnitBase.h"
 #include "manager/trade/TraderDataManager.h"
@@ -177,7 +178,7 @@ void AccountPanelActions::confirmSettlementOf(TraderData *account)
         self->m_services.saveAccount(record->account, [self, name](bool stored, const QString &words) {
             if (self && !stored)
                 self->m_services.message(self->m_panel, QMessageBox::Critical, tr("错误"),
-                                         words.isEmpty() ? tr("%1保存核算单时间失败！").arg(name) : words);
+                                         StoreRefusal::shown(tr("%1保存核算单时间失败！").arg(name), words));
         });
     });
 }
@@ -318,7 +319,7 @@ void AccountPanelActions::deleteAccount()
 void AccountPanelActions::storedAccountDeleted(const QString &tradeId, bool stored, const QString &words)
 {
     if (!stored) {
-        m_services.message(m_panel, QMessageBox::Information, tr("删除账户"), words.isEmpty() ? tr("账户数据删除失败") : words);
+        m_services.message(m_panel, QMessageBox::Warning, tr("删除账户"), StoreRefusal::shown(tr("账户数据删除失败"), words));
         return;
     }
     // Looked up again: the rows may have changed while the store worked.

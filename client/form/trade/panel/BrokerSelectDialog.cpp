@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include "db/StoreRefusal.h"
+#include "db/StoredListRead.h"
 #include "form/trade/panel/CustomBrokerDialog.h"
 #include "form/trade/panel/TradeDialogServices.h"
 #include "manager/trade/TradeBrokerInfoManager.h"
@@ -56,6 +58,10 @@ BrokerSelectDialog::BrokerSelectDialog(QWidget *parent)
         addBrokerTab(tabBroker, tr("外盘模拟"));
     addBrokerTab(tabBroker, tr("自定义"));
     tabBroker->setCurrentIndex(0);
+    // The custom servers a start could not read are listed once a later try
+    // reads them.
+    connect(&TradeDialogServices::brokerManager(), &TradeBrokerInfoManager::storedReadChanged, this,
+            [this] { fillBrokerTable(customBrokerTable, tr("自定义")); });
 }
 
 void BrokerSelectDialog::buildForm()
@@ -137,6 +143,7 @@ void BrokerSelectDialog::addBrokerTab(QTabWidget *tabs, const QString &title)
 void BrokerSelectDialog::fillBrokerTable(QTableWidget *table, const QString &tabText)
 {
     table->clearContents();
+    table->clearSpans();
     const QList<BrokerModel> brokers = TradeDialogServices::brokerManager().getBrokerInfoList(categoryCode(tabText));
     QMap<QString, QList<BrokerModel>> groups;
     for (const BrokerModel &broker : brokers) {
@@ -146,8 +153,12 @@ void BrokerSelectDialog::fillBrokerTable(QTableWidget *table, const QString &tab
     int rows = 0;
     for (const QList<BrokerModel> &group : groups)
         rows += (group.size() + 2) / 3;
-    table->setRowCount(rows);
-    if (rows == 0)
+    // The custom servers not read yet are a row of their own, after those
+    // listed.
+    const TradeBrokerInfoManager &manager = TradeDialogServices::brokerManager();
+    const bool notLoaded = categoryCode(tabText) == QLatin1String("custom") && !manager.customBrokersRead();
+    table->setRowCount(rows + (notLoaded ? 1 : 0));
+    if (table->rowCount() == 0)
         return;
     table->setColumnCount(4);
     const QFont itemFont = withPointSize(table->font(), 12);
@@ -175,6 +186,22 @@ void BrokerSelectDialog::fillBrokerTable(QTableWidget *table, const QString &tab
         }
         row += (group.value().size() + 2) / 3;
     }
+    if (notLoaded)
+        showNotLoaded(table, row, manager.notLoadedText());
+}
+
+void BrokerSelectDialog::showNotLoaded(QTableWidget *table, int row, const QString &why)
+{
+    auto *mark = new QTableWidgetItem(StoredListRead::notLoadedMark());
+    auto *text = new QTableWidgetItem(why);
+    for (QTableWidgetItem *item : {mark, text}) {
+        // Neither a heading nor a broker: a click chooses nothing.
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setForeground(QColor(QStringLiteral("red")));
+    }
+    table->setItem(row, 0, mark);
+    table->setItem(row, 1, text);
+    table->setSpan(row, 1, 1, 3);
 }
 
 void BrokerSelectDialog::brokerItemClicked(QTableWidgetItem *item)
@@ -229,7 +256,7 @@ void BrokerSelectDialog::deleteCustomServer()
                 return;
             if (!stored) {
                 TradeDialogServices::message(QMessageBox::Critical, tr("删除账户"),
-                                             words.isEmpty() ? tr("未能删除数据库中的账户") : words);
+                                             StoreRefusal::shown(tr("未能删除数据库中的账户"), words));
                 return;
             }
             self->customServersChanged();

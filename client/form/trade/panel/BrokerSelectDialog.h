@@ -12,7 +12,9 @@ class QTableWidgetItem;
 // The modal catalogue from which the trader picks an account's broker: one
 // tab per broker category, brokers gathered under index headings, three per
 // row. The tab "自定义" also adds, edits and deletes user-defined servers
-// (CustomBrokerDialog). GUI thread only.
+// (CustomBrokerDialog). While the custom servers are not read from the local
+// database, the tab shows a row "未加载" saying so, until a later try reads
+// them. GUI thread only.
 class BrokerSelectDialog : public QDialog
 {
     Q_OBJECT
@@ -39,6 +41,9 @@ private:
     void buildForm();
     void addBrokerTab(QTabWidget *tabs, const QString &title);
     void fillBrokerTable(QTableWidget *table, const QString &tabText);
+    // The row "未加载" with why beside it, where the custom servers a start
+    // could not read would be.
+    static void showNotLoaded(QTableWidget *table, int row, const QString &why);
     void brokerItemClicked(QTableWidgetItem *item);
     void addCustomServer();
     void editCustomServer();

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "db/StoreRefusal.h"
 #include "form/trade/panel/TradeDialogServices.h"
 #include "manager/trade/TradeBrokerInfoManager.h"
 
@@ -320,7 +321,7 @@ void CustomBrokerDialog::answered(bool stored, const QString &words)
 {
     okButton->setEnabled(true);
     if (!stored) {
-        critical(tr("添加错误"), words.isEmpty() ? tr("服务器端发生错误") : words);
+        critical(tr("添加错误"), StoreRefusal::shown(tr("服务器端发生错误"), words));
         return;
     }
     TradeDialogServices::message(QMessageBox::Information, tr("添加成功"), tr("自定义服务器添加成功"));

@@ -1,5 +1,6 @@
 #include "form/trade/panel/EditAccountRatioDialog.h"
 
+#include "db/StoreRefusal.h"
 #include "manager/trade/TradeAccountInfoManager.h"
 
 #include "ui_EditAccountRatioDialog.h"
@@ -70,8 +71,8 @@ void EditAccountRatioDialog::answered(const QString &tradeId, bool stored, const
     // The record is looked up again: the account may have gone meanwhile.
     TraderDataManager::TraderData *account = traders->getAccount(tradeId);
     if (!stored || !account) {
-        ui->label_2->setText(!words.isEmpty() ? words
-                                              : tr("修改账号倍率失败") + (account ? account->account.accountName : QString()));
+        ui->label_2->setText(StoreRefusal::shown(
+            tr("修改账号倍率失败") + (account ? account->account.accountName : QString()), words));
         return;
     }
     account->account.ratio = ratio;

@@ -1,6 +1,7 @@
 #include "form/trade/panel/SettlementConfirmDialog.h"
 
 #include "coreWidgets/FixedPitchFont.h"
+#include "db/StoreRefusal.h"
 #include "form/market/ItemDelegate.h"
 #include "form/trade/panel/TradeDialogServices.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
@@ -247,7 +248,7 @@ void SettlementConfirmDialog::storeExemptMonth(const QString &tradeId)
             // Told whether the dialog is still open or not: the month was
             // not stored.
             TradeDialogServices::message(QMessageBox::Critical, tr("错误"),
-                                         words.isEmpty() ? tr("%1保存核算单时间失败！").arg(changed.accountName) : words,
+                                         StoreRefusal::shown(tr("%1保存核算单时间失败！").arg(changed.accountName), words),
                                          self);
         });
 }

@@ -1,5 +1,6 @@
 #include "form/trade/panel/TradeLoginDialog.h"
 
+#include "db/StoreRefusal.h"
 #include "form/trade/panel/AccountLoginInputs.h"
 #include "form/trade/panel/TradeDialogServices.h"
 #include "manager/UserSettingManager.h"
@@ -201,7 +202,7 @@ bool TradeLoginDialog::modifyAccount()
             if (!self)
                 return;
             if (!stored) {
-                self->refused(words.isEmpty() ? tr("修改账号失败") + changed.accountName : words);
+                self->refused(StoreRefusal::shown(tr("修改账号失败") + changed.accountName, words));
                 return;
             }
             // Through the manager, which guards the record against the
@@ -237,7 +238,7 @@ bool TradeLoginDialog::addAccount()
         added.id = id;
         if (!stored) {
             if (self)
-                self->refused(words.isEmpty() ? tr("添加账号失败") + added.accountName : words);
+                self->refused(StoreRefusal::shown(tr("添加账号失败") + added.accountName, words));
             return;
         }
         // Stored whether the dialog is still open or not: the trader data

@@ -1,7 +1,9 @@
 #include "form/trade/panel/BrokerSelectDialog.h"
 
+#include "db/UnreadableTable.h"
 #include "form/trade/panel/CustomBrokerDialog.h"
 #include "form/trade/panel/TradeDialogFixture.h"
+#include "support/WaitFor.h"
 #include "support/WholeText.h"
 
 #include <QLineEdit>
@@ -10,6 +12,8 @@
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -220,4 +224,34 @@ TEST_F(BrokerSelectDialogTest, EveryHeadingAndNameFitsItsCell)
         }
     }
     EXPECT_EQ(cells, 8);
+}
+
+// Custom servers the start could not read: the tab "自定义" ends in a row
+// "未加载" saying so, which chooses nothing; once a later try reads them the
+// tab lists them in its place.
+TEST_F(BrokerSelectDialogTest, CustomServersNotReadShowARowNotLoadedUntilTheyRead)
+{
+    loadBrokers({entry(1, QStringLiteral("9999"), QStringLiteral("模拟一"), QStringLiteral("mn"))});
+    addCustom(QStringLiteral("我的服务器"));
+    auto missing = std::make_unique<UnreadableTable>(databasePath(), QStringLiteral("CustomBroker"),
+                                                     UnreadableTable::Renamed);
+    environment->brokers.initBrokerInfo(DataDirectory::filePath(QStringLiteral("BrokerConfig.ini")));
+    settleStore();
+    ASSERT_FALSE(environment->brokers.customBrokersRead());
+
+    BrokerSelectDialog dialog;
+    QTableWidget *custom = table(dialog, QStringLiteral("自定义"));
+    ASSERT_EQ(custom->rowCount(), 1);
+    EXPECT_EQ(text(custom, 0, 0), QStringLiteral("未加载"));
+    EXPECT_EQ(text(custom, 0, 1), QStringLiteral("已保存的自定义服务器未能从本地数据库读出，暂未加载"));
+    click(custom, 0, 1);
+    EXPECT_FALSE(button(dialog, "okButton")->isEnabled());
+
+    missing.reset();
+    ASSERT_TRUE(waitFor([&] { return text(custom, 0, 1) == QStringLiteral("我的服务器"); }));
+    EXPECT_EQ(custom->rowCount(), 1);
+    EXPECT_EQ(custom->columnSpan(0, 1), 1);
+    click(custom, 0, 1);
+    EXPECT_TRUE(button(dialog, "okButton")->isEnabled());
+    EXPECT_EQ(dialog.selectedBroker.brokerName, QStringLiteral("我的服务器"));
 }

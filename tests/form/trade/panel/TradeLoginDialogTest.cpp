@@ -216,7 +216,8 @@ TEST_F(TradeLoginDialogTest, AddWhileTheStoredAccountsAreNotReadSaysWhy)
     pickBroker(dialog, QStringLiteral("模拟"), QStringLiteral("模拟一"));
     type(dialog, QStringLiteral("123"), QStringLiteral("pw"));
     save(dialog);
-    EXPECT_EQ(message(dialog), QStringLiteral("已保存的交易账户尚未从本地数据库读出，暂不能新增账户123：读出后再试"));
+    EXPECT_EQ(message(dialog),
+              QStringLiteral("添加账号失败123：已保存的交易账户尚未从本地数据库读出，暂不能新增账户123：读出后再试"));
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     locked.reset();
     SqliteFile file(databasePath());

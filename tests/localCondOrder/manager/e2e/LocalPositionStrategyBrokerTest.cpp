@@ -1,6 +1,7 @@
 #include "RollOverBrokerFixture.h"
 
 #include "support/UserTextCapture.h"
+#include "localCondOrder/manager/RollOverAdding.h"
 
 class LocalPositionStrategyBrokerTest : public RollOverBrokerFixture
 {
@@ -15,7 +16,7 @@ protected:
         startEngine();
         EXPECT_TRUE(front.control(QStringLiteral("silence ReqOrderInsert on")).startsWith("OK"));
         PositionStrategyModel model = demoRollOver(3, 3);
-        emit engine->signalAddPositionStrategy(model);
+        model = addedRollOver(*engine, model);
         EXPECT_EQ(model.state, PositionStrategyState_Running) << model.memo.toStdString();
         quoteBoth();
         EXPECT_TRUE(waitFor([&] { return front.received(QStringLiteral("ReqOrderInsert")).size() == 1; }));
@@ -73,7 +74,7 @@ TEST_F(LocalPositionStrategyBrokerTest, LivePositionRollsIntoTheNextContract)
     loginDemo();
     startEngine();
     PositionStrategyModel model = demoRollOver(3, 2);
-    emit engine->signalAddPositionStrategy(model);
+    model = addedRollOver(*engine, model);
     ASSERT_EQ(model.state, PositionStrategyState_Running) << model.memo.toStdString();
     quoteBoth();
 
@@ -98,7 +99,7 @@ TEST_F(LocalPositionStrategyBrokerTest, CloseFilledWhileTheLinkIsDownIsOpenedAft
     ASSERT_TRUE(front.control(QStringLiteral("set-price rb2405 3800")).startsWith("OK"));
     startEngine();
     PositionStrategyModel model = demoRollOver(3, 3);
-    emit engine->signalAddPositionStrategy(model);
+    model = addedRollOver(*engine, model);
     ASSERT_EQ(model.state, PositionStrategyState_Running) << model.memo.toStdString();
     quoteBoth();
     ASSERT_TRUE(waitFor([&] {
@@ -137,7 +138,7 @@ TEST_F(LocalPositionStrategyBrokerTest, ShfeSlicesWithoutIntervalCloseTodayOnlyW
     startEngine();
     PositionStrategyModel model = demoRollOver(4, 2);
     model.closeTodayFirst = true;
-    emit engine->signalAddPositionStrategy(model);
+    model = addedRollOver(*engine, model);
     ASSERT_EQ(model.state, PositionStrategyState_Running) << model.memo.toStdString();
     quoteBoth();
 
@@ -164,7 +165,7 @@ TEST_F(LocalPositionStrategyBrokerTest, DayReplayedAfterTheListsSendsNothingMore
     ASSERT_TRUE(front.control(QStringLiteral("set-price rb2405 3800")).startsWith("OK"));
     startEngine();
     PositionStrategyModel model = demoRollOverByBasis(3, 2);
-    emit engine->signalAddPositionStrategy(model);
+    model = addedRollOver(*engine, model);
     ASSERT_EQ(model.state, PositionStrategyState_Running) << model.memo.toStdString();
     quoteBoth();
     QString closeId;

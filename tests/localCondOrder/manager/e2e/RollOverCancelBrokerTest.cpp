@@ -1,6 +1,7 @@
 #include "RollOverBrokerFixture.h"
 
 #include "support/UserTextCapture.h"
+#include "localCondOrder/manager/RollOverAdding.h"
 
 #include <atomic>
 #include <ostream>
@@ -78,7 +79,7 @@ protected:
         // A close of 2 of the 3 lots: a roll-over by basis withdraws its
         // working closes only while lots are left to close.
         PositionStrategyModel model = door.leg == Leg::Open ? demoRollOver(3, 3) : demoRollOverByBasis(3, 2);
-        emit engine->signalAddPositionStrategy(model);
+        model = addedRollOver(*engine, model);
         EXPECT_EQ(model.state, PositionStrategyState_Running) << model.memo.toStdString();
         *id = model.id;
         quoteBoth();

@@ -1,5 +1,6 @@
 #include "FractionalTickBrokerFixture.h"
 #include "RollOverBrokerFixture.h"
+#include "localCondOrder/manager/RollOverAdding.h"
 
 // A roll-over of one lot of an instrument of fractional ticks into its next
 // contract, quoted in single precision: the front takes the close at the
@@ -18,7 +19,7 @@ TEST_F(RollOverPricesBrokerTest, ClosesAndOpensOnTheTick)
         PositionStrategyModel model = demoRollOver(1, 1);
         model.closeInstrumentId = QString::fromLatin1(t.instrument);
         model.openInstrumentId = QString::fromLatin1(t.next);
-        emit engine->signalAddPositionStrategy(model);
+        model = addedRollOver(*engine, model);
         ASSERT_EQ(model.state, PositionStrategyState_Running) << model.memo.toStdString();
         InstrumentQuoteModel next = t.quote();
         next.instrumentID = QString::fromLatin1(t.next);
