@@ -4,6 +4,7 @@
 #include "db/ShortBusyWait.h"
 #include "db/SqliteFile.h"
 #include "form/trade/panel/AccountDetailPanelWidget.h"
+#include "form/trade/panel/AccountPanelActions.h"
 #include "form/trade/panel/CustomBrokerDialog.h"
 #include "form/trade/panel/EditAccountRatioDialog.h"
 #include "form/trade/panel/TradeDialogFixture.h"
