@@ -36,6 +36,12 @@ LOCTradeDirectionType opposite(LOCTradeDirectionType direction)
     return direction == LOCTradeDirectionType_Buy ? LOCTradeDirectionType_Sell : LOCTradeDirectionType_Buy;
 }
 
+bool isClosing(LOCTradeOffsetType offset)
+{
+    return offset == LOCTradeOffsetType_Close || offset == LOCTradeOffsetType_CloseToday
+        || offset == LOCTradeOffsetType_CloseYesterday;
+}
+
 double numberMember(const QJsonObject &object, const char *key)
 {
     const QJsonValue value = object.value(QLatin1String(key));
@@ -643,17 +649,18 @@ QList<LocalPriceCondOrderModel> LocalAutoStopLossManager::legOrders(const LocalP
                                                                     const QList<LOCOrderModel> &working)
 {
     // Closing orders already working cover part of the position, unless the
-    // stop cancels them when it fires.
-    int yesterdayCovered = 0;
-    int otherCovered = 0;
+    // stop cancels them when it fires: each the pool it closes. Where the
+    // exchange keeps today's lots apart, close-today takes today's and a
+    // plain close or close-yesterday the older ones; elsewhere one pool.
+    const bool separatePools = CloseTodayRule::appliesTo(setting.instrument.exchange);
+    int todayCovered = 0;
+    int olderCovered = 0;
     if (!setting.detail.needCancelOrder) {
         for (const LOCOrderModel &order : working) {
-            if (order.direction == position.direction)
+            if (order.direction == position.direction || !isClosing(order.offset))
                 continue;
-            if (order.offset == LOCTradeOffsetType_CloseYesterday)
-                yesterdayCovered += order.volumeRemaining;
-            else if (order.offset == LOCTradeOffsetType_Close || order.offset == LOCTradeOffsetType_CloseToday)
-                otherCovered += order.volumeRemaining;
+            (separatePools && order.offset == LOCTradeOffsetType_CloseToday ? todayCovered : olderCovered) +=
+                order.volumeRemaining;
         }
     }
     struct Leg {
@@ -661,11 +668,11 @@ QList<LocalPriceCondOrderModel> LocalAutoStopLossManager::legOrders(const LocalP
         int volume;
     };
     QList<Leg> legs;
-    if (CloseTodayRule::appliesTo(setting.instrument.exchange)) {
-        legs.append({LOCTradeOffsetType_CloseToday, position.todayVolume - otherCovered});
-        legs.append({LOCTradeOffsetType_CloseYesterday, position.yesterdayVolume - yesterdayCovered});
+    if (separatePools) {
+        legs.append({LOCTradeOffsetType_CloseToday, position.todayVolume - todayCovered});
+        legs.append({LOCTradeOffsetType_CloseYesterday, position.yesterdayVolume - olderCovered});
     } else {
-        legs.append({LOCTradeOffsetType_Close, position.position - yesterdayCovered - otherCovered});
+        legs.append({LOCTradeOffsetType_Close, position.position - olderCovered});
     }
     QList<LocalPriceCondOrderModel> orders;
     for (const Leg &leg : qAsConst(legs)) {
