@@ -412,25 +412,35 @@ TEST_F(AutoStopPositionBrokerTest, TheStopsFollowTheDaysRollAtOnce)
     stopAccount();
 }
 
-// 2 short lots sold today with their stops; the client is off while the
-// trading day moves on. At the next start the stops close the lots as
-// yesterday's, at the prices they had: the broker's re-marked average of
-// the older lots rebuilds nothing.
-TEST_F(AutoStopPositionBrokerTest, AfterARestartOnTheNextDayTheStopsCloseYesterdaysLots)
+// 2 short lots sold today, 20 above the settlement price, with their stops;
+// the client is off while the trading day moves on, and the account's login
+// on the new day finds the lots valued at the settlement price (the broker
+// re-marks the older lots' average every day). The first login's settle
+// makes the stops close-yesterday stops at the prices they had: the re-mark
+// rebuilds nothing.
+TEST_F(AutoStopPositionBrokerTest, AfterARestartOnTheNextDayTheStopsCloseTheOlderLotsAtTheirPrices)
 {
     startMarketAndAccount();
     if (HasFatalFailure())
         return;
+    const double settlement = market->getInstrumentQuoteSnapshot("rb2405").preSettlementPrice;
+    ASSERT_NO_FATAL_FAILURE(setPrice(settlement + 20));
     ASSERT_NO_FATAL_FAILURE(startEngines(onTheAverage(5, 10)));
     ASSERT_NO_FATAL_FAILURE(sell(2));
     ASSERT_TRUE(waitFor([&] { return sortedLines(storedStops(Buy)).size() == 2; }, kLimitMs));
     QString yesterdays = storedStops(Buy, false);
-    ASSERT_TRUE(yesterdays.startsWith("3 2 >=")) << qPrintable(yesterdays);
+    ASSERT_EQ(yesterdays, QStringLiteral("3 2 >= %1\n3 2 <= %2").arg(settlement + 25).arg(settlement + 10));
     yesterdays.replace(QStringLiteral("3 2 "), QStringLiteral("4 2 "));
     stops.reset();
     engine.reset();
 
     ASSERT_NO_FATAL_FAILURE(nextDay());
+    ASSERT_NO_FATAL_FAILURE(relogin());
+    ASSERT_EQ(lotsOf(Sell, &LOCInvestorPositionModel::yesterdayVolume), 2);
+    for (const LOCInvestorPositionModel &position : view().positions) {
+        if (position.instrumentId == "rb2405" && position.direction == Sell)
+            ASSERT_DOUBLE_EQ(position.yesterdayAveragePrice, settlement);
+    }
     UserTextCapture user;
     ASSERT_NO_FATAL_FAILURE(restartEngines());
     EXPECT_TRUE(waitFor([&] { return storedStops(Buy, false) == yesterdays; }, kLimitMs))
