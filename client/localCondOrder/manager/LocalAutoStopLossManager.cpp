@@ -240,13 +240,20 @@ void LocalAutoStopLossManager::tradeChanged(TraderData *data, const QList<LOCTra
     if (type != TradeChangeType::TradeChangeType_Add || !isRunning())
         return;
     emit signalTradeChanged(handedOver(*data), trades, type);
+    closedWithoutPosition(*data, trades);
+}
+
+void LocalAutoStopLossManager::closedWithoutPosition(const TraderData &data, const QList<LOCTradeModel> &fills)
+{
     // A close made while the link was down, of a position the login's list
-    // no longer holds: the stops its list paused go with it.
+    // no longer holds (a live close still finds its position held: the
+    // position's own change follows the fill): the stops the list paused
+    // go once the day's trades show it closed.
     AutoStopSettlement::Login login;
-    login.accountId = data->tradeId;
+    login.accountId = data.tradeId;
     login.lists = AutoStopSettlement::Lists::ClosingFills;
-    for (const LOCTradeModel &fill : trades) {
-        const bool held = std::any_of(data->positions.cbegin(), data->positions.cend(), [&](const auto &position) {
+    for (const LOCTradeModel &fill : fills) {
+        const bool held = std::any_of(data.positions.cbegin(), data.positions.cend(), [&](const auto &position) {
             return position.instrumentId == fill.instrumentId && position.direction != fill.direction
                 && position.position > 0;
         });
@@ -255,7 +262,7 @@ void LocalAutoStopLossManager::tradeChanged(TraderData *data, const QList<LOCTra
     }
     if (login.sides.isEmpty())
         return;
-    login.closedToday = closedToday(data->trades);
+    login.closedToday = closedToday(data.trades);
     inbox.post([this, login] {
         if (priceEngineReady())
             priceEngine().settleAutoStopOrders(login, &announcement);

@@ -231,6 +231,9 @@ private:
     void settleAgain();
     // The lots the trades close, by side.
     static QHash<AutoStopSettlement::Side, int> closedToday(const QList<LOCTradeModel> &trades);
+    // Closing fills (GUI thread) of positions the account's lists do not
+    // hold: their paused stops settled against the day's trades.
+    void closedWithoutPosition(const TraderData &data, const QList<LOCTradeModel> &fills);
     // The new stops of a position in an average-price mode; working holds
     // the account's working orders in the position's instrument.
     QList<LocalPriceCondOrderModel> positionStops(const TraderData &data, const LOCInvestorPositionModel &position,

@@ -309,8 +309,9 @@ TEST_F(AutoStopPositionBrokerTest, StopsOfAPositionAListLeavesOutArePausedUntilA
         push(quoteAt(stopLoss));
         EXPECT_EQ(storedStops(Sell), paused);
 
-        if (c.listedAgain)
+        if (c.listedAgain) {
             ASSERT_TRUE(broker(unlist.arg("off")).startsWith("OK"));
+        }
         ASSERT_NO_FATAL_FAILURE(relogin());
         EXPECT_EQ(user.shown(c.told, 1), 1);
         if (!c.listedAgain) {
@@ -438,8 +439,9 @@ TEST_F(AutoStopPositionBrokerTest, AfterARestartOnTheNextDayTheStopsCloseTheOlde
     ASSERT_NO_FATAL_FAILURE(relogin());
     ASSERT_EQ(lotsOf(Sell, &LOCInvestorPositionModel::yesterdayVolume), 2);
     for (const LOCInvestorPositionModel &position : view().positions) {
-        if (position.instrumentId == "rb2405" && position.direction == Sell)
+        if (position.instrumentId == "rb2405" && position.direction == Sell) {
             ASSERT_DOUBLE_EQ(position.yesterdayAveragePrice, settlement);
+        }
     }
     UserTextCapture user;
     ASSERT_NO_FATAL_FAILURE(restartEngines());
