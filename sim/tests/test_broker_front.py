@@ -109,6 +109,19 @@ class BrokerFrontTest(BrokerFrontCase):
         only = client.ask("ReqQryInvestorPosition", {"InstrumentID": "m2405"})
         self.assertEqual([p["record"]["InstrumentID"] for p in only], ["m2405"])
 
+    def test_an_unlisted_position_is_left_out_of_the_answers(self):
+        client = self.logged_in()
+        for wrong in (f"{BROKER} {USER} rb2405 up on", "1 2 rb2405 long on"):
+            self.assertIn("ERR", control(self.service.control_port, "unlist-position " + wrong))
+        self.assertEqual(self.control(f"unlist-position {BROKER} {USER} rb2405 long on"),
+                         f"OK {BROKER} {USER} rb2405 long on")
+        listed = [(p["record"]["InstrumentID"], p["record"]["PosiDirection"])
+                  for p in client.ask("ReqQryInvestorPosition", {})]
+        self.assertEqual(listed, [("m2405", "3")])
+        self.control(f"unlist-position {BROKER} {USER} rb2405 long off")
+        listed = [p["record"]["InstrumentID"] for p in client.ask("ReqQryInvestorPosition", {})]
+        self.assertEqual(sorted(listed), ["m2405", "rb2405"])
+
     def test_instrument_and_rate_queries(self):
         client = self.logged_in()
         instrument = client.ask("ReqQryInstrument", {"InstrumentID": "rb2405"})

@@ -173,7 +173,7 @@ class BrokerAnswers:
     def position_records(self, acct, wanted=""):
         records = []
         for (instrument_id, direction), position in sorted(acct.positions.items()):
-            if wanted and instrument_id != wanted:
+            if (wanted and instrument_id != wanted) or (instrument_id, direction) in acct.unlisted_positions:
                 continue
             instrument = position.instrument
             record = instrument["record"]

@@ -407,6 +407,20 @@ def build_commands(front, book, prices, log=None):
             order.unlisted = parse_switch(args[1])
             return " ".join(args)
 
+    def unlist_position(args):
+        if args[3] not in ("long", "short"):
+            raise CommandError("BROKERID USERID INSTRUMENT long|short on|off expected")
+        key = (args[2], LONG if args[3] == "long" else SHORT)
+        with book.lock:
+            acct = book.accounts.get((args[0], args[1]))
+            if acct is None:
+                raise CommandError(f"unknown account {args[0]}/{args[1]}")
+            if parse_switch(args[4]):
+                acct.unlisted_positions.add(key)
+            else:
+                acct.unlisted_positions.discard(key)
+            return " ".join(args)
+
     def fill_at_cancel(args):
         with book.lock:
             book.fill_at_cancel = parse_switch(args[0])
@@ -551,6 +565,9 @@ def build_commands(front, book, prices, log=None):
                       "the front leaves that working order out of its order lists and answers a cancel of it "
                       "'order not found', while the order works on (its money frozen, its fills and returns "
                       "going out), as a front whose lists are behind; off lists it again", unlist)
+    registry.register("unlist-position", "BROKERID USERID INSTRUMENT long|short on|off",
+                      "the position answers leave that position of the account out while it is held on, as "
+                      "a front whose complete answer is wrong; off lists it again", unlist_position)
     registry.register("fill-at-cancel", "on|off",
                       "a cancel that finds its order working fills it whole at its limit first, so the "
                       "cancel is refused as the order is done", fill_at_cancel)

@@ -119,6 +119,9 @@ class Account:
         self.commission = 0.0
         self.cash_in = 0.0  # option premiums received less those paid
         self.positions = {}
+        # (instrument, direction) the position answers leave out
+        # (unlist-position), as a front whose answer is wrong.
+        self.unlisted_positions = set()
         self.orders = []
         self.trades = []
         self.topic = []  # private messages of the day, seq = index + 1

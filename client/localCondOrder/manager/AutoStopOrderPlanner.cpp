@@ -11,18 +11,15 @@ bool isSet(double price)
     return LocalPriceCondOrderModel::isSet(price);
 }
 
-// The stop orders of the side that close the position at a profit.
 bool isTakeProfit(const LocalPriceCondOrderModel &order, LOCTradeDirectionType direction)
 {
-    return (direction == LOCTradeDirectionType_Sell && order.compareCond == 0)
-        || (direction == LOCTradeDirectionType_Buy && order.compareCond == 1);
+    return AutoStopOrderPlanner::isTakeProfit(order, direction);
 }
 
 bool isStopOf(const LocalPriceCondOrderModel &order, const QString &accountId, const QString &instrumentId,
               LOCTradeDirectionType direction)
 {
-    return order.isStopLossProfit == 1 && order.accountId == accountId && order.instrumentId == instrumentId
-        && order.direction == direction && order.offset != LOCTradeOffsetType_Open;
+    return AutoStopOrderPlanner::isStopOf(order, accountId, instrumentId, direction);
 }
 
 // The price at which an automatic stop order triggers first: the nearer of
@@ -99,6 +96,19 @@ void cut(const QVector<LocalPriceCondOrderModel> &working, const Orders &sorted,
 
 } // namespace
 
+bool AutoStopOrderPlanner::isTakeProfit(const LocalPriceCondOrderModel &order, LOCTradeDirectionType direction)
+{
+    return (direction == LOCTradeDirectionType_Sell && order.compareCond == 0)
+        || (direction == LOCTradeDirectionType_Buy && order.compareCond == 1);
+}
+
+bool AutoStopOrderPlanner::isStopOf(const LocalPriceCondOrderModel &order, const QString &accountId,
+                                    const QString &instrumentId, LOCTradeDirectionType direction)
+{
+    return order.isStopLossProfit == 1 && order.accountId == accountId && order.instrumentId == instrumentId
+        && order.direction == direction && order.offset != LOCTradeOffsetType_Open;
+}
+
 QMap<int, int> AutoStopOrderPlanner::trim(const QVector<LocalPriceCondOrderModel> &working, const QString &accountId,
                                           const QString &instrumentId, int volume, LOCTradeDirectionType direction)
 {
@@ -139,14 +149,20 @@ AutoStopOrderPlanner::Replacement AutoStopOrderPlanner::replace(const QVector<Lo
                                                                 const QString &accountId,
                                                                 const QString &instrumentId,
                                                                 LOCTradeDirectionType direction,
-                                                                const QList<LocalPriceCondOrderModel> &wanted)
+                                                                const QList<LocalPriceCondOrderModel> &wanted,
+                                                                const Busy &busy, bool keepWatermarks)
 {
     Orders existing;
+    Replacement plan;
+    plan.accountId = accountId;
     for (const LocalPriceCondOrderModel &order : working) {
-        if (isStopOf(order, accountId, instrumentId, direction))
+        if (!isStopOf(order, accountId, instrumentId, direction) || busy.onTheirWay.contains(order.id))
+            continue;
+        if (busy.halves.contains(order.id))
+            plan.deletions.append(order.id);
+        else
             existing.append(order);
     }
-    Replacement plan;
     for (LocalPriceCondOrderModel order : wanted) {
         const auto match = std::find_if(existing.begin(), existing.end(), [&](const LocalPriceCondOrderModel &old) {
             return old.offset == order.offset && isTakeProfit(old, direction) == isTakeProfit(order, direction);
@@ -158,7 +174,7 @@ AutoStopOrderPlanner::Replacement AutoStopOrderPlanner::replace(const QVector<Lo
         order.id = match->id;
         // The moving stop has followed the market since it was made: it keeps
         // its watermark and never moves back (a sell stop down, a buy stop up).
-        if (isSet(order.moveStopLossPrice) && isSet(match->moveStopLossPrice)) {
+        if (keepWatermarks && isSet(order.moveStopLossPrice) && isSet(match->moveStopLossPrice)) {
             if (isSet(match->maxPrice))
                 order.maxPrice = match->maxPrice;
             order.moveStopLossPrice = direction == LOCTradeDirectionType_Sell
@@ -179,6 +195,7 @@ AutoStopOrderPlanner::Replacement AutoStopOrderPlanner::trimmed(const QVector<Lo
                                                                 LOCTradeDirectionType direction)
 {
     Replacement plan;
+    plan.accountId = accountId;
     const QMap<int, int> newVolumes = trim(working, accountId, instrumentId, volume, direction);
     for (auto it = newVolumes.cbegin(); it != newVolumes.cend(); ++it) {
         if (it.value() < 1) {
@@ -194,20 +211,7 @@ AutoStopOrderPlanner::Replacement AutoStopOrderPlanner::trimmed(const QVector<Lo
     return plan;
 }
 
-namespace {
-
-// The lots of a side's stops by offset and side (stop-loss or
-// take-profit), which a rebuild would change.
-QMap<QPair<int, bool>, int> lotsByLeg(const Orders &orders, LOCTradeDirectionType direction)
-{
-    QMap<QPair<int, bool>, int> lots;
-    for (const LocalPriceCondOrderModel &order : orders)
-        lots[qMakePair(int(order.offset), isTakeProfit(order, direction))] += order.orderCount;
-    return lots;
-}
-
-// The larger of the two sides' lots: what the stops close.
-int coveredLots(const Orders &orders, LOCTradeDirectionType direction)
+int AutoStopOrderPlanner::coveredLots(const QList<LocalPriceCondOrderModel> &orders, LOCTradeDirectionType direction)
 {
     int stopLoss = 0;
     int takeProfit = 0;
@@ -216,67 +220,28 @@ int coveredLots(const Orders &orders, LOCTradeDirectionType direction)
     return std::max(stopLoss, takeProfit);
 }
 
-void merge(AutoStopOrderPlanner::Replacement &into, const AutoStopOrderPlanner::Replacement &plan)
+AutoStopOrderPlanner::Replacement AutoStopOrderPlanner::merged(const Replacement &first, const Replacement &second)
 {
-    into.deletions += plan.deletions;
-    into.rewrites += plan.rewrites;
-    into.additions += plan.additions;
-}
-
-} // namespace
-
-AutoStopOrderPlanner::Replacement AutoStopOrderPlanner::settle(const QVector<LocalPriceCondOrderModel> &working,
-                                                               const QString &accountId, const QList<Holding> &held)
-{
-    // The stored stops by instrument and closing side, in list order.
-    QMap<QPair<QString, int>, Orders> groups;
-    for (const LocalPriceCondOrderModel &order : working) {
-        if (isStopOf(order, accountId, order.instrumentId, order.direction))
-            groups[qMakePair(order.instrumentId, int(order.direction))].append(order);
+    Replacement plan = second;
+    if (plan.accountId.isEmpty())
+        plan.accountId = first.accountId;
+    plan.deletions = first.deletions + second.deletions;
+    // An order the second plan rewrites or deletes takes its last form.
+    QList<LocalPriceCondOrderModel> rewrites;
+    for (const LocalPriceCondOrderModel &order : first.rewrites) {
+        const bool later = std::any_of(second.rewrites.cbegin(), second.rewrites.cend(),
+                                       [&](const LocalPriceCondOrderModel &o) { return o.id == order.id; });
+        if (!later && !second.deletions.contains(order.id))
+            rewrites.append(order);
     }
-    Replacement plan;
-    for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
-        const QString &instrumentId = group.key().first;
-        const auto direction = LOCTradeDirectionType(group.key().second);
-        const Orders &stored = group.value();
-        const int covered = coveredLots(stored, direction);
-        const QString head = QStringLiteral("自动止盈止损：账号%1 合约%2 的%3持仓")
-                                 .arg(stored.first().accountName, instrumentId,
-                                      direction == LOCTradeDirectionType_Sell ? QStringLiteral("多头")
-                                                                              : QStringLiteral("空头"));
-        // The positions of the side (one per hedge flag), which the stops
-        // do not tell apart: rebuilt only for one alone, else trimmed to all.
-        int lots = 0;
-        QList<const Holding *> holdings;
-        for (const Holding &holding : held) {
-            if (holding.instrumentId == instrumentId && holding.closing == direction && holding.lots > 0) {
-                lots += holding.lots;
-                holdings.append(&holding);
-            }
-        }
-        if (holdings.isEmpty()) {
-            for (const LocalPriceCondOrderModel &order : stored)
-                plan.deletions.append(order.id);
-            plan.told << head + QStringLiteral("已不在柜台，已保存的%1手自动止盈止损条件单已删除").arg(covered);
-            continue;
-        }
-        const bool rebuilt = holdings.size() == 1 && holdings.first()->wanted;
-        Replacement change;
-        if (rebuilt) {
-            const QList<LocalPriceCondOrderModel> &wanted = *holdings.first()->wanted;
-            if (lotsByLeg(stored, direction) == lotsByLeg(wanted, direction))
-                continue;
-            change = replace(working, accountId, instrumentId, direction, wanted);
-        } else {
-            change = trimmed(working, accountId, instrumentId, lots, direction);
-            if (change.deletions.isEmpty() && change.rewrites.isEmpty())
-                continue;
-        }
-        merge(plan, change);
-        plan.told << head + QStringLiteral("为%1手，已保存的自动止盈止损条件单为%2手：%3")
-                                .arg(lots)
-                                .arg(covered)
-                                .arg(rebuilt ? QStringLiteral("已按持仓重新生成") : QStringLiteral("已按持仓减少"));
+    plan.rewrites = rewrites + second.rewrites;
+    plan.additions = first.additions + second.additions;
+    plan.told = first.told + second.told;
+    for (auto it = first.memos.cbegin(); it != first.memos.cend(); ++it) {
+        if (!plan.memos.contains(it.key()))
+            plan.memos.insert(it.key(), it.value());
     }
+    plan.pausedForAbsence = first.pausedForAbsence + second.pausedForAbsence;
+    plan.rebuiltSides = first.rebuiltSides + second.rebuiltSides;
     return plan;
 }

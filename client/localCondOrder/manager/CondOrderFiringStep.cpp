@@ -751,9 +751,17 @@ void CondOrderFiringStep<Order>::returnToWork(const Firing &firing, const SentOr
         why += QStringLiteral(" 原因：%1").arg(outcome.reason);
         memo += QStringLiteral("：%1").arg(outcome.reason);
     }
+    // Settled before the engine is asked: its own row of the order (the
+    // deletion of one it no longer wants) is stored after.
+    settle(firing, LocalCondOrderState_Normal);
+    if (m_owner.firingSuperseded(fired, memo)) {
+        m_owner.firingEnded(fired);
+        return;
+    }
     const CondOrderRefusals::Verdict verdict =
         m_refusals.note(fired.id, fired.instrumentId, outcome, engineName<Order>(), why, memo);
-    settle(firing, verdict.state);
+    if (verdict.state != LocalCondOrderState_Normal)
+        settle(firing, verdict.state);
     Order order = fired;
     order.condOrderState = verdict.state;
     order.firingRef = 0;

@@ -109,6 +109,12 @@ public:
         // working order the step pauses for the trader (pauseHeldBack, or
         // noted at the last exit and held at this start).
         virtual void firingReturned(const Order &order, const QString &memo) = 0;
+        // The broker refused the order (why) or never got it, and the
+        // engine no longer wants it back: what it stood for was made anew
+        // while it was on its way. The engine deletes it and says so, and
+        // the refusal counts for nothing; false when it takes it back
+        // (firingReturned).
+        virtual bool firingSuperseded(const Order &, const QString &) { return false; }
         // Whether the broker has the order cannot be known (it may have
         // traded): it is stored triggered, the trader told to look. The
         // other half of a stop pair waits for the trader then.

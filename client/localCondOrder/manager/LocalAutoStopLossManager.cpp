@@ -36,6 +36,12 @@ LOCTradeDirectionType opposite(LOCTradeDirectionType direction)
     return direction == LOCTradeDirectionType_Buy ? LOCTradeDirectionType_Sell : LOCTradeDirectionType_Buy;
 }
 
+bool isClosing(LOCTradeOffsetType offset)
+{
+    return offset == LOCTradeOffsetType_Close || offset == LOCTradeOffsetType_CloseToday
+        || offset == LOCTradeOffsetType_CloseYesterday;
+}
+
 double numberMember(const QJsonObject &object, const char *key)
 {
     const QJsonValue value = object.value(QLatin1String(key));
@@ -71,9 +77,13 @@ LocalAutoStopLossManager::LocalAutoStopLossManager(Services services)
     // The clock is completed in the body: read when used.
     , settingsRead({QStringLiteral("自动止盈止损设置"), QStringLiteral("读出前的持仓变化和成交不生成自动止盈止损单"),
                     QStringLiteral("保存自动止盈止损设置"),
-                    QStringLiteral("，此后的持仓变化和成交照常生成自动止盈止损单；此前的未曾生成，请核对持仓的止损")},
+                    QStringLiteral("，此后的持仓变化和成交照常生成自动止盈止损单，已登录账户的持仓已按设置核对止损；此前的开仓成交未曾按每笔成交生成，请核对")},
                    {&inbox, [this] { return this->services.clock().toMSecsSinceEpoch(); }, this->services.storeRetry},
-                   [this] { return readSettings(); })
+                   [this] { return readSettings(); },
+                   [this](bool unread) {
+                       if (!unread)
+                           settleAgain();
+                   })
 {
     if (!this->services.heldQuote)
         this->services.heldQuote = [](const QString &id) {
@@ -179,11 +189,14 @@ void LocalAutoStopLossManager::positionChanged(TraderData *data, const QList<LOC
     if (!data)
         return;
     if (type == PositionChangeType::PositionChangeType_Init) {
+        // Only a login's own lists: those the trader data replays for an
+        // account that is not logged in are empty, not the broker's word.
+        if (data->status != TraderStatus_Normal)
+            return;
         LoginPositions login;
         login.first = !ledger.relogin(data->tradeId);
         login.changes = ledger.positionChanges(data->tradeId, positions);
-        if (login.first)
-            login.held = positions;
+        login.held = positions;
         pendingLogins.insert(data->tradeId, login);
         return;
     }
@@ -195,37 +208,103 @@ void LocalAutoStopLossManager::positionChanged(TraderData *data, const QList<LOC
         emit signalPositionChanged(handedOver(*data), positions, type);
 }
 
-void LocalAutoStopLossManager::orderChanged(TraderData *data, const QList<LOCOrderModel> &,
-                                            TraderDataManagerTypes::OrderChangeType type)
+void LocalAutoStopLossManager::tradingDayChanged(TraderData *data, const QString &tradingDay)
 {
-    if (!data || type != TraderDataManagerTypes::OrderChangeType_Init || !pendingLogins.contains(data->tradeId))
+    // Today's lots are older ones now: the close-today stops follow at
+    // once, not at the next position answer.
+    if (!data || !isRunning())
         return;
-    const LoginPositions login = pendingLogins.take(data->tradeId);
-    // The copy holds the orders of this moment; the start, handed over
-    // before, runs first.
-    const TraderData copy = handedOver(*data);
-    if (login.first) {
-        inbox.post([this, copy, login] { settleStoredStops(copy, login.held); });
-        return;
-    }
-    if (login.changes.isEmpty() || !isRunning())
-        return;
-    inbox.post([this, copy, login] {
-        const WorkingOrders working = workingByInstrument(copy.orders);
-        for (const AccountListLedger::PositionChange &change : login.changes)
-            changePosition(copy, working, change.position, change.type);
+    const QString tradeId = data->tradeId;
+    const int day = tradingDay.toInt();
+    inbox.post([this, tradeId, day] {
+        if (priceEngineReady())
+            priceEngine().rollAutoStopOrders(tradeId, day);
     });
 }
 
 void LocalAutoStopLossManager::tradeChanged(TraderData *data, const QList<LOCTradeModel> &trades,
                                             TradeChangeType type)
 {
+    if (!data)
+        return;
+    if (type == TradeChangeType::TradeChangeType_Init) {
+        // The last of a login's lists: its positions are set against once
+        // its orders and the day's trades are known.
+        if (pendingLogins.contains(data->tradeId))
+            takeLogin(*data, pendingLogins.take(data->tradeId), trades);
+        return;
+    }
     // Each fill comes once as an addition, those a login's list holds that
     // were made while no unit watched included (AccountLedger): the list
     // itself is history.
-    if (!data || type != TradeChangeType::TradeChangeType_Add || !isRunning())
+    if (type != TradeChangeType::TradeChangeType_Add || !isRunning())
         return;
     emit signalTradeChanged(handedOver(*data), trades, type);
+    closedWithoutPosition(*data, trades);
+}
+
+void LocalAutoStopLossManager::closedWithoutPosition(const TraderData &data, const QList<LOCTradeModel> &fills)
+{
+    // A close made while the link was down, of a position the login's list
+    // no longer holds (a live close still finds its position held: the
+    // position's own change follows the fill): the stops the list paused
+    // go once the day's trades show it closed.
+    AutoStopSettlement::Login login;
+    login.accountId = data.tradeId;
+    login.lists = AutoStopSettlement::Lists::ClosingFills;
+    for (const LOCTradeModel &fill : fills) {
+        const bool held = std::any_of(data.positions.cbegin(), data.positions.cend(), [&](const auto &position) {
+            return position.instrumentId == fill.instrumentId && position.direction != fill.direction
+                && position.position > 0;
+        });
+        if (isClosing(fill.offset) && !held)
+            login.sides.append(AutoStopSettlement::sideOf(fill.instrumentId, fill.direction));
+    }
+    if (login.sides.isEmpty())
+        return;
+    login.closedToday = closedToday(data.trades);
+    inbox.post([this, login] {
+        if (priceEngineReady())
+            priceEngine().settleAutoStopOrders(login, &announcement);
+    });
+}
+
+void LocalAutoStopLossManager::takeLogin(const TraderData &data, const LoginPositions &login,
+                                         const QList<LOCTradeModel> &trades)
+{
+    // The copy holds the orders of this moment; the start, handed over
+    // before, runs first.
+    const TraderData copy = handedOver(data);
+    const QHash<AutoStopSettlement::Side, int> closed = closedToday(trades);
+    if (login.first) {
+        inbox.post([this, copy, login, closed] {
+            settleStoredStops(copy, login.held, closed, AutoStopSettlement::Lists::FirstLogin);
+        });
+        return;
+    }
+    if (!isRunning())
+        return;
+    inbox.post([this, copy, login, closed] {
+        // First what the list lacks or holds again (paused, deleted, armed
+        // again), then the changes since. A position the list lacks is not
+        // taken for closed on its word alone.
+        settleStoredStops(copy, login.held, closed, AutoStopSettlement::Lists::LaterLogin);
+        const WorkingOrders working = workingByInstrument(copy.orders);
+        for (const AccountListLedger::PositionChange &change : login.changes) {
+            if (change.type != PositionChangeType::PositionChangeType_Delete)
+                changePosition(copy, working, change.position, change.type);
+        }
+    });
+}
+
+QHash<AutoStopSettlement::Side, int> LocalAutoStopLossManager::closedToday(const QList<LOCTradeModel> &trades)
+{
+    QHash<AutoStopSettlement::Side, int> closed;
+    for (const LOCTradeModel &fill : trades) {
+        if (isClosing(fill.offset))
+            closed[AutoStopSettlement::sideOf(fill.instrumentId, fill.direction)] += fill.volume;
+    }
+    return closed;
 }
 
 TraderData LocalAutoStopLossManager::handedOver(const TraderData &data)
@@ -248,8 +327,8 @@ void LocalAutoStopLossManager::startAutoStopLoss()
     // ones would be lost.
     settingsRead.start();
     running.store(true, std::memory_order_release);
-    for (const auto &login : std::exchange(unsettled, {}))
-        settleStoredStops(login.first, login.second);
+    for (const UnsettledLogin &login : std::exchange(unsettled, {}))
+        settleStoredStops(login.data, login.held, login.closed, AutoStopSettlement::Lists::FirstLogin);
 }
 
 StoredListRead::Outcome LocalAutoStopLossManager::readSettings()
@@ -643,17 +722,18 @@ QList<LocalPriceCondOrderModel> LocalAutoStopLossManager::legOrders(const LocalP
                                                                     const QList<LOCOrderModel> &working)
 {
     // Closing orders already working cover part of the position, unless the
-    // stop cancels them when it fires.
-    int yesterdayCovered = 0;
-    int otherCovered = 0;
+    // stop cancels them when it fires: each the pool it closes. Where the
+    // exchange keeps today's lots apart, close-today takes today's and a
+    // plain close or close-yesterday the older ones; elsewhere one pool.
+    const bool separatePools = CloseTodayRule::appliesTo(setting.instrument.exchange);
+    int todayCovered = 0;
+    int olderCovered = 0;
     if (!setting.detail.needCancelOrder) {
         for (const LOCOrderModel &order : working) {
-            if (order.direction == position.direction)
+            if (order.direction == position.direction || !isClosing(order.offset))
                 continue;
-            if (order.offset == LOCTradeOffsetType_CloseYesterday)
-                yesterdayCovered += order.volumeRemaining;
-            else if (order.offset == LOCTradeOffsetType_Close || order.offset == LOCTradeOffsetType_CloseToday)
-                otherCovered += order.volumeRemaining;
+            (separatePools && order.offset == LOCTradeOffsetType_CloseToday ? todayCovered : olderCovered) +=
+                order.volumeRemaining;
         }
     }
     struct Leg {
@@ -661,11 +741,11 @@ QList<LocalPriceCondOrderModel> LocalAutoStopLossManager::legOrders(const LocalP
         int volume;
     };
     QList<Leg> legs;
-    if (CloseTodayRule::appliesTo(setting.instrument.exchange)) {
-        legs.append({LOCTradeOffsetType_CloseToday, position.todayVolume - otherCovered});
-        legs.append({LOCTradeOffsetType_CloseYesterday, position.yesterdayVolume - yesterdayCovered});
+    if (separatePools) {
+        legs.append({LOCTradeOffsetType_CloseToday, position.todayVolume - todayCovered});
+        legs.append({LOCTradeOffsetType_CloseYesterday, position.yesterdayVolume - olderCovered});
     } else {
-        legs.append({LOCTradeOffsetType_Close, position.position - yesterdayCovered - otherCovered});
+        legs.append({LOCTradeOffsetType_Close, position.position - olderCovered});
     }
     QList<LocalPriceCondOrderModel> orders;
     for (const Leg &leg : qAsConst(legs)) {
@@ -682,29 +762,65 @@ QList<LocalPriceCondOrderModel> LocalAutoStopLossManager::legOrders(const LocalP
     return orders;
 }
 
-void LocalAutoStopLossManager::settleStoredStops(const TraderData &data, const QList<LOCInvestorPositionModel> &held)
+void LocalAutoStopLossManager::settleStoredStops(const TraderData &data, const QList<LOCInvestorPositionModel> &held,
+                                                 const QHash<AutoStopSettlement::Side, int> &closed,
+                                                 AutoStopSettlement::Lists lists)
 {
     // A login before the start (the lists replayed as the manager
     // registers) is settled by the start, with the settings read.
     if (!isRunning()) {
-        unsettled.insert(data.tradeId, {data, held});
+        unsettled.insert(data.tradeId, {data, held, closed});
         return;
     }
     if (!priceEngineReady())
         return;
+    if (lists == AutoStopSettlement::Lists::FirstLogin)
+        settledAccounts.insert(data.tradeId);
     const WorkingOrders working = workingByInstrument(data.orders);
-    QList<AutoStopOrderPlanner::Holding> holdings;
-    for (const LOCInvestorPositionModel &position : held) {
-        AutoStopOrderPlanner::Holding holding;
-        holding.instrumentId = position.instrumentId;
-        holding.closing = opposite(position.direction);
-        holding.lots = position.position;
-        const std::optional<Setting> setting = settingFor(position.instrumentId);
-        if (setting && setting->detail.stopPriceType != 2)
-            holding.wanted = positionStops(data, position, *setting, working.value(position.instrumentId));
-        holdings.append(holding);
+    AutoStopSettlement::Login login;
+    login.accountId = data.tradeId;
+    login.lists = lists;
+    login.closedToday = closed;
+    for (const LOCInvestorPositionModel &position : held)
+        login.held.append(holdingOf(data, position, working.value(position.instrumentId)));
+    priceEngine().settleAutoStopOrders(login, &announcement);
+}
+
+AutoStopSettlement::Holding LocalAutoStopLossManager::holdingOf(const TraderData &data,
+                                                                const LOCInvestorPositionModel &position,
+                                                                const QList<LOCOrderModel> &working) const
+{
+    AutoStopSettlement::Holding holding;
+    holding.instrumentId = position.instrumentId;
+    holding.closing = opposite(position.direction);
+    holding.lots = position.position;
+    const std::optional<Setting> setting = settingFor(position.instrumentId);
+    if (!setting) {
+        holding.unprotected = settingsRead.unread() ? QStringLiteral("自动止盈止损设置尚未读出，读出后按持仓生成")
+                                                    : QStringLiteral("该合约没有生效的自动止盈止损设置");
+        return holding;
     }
-    priceEngine().settleAutoStopOrders(data.tradeId, holdings, &announcement);
+    if (setting->detail.stopPriceType == 2)
+        return holding;
+    holding.wanted = positionStops(data, position, *setting, working);
+    holding.base = averageBase(position, setting->detail.stopPriceType);
+    holding.tick = setting->tick;
+    // The open average stays; the position average takes the older lots at
+    // the price the broker re-marks them to at each settlement.
+    holding.baseRemarked = setting->detail.stopPriceType != 1 && position.yesterdayVolume > 0;
+    return holding;
+}
+
+void LocalAutoStopLossManager::settleAgain()
+{
+    // The settings read late: the positions of the accounts settled
+    // without them get the stops they now make.
+    for (const QString &tradeId : qAsConst(settledAccounts)) {
+        const std::optional<TraderData> data = traderData().findTraderDataByID(tradeId);
+        if (!data || data->status != TraderStatus_Normal)
+            continue;
+        settleStoredStops(*data, data->positions, {}, AutoStopSettlement::Lists::SettingsRead);
+    }
 }
 
 void LocalAutoStopLossManager::doTradeChanged(TraderData data, QList<LOCTradeModel> trades, TradeChangeType type)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "localCondOrder/manager/AccountListLedger.h"
+#include "localCondOrder/manager/AutoStopSettlement.h"
 #include "localCondOrder/manager/CondOrderManagers.h"
 #include "localCondOrder/manager/EngineInbox.h"
 #include "db/StoredListRead.h"
@@ -15,6 +16,7 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -46,25 +48,30 @@ class SingletonHolder;
 // them and no thread holds while waiting.
 //
 // After an account's first login, its stored stops are set against the
-// positions its broker holds (AutoStopOrderPlanner::settle: those of a
-// position gone deleted, the others rebuilt or trimmed to it, each said in
-// the log view), as they may have been made for positions that changed
-// while the client was off, or by changes an exit cut before the stored
-// stops could be read. After it logs in again, the positions that changed
-// while its link was down are taken from the login's lists and handled like
-// the live changes they stand for. Both wait for the order list, so that
-// working closes are deducted as they stand. An opening fill gets its stops
-// once: the trade engine tells each fill once, live or made while the link
-// was down (AccountLedger). A position whose setting is not in force
-// (unread, removed) gets no stops, but its stored ones are trimmed to it
-// and deleted with it all the same.
+// positions its lists hold (AutoStopSettlement::settle: rebuilt where the
+// lots, pools or base price differ from what the setting makes, made for a
+// position without them, trimmed without a setting, those of a position
+// the lists lack paused; each said in the log view), as they may have been
+// made for positions that changed while the client was off, or dropped by
+// an exit before the stored stops could be read. Only a login's own lists
+// count: the empty ones replayed for an account not logged in are no
+// broker's word. After it logs in again, what its list lacks or holds again
+// is settled so, and the positions that changed while its link was down
+// are handled like the live changes they stand for. Both wait for the
+// day's trades, the last of the lists, so that working closes are deducted
+// as they stand. When the account's trading day moves on, its close-today
+// stops become close-yesterday ones at once. An opening fill gets its
+// stops once: the trade engine tells each fill once, live or made while
+// the link was down (AccountLedger). A position whose setting is not in
+// force (unread, removed) gets no stops, but its stored ones are trimmed
+// to it and deleted with it all the same.
 //
 // Settings the start cannot read (the table locked by another program past
 // the busy wait, missing: not an empty one) are read again at the database's
 // pace until they read, as every stored list is (StoredListRead); meanwhile
 // the engine runs without settings, so it makes no stops, and refuses to
 // save any over the stored ones; the trader is told at the start and once
-// they are read.
+// they are read, when the accounts settled meanwhile are settled again.
 class LocalAutoStopLossManager : public ThreadedManager, public ITraderDataSingleAccountListener
 {
     Q_OBJECT
@@ -115,9 +122,8 @@ public:
     void traderStatusChanged(TraderData *data, TraderStatus status) override;
     void positionChanged(TraderData *data, const QList<LOCInvestorPositionModel> &positions,
                          PositionChangeType type) override;
-    void orderChanged(TraderData *data, const QList<LOCOrderModel> &orders,
-                      TraderDataManagerTypes::OrderChangeType type) override;
     void tradeChanged(TraderData *data, const QList<LOCTradeModel> &trades, TradeChangeType type) override;
+    void tradingDayChanged(TraderData *data, const QString &tradingDay) override;
 
 signals:
     void signalStartAutoStopLossThread();
@@ -212,9 +218,22 @@ private:
     // One position added, changed or gone: its stops made, replaced or trimmed.
     void changePosition(const TraderData &data, const WorkingOrders &working,
                         const LOCInvestorPositionModel &position, PositionChangeType type);
-    // After the account's first login: its stored stops set against the
-    // positions its broker holds.
-    void settleStoredStops(const TraderData &data, const QList<LOCInvestorPositionModel> &held);
+    // After a login of the account: its stored stops set against the
+    // positions its lists hold (held), closed the lots of the day's trades
+    // by side; lists says whose they are.
+    void settleStoredStops(const TraderData &data, const QList<LOCInvestorPositionModel> &held,
+                           const QHash<AutoStopSettlement::Side, int> &closed, AutoStopSettlement::Lists lists);
+    // What the setting in force makes of a position held, for the settle.
+    AutoStopSettlement::Holding holdingOf(const TraderData &data, const LOCInvestorPositionModel &position,
+                                          const QList<LOCOrderModel> &working) const;
+    // The settings were read after the start: the accounts settled before
+    // are settled again against their positions as they stand.
+    void settleAgain();
+    // The lots the trades close, by side.
+    static QHash<AutoStopSettlement::Side, int> closedToday(const QList<LOCTradeModel> &trades);
+    // Closing fills (GUI thread) of positions the account's lists do not
+    // hold: their paused stops settled against the day's trades.
+    void closedWithoutPosition(const TraderData &data, const QList<LOCTradeModel> &fills);
     // The new stops of a position in an average-price mode; working holds
     // the account's working orders in the position's instrument.
     QList<LocalPriceCondOrderModel> positionStops(const TraderData &data, const LOCInvestorPositionModel &position,
@@ -240,19 +259,27 @@ private:
     StoredListRead settingsRead;
     // GUI thread only, like the notifications that feed them.
     AccountListLedger ledger;
-    // What a login's position list asks, by account, until its orders come:
-    // after a first login, the positions held; after a later one, the
-    // changes since.
+    // What a login's position list asks, by account, until its trades
+    // come: the positions held and, after a later login, the changes since.
     struct LoginPositions {
         bool first = false;
         QList<LOCInvestorPositionModel> held;
         QList<AccountListLedger::PositionChange> changes;
     };
     QHash<QString, LoginPositions> pendingLogins;
+    // The login's lists complete: handed to the manager's thread.
+    void takeLogin(const TraderData &data, const LoginPositions &login, const QList<LOCTradeModel> &trades);
     // The last save request handed out (GUI thread).
     quint64 lastSaveRequest = 0;
     // First logins before the start, by account (manager's thread).
-    QHash<QString, QPair<TraderData, QList<LOCInvestorPositionModel>>> unsettled;
+    struct UnsettledLogin {
+        TraderData data;
+        QList<LOCInvestorPositionModel> held;
+        QHash<AutoStopSettlement::Side, int> closed;
+    };
+    QHash<QString, UnsettledLogin> unsettled;
+    // The accounts whose first login was settled (manager's thread).
+    QSet<QString> settledAccounts;
     bool initialised = false;
     bool listening = false;
     std::atomic<bool> running{false};

@@ -1,10 +1,8 @@
 // LocalPriceCondOrderManager: its services and connections, the working
-// list and its storage, the expiry, the quote registration and the trimming
-// and rebuilding of automatic stop orders.
+// list and its storage, the expiry and the quote registration.
 #include "localCondOrder/manager/LocalPriceCondOrderManager.h"
 
 #include "db/LocalDBManager.h"
-#include "localCondOrder/manager/AutoStopOrderPlanner.h"
 #include "localCondOrder/manager/CondOrderAddNotice.h"
 #include "localCondOrder/manager/CondOrderDays.h"
 #include "localCondOrder/manager/CondOrderDeletion.h"
@@ -24,6 +22,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <utility>
 
 #include <easylogging++.h>
 
@@ -264,27 +263,6 @@ void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelbyIns(QString acc
     emit signaldeleteLocalPriceCondOrderModelbyIns(accountId, instrumentId, volume, hedge, direction);
 }
 
-QList<LocalPriceCondOrderModel> LocalPriceCondOrderManager::replaceAutoStopOrders(
-    QString accountId, QString instrumentId, LOCTradeDirectionType direction, QList<LocalPriceCondOrderModel> wanted,
-    Announce announce)
-{
-    QList<LocalPriceCondOrderModel> stored;
-    const AutoStopPlan plan = [=](const QVector<LocalPriceCondOrderModel> &orders) {
-        return AutoStopOrderPlanner::replace(orders, accountId, instrumentId, direction, wanted);
-    };
-    inbox.postAndWait([&] { stored = applyAutoStops(plan, announce); });
-    return stored;
-}
-
-void LocalPriceCondOrderManager::settleAutoStopOrders(QString accountId, QList<AutoStopOrderPlanner::Holding> held,
-                                                      Announce announce)
-{
-    const AutoStopPlan plan = [=](const QVector<LocalPriceCondOrderModel> &orders) {
-        return AutoStopOrderPlanner::settle(orders, accountId, held);
-    };
-    inbox.post([this, plan, announce] { applyAutoStops(plan, announce); });
-}
-
 void LocalPriceCondOrderManager::onSimpleQuotePushed(const InstrumentQuoteModel &quote)
 {
     emit signalInstrumentSimpleQuoteReceived(quote);
@@ -295,6 +273,7 @@ void LocalPriceCondOrderManager::takeOut(int index)
     const LocalPriceCondOrderModel &order = working.at(index);
     const QString instrument = order.instrumentId;
     notes.forget(order.id);
+    pausedForAbsence.remove(order.id);
     working.takeOut(index);
     registration.update(instrument, QString());
 }
@@ -304,6 +283,9 @@ void LocalPriceCondOrderManager::slotStartPriceCondOrder()
     LOG(DEBUG) << "PriceCondOrder_subThreadId:" << threadIdText();
     if (!firing.load())
         emit signalStoredOrdersUnread(true, firing.notLoadedText());
+    startTried = true;
+    for (const std::function<void()> &settle : std::exchange(settlesBeforeStart, {}))
+        settle();
 }
 
 void LocalPriceCondOrderManager::storedRead(const QList<LocalPriceCondOrderModel> &stored,
@@ -311,8 +293,10 @@ void LocalPriceCondOrderManager::storedRead(const QList<LocalPriceCondOrderModel
 {
     if (!stored.isEmpty() || !inFlight.isEmpty())
         initSetPriceCondOrderList(stored, inFlight);
-    for (const LocalPriceCondOrderModel &order : inFlight)
+    for (const LocalPriceCondOrderModel &order : inFlight) {
         firingPairs.add(order);
+        autoStopFirings.fired(order);
+    }
     firing.start(inFlight, working.orders());
     emit signalStoredOrdersUnread(false, QString());
 }
@@ -393,7 +377,9 @@ void LocalPriceCondOrderManager::updateLocalPriceCondOrderModelSlot(LocalPriceCo
 {
     if (firing.refusesUnread(QStringLiteral("修改")))
         return;
-    update(order);
+    // The trader's own word on it ends what a login's list made of it.
+    if (update(order))
+        pausedForAbsence.remove(order.id);
 }
 
 bool LocalPriceCondOrderManager::update(const LocalPriceCondOrderModel &order)
@@ -514,56 +500,4 @@ void LocalPriceCondOrderManager::expire(const QSet<int> &ids)
         firing.forget(order.id);
         takeOut(i);
     }
-}
-
-// Trimming automatic stop orders to the position.
-
-void LocalPriceCondOrderManager::deleteLocalPriceCondOrderModelbyInsSlot(QString accountId, QString instrumentId,
-                                                                         int volume, LOCTradeHedgeType hedge,
-                                                                         LOCTradeDirectionType direction)
-{
-    Q_UNUSED(hedge)
-    applyAutoStops(
-        [=](const QVector<LocalPriceCondOrderModel> &orders) {
-            return AutoStopOrderPlanner::trimmed(orders, accountId, instrumentId, volume, direction);
-        },
-        {});
-}
-
-QList<LocalPriceCondOrderModel> LocalPriceCondOrderManager::applyAutoStops(const AutoStopPlan &plan,
-                                                                           const Announce &announce)
-{
-    // Made beside stored stops not read, a later start would arm both; a
-    // trim waits too, so that none is left too large.
-    if (firing.deferUnread([=] { applyAutoStops(plan, announce); }))
-        return {};
-    const AutoStopOrderPlanner::Replacement change = plan(working.entries());
-    QList<LocalPriceCondOrderModel> stored;
-    for (int id : change.deletions)
-        remove(id, 0);
-    for (const LocalPriceCondOrderModel &order : change.rewrites) {
-        const int before = working.indexOf(order.id);
-        const bool wasPaused = before >= 0 && working.at(before).condOrderState == LocalCondOrderState_Paused;
-        if (!update(order)) {
-            // One on its way is the firing's (logged); any other the
-            // database refused.
-            if (before >= 0 && !inFlight(order.id))
-                CondOrderAddNotice::rewriteUnstored(order);
-            continue;
-        }
-        stored.append(order);
-        CondOrderAddNotice::stored(announce ? announce(order) : QString());
-        const int after = working.indexOf(order.id);
-        if (wasPaused && after >= 0 && working.at(after).condOrderState == LocalCondOrderState_Normal)
-            notes.resumedByPosition(order);
-    }
-    for (const LocalPriceCondOrderModel &order : change.additions) {
-        if (add(order, announce ? announce(order) : QString()))
-            stored.append(order);
-    }
-    for (const QString &line : change.told) {
-        LOG(WARNING) << line;
-        LogManager::instance()->addLog(LogLevelWarning, line);
-    }
-    return stored;
 }

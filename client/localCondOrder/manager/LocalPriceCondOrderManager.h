@@ -2,10 +2,12 @@
 
 #include "db/StoreRetryPace.h"
 #include "localCondOrder/manager/AutoStopOrderPlanner.h"
+#include "localCondOrder/manager/AutoStopSettlement.h"
 #include "localCondOrder/manager/CondOrderFiringStep.h"
 #include "localCondOrder/manager/CondOrderManagers.h"
 #include "localCondOrder/manager/EngineInbox.h"
 #include "localCondOrder/manager/EngineOrderReports.h"
+#include "localCondOrder/manager/PriceCondAutoStopFirings.h"
 #include "localCondOrder/manager/PriceCondCancelFirst.h"
 #include "localCondOrder/manager/PriceCondPairsInFlight.h"
 #include "localCondOrder/manager/PriceCondQuoteRegistration.h"
@@ -172,22 +174,30 @@ public:
     // rather than deleted and inserted anew, so rebuilding the stops of a
     // changed position leaves no dead rows behind, and a moving stop keeps
     // its watermark and never moves back. Orders left over are deleted,
-    // wanted orders without a match added. Each wanted order stored
-    // (rewritten or added) is announced in announce's words (when given);
-    // the others the database refused, which the log view and a notice say.
-    // Returns the wanted orders stored. While the stored orders are not read the
+    // wanted orders without a match added. A stop of the side on its way
+    // is left to its firing and dropped should it come back: the wanted
+    // stops stand for its lots. Each wanted order stored (rewritten or
+    // added) is announced in announce's words (when given); the others the
+    // database refused, which the log view and a notice say. Returns the
+    // wanted orders stored. While the stored orders are not read the
     // change waits for the read (announced when done) and none is stored
     // now.
     using Announce = std::function<QString(const LocalPriceCondOrderModel &order)>;
     QList<LocalPriceCondOrderModel> replaceAutoStopOrders(QString accountId, QString instrumentId,
                                                           LOCTradeDirectionType direction,
                                                           QList<LocalPriceCondOrderModel> wanted, Announce announce = {});
-    // After the account's first login: its stored automatic stop orders set
-    // against the positions its broker holds (AutoStopOrderPlanner::settle),
-    // each change a line in the log view; on the engine's thread, after
-    // the changes handed over before, without waiting (and after the read
-    // of the stored orders, when the start could not read them).
-    void settleAutoStopOrders(QString accountId, QList<AutoStopOrderPlanner::Holding> held, Announce announce);
+    // After a login of the account (or once the settings read late): its
+    // stored automatic stop orders set against the positions the login's
+    // lists hold (AutoStopSettlement::settle, the account's trading day its
+    // broker's), each change a line in the log view; on the engine's
+    // thread, after the changes handed over before, without waiting; never
+    // before the start tried the stored orders, and after their read when
+    // the start could not read them.
+    void settleAutoStopOrders(AutoStopSettlement::Login login, Announce announce);
+    // The account's trading day moved on to day: its automatic close-today
+    // stops of an earlier day become close-yesterday stops
+    // (AutoStopSettlement::roll); without waiting.
+    void rollAutoStopOrders(QString accountId, int day);
 
     void onSimpleQuotePushed(const InstrumentQuoteModel &quote) override;
 
@@ -261,8 +271,18 @@ private:
     // could not read them): deletions, rewrites, additions (announced in
     // announce's words once stored) and its lines in the log view. The
     // orders it stored.
-    using AutoStopPlan = std::function<AutoStopOrderPlanner::Replacement(const QVector<LocalPriceCondOrderModel> &)>;
+    using AutoStopPlan = std::function<AutoStopOrderPlanner::Replacement()>;
     QList<LocalPriceCondOrderModel> applyAutoStops(const AutoStopPlan &plan, const Announce &announce);
+    // The rewrites of a plan, each stored; the orders stored.
+    QList<LocalPriceCondOrderModel> rewriteAutoStops(const AutoStopOrderPlanner::Replacement &change,
+                                                     const Announce &announce);
+    // The working automatic stops a firing holds.
+    AutoStopOrderPlanner::Busy busyStops() const;
+    // An automatic stop back from its firing (why) whose position's stops
+    // were made anew meanwhile: deleted with the other half of its pair
+    // rather than armed beside the new ones; false when it was not such a
+    // stop.
+    bool dropSuperseded(const LocalPriceCondOrderModel &order, const QString &why);
     // Stores the order and works it; false (the trader told) when the
     // database refused it. announced goes to the log view once it is stored.
     // actionRefused (when given): what held the database at an earlier
@@ -290,6 +310,9 @@ private:
     // The other half of its stop pair is deleted.
     void firingTaken(const LocalPriceCondOrderModel &order) override;
     void firingReturned(const LocalPriceCondOrderModel &order, const QString &memo) override;
+    // An automatic stop whose position's stops were made anew meanwhile
+    // (dropSuperseded).
+    bool firingSuperseded(const LocalPriceCondOrderModel &order, const QString &why) override;
     // The other half of its stop pair is paused for the trader.
     void firingUnknowable(const LocalPriceCondOrderModel &order) override;
     void firingEnded(const LocalPriceCondOrderModel &order) override;
@@ -336,4 +359,14 @@ private:
     PriceCondCancelFirst cancelFirst;
     PriceCondQuoteRegistration registration;
     PriceCondRowNotes notes;
+    // The automatic stops on their way (engine thread).
+    PriceCondAutoStopFirings autoStopFirings;
+    // The automatic stops paused because a login's list lacked their
+    // position (AutoStopSettlement), until it holds it again or they go.
+    QSet<int> pausedForAbsence;
+    // Whether the start has tried the stored orders; the settles of
+    // automatic stops handed over before wait for it (a settle of no
+    // orders would make stops beside the stored ones).
+    bool startTried = false;
+    QList<std::function<void()>> settlesBeforeStart;
 };

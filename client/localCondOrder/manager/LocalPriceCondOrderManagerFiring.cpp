@@ -23,6 +23,7 @@ void LocalPriceCondOrderManager::localPriceCondOrderReqOrderInsert(const QString
     request.price = order.orderPrice;
     request.customNo = customNo;
     firingPairs.add(order);
+    autoStopFirings.fired(order);
     if (order.isStopLossProfit != 0 && order.needCancelOrder) {
         const std::optional<TraderData> data = services.traderData().findTraderDataByID(account);
         const QSet<QString> keys = PriceCondFiringPlanner::ordersToCancel(
@@ -82,6 +83,8 @@ void LocalPriceCondOrderManager::firingAccepted(const LocalPriceCondOrderModel &
 
 void LocalPriceCondOrderManager::firingNotSent(const LocalPriceCondOrderModel &order, const QString &why)
 {
+    if (dropSuperseded(order, why))
+        return;
     notes.show(order.id, LocalCondOrderState_Normal, why);
 }
 
@@ -118,6 +121,11 @@ bool LocalPriceCondOrderManager::deleteNotedHalf(const LocalPriceCondOrderModel 
     return remove(order.id, partnerId);
 }
 
+bool LocalPriceCondOrderManager::firingSuperseded(const LocalPriceCondOrderModel &order, const QString &why)
+{
+    return dropSuperseded(order, why);
+}
+
 void LocalPriceCondOrderManager::firingReturned(const LocalPriceCondOrderModel &order, const QString &memo)
 {
     const int id = order.id;
@@ -134,6 +142,7 @@ void LocalPriceCondOrderManager::firingReturned(const LocalPriceCondOrderModel &
 void LocalPriceCondOrderManager::firingEnded(const LocalPriceCondOrderModel &order)
 {
     firingPairs.release(order);
+    autoStopFirings.ended(order.id);
 }
 
 bool LocalPriceCondOrderManager::inFlight(int id) const

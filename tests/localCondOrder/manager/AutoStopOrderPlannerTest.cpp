@@ -1,5 +1,7 @@
 #include "localCondOrder/manager/AutoStopOrderPlanner.h"
 
+#include "AutomaticStopCases.h"
+
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -8,23 +10,11 @@ namespace {
 
 constexpr double unset = LocalPriceCondOrderModel::unsetPrice;
 
-// An automatic stop of account 1 selling rb2405: a stop-loss (<=) or a
-// take-profit (>=).
+// An automatic stop of account 1 selling rb2405.
 LocalPriceCondOrderModel stop(int id, bool takeProfit, double base, int lots, QUuid pair = QUuid(),
                               LOCTradeOffsetType offset = LOCTradeOffsetType_Close)
 {
-    LocalPriceCondOrderModel order;
-    order.id = id;
-    order.isStopLossProfit = 1;
-    order.accountId = "1";
-    order.instrumentId = "rb2405";
-    order.direction = LOCTradeDirectionType_Sell;
-    order.offset = offset;
-    order.compareCond = takeProfit ? 0 : 1;
-    order.basePriceCond = base;
-    order.orderCount = lots;
-    order.stopLossProfitOrderId = pair;
-    return order;
+    return automaticStop(id, takeProfit, base, lots, pair, offset);
 }
 
 } // namespace
@@ -83,58 +73,30 @@ TEST(AutoStopOrderPlannerTest, Replacement)
     EXPECT_EQ(plan.deletions, QList<int>{3});
 }
 
-// The stored stops of an account set against the positions its broker holds
-// after a first login: the stops of a position gone are deleted, those of
-// one whose setting makes stops are rebuilt when their lots differ, and the
-// others are trimmed to the position, the lots of its hedge flags added up
-// (the stops do not tell them apart); each change one line.
-TEST(AutoStopOrderPlannerTest, SettleAgainstTheBrokersPositions)
+// A stop a firing holds is never matched: the one on its way is left to its
+// firing, the other half of its pair deleted when no longer wanted; and a
+// stop made afresh starts its moving stop anew.
+TEST(AutoStopOrderPlannerTest, ReplacementLeavesWhatAFiringHolds)
 {
     const QUuid pair = QUuid::createUuid();
-    const QVector<LocalPriceCondOrderModel> working{stop(1, false, 95, 3, pair), stop(2, true, 110, 3, pair)};
-    using Holding = AutoStopOrderPlanner::Holding;
-    const auto holding = [](int lots, std::optional<QList<LocalPriceCondOrderModel>> wanted = std::nullopt) {
-        Holding held;
-        held.instrumentId = "rb2405";
-        held.closing = LOCTradeDirectionType_Sell;
-        held.lots = lots;
-        held.wanted = std::move(wanted);
-        return held;
-    };
-    Holding otherSide = holding(5);
-    otherSide.closing = LOCTradeDirectionType_Buy;
-    const struct
-    {
-        const char *name;
-        QList<Holding> held;
-        QList<int> deletions;
-        // "id:lots" of the rewrites.
-        QStringList rewrites;
-        int told;
-    } cases[] = {
-        {"the position gone", {}, {1, 2}, {}, 1},
-        {"only the other side held", {otherSide}, {1, 2}, {}, 1},
-        {"the lots held, no setting", {holding(3)}, {}, {}, 0},
-        {"fewer lots, no setting", {holding(2)}, {}, {"1:2", "2:2"}, 1},
-        {"more lots, no setting", {holding(4)}, {}, {}, 0},
-        {"two hedge flags' lots added up", {holding(1), holding(1)}, {}, {"1:2", "2:2"}, 1},
-        {"the setting's stops of the same lots", {holding(3, {{stop(0, false, 90, 3), stop(0, true, 120, 3)}})}, {}, {},
-         0},
-        {"the setting's stops of more lots",
-         {holding(4, {{stop(0, false, 90, 4), stop(0, true, 120, 4)}})},
-         {},
-         {"1:4", "2:4"},
-         1},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const AutoStopOrderPlanner::Replacement plan = AutoStopOrderPlanner::settle(working, "1", c.held);
-        EXPECT_EQ(plan.deletions, c.deletions);
-        QStringList rewrites;
-        for (const LocalPriceCondOrderModel &order : plan.rewrites)
-            rewrites << QStringLiteral("%1:%2").arg(order.id).arg(order.orderCount);
-        EXPECT_EQ(rewrites, c.rewrites);
-        EXPECT_TRUE(plan.additions.isEmpty());
-        EXPECT_EQ(plan.told.size(), c.told);
-    }
+    LocalPriceCondOrderModel moving = stop(3, false, unset, 2);
+    moving.moveStopLossPrice = 96;
+    moving.maxPrice = 101;
+    const QVector<LocalPriceCondOrderModel> working{stop(1, false, 95, 2, pair), stop(2, true, 110, 2, pair), moving};
+    AutoStopOrderPlanner::Busy busy;
+    busy.onTheirWay = {1};
+    busy.halves = {2};
+    LocalPriceCondOrderModel wantedStop = stop(0, false, unset, 5);
+    wantedStop.moveStopLossPrice = 90;
+    wantedStop.maxPrice = 95;
+    const QList<LocalPriceCondOrderModel> wanted{wantedStop, stop(0, true, 112, 5)};
+    const AutoStopOrderPlanner::Replacement plan =
+        AutoStopOrderPlanner::replace(working, "1", "rb2405", LOCTradeDirectionType_Sell, wanted, busy, false);
+    EXPECT_EQ(plan.deletions, QList<int>{2});
+    ASSERT_EQ(plan.rewrites.size(), 1);
+    EXPECT_EQ(plan.rewrites[0].id, 3);
+    EXPECT_DOUBLE_EQ(plan.rewrites[0].moveStopLossPrice, 90);
+    EXPECT_DOUBLE_EQ(plan.rewrites[0].maxPrice, 95);
+    ASSERT_EQ(plan.additions.size(), 1);
+    EXPECT_DOUBLE_EQ(plan.additions[0].basePriceCond, 112);
 }

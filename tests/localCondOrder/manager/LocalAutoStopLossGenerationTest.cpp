@@ -45,11 +45,16 @@ TEST_F(AutoStopLossEngineTest, PositionsMakeTheirStopOrders)
     const auto longRb = position("rb2405", LOCTradeDirectionType_Buy, 2, 1, 4000, 4000);
     const auto longM = position("m2405", LOCTradeDirectionType_Buy, 2, 1, 4000, 4000);
     const auto closeOne = T::workingOrder("m2405", LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 1);
+    // At SHFE a plain close takes the older lots, a close-today today's.
+    const auto closeOlder = T::workingOrder("rb2405", LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 1);
+    const auto closeToday = T::workingOrder("rb2405", LOCTradeDirectionType_Sell, LOCTradeOffsetType_CloseToday, 1);
     const std::vector<PositionCase> cases = {
         {"SHFE: a today and a yesterday leg, each a stop-loss and a take-profit", "rb", detail(5, 10), longRb, {},
          {"1 3 2 <= 0 3995", "1 4 1 <= 0 3995", "1 3 2 >= 1 4010", "1 4 1 >= 1 4010"}},
         {"other exchanges: one close leg", "m", detail(5, 10), longM, {}, {"1 1 3 <= 0 3995", "1 1 3 >= 1 4010"}},
         {"a working close is deducted", "m", detail(5, 10), longM, {closeOne}, {"1 1 2 <= 0 3995", "1 1 2 >= 1 4010"}},
+        {"SHFE: a working close is deducted from the pool it closes", "rb", detail(5, 10), longRb,
+         {closeOlder, closeToday}, {"1 3 1 <= 0 3995", "1 3 1 >= 1 4010"}},
         {"not when the stop cancels it", "m", cancelling(detail(5, 10)), longM, {closeOne},
          {"1 1 3 <= 0 3995", "1 1 3 >= 1 4010"}},
         {"a short position is closed by buys", "m", detail(5, 10),

@@ -54,13 +54,15 @@ public:
     }
 
     // The account's first login as the trader data tells a stop engine that
-    // registers after it: its positions as the broker holds them.
-    void firstLoginHolding(const QList<LOCInvestorPositionModel> &held)
+    // registers after it: its positions as the broker holds them, and the
+    // day's trades.
+    void firstLoginHolding(const QList<LOCInvestorPositionModel> &held, const QList<LOCTradeModel> &trades = {})
     {
         traders.slotLOCTraderStatusChanged("1", TraderStatus_Disconnected);
         traders.slotLOCTraderStatusChanged("1", TraderStatus_Normal);
         traders.slotLOCTraderPositionInit("1", held);
         traders.slotLOCTraderOrderInit("1", {});
+        traders.slotLOCTraderTradeInit("1", trades);
     }
 };
 
@@ -103,11 +105,14 @@ TEST_F(AutoStopLossPositionBoundTest, AShrinkingPositionTrimsItsStopsWhateverThe
 // login of the next start, what the broker holds: a position grown or
 // shrunk while the client was off gets the stops its setting makes of it
 // (or, without a setting in force or per fill, is only trimmed, never
-// grown), one closed loses them, one unchanged keeps them as they are. Each
-// change is a line in the log view.
+// grown, the bare lots told where no setting is in force), one the day's
+// trades show closed loses them, one the list lacks otherwise has them
+// paused, one unchanged keeps them as they are. Each change is a line in
+// the log view.
 TEST_F(AutoStopLossPositionBoundTest, StoredStopsAreSetAgainstTheFirstLoginsPositions)
 {
     const QString head = QStringLiteral("自动止盈止损：账号880001 合约m2405 的多头持仓");
+    const QList<LOCTradeModel> closedToday{fill("m2405", LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 4000, 2)};
     const struct
     {
         const char *name;
@@ -115,17 +120,25 @@ TEST_F(AutoStopLossPositionBoundTest, StoredStopsAreSetAgainstTheFirstLoginsPosi
         std::optional<AutoStopDetail> setting;
         // The long lots the broker holds then; 0 for none.
         int held;
+        QList<LOCTradeModel> trades;
         QString lots;
+        // The stops' states, "0" working, "3" paused.
+        QString states;
         QString told;
     } cases[] = {
-        {"grown", detail(5, 10), 3, "3,3", head + "为3手，已保存的自动止盈止损条件单为2手：已按持仓重新生成"},
-        {"shrunk", detail(5, 10), 1, "1,1", head + "为1手，已保存的自动止盈止损条件单为2手：已按持仓重新生成"},
-        {"closed", detail(5, 10), 0, "", head + "已不在柜台，已保存的2手自动止盈止损条件单已删除"},
-        {"unchanged", detail(5, 10), 2, "2,2", QString()},
-        {"shrunk, its setting removed", std::nullopt, 1, "1,1", head + "为1手，已保存的自动止盈止损条件单为2手：已按持仓减少"},
-        {"grown, its setting removed", std::nullopt, 3, "2,2", QString()},
-        {"grown, per fill", detail(5, 10, 0, 0, 2), 3, "2,2", QString()},
-        {"closed, per fill", detail(5, 10, 0, 0, 2), 0, "", head + "已不在柜台，已保存的2手自动止盈止损条件单已删除"},
+        {"grown", detail(5, 10), 3, {}, "3,3", "0,0", head + "为3手，已保存的自动止盈止损条件单为2手：已按持仓重新生成"},
+        {"shrunk", detail(5, 10), 1, {}, "1,1", "0,0", head + "为1手，已保存的自动止盈止损条件单为2手：已按持仓重新生成"},
+        {"closed", detail(5, 10), 0, closedToday, "", "", head + "已不在柜台，已保存的2手自动止盈止损条件单已删除"},
+        {"left out of the list", detail(5, 10), 0, {}, "2,2", "3,3",
+         head + "不在本次登录的持仓中，已保存的2手自动止盈止损条件单已暂停"},
+        {"unchanged", detail(5, 10), 2, {}, "2,2", "0,0", QString()},
+        {"shrunk, its setting removed", std::nullopt, 1, {}, "1,1", "0,0",
+         head + "为1手，已保存的自动止盈止损条件单为2手：已按持仓减少"},
+        {"grown, its setting removed", std::nullopt, 3, {}, "2,2", "0,0",
+         head + "为3手，已保存的自动止盈止损条件单只有2手：1手没有止损（该合约没有生效的自动止盈止损设置）"},
+        {"grown, per fill", detail(5, 10, 0, 0, 2), 3, {}, "2,2", "0,0", QString()},
+        {"closed, per fill", detail(5, 10, 0, 0, 2), 0, closedToday, "", "",
+         head + "已不在柜台，已保存的2手自动止盈止损条件单已删除"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,17 +156,22 @@ TEST_F(AutoStopLossPositionBoundTest, StoredStopsAreSetAgainstTheFirstLoginsPosi
         UserTextCapture user;
         firstLoginHolding(c.held > 0 ? QList<LOCInvestorPositionModel>{position("m2405", LOCTradeDirectionType_Buy,
                                                                                 c.held, 0, 4000, 0)}
-                                     : QList<LOCInvestorPositionModel>{});
+                                     : QList<LOCInvestorPositionModel>{},
+                          c.trades);
         restartStops(false);
-        EXPECT_EQ(lotsOf(storedStops()), c.lots);
+        const QList<LocalPriceCondOrderModel> after = storedStops();
+        EXPECT_EQ(lotsOf(after), c.lots);
+        QStringList states;
+        for (const LocalPriceCondOrderModel &stop : after)
+            states << QString::number(int(stop.condOrderState));
+        EXPECT_EQ(states.join(QLatin1Char(',')), c.states);
         if (c.told.isEmpty()) {
             EXPECT_EQ(user.shown(head), 0);
         } else {
             EXPECT_EQ(user.shown(c.told, 1), 1);
         }
-        if (c.lots == "2,2") {
+        if (c.lots == "2,2" && c.states == "0,0") {
             // Left as they were: the same rows, not rewritten.
-            const QList<LocalPriceCondOrderModel> after = storedStops();
             ASSERT_EQ(after.size(), before.size());
             for (int i = 0; i < after.size(); ++i) {
                 EXPECT_EQ(after[i].id, before[i].id);
@@ -161,6 +179,29 @@ TEST_F(AutoStopLossPositionBoundTest, StoredStopsAreSetAgainstTheFirstLoginsPosi
             }
         }
     }
+}
+
+// The stop engine may settle an account's first login before the price
+// engine's start has read its stored orders: the settle waits for the read,
+// so the stored stops of the two lots are kept as they are rather than a
+// second pair made beside them.
+TEST_F(AutoStopLossPositionBoundTest, ASettleBeforeThePriceEnginesStartWaitsForItsStoredOrders)
+{
+    restartEngines();
+    configure("m", detail(5, 10));
+    changePosition(position("m2405", LOCTradeDirectionType_Buy, 2, 0, 4000, 0));
+    const QList<LocalPriceCondOrderModel> before = storedStops();
+    ASSERT_EQ(lotsOf(before), "2,2");
+    stops.reset();
+    engine.reset();
+    startEngine();
+    firstLoginHolding({position("m2405", LOCTradeDirectionType_Buy, 2, 0, 4000, 0)});
+    restartStops(false);
+    engine->startPriceCondOrderThread();
+    drain();
+    const QList<LocalPriceCondOrderModel> after = storedStops();
+    ASSERT_EQ(lotsOf(after), "2,2");
+    EXPECT_EQ(after.first().id, before.first().id);
 }
 
 // The trader data's changes and a save of the settings reach the stop engine

@@ -191,7 +191,7 @@ TEST_F(AutoStopLossEngineTest, SettingsTheStartCouldNotReadAreLoadedLaterAndNeve
             continue;
         }
         EXPECT_EQ(user.notices(QStringLiteral("秒未能读取）：已保存的自动止盈止损设置现已加载，此后的持仓变化和成交照常生成"
-                                              "自动止盈止损单；此前的未曾生成，请核对持仓的止损"),
+                                              "自动止盈止损单，已登录账户的持仓已按设置核对止损；此前的开仓成交未曾按每笔成交生成，请核对"),
                               1),
                   1);
         EXPECT_EQ(next->autoStopLossSettings().details.keys(), QStringList({"rb"}));

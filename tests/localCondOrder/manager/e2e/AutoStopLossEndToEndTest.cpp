@@ -1,7 +1,5 @@
-#include "CondOrderBrokerFixture.h"
-#include "localCondOrder/manager/AutoStopSave.h"
+#include "AutoStopBrokerFixture.h"
 
-#include "localCondOrder/manager/LocalAutoStopLossManager.h"
 #include "db/UnreadableTable.h"
 #include "localctp/localunit/BrokerLinkDrop.h"
 #include "support/ThreadCall.h"
@@ -9,90 +7,7 @@
 
 #include <QDir>
 
-namespace {
-
-// The lots of each buy close of rb2405 the account sent, in order.
-QList<int> buyCloses(const QList<LOCOrderModel> &orders)
-{
-    QList<int> lots;
-    for (const LOCOrderModel &sent : orders) {
-        if (sent.instrumentId == "rb2405" && sent.direction == LOCTradeDirectionType_Buy
-            && sent.offset != LOCTradeOffsetType_Open)
-            lots << sent.volume;
-    }
-    return lots;
-}
-
-} // namespace
-
-// Automatic stops on rb2405 at the simulated broker front, made by the stop
-// engine on its own thread and watched by the price engine on the market
-// simulator's walk.
-class AutoStopLossEndToEndTest : public CondOrderBrokerFixture
-{
-protected:
-    void TearDown() override
-    {
-        stops.reset();
-        CondOrderBrokerFixture::TearDown();
-    }
-
-    // The price engine's new orders are collected in added.
-    void startEngines(const AutoStopDetail &rebar)
-    {
-        startEngine();
-        QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalAddPriceCondOrder, &http,
-                         [this](LocalPriceCondOrderModel order) { added << order; });
-        ASSERT_NO_FATAL_FAILURE(startStops());
-        AutoStopLossModel settings;
-        settings.details.insert("rb", rebar);
-        ASSERT_TRUE(saveSettings(*stops, settings));
-    }
-
-    // The stop engine on the price engine, with the stored settings.
-    void startStops()
-    {
-        LocalAutoStopLossManager::Services services;
-        services.traderData = traders.get();
-        services.priceEngine = engine.get();
-        MarketManager *quotes = market.get();
-        services.heldQuote = [quotes](const QString &id) { return quotes->getInstrumentQuoteSnapshot(id); };
-        services.tradingDay = [quotes] { return quotes->getTradingDay(); };
-        stops = std::make_unique<LocalAutoStopLossManager>(services);
-        stops->init();
-        emit stops->signalStartAutoStopLossThread();
-        ASSERT_TRUE(waitFor([&] { return stops->isRunning(); }));
-    }
-
-    // Stops on the position's average price, closed at the market.
-    static AutoStopDetail onTheAverage(double stopLoss, double stopProfit)
-    {
-        AutoStopDetail detail;
-        detail.stopLoss = stopLoss;
-        detail.stopProfit = stopProfit;
-        detail.orderPriceType = 1;
-        return detail;
-    }
-
-    void order(LOCTradeDirectionType direction, double price, int orderRef)
-    {
-        manager->reqOrderInsert("1", "rb2405", direction, LOCTradeOffsetType_Open, price, 1, orderRef,
-                                LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation, {});
-    }
-
-    int shortLots()
-    {
-        int sum = 0;
-        for (const LOCInvestorPositionModel &position : view().positions) {
-            if (position.instrumentId == "rb2405" && position.direction == LOCTradeDirectionType_Sell)
-                sum += position.position;
-        }
-        return sum;
-    }
-
-    std::unique_ptr<LocalAutoStopLossManager> stops;
-    QList<LocalPriceCondOrderModel> added;
-};
+using AutoStopLossEndToEndTest = AutoStopBrokerFixture;
 
 // Per fill, one tick either side: the user's opening buy is filled at the
 // front, the fill makes its stop-loss and take-profit, and the next move of
@@ -290,6 +205,8 @@ TEST_F(AutoStopLossEndToEndTest, StoredStopsAreSetAgainstTheBrokersPositionsAtTh
     startMarketAndAccount();
     if (HasFatalFailure())
         return;
+    // The long lots would get stops of their own at each start.
+    ASSERT_NO_FATAL_FAILURE(closeTheLongLots());
     const AutoStopDetail onAverage = onTheAverage(1, 1);
     const QString head = QStringLiteral("自动止盈止损：账号%1 合约rb2405 的空头持仓").arg(account.accountName);
     const struct

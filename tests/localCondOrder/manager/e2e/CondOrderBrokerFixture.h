@@ -119,6 +119,10 @@ protected:
         services.market = market.get();
         services.loggedIn = [this] { return evaluating.load(); };
         services.insert = std::move(insert);
+        // The walk's quotes never reach it: the test hands it its own.
+        if (quotesByHand)
+            services.registrar = [](IQuoteDataListener *, QuoteRegistType, bool, QStringList,
+                                    MarketManager::RegistCallback) { return true; };
         services.storeRetry = storeRetry;
         engine = std::make_unique<LocalPriceCondOrderManager>(services);
         engine->init();
@@ -221,6 +225,8 @@ protected:
     StoreRetryPace::Pauses storeRetry;
     // Whether the price engine sees a login, and so evaluates its orders.
     std::atomic<bool> evaluating{true};
+    // Set before startEngine: the price engine registers no quotes.
+    bool quotesByHand = false;
     QTemporaryDir dataDir;
     MarketTcpSimulatorProcess sim;
     SavedMarketServers savedServers;
