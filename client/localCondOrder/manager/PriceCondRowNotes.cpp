@@ -44,6 +44,12 @@ void PriceCondRowNotes::resumedByPosition(const LocalPriceCondOrderModel &order)
     show(order.id, LocalCondOrderState_Normal, QStringLiteral("持仓变化，止损单已重新生成并恢复运行"));
 }
 
+void PriceCondRowNotes::showOnce(const LocalPriceCondOrderModel &order, const QString &memo)
+{
+    if (m_shown.value(order.id) != memo)
+        show(order.id, order.condOrderState, memo);
+}
+
 void PriceCondRowNotes::forget(int id)
 {
     m_said.remove(id);

@@ -31,6 +31,8 @@ public:
     // An automatic stop order that was paused works again as the rebuilt
     // stop of its changed position.
     void resumedByPosition(const LocalPriceCondOrderModel &order);
+    // The order's row shows memo, unless it shows it already.
+    void showOnce(const LocalPriceCondOrderModel &order, const QString &memo);
     // The row no longer shows why the order was held back; true when it did.
     bool clearMemo(int id) { return m_shown.remove(id) > 0; }
     // The order left the working list.
