@@ -35,6 +35,13 @@ public:
                            signed char dayOfWeek, signed char sequence, bool flag);
     // getCustomNo for an ordinary order at the current local time.
     static int getCurrentCustomNo(signed char sequence, bool flag);
+    // getCustomNo with the marker flag clear, its twin kept: the same
+    // number with the marker set (twinOf), which no later number is, for a
+    // second order sent for the same request.
+    static int getCustomNoWithTwin(CustomNoOrderType type, int hour, int minute, int second,
+                                   signed char dayOfWeek, signed char sequence);
+    // The twin of a number whose marker flag is clear.
+    static int twinOf(int customNo) { return customNo | 1; }
 
     // The kind packed into an order reference.
     static int orderTypeOf(int customNo);
@@ -45,9 +52,13 @@ public:
     int nextCustomNo(CustomNoOrderType type, int hour, int minute, int second,
                      signed char dayOfWeek, signed char sequence, bool flag);
     int nextCurrentCustomNo(signed char sequence, bool flag);
+    int nextCustomNoWithTwin(CustomNoOrderType type, int hour, int minute, int second,
+                             signed char dayOfWeek, signed char sequence);
 
 private:
     static CustomNoUtil &processWide();
+    // The next number for the packed value; with twin, its twin is taken too.
+    int next(quint32 value, bool twin);
 
     const Clock m_clock;
     std::atomic<int> m_last{0};

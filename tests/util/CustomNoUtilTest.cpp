@@ -199,3 +199,19 @@ TEST(CustomNoUtilTest, ConcurrentCallersGetUniqueIncreasingNumbers)
     }
     EXPECT_EQ(all.size(), std::size_t(threadCount * callsPerThread));
 }
+
+// A number taken with its twin (a second order of the same request) has its
+// marker clear, and no later number is the twin, not even one asked for the
+// very fields the twin packs.
+TEST(CustomNoUtilTest, ATwinTakenIsNeverHandedOutAgain)
+{
+    CustomNoUtil numbers;
+    const int ref = numbers.nextCustomNoWithTwin(CustomNoNormal, 9, 30, 0, 2, 5);
+    EXPECT_EQ(unpack(ref).flag, 0);
+    const int twin = CustomNoUtil::twinOf(ref);
+    EXPECT_EQ(twin, ref + 1);
+    const int marked = numbers.nextCustomNo(CustomNoNormal, 9, 30, 0, 2, 5, true);
+    EXPECT_GT(marked, twin);
+    EXPECT_EQ(unpack(marked).flag, 1);
+    EXPECT_GT(numbers.nextCustomNoWithTwin(CustomNoNormal, 9, 30, 0, 2, 5), marked);
+}

@@ -4,10 +4,9 @@
 
 // Which trading day each rule of a conditional order reads. An order is one
 // account's: it belongs to the trading day that account's broker gave (the
-// ledger's, LOCTradeProcessManager::tradingDayOf), a day order ("当日")
-// ends when that day does, and an automatic stop of another day comes back
-// paused at a start. Until the account's first login of the run its day is
-// not known, and the market server's stands in. An instrument's expiry
+// ledger's, LOCTradeProcessManager::tradingDayOf), and a day order ("当日")
+// ends when that day does. Until the account's first login of the run its
+// day is not known, and the market server's stands in. An instrument's expiry
 // follows the exchange's calendar: the market server's day judges it.
 // Plain functions; any thread.
 class CondOrderDays
@@ -32,6 +31,4 @@ public:
         const int expire = expireDate.toInt();
         return expire > 0 && expire < marketDay;
     }
-    // An order made on another day than day (known).
-    static bool ofAnotherDay(int orderDay, int day) { return day > 0 && orderDay != day; }
 };

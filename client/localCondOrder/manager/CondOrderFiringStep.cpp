@@ -1,11 +1,13 @@
 #include "localCondOrder/manager/CondOrderFiringStep.h"
 
+#include "localCondOrder/manager/CloseLegWords.h"
 #include "localCondOrder/manager/CondOrderFiringTraits.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "localctp/localunit/LOCTradeCommandResult.h"
 #include "model/LocalPriceCondOrderModel.h"
 #include "model/LocalTimeCondOrderModel.h"
 #include "model/PriceText.h"
+#include "util/CodeText.h"
 #include "util/CustomNoUtil.h"
 #include "util/LogManager.h"
 #include "util/PopupManage.h"
@@ -66,19 +68,22 @@ template <class Order>
 int CondOrderFiringStep<Order>::customNoAt(const QDateTime &at, int sequence)
 {
     const QTime time = at.time();
-    return CustomNoUtil::getCustomNo(CustomNoNormal, time.hour(), time.minute(), time.second(),
-                                     static_cast<signed char>(at.date().dayOfWeek()),
-                                     static_cast<signed char>(sequence), false);
+    return CustomNoUtil::getCustomNoWithTwin(CustomNoNormal, time.hour(), time.minute(), time.second(),
+                                             static_cast<signed char>(at.date().dayOfWeek()),
+                                             static_cast<signed char>(sequence));
 }
 
 template <class Order>
-Order CondOrderFiringStep<Order>::marked(const Request &request) const
+Order CondOrderFiringStep<Order>::marked(const Outgoing &out) const
 {
-    Order row = request.order;
-    row.orderPrice = request.price;
-    row.orderCount = request.lots;
+    Order row = out.request.order;
+    row.orderPrice = out.request.price;
+    row.orderCount = out.request.lots;
+    row.offset = out.legs.first().offset;
     row.condOrderState = LocalCondOrderState_Triggered;
-    row.firingRef = request.customNo;
+    // The second leg's reference is the first's twin: with the marker set,
+    // it names both.
+    row.firingRef = out.legs.last().customNo;
     row.firingDay = m_setup.brokerDay(row.accountId);
     return row;
 }
@@ -86,78 +91,83 @@ Order CondOrderFiringStep<Order>::marked(const Request &request) const
 template <class Order>
 void CondOrderFiringStep<Order>::fire(const QVector<Request> &fired)
 {
-    QVector<Request> requests;
-    requests.reserve(fired.size());
+    QVector<Outgoing> outgoing;
+    outgoing.reserve(fired.size());
     for (Request request : fired) {
         if (request.lots < 1)
             request.lots = request.order.orderCount;
-        if (boundToClosable(request, requests))
-            requests.append(request);
+        if (std::optional<Outgoing> out = bounded(request, outgoing))
+            outgoing.append(*out);
     }
     Rows marks;
-    marks.reserve(requests.size());
-    for (const Request &request : requests)
-        marks.append(marked(request));
+    marks.reserve(outgoing.size());
+    for (const Outgoing &out : outgoing)
+        marks.append(marked(out));
     // Stored before the requests go out: an exit while they are on their
     // way leaves triggered orders the next start settles, never one that
     // fires a second time. The settled rows kept so far go first.
     const bool stored = m_store.storeMarks(marks);
-    for (int i = 0; i < requests.size(); ++i) {
-        const Request &request = requests.at(i);
+    for (int i = 0; i < outgoing.size(); ++i) {
+        const Outgoing &out = outgoing.at(i);
+        const Order &order = out.request.order;
         if (stored) {
-            const qint64 heldSecs = endHold(request.order.id);
+            const qint64 heldSecs = endHold(order.id);
             if (heldSecs >= 0)
-                tellHoldEnded(request.order, heldSecs, QStringLiteral("现已报出"));
-            send(request, marks.at(i).firingDay);
-        } else if (sendsUnmarked(request.order.offset)) {
-            sendUnmarked(request, marks.at(i));
+                tellHoldEnded(order, heldSecs, QStringLiteral("现已报出"));
+            send(out, marks.at(i).firingDay);
+        } else if (sendsUnmarked(order.offset)) {
+            sendUnmarked(out, marks.at(i));
         } else {
-            holdBack(request);
+            holdBack(out.request);
         }
     }
 }
 
 template <class Order>
-void CondOrderFiringStep<Order>::send(const Request &request, int firingDay)
+void CondOrderFiringStep<Order>::send(const Outgoing &out, int firingDay)
 {
     Firing firing;
-    firing.order = request.order;
+    firing.order = out.request.order;
     firing.order.firingDay = firingDay;
-    firing.price = request.price;
-    firing.customNo = request.customNo;
-    firing.lots = request.lots;
+    firing.price = out.request.price;
+    firing.lots = out.request.lots;
+    firing.legs = out.legs;
     track(firing, false);
-    m_toldNothingToClose.remove(request.order.id);
-    Order order = firing.order;
-    order.orderCount = request.lots;
-    const QString text = sentText(engineName<Order>(), request.customNo, order, request.price);
-    LOG(INFO) << text;
-    LogManager::instance()->addLog(LogLevelInfo, text);
-    const int customNo = request.customNo;
-    (*m_setup.insert)(order.accountId, order.instrumentId, order.direction, order.offset, request.price,
-                      order.orderCount, customNo, LOCTradeOrderPriceType_LimitPrice, order.hedgeType,
-                      [this, post = m_setup.inbox->poster(), customNo](LOCTradeCommandBase *command) {
-                          const int result = command ? command->result : 0;
-                          post([this, customNo, result] { answered(customNo, result); });
-                      });
+    m_toldNothingToClose.remove(firing.order.id);
+    for (const Leg &leg : out.legs) {
+        Order order = firing.order;
+        order.offset = leg.offset;
+        order.orderCount = leg.lots;
+        const QString text = sentText(engineName<Order>(), leg.customNo, order, firing.price);
+        LOG(INFO) << text;
+        LogManager::instance()->addLog(LogLevelInfo, text);
+        const int customNo = leg.customNo;
+        (*m_setup.insert)(order.accountId, order.instrumentId, order.direction, leg.offset, firing.price, leg.lots,
+                          customNo, LOCTradeOrderPriceType_LimitPrice, order.hedgeType,
+                          [this, post = m_setup.inbox->poster(), customNo](LOCTradeCommandBase *command) {
+                              const int result = command ? command->result : 0;
+                              post([this, customNo, result] { answered(customNo, result); });
+                          });
+    }
 }
 
 template <class Order>
-void CondOrderFiringStep<Order>::sendUnmarked(const Request &request, const Order &mark)
+void CondOrderFiringStep<Order>::sendUnmarked(const Outgoing &out, const Order &mark)
 {
     // Noted before it leaves: an exit before its mark is stored leaves an
     // order the next start holds instead of arming it again.
     const bool noted = m_store.note(mark.id, {UnstoredFirings::Kind::Sent, 0});
     m_store.keep(mark);
-    tell(named(request.order)
+    tell(named(out.request.order)
          + QStringLiteral("的触发状态未能写入本地数据库，平仓单照常报出以免止损落空；该状态在数据库可写时补写，"
                           "若退出前仍未写入，%1，请核对账户委托")
                .arg(noted ? QStringLiteral("下次启动时该单暂停等待处理") : QStringLiteral("重启后该单可能再次触发")));
-    send(request, mark.firingDay);
+    send(out, mark.firingDay);
 }
 
 template <class Order>
-std::optional<int> CondOrderFiringStep<Order>::closableFor(const Order &order, const QVector<Request> &sent) const
+std::optional<QVector<FiringCloseBound::Leg>> CondOrderFiringStep<Order>::closingLegs(const Order &order, int lots,
+                                                                                     const QVector<Outgoing> &sent) const
 {
     std::optional<FiringCloseBound::Book> book = m_setup.book(order.accountId);
     // Not running: the trade engine refuses the request, which keeps the
@@ -165,8 +175,8 @@ std::optional<int> CondOrderFiringStep<Order>::closableFor(const Order &order, c
     if (!book)
         return std::nullopt;
     book->orders += closesOnTheirWay(order.accountId, order.instrumentId, book->orders, sent);
-    return FiringCloseBound::closable(*book, order.instrumentId, order.direction, order.offset,
-                                      m_setup.separatePools(order.instrumentId));
+    return FiringCloseBound::legs(*book, order.instrumentId, order.direction, order.offset, lots,
+                                  m_setup.separatePools(order.instrumentId));
 }
 
 template <class Order>
@@ -174,8 +184,8 @@ std::optional<QString> CondOrderFiringStep<Order>::nothingToClose(const Order &o
 {
     if (order.offset == LOCTradeOffsetType_Open || cancelsFirst)
         return std::nullopt;
-    const std::optional<int> closable = closableFor(order, {});
-    if (!closable || *closable > 0)
+    const std::optional<QVector<FiringCloseBound::Leg>> legs = closingLegs(order, order.orderCount, {});
+    if (!legs || !legs->isEmpty())
         return std::nullopt;
     return toldNothingToClose(order, tell);
 }
@@ -196,42 +206,76 @@ QString CondOrderFiringStep<Order>::toldNothingToClose(const Order &order, bool 
 }
 
 template <class Order>
-bool CondOrderFiringStep<Order>::boundToClosable(Request &request, const QVector<Request> &sent)
+std::optional<typename CondOrderFiringStep<Order>::Outgoing>
+CondOrderFiringStep<Order>::bounded(const Request &request, const QVector<Outgoing> &sent)
 {
     const Order &order = request.order;
+    Outgoing out{request, {}};
+    Leg only;
+    only.customNo = request.customNo;
+    only.offset = order.offset;
+    only.lots = request.lots;
+    out.legs.append(only);
     if (order.offset == LOCTradeOffsetType_Open)
-        return true;
-    const std::optional<int> closable = closableFor(order, sent);
-    if (!closable || *closable >= request.lots)
-        return true;
-    if (*closable > 0) {
-        tell(named(order) + QStringLiteral("平仓%1手，触发时账户可平仓位只有%2手：只报出%2手").arg(request.lots).arg(*closable));
-        request.lots = *closable;
-        return true;
+        return out;
+    const std::optional<QVector<FiringCloseBound::Leg>> legs = closingLegs(order, request.lots, sent);
+    if (!legs)
+        return out;
+    if (legs->isEmpty()) {
+        m_owner.firingNotSent(order, toldNothingToClose(order, true));
+        m_owner.firingEnded(order);
+        return std::nullopt;
     }
-    m_owner.firingNotSent(order, toldNothingToClose(order, true));
-    m_owner.firingEnded(order);
-    return false;
+    tellLegs(order, request.lots, *legs);
+    out.request.lots = CloseLegWords::lotsOf(*legs);
+    out.legs.clear();
+    for (const FiringCloseBound::Leg &pool : *legs) {
+        Leg leg;
+        leg.customNo = out.legs.isEmpty() ? request.customNo : CustomNoUtil::twinOf(request.customNo);
+        leg.offset = pool.offset;
+        leg.lots = pool.lots;
+        out.legs.append(leg);
+    }
+    return out;
+}
+
+template <class Order>
+void CondOrderFiringStep<Order>::tellLegs(const Order &order, int asked,
+                                          const QVector<FiringCloseBound::Leg> &legs) const
+{
+    const CloseLegWords::Said said = CloseLegWords::of(order.offset, asked, legs);
+    if (said.shortfall) {
+        tell(named(order) + said.text);
+    } else if (!said.text.isEmpty()) {
+        // The stop did what it is for: said, not alarmed.
+        LOG(WARNING) << named(order) + said.text;
+        LogManager::instance()->addLog(LogLevelWarning, named(order) + said.text);
+    }
 }
 
 template <class Order>
 QList<LOCOrderModel> CondOrderFiringStep<Order>::closesOnTheirWay(const QString &tradeId, const QString &instrumentId,
                                                                   const QList<LOCOrderModel> &listed,
-                                                                  const QVector<Request> &sent) const
+                                                                  const QVector<Outgoing> &sent) const
 {
     QSet<int> refs;
     for (const LOCOrderModel &order : listed)
         refs.insert(order.orderRef);
     QList<LOCOrderModel> onTheirWay;
-    const auto add = [&](const Order &order, int lots, int customNo) {
-        if (order.accountId == tradeId && order.instrumentId == instrumentId
-            && order.offset != LOCTradeOffsetType_Open && !refs.contains(customNo))
-            onTheirWay.append(FiringCloseBound::onItsWay(instrumentId, order.direction, order.offset, lots, customNo));
+    const auto add = [&](const Order &order, const QVector<Leg> &legs) {
+        if (order.accountId != tradeId || order.instrumentId != instrumentId)
+            return;
+        for (const Leg &leg : legs) {
+            // An ended leg is in the book, or never went out.
+            if (leg.stage != Leg::Ended && leg.offset != LOCTradeOffsetType_Open && !refs.contains(leg.customNo))
+                onTheirWay.append(
+                    FiringCloseBound::onItsWay(instrumentId, order.direction, leg.offset, leg.lots, leg.customNo));
+        }
     };
     for (const Firing &firing : m_firings)
-        add(firing.order, firing.lots, firing.customNo);
-    for (const Request &request : sent)
-        add(request.order, request.lots, request.customNo);
+        add(firing.order, firing.legs);
+    for (const Outgoing &out : sent)
+        add(out.request.order, out.legs);
     return onTheirWay;
 }
 
@@ -357,9 +401,32 @@ template <class Order>
 void CondOrderFiringStep<Order>::track(const Firing &firing, bool stored)
 {
     const Order &order = firing.order;
-    m_tracker.track({order.accountId, firing.customNo, order.direction, order.offset}, order.firingDay, stored);
-    m_firings.insert(firing.customNo, firing);
-    m_ids.insert(order.id, firing.customNo);
+    for (const Leg &leg : firing.legs) {
+        m_tracker.track({order.accountId, leg.customNo, order.direction, leg.offset}, order.firingDay, stored);
+        m_legs.insert(leg.customNo, firing.key());
+    }
+    m_firings.insert(firing.key(), firing);
+    m_ids.insert(order.id, firing.key());
+}
+
+template <class Order>
+typename CondOrderFiringStep<Order>::Firing *CondOrderFiringStep<Order>::firingOf(int customNo)
+{
+    const auto key = m_legs.constFind(customNo);
+    if (key == m_legs.cend())
+        return nullptr;
+    const auto it = m_firings.find(*key);
+    return it == m_firings.end() ? nullptr : &*it;
+}
+
+template <class Order>
+typename CondOrderFiringStep<Order>::Leg *CondOrderFiringStep<Order>::legOf(Firing &firing, int customNo)
+{
+    for (Leg &leg : firing.legs) {
+        if (leg.customNo == customNo)
+            return &leg;
+    }
+    return nullptr;
 }
 
 template <class Order>
@@ -410,9 +477,26 @@ void CondOrderFiringStep<Order>::loadStored(const Order &order)
     firing.order = order;
     firing.order.condOrderState = LocalCondOrderState_Normal;
     firing.price = order.orderPrice;
-    firing.customNo = order.firingRef;
     firing.lots = order.orderCount;
-    firing.stage = Firing::Accepted;
+    // A reference with the marker set is a second leg's: the first is its
+    // twin with the marker clear, of the stored offset, the second of the
+    // other pool. How the lots were split is not stored: each leg counts
+    // them all while on its way.
+    const int ref = order.firingRef;
+    const bool twoLegs = CustomNoUtil::twinOf(ref) == ref;
+    Leg first;
+    first.customNo = twoLegs ? ref - 1 : ref;
+    first.offset = order.offset;
+    first.lots = order.orderCount;
+    first.stage = Leg::Accepted;
+    firing.legs.append(first);
+    if (twoLegs) {
+        Leg second = first;
+        second.customNo = ref;
+        second.offset = FiringCloseBound::otherPool(order.offset);
+        firing.legs.append(second);
+    }
+    firing.shownAccepted = true;
     LOG(INFO) << named(order) + QStringLiteral("上次退出时报单%1尚未确认，等待账户委托确认").arg(order.firingRef);
     track(firing, true);
 }
@@ -641,27 +725,30 @@ void CondOrderFiringStep<Order>::holdNoted(const Order &order, const QString &to
 template <class Order>
 void CondOrderFiringStep<Order>::answered(int customNo, int result)
 {
-    auto it = m_firings.find(customNo);
-    if (it == m_firings.end() || it->stage != Firing::Sent)
+    Firing *firing = firingOf(customNo);
+    Leg *leg = firing ? legOf(*firing, customNo) : nullptr;
+    if (!leg || leg->stage != Leg::Sent)
         return;
+    const int key = firing->key();
     if (result != 0) {
         // Refused: the order keeps working, so a protection is never lost.
         const QString text = QStringLiteral("%1被触发时，下单时返回了服务器端错误，%2")
                                  .arg(engineName<Order>(), tradeCommandResultText(result));
         LOG(ERROR) << text;
         LogManager::instance()->addLog(LogLevelError, text);
-        const Firing firing = *it;
-        settle(firing, LocalCondOrderState_Normal);
-        m_owner.firingNotSent(firing.order, text);
-        m_owner.firingEnded(firing.order);
+        leg->stage = Leg::Ended;
+        leg->notSent = text;
+        concludeIfEnded(key);
         return;
     }
-    it->stage = Firing::Accepted;
-    const Order order = it->order;
+    leg->stage = Leg::Accepted;
     const SentOrderOutcome early = m_tracker.accepted(customNo);
-    // Refused already: the order never shows triggered.
-    if (early.outcome != SentOrderOutcome::Rejected)
+    // Refused already: the order shows triggered only once a leg may stand.
+    if (early.outcome != SentOrderOutcome::Rejected && !firing->shownAccepted) {
+        firing->shownAccepted = true;
+        const Order order = firing->order;
         m_owner.firingAccepted(order);
+    }
     apply(customNo, early);
 }
 
@@ -685,53 +772,117 @@ void CondOrderFiringStep<Order>::settleFromList(const QString &tradeId, const QL
 template <class Order>
 void CondOrderFiringStep<Order>::apply(int customNo, const SentOrderOutcome &outcome)
 {
-    auto it = m_firings.find(customNo);
-    if (it == m_firings.end() || it->stage != Firing::Accepted)
+    Firing *firing = firingOf(customNo);
+    Leg *leg = firing ? legOf(*firing, customNo) : nullptr;
+    if (!leg || leg->stage != Leg::Accepted || outcome.outcome == SentOrderOutcome::Pending)
         return;
-    const Firing firing = *it;
-    const Order &order = firing.order;
-    switch (outcome.outcome) {
-    case SentOrderOutcome::Accepted:
-        settle(firing, LocalCondOrderState_Triggered);
-        m_refusals.forget(order.id);
-        m_owner.firingTaken(order);
-        m_owner.firingEnded(order);
-        break;
-    case SentOrderOutcome::Rejected:
-    case SentOrderOutcome::Missing:
-        returnToWork(firing, outcome);
-        break;
-    case SentOrderOutcome::Unknowable:
-        // The request may have gone out: the order is not sent again.
-        settle(firing, LocalCondOrderState_Triggered);
-        tell(QStringLiteral("%1上次报单的结果无法确认，条件单按已触发处理，请检查账户委托：ID:%2 合约：%3")
-                 .arg(engineName<Order>())
-                 .arg(order.id)
-                 .arg(order.instrumentId));
-        m_owner.firingUnknowable(order);
-        m_owner.firingEnded(order);
-        break;
-    case SentOrderOutcome::Pending:
-        break;
-    }
+    leg->stage = Leg::Ended;
+    leg->outcome = outcome;
+    concludeIfEnded(firing->key());
 }
 
 template <class Order>
-void CondOrderFiringStep<Order>::settle(const Firing &firing, LocalCondOrderState state)
+void CondOrderFiringStep<Order>::concludeIfEnded(int key)
+{
+    const auto it = m_firings.constFind(key);
+    if (it == m_firings.cend())
+        return;
+    for (const Leg &leg : it->legs) {
+        if (leg.stage != Leg::Ended)
+            return;
+    }
+    conclude(*it);
+}
+
+template <class Order>
+void CondOrderFiringStep<Order>::conclude(const Firing &ended)
+{
+    const Firing firing = ended;
+    const Order &order = firing.order;
+    int taken = 0;
+    int unknowable = 0;
+    const Leg *refused = nullptr;
+    const Leg *notSent = nullptr;
+    for (const Leg &leg : firing.legs) {
+        if (!leg.notSent.isEmpty())
+            notSent = notSent ? notSent : &leg;
+        else if (leg.outcome.outcome == SentOrderOutcome::Accepted)
+            taken += leg.lots;
+        else if (leg.outcome.outcome == SentOrderOutcome::Unknowable)
+            unknowable += leg.lots;
+        else
+            refused = refused ? refused : &leg;
+    }
+    if (taken > 0 || unknowable > 0) {
+        // What left may have traded: the order is not sent again.
+        settle(firing, LocalCondOrderState_Triggered, std::min(firing.lots, taken + unknowable));
+        if (refused || notSent)
+            tellUnclosed(firing, taken + unknowable);
+        if (unknowable > 0)
+            tell(QStringLiteral("%1上次报单的结果无法确认，条件单按已触发处理，请检查账户委托：ID:%2 合约：%3")
+                     .arg(engineName<Order>())
+                     .arg(order.id)
+                     .arg(order.instrumentId));
+        if (taken > 0) {
+            m_refusals.forget(order.id);
+            m_owner.firingTaken(order);
+        } else {
+            m_owner.firingUnknowable(order);
+        }
+        m_owner.firingEnded(order);
+        return;
+    }
+    if (!refused) {
+        // The trade engine sent none of it.
+        settle(firing, LocalCondOrderState_Normal);
+        m_owner.firingNotSent(order, notSent->notSent);
+        m_owner.firingEnded(order);
+        return;
+    }
+    returnToWork(firing, refused->outcome);
+}
+
+template <class Order>
+void CondOrderFiringStep<Order>::tellUnclosed(const Firing &firing, int taken) const
+{
+    QStringList open;
+    for (const Leg &leg : firing.legs) {
+        QString why;
+        if (!leg.notSent.isEmpty())
+            why = QStringLiteral("未能报出（%1）").arg(leg.notSent);
+        else if (leg.outcome.outcome == SentOrderOutcome::Missing)
+            why = QStringLiteral("报单未到达交易柜台");
+        else if (leg.outcome.outcome == SentOrderOutcome::Rejected)
+            why = QStringLiteral("报单被拒绝（%1）").arg(leg.outcome.reason);
+        if (!why.isEmpty())
+            open << QStringLiteral("%1%2手%3").arg(offsetFlagText(leg.offset)).arg(leg.lots).arg(why);
+    }
+    tell(named(firing.order)
+         + QStringLiteral("%1，该部分未能平仓；另%2手已报出，条件单按已触发处理，请核对持仓")
+               .arg(open.join(QStringLiteral("，")))
+               .arg(taken));
+}
+
+template <class Order>
+void CondOrderFiringStep<Order>::settle(const Firing &firing, LocalCondOrderState state, int lots)
 {
     Order row = firing.order;
     row.condOrderState = state;
     // A fired order's row holds what left; one back at work, what it was.
     if (state == LocalCondOrderState_Triggered) {
         row.orderPrice = firing.price;
-        row.orderCount = firing.lots;
+        row.orderCount = lots;
+        row.offset = firing.legs.first().offset;
     }
     row.firingRef = 0;
     row.firingDay = 0;
     m_store.keep(row);
     m_ids.remove(firing.order.id);
-    m_firings.remove(firing.customNo);
-    m_tracker.forget(firing.customNo);
+    for (const Leg &leg : firing.legs) {
+        m_legs.remove(leg.customNo);
+        m_tracker.forget(leg.customNo);
+    }
+    m_firings.remove(firing.key());
 }
 
 template <class Order>
@@ -758,8 +909,15 @@ void CondOrderFiringStep<Order>::returnToWork(const Firing &firing, const SentOr
         m_owner.firingEnded(fired);
         return;
     }
+    // Asked again, a close refused for lots beyond those held asks for what
+    // the book holds now: not a repeat of the refusal when that is less.
+    bool heldLess = false;
+    if (outcome.closeShortfall) {
+        const std::optional<QVector<FiringCloseBound::Leg>> legs = closingLegs(fired, firing.lots, {});
+        heldLess = legs && CloseLegWords::lotsOf(*legs) < firing.lots;
+    }
     const CondOrderRefusals::Verdict verdict =
-        m_refusals.note(fired.id, fired.instrumentId, outcome, engineName<Order>(), why, memo);
+        m_refusals.note(fired.id, fired.instrumentId, outcome, engineName<Order>(), why, memo, heldLess);
     if (verdict.state != LocalCondOrderState_Normal)
         settle(firing, verdict.state);
     Order order = fired;

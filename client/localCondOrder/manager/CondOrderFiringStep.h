@@ -39,7 +39,15 @@
 // account's orders settle it, so it is never sent twice. A closing order
 // never asks its broker for more lots than its account can close when it
 // fires (FiringCloseBound): it sends those and says so, and with none to
-// close it is not sent, keeps working and says why.
+// close it is not sent, keeps working and says why. Where the exchange
+// keeps today's lots apart from the older ones it closes the lots held
+// where they are, whatever pool the offset it was stored with names (a new
+// trading day makes today's lots older ones): its own pool first, then the
+// other with that pool's offset (FiringCloseBound::legs). So one firing may
+// send two broker orders (legs), the second with the twin of the first's
+// reference (CustomNoUtil::twinOf): the order is taken once either leg is,
+// and works again only when neither was; its row holds what left, and a
+// stored reference with the marker set names both legs.
 //
 // When the mark cannot be stored (the database refuses the write, the disk
 // is full), sending the request would leave an order that a later start
@@ -175,7 +183,8 @@ public:
     // "价格条件单报单：..." of the order sent at price.
     static QString sentText(const QString &engineName, int customNo, const Order &order, double price);
     // The custom number of the engine's order sequence'th order fired at
-    // the moment at (the order reference the engine knows its orders by).
+    // the moment at (the order reference the engine knows its orders by);
+    // its twin is kept for a second leg.
     static int customNoAt(const QDateTime &at, int sequence);
 
     // At the engine's start: reads the notes of the last run (the trader
@@ -209,15 +218,15 @@ public:
     void start(const Rows &inFlight, const Rows &working);
     // Before the account's checks, whose duplicate guard records what it is
     // asked: why a closing order would find nothing of its account's lots
-    // to close now (its position gone, or taken by closes working or on
-    // their way); none when it may go. tell: the log view is told once,
-    // until the order goes out or changes (an engine that shows the words
-    // on the order's row tells them itself). An order that cancels the
-    // account's working closes first is bounded only as it goes out.
+    // to close now, in either pool (its position gone, or taken by closes
+    // working or on their way); none when it may go. tell: the log view is
+    // told once, until the order goes out or changes. An order that cancels
+    // the account's working closes first is bounded only as it goes out.
     std::optional<QString> nothingToClose(const Order &order, bool cancelsFirst, bool tell);
     // Marks the requests' orders in flight in one transaction, then sends
     // each request in turn (by sendsUnmarked when the mark failed); a
-    // closing request asks for no more lots than its account can close.
+    // closing request asks for no more lots than its account can close, in
+    // a leg per pool.
     void fire(const QVector<Request> &requests);
     // A live report about an order of the account.
     void report(const QString &tradeId, const LOCOrderModel &order, const SentOrderOutcome &outcome);
@@ -268,15 +277,36 @@ public:
     }
 
 private:
-    struct Firing
+    // One broker order of a firing.
+    struct Leg
     {
-        enum Stage { Sent, Accepted };
-        Order order;
-        double price = 0.0;
+        enum Stage { Sent, Accepted, Ended };
         int customNo = 0;
-        // The lots that went out.
+        LOCTradeOffsetType offset = LOCTradeOffsetType_Close;
         int lots = 0;
         Stage stage = Sent;
+        // Once ended: what the broker said of it, or why the trade engine
+        // did not send it (notSent, its outcome then Pending).
+        SentOrderOutcome outcome;
+        QString notSent;
+    };
+    // A request about to leave: its legs' references, offsets and lots.
+    struct Outgoing
+    {
+        Request request;
+        QVector<Leg> legs;
+    };
+    struct Firing
+    {
+        Order order;
+        double price = 0.0;
+        // The lots that went out, all legs together.
+        int lots = 0;
+        QVector<Leg> legs;
+        // The owner was told the trade engine took it (firingAccepted).
+        bool shownAccepted = false;
+        // The key of the firing: its first leg's reference.
+        int key() const { return legs.first().customNo; }
     };
     struct HeldBack
     {
@@ -284,25 +314,30 @@ private:
         qint64 sinceMs = 0;
     };
 
-    // The row of the order in flight.
-    Order marked(const Request &request) const;
-    // The lots the account can close now with a close of the order's side
-    // and offset, the closes on their way and those of sent counted; none
-    // when that cannot be known (the unit not running, a combination).
-    std::optional<int> closableFor(const Order &order, const QVector<Request> &sent) const;
-    // Bounds a closing request to the lots its account can close now,
-    // those of the requests before it in sent counted; false when there
-    // are none (the order keeps working, why on its row).
-    bool boundToClosable(Request &request, const QVector<Request> &sent);
+    // The row of the order in flight: a reference with the marker set
+    // names two legs, the first's offset is stored.
+    Order marked(const Outgoing &out) const;
+    // The legs the order's close of that many lots takes now, the closes on
+    // their way and those of sent counted; none when that cannot be known
+    // (the unit not running, a combination).
+    std::optional<QVector<FiringCloseBound::Leg>> closingLegs(const Order &order, int lots,
+                                                             const QVector<Outgoing> &sent) const;
+    // The request with its legs, a closing one bounded to the lots its
+    // account can close now; none when there are none (the order keeps
+    // working, why on its row).
+    std::optional<Outgoing> bounded(const Request &request, const QVector<Outgoing> &sent);
+    // Says what the legs change of the stored close: fewer lots, or lots
+    // closed from the other pool.
+    void tellLegs(const Order &order, int asked, const QVector<FiringCloseBound::Leg> &legs) const;
     // Says once that the order found nothing to close; the memo for its row.
     QString toldNothingToClose(const Order &order, bool tell);
     // The closes of the account's instrument on their way that its book
-    // does not list yet: the firings followed, and sent.
+    // does not list yet: the legs of the firings followed, and of sent.
     QList<LOCOrderModel> closesOnTheirWay(const QString &tradeId, const QString &instrumentId,
-                                          const QList<LOCOrderModel> &listed, const QVector<Request> &sent) const;
-    void send(const Request &request, int firingDay);
+                                          const QList<LOCOrderModel> &listed, const QVector<Outgoing> &sent) const;
+    void send(const Outgoing &out, int firingDay);
     // A closing order whose mark was not stored: sent, its mark kept.
-    void sendUnmarked(const Request &request, const Order &mark);
+    void sendUnmarked(const Outgoing &out, const Order &mark);
     void holdBack(const Request &request);
     // Ends the order's hold-back; how long it lasted (s), -1 when none.
     qint64 endHold(int orderId);
@@ -346,10 +381,22 @@ private:
     void noteOrTell(const Order &order, UnstoredFirings::Note note);
     void loadStored(const Order &order);
     void track(const Firing &firing, bool stored);
+    // The firing and leg of a reference; null when none is followed.
+    Firing *firingOf(int customNo);
+    static Leg *legOf(Firing &firing, int customNo);
     void answered(int customNo, int result);
     void apply(int customNo, const SentOrderOutcome &outcome);
-    // Stores the order's settled state and forgets the firing.
-    void settle(const Firing &firing, LocalCondOrderState state);
+    // Once every leg of the firing ended: taken when one was (its lots
+    // what left), its fate not knowable, not sent by the trade engine, or
+    // refused by the broker.
+    void concludeIfEnded(int key);
+    void conclude(const Firing &firing);
+    // Says that a leg refused or not sent left its lots open while another
+    // leg of the firing was taken.
+    void tellUnclosed(const Firing &firing, int taken) const;
+    // Stores the order's settled state and forgets the firing; a triggered
+    // row holds lots and its first leg's offset.
+    void settle(const Firing &firing, LocalCondOrderState state, int lots = 0);
     // Refused by the broker, or never reached it: back to work, or paused
     // after repeated refusals (CondOrderRefusals).
     void returnToWork(const Firing &firing, const SentOrderOutcome &outcome);
@@ -359,8 +406,10 @@ private:
     Owner &m_owner;
     CondOrderFiringStore<Order> m_store;
     CondOrderStoredRead<Order> m_stored;
-    // Requests in flight by order reference, and the ids of their orders.
+    // Requests in flight by their first leg's reference, that key by every
+    // leg's reference, and by the ids of their orders.
     QMap<int, Firing> m_firings;
+    QHash<int, int> m_legs;
     QHash<int, int> m_ids;
     SentOrderTracker m_tracker;
     CondOrderRefusals m_refusals;

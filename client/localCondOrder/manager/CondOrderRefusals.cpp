@@ -2,12 +2,14 @@
 
 CondOrderRefusals::Verdict CondOrderRefusals::note(int orderId, const QString &instrumentId,
                                                    const SentOrderOutcome &outcome, const QString &engineName,
-                                                   const QString &why, const QString &memo)
+                                                   const QString &why, const QString &memo, bool heldLess)
 {
-    const int refusals = ++inARow[orderId];
     Verdict verdict;
     verdict.told = why;
     verdict.memo = memo;
+    if (outcome.closeShortfall && heldLess)
+        return verdict;
+    const int refusals = ++inARow[orderId];
     if (!outcome.fundsShort && refusals < maxInARow)
         return verdict;
     inARow.remove(orderId);

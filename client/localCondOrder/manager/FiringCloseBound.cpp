@@ -65,6 +65,38 @@ std::optional<int> FiringCloseBound::closable(const Book &book, const QString &i
     return std::max(0, lots);
 }
 
+std::optional<QVector<FiringCloseBound::Leg>> FiringCloseBound::legs(const Book &book, const QString &instrumentId,
+                                                                    LOCTradeDirectionType closingSide,
+                                                                    LOCTradeOffsetType stored, int lots,
+                                                                    bool separatePools)
+{
+    QVector<Leg> legs;
+    const QVector<LOCTradeOffsetType> pools = separatePools
+                                                  ? QVector<LOCTradeOffsetType>{stored, otherPool(stored)}
+                                                  : QVector<LOCTradeOffsetType>{stored};
+    for (LOCTradeOffsetType pool : pools) {
+        const std::optional<int> free = closable(book, instrumentId, closingSide, pool, separatePools);
+        if (!free)
+            return std::nullopt;
+        const int taken = std::min(lots, *free);
+        if (taken > 0)
+            legs.append({pool, taken});
+        lots -= taken;
+    }
+    return legs;
+}
+
+LOCTradeOffsetType FiringCloseBound::poolOffset(LOCTradeOffsetType stored)
+{
+    return stored == LOCTradeOffsetType_CloseToday ? LOCTradeOffsetType_CloseToday : LOCTradeOffsetType_CloseYesterday;
+}
+
+LOCTradeOffsetType FiringCloseBound::otherPool(LOCTradeOffsetType stored)
+{
+    return poolOffset(stored) == LOCTradeOffsetType_CloseToday ? LOCTradeOffsetType_CloseYesterday
+                                                               : LOCTradeOffsetType_CloseToday;
+}
+
 LOCOrderModel FiringCloseBound::onItsWay(const QString &instrumentId, LOCTradeDirectionType closingSide,
                                          LOCTradeOffsetType offset, int lots, int orderRef)
 {

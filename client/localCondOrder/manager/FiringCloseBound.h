@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVector>
 
 #include <optional>
 
@@ -14,12 +15,16 @@ class LOCTradeProcessManager;
 class MarketInstrumentManager;
 
 // How many lots a closing conditional order may ask of its broker when it
-// fires: the lots of its side and kind the account still holds, less the
-// closes already working and those on their way. A stop sized for a
-// position that has since shrunk (a manual close, a trim the database
-// refused, a change made while the client was off) would otherwise ask for
-// more than is held, which a broker refuses whole, and the lots that are
-// held would go unprotected.
+// fires, and with which offsets: the lots of its side the account still
+// holds, less the closes already working and those on their way. A stop
+// sized for a position that has since shrunk (a manual close, a trim the
+// database refused, a change made while the client was off) would otherwise
+// ask for more than is held, which a broker refuses whole, and the lots that
+// are held would go unprotected. Where the exchange keeps today's lots apart
+// from the older ones, the offset a stop was stored with says nothing of
+// where its lots are now (a new trading day makes today's lots older ones,
+// a plain close stands for both pools): each pool is closed with its own
+// offset.
 //
 // The lots are those of the account's running trading unit, the books the
 // broker's reports keep, not the trader data's copy, which the GUI thread
@@ -50,6 +55,29 @@ public:
     // lots the book holds in its legs.
     static std::optional<int> closable(const Book &book, const QString &instrumentId, LOCTradeDirectionType closing,
                                        LOCTradeOffsetType offset, bool separatePools);
+    // One broker order of a firing: the lots it closes with that offset.
+    struct Leg
+    {
+        LOCTradeOffsetType offset = LOCTradeOffsetType_Close;
+        int lots = 0;
+    };
+    // How a close of that many lots stored with that offset goes to the
+    // broker now. Where the pools are apart: with the stored offset from the
+    // pool it closes (poolOffset) as far as that holds closable lots, the
+    // rest from the other pool with that pool's offset (otherPool: today's
+    // lots with close-today, the older ones with close-yesterday). Elsewhere
+    // one order with the stored offset. At most the lots closable, so fewer
+    // than asked, or no leg at all, when the account holds less. None for a
+    // combination.
+    static std::optional<QVector<Leg>> legs(const Book &book, const QString &instrumentId,
+                                            LOCTradeDirectionType closing, LOCTradeOffsetType stored, int lots,
+                                            bool separatePools);
+    // Where the pools are apart, the offset of the pool a stored closing
+    // offset names: close-today for today's, close-yesterday for the older
+    // lots (a plain close takes those there).
+    static LOCTradeOffsetType poolOffset(LOCTradeOffsetType stored);
+    // The offset of the other pool.
+    static LOCTradeOffsetType otherPool(LOCTradeOffsetType stored);
     // A close on its way, as the book will list it: working, all its lots
     // remaining.
     static LOCOrderModel onItsWay(const QString &instrumentId, LOCTradeDirectionType closing,

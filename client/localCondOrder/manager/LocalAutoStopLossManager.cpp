@@ -551,7 +551,7 @@ LocalPriceCondOrderModel LocalAutoStopLossManager::stopOrder(const TraderData &d
     order.accountId = data.tradeId;
     order.accountName = data.account.accountName;
     order.validType = 1;
-    // The account's day: an automatic stop of another day comes back paused.
+    // The account's day, which its day orders and firings go by.
     order.tradingDay = CondOrderDays::stamp(services.accountDay(data.tradeId), services.tradingDay().toInt());
     order.isValid = 1;
     order.instrumentId = instrumentId;

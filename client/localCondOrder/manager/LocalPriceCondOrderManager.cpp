@@ -319,13 +319,10 @@ void LocalPriceCondOrderManager::initSetPriceCondOrderList(QList<LocalPriceCondO
                 LOG(ERROR) << "初始化从数据库获取价格条件单model时，价格条件单已过期";
             continue;
         }
-        // An automatic stop order of another day than its account's comes
-        // back paused; with no trading day known yet no day is another.
-        if (order.isStopLossProfit == 1 && CondOrderDays::ofAnotherDay(order.tradingDay, accountDay)
-            && order.condOrderState == LocalCondOrderState_Normal && pauseOldStopOrders) {
-            order.condOrderState = LocalCondOrderState_Paused;
-            firing.write(order);
-        }
+        // A paused automatic stop protects nothing until the trader starts
+        // it: said at every start, never left to be found.
+        if (order.isStopLossProfit == 1 && order.condOrderState == LocalCondOrderState_Paused)
+            notes.pausedAtStart(order);
         working.append(order);
     }
     // The orders still on their way show as triggered until settled.

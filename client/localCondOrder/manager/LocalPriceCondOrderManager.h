@@ -84,9 +84,12 @@ class SingletonHolder;
 // or refused it: a refused order returns to working with its pair, says why
 // in the log view and a notice, and is evaluated again; a refusal for want
 // of funds, or repeated refusals in a row, pause it with the reason on its
-// row until the trader resumes it (an automatic stop paused so, or left
-// over from an earlier day, works again when its position changes and its
-// stops are rebuilt, which the log view and its row say). While a request is
+// row until the trader resumes it (an automatic stop paused so works again
+// when its position changes and its stops are rebuilt, which the log view
+// and its row say; one loaded paused is said at the start). An automatic
+// stop of an earlier trading day works on: it closes the lots held where
+// they are (CondOrderFiringStep), and the first login's settle sets it
+// against the position. While a request is
 // in flight neither the order nor the other half of its pair is evaluated,
 // changed or deleted. A refusal of the checks before firing shows on the
 // order's row and once per reason in the log view.
@@ -337,7 +340,6 @@ private:
     void expireOrders(int marketDay, const QString &account);
     void expire(const QSet<int> &ids);
 
-    const bool pauseOldStopOrders = true;
     // Whether the destructor ends the registrations: only at a market-data
     // source the creator gave.
     const bool deregisterAtEnd;

@@ -101,9 +101,13 @@ void LocalPriceCondOrderManager::slotInstrumentSimpleQuoteReceived(InstrumentQuo
             continue;
         }
         const bool cancelsFirst = order.isStopLossProfit != 0 && order.needCancelOrder;
-        if (refused(order, firing.nothingToClose(order, cancelsFirst, false))
-            || refused(order, CondOrderFireCheck::accountRefusal(services.traderData(),
-                                                                  CondOrderFireCheck::Order::of(order))))
+        // Told once until the order goes out or changes, not on every quote.
+        if (const std::optional<QString> nothing = firing.nothingToClose(order, cancelsFirst, true)) {
+            notes.showOnce(order, *nothing);
+            continue;
+        }
+        if (refused(order, CondOrderFireCheck::accountRefusal(services.traderData(),
+                                                             CondOrderFireCheck::Order::of(order))))
             continue;
         if (!now)
             now = QDateTime::currentDateTime();

@@ -12,7 +12,8 @@
 // What the price engine tells the trader of each working order beside its
 // state: why the checks before firing keep it back (on its row while it
 // lasts, in the log view once per reason), why it was refused or paused,
-// and that a paused automatic stop works again with its rebuilt position.
+// that a paused automatic stop works again with its rebuilt position, and
+// that one is paused when loaded so.
 //
 // Threads: the engine's thread.
 class PriceCondRowNotes
@@ -31,6 +32,10 @@ public:
     // An automatic stop order that was paused works again as the rebuilt
     // stop of its changed position.
     void resumedByPosition(const LocalPriceCondOrderModel &order);
+    // An automatic stop order loaded paused: it fires only once started.
+    static void pausedAtStart(const LocalPriceCondOrderModel &order);
+    // The order's row shows memo, unless it shows it already.
+    void showOnce(const LocalPriceCondOrderModel &order, const QString &memo);
     // The row no longer shows why the order was held back; true when it did.
     bool clearMemo(int id) { return m_shown.remove(id) > 0; }
     // The order left the working list.

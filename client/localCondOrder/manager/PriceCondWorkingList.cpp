@@ -17,6 +17,7 @@ void PriceCondWorkingList::clear()
     m_positionOf.clear();
     m_ofInstrument.clear();
     m_ordersOf.clear();
+    m_ofPair.clear();
     m_triggerIndex.invalidate();
     m_holes = 0;
 }
@@ -32,11 +33,16 @@ void PriceCondWorkingList::replace(int position, const LocalPriceCondOrderModel 
 {
     // Its place in the trigger index goes with the rebuild.
     const bool moved = m_orders.at(position).instrumentId != order.instrumentId;
+    const bool paired = m_orders.at(position).stopLossProfitOrderId != order.stopLossProfitOrderId;
     if (moved)
         unindex(position, true);
+    if (paired)
+        unindexPair(position);
     m_orders[position] = order;
     if (moved)
         index(position);
+    else if (paired)
+        indexPair(position);
     m_triggerIndex.invalidate();
 }
 
@@ -49,6 +55,7 @@ void PriceCondWorkingList::setState(int position, LocalCondOrderState state)
 void PriceCondWorkingList::takeOut(int position)
 {
     unindex(position, false);
+    unindexPair(position);
     m_positionOf.remove(m_orders.at(position).id);
     // Never normal: the trigger index may still name the position, and the
     // quote that finds it there passes it by.
@@ -111,6 +118,29 @@ void PriceCondWorkingList::index(int position)
     QVector<int> &positions = m_ofInstrument[order.instrumentId];
     positions.insert(std::lower_bound(positions.begin(), positions.end(), position), position);
     ++m_ordersOf[order.instrumentId];
+    indexPair(position);
+}
+
+void PriceCondWorkingList::indexPair(int position)
+{
+    const QUuid &pair = m_orders.at(position).stopLossProfitOrderId;
+    if (pair.isNull())
+        return;
+    QVector<int> &positions = m_ofPair[pair];
+    positions.insert(std::lower_bound(positions.begin(), positions.end(), position), position);
+}
+
+void PriceCondWorkingList::unindexPair(int position)
+{
+    const QUuid &pair = m_orders.at(position).stopLossProfitOrderId;
+    const auto it = m_ofPair.find(pair);
+    if (it == m_ofPair.end())
+        return;
+    const auto at = std::lower_bound(it->begin(), it->end(), position);
+    if (at != it->end() && *at == position)
+        it->erase(at);
+    if (it->isEmpty())
+        m_ofPair.erase(it);
 }
 
 void PriceCondWorkingList::unindex(int position, bool forget)
@@ -134,10 +164,11 @@ void PriceCondWorkingList::unindex(int position, bool forget)
 
 int PriceCondWorkingList::otherHalfOf(const LocalPriceCondOrderModel &order) const
 {
-    for (int i = 0; i < m_orders.size(); ++i) {
-        const LocalPriceCondOrderModel &other = m_orders.at(i);
-        if (!isHole(other) && CondOrderFiringTraits<LocalPriceCondOrderModel>::otherHalves(order, other))
-            return i;
+    if (order.stopLossProfitOrderId.isNull())
+        return -1;
+    for (int position : m_ofPair.value(order.stopLossProfitOrderId)) {
+        if (CondOrderFiringTraits<LocalPriceCondOrderModel>::otherHalves(order, m_orders.at(position)))
+            return position;
     }
     return -1;
 }

@@ -7,12 +7,13 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QUuid>
 #include <QVector>
 
 // The price engine's working orders in the order they were loaded or added,
 // with what finds them fast: the position of each id, the positions of each
-// instrument's orders, and the orders of each instrument by the price that
-// triggers them (PriceCondTriggerIndex).
+// instrument's orders and of each stop pair's halves, and the orders of each
+// instrument by the price that triggers them (PriceCondTriggerIndex).
 //
 // An order taken out leaves a hole at its position, so that no other
 // order's position changes: taking one out costs the same however many
@@ -66,11 +67,15 @@ public:
     // The orders, without holes.
     QList<LocalPriceCondOrderModel> orders() const;
     // The position of the other half of the order's stop pair; -1 when it
-    // has none working.
+    // has none working. Found among the pair's own orders: a firing costs
+    // the same however many orders work.
     int otherHalfOf(const LocalPriceCondOrderModel &order) const;
 
 private:
     void index(int position);
+    // The order at position joins, or leaves, its pair's positions.
+    void indexPair(int position);
+    void unindexPair(int position);
     // The order at position no longer counts for its instrument. forget:
     // its position leaves the instrument's too (the order moved to another
     // instrument); else it stays there, a hole, until the instrument has no
@@ -85,6 +90,8 @@ private:
     QHash<QString, QVector<int>> m_ofInstrument;
     // The number of orders of each instrument that has any.
     QHash<QString, int> m_ordersOf;
+    // Ascending positions of the orders of each stop pair (no holes).
+    QHash<QUuid, QVector<int>> m_ofPair;
     PriceCondTriggerIndex m_triggerIndex;
     int m_holes = 0;
 };

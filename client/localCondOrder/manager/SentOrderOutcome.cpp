@@ -3,10 +3,16 @@
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeProcessUnit.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // The CTP code of a refusal for want of funds.
 constexpr int fundsErrorId = 31;
+// The CTP codes of a close beyond the position, today's lots and the older
+// ones.
+constexpr int overCloseErrorIds[] = {30, 50, 51};
 
 SentOrderOutcome outcomeOf(SentOrderOutcome::Outcome outcome, const QString &reason = QString(), int errorId = 0)
 {
@@ -14,6 +20,8 @@ SentOrderOutcome outcomeOf(SentOrderOutcome::Outcome outcome, const QString &rea
     result.outcome = outcome;
     result.reason = reason;
     result.fundsShort = outcome == SentOrderOutcome::Rejected && SentOrderOutcome::isFundsRefusal(errorId, reason);
+    result.closeShortfall =
+        outcome == SentOrderOutcome::Rejected && SentOrderOutcome::isCloseShortfall(errorId, reason);
     return result;
 }
 
@@ -55,6 +63,13 @@ bool SentOrderOutcome::isFundsRefusal(int errorId, const QString &text)
 {
     // A return of a refused order carries the text alone.
     return errorId == fundsErrorId || text.contains(QStringLiteral("资金不足"));
+}
+
+bool SentOrderOutcome::isCloseShortfall(int errorId, const QString &text)
+{
+    // A return of a refused order carries the text alone.
+    return std::find(std::begin(overCloseErrorIds), std::end(overCloseErrorIds), errorId) != std::end(overCloseErrorIds)
+        || text.contains(QStringLiteral("仓位不足")) || text.contains(QStringLiteral("平仓量超过持仓量"));
 }
 
 bool SentOrderOutcome::isTheOrder(const Sent &sent, const QString &tradeId, const LOCOrderModel &order)

@@ -44,10 +44,16 @@ public:
     QString reason;
     // A refusal for want of funds: sent again it would be refused again.
     bool fundsShort = false;
+    // A refusal of a close for lots beyond those the broker holds free
+    // (closed or frozen meanwhile): asked again for what is held, it goes.
+    bool closeShortfall = false;
 
     // Whether a refusal with this error id or text is one for want of funds
     // (the CTP code 31, or the broker's or exchange's text saying so).
     static bool isFundsRefusal(int errorId, const QString &text);
+    // Whether a refusal with this error id or text is one of a close beyond
+    // the lots held (the CTP codes 30, 50 and 51, or the broker's texts).
+    static bool isCloseShortfall(int errorId, const QString &text);
 
     // Whether the account's order is the one sent.
     static bool isTheOrder(const Sent &sent, const QString &tradeId, const LOCOrderModel &order);

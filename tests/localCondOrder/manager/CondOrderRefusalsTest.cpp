@@ -128,3 +128,48 @@ TEST(CondOrderRefusalsTest, WhenARefusalPausesTheOrder)
                   LocalCondOrderState_Normal);
     }
 }
+
+// A close refused for lots beyond those held is asked again for what the
+// book holds then: not one of the three in a row while that is less than
+// it asked, one of them when the book holds as many (asked again, it would
+// ask for them again). Which refusals are such: the broker's codes for a
+// close beyond the position, today's lots or the older ones, or its texts.
+TEST(CondOrderRefusalsTest, ACloseRefusedForLotsNotHeldAsksAgainForWhatIsHeld)
+{
+    const struct
+    {
+        int errorId;
+        const char *text;
+        bool shortfall;
+    } texts[] = {
+        {51, "CTP:平昨仓位不足", true},  {50, "CTP:平今仓位不足", true}, {30, "CTP:平仓量超过持仓量", true},
+        {0, "Error:51|CTP:平昨仓位不足", true}, {31, "CTP:资金不足", false}, {15, "CTP:报单字段有误", false},
+    };
+    for (const auto &t : texts) {
+        SCOPED_TRACE(t.text);
+        LOCOrderModel order;
+        EXPECT_EQ(SentOrderOutcome::ofError(LOCRtnErrOrderType_RspOrderInsert, t.errorId, QString::fromUtf8(t.text),
+                                            order)
+                      .closeShortfall,
+                  t.shortfall);
+        order.status = LOCTradeOrderStatusType_Error;
+        order.statusMessage = QString::fromUtf8(t.text);
+        EXPECT_EQ(SentOrderOutcome::ofReturn(order).closeShortfall, t.shortfall);
+    }
+
+    SentOrderOutcome shortfall;
+    shortfall.outcome = SentOrderOutcome::Rejected;
+    shortfall.reason = QStringLiteral("CTP:平昨仓位不足");
+    shortfall.closeShortfall = true;
+    const QString why = QStringLiteral("价格条件单报单被拒绝，条件单恢复为正常");
+    const QString memo = QStringLiteral("报单被拒绝：CTP:平昨仓位不足");
+    CondOrderRefusals refusals;
+    for (int refusal = 0; refusal < 2 * CondOrderRefusals::maxInARow; ++refusal)
+        EXPECT_EQ(refusals.note(7, QStringLiteral("rb2405"), shortfall, QStringLiteral("价格条件单"), why, memo, true)
+                      .state,
+                  LocalCondOrderState_Normal);
+    for (int refusal = 1; refusal <= CondOrderRefusals::maxInARow; ++refusal)
+        EXPECT_EQ(refusals.note(7, QStringLiteral("rb2405"), shortfall, QStringLiteral("价格条件单"), why, memo, false)
+                      .state,
+                  refusal < CondOrderRefusals::maxInARow ? LocalCondOrderState_Normal : LocalCondOrderState_Paused);
+}

@@ -100,3 +100,53 @@ TEST(FiringCloseBoundTest, TheLotsAStopMayStillClose)
                                             false)
                      .has_value());
 }
+
+// Where the pools are apart, a close goes to the broker as the lots lie: its
+// stored offset's pool first, the rest from the other pool with that pool's
+// offset (today's with close-today, the older ones with close-yesterday),
+// at most the lots closable. Elsewhere one order with the stored offset.
+TEST(FiringCloseBoundTest, TheLegsOfAClose)
+{
+    using Leg = FiringCloseBound::Leg;
+    const LOCTradeDirectionType sell = LOCTradeDirectionType_Sell;
+    const LOCTradeDirectionType buy = LOCTradeDirectionType_Buy;
+    const LOCTradeOffsetType close = LOCTradeOffsetType_Close;
+    const LOCTradeOffsetType today = LOCTradeOffsetType_CloseToday;
+    const LOCTradeOffsetType older = LOCTradeOffsetType_CloseYesterday;
+    const struct
+    {
+        const char *name;
+        QList<LOCInvestorPositionModel> positions;
+        QList<LOCOrderModel> orders;
+        LOCTradeOffsetType stored;
+        int lots;
+        bool separatePools;
+        QVector<std::pair<LOCTradeOffsetType, int>> legs;
+    } cases[] = {
+        {"close-today, today's lots", {position(buy, 2, 0)}, {}, today, 2, true, {{today, 2}}},
+        {"close-today, the lots older on a new day", {position(buy, 0, 2)}, {}, today, 2, true, {{older, 2}}},
+        {"close-today, today's first", {position(buy, 1, 3)}, {}, today, 2, true, {{today, 1}, {older, 1}}},
+        {"a plain close, the older lots and today's", {position(buy, 2, 3)}, {}, close, 5, true, {{close, 3}, {today, 2}}},
+        {"a plain close, today's alone", {position(buy, 2, 0)}, {}, close, 2, true, {{today, 2}}},
+        {"close-yesterday, the older lots first", {position(buy, 2, 1)}, {}, older, 2, true, {{older, 1}, {today, 1}}},
+        {"fewer than asked in both", {position(buy, 1, 1)}, {}, close, 5, true, {{close, 1}, {today, 1}}},
+        {"today's taken by a working close-today", {position(buy, 2, 3)}, {order(sell, today, 2)}, today, 2, true,
+         {{older, 2}}},
+        {"nothing in either", {position(buy, 1, 1)}, {order(sell, today, 1), order(sell, close, 1)}, close, 2, true,
+         {}},
+        {"one pool elsewhere", {position(buy, 2, 3)}, {}, today, 5, false, {{today, 5}}},
+        {"one pool elsewhere, fewer", {position(buy, 2, 0)}, {}, close, 5, false, {{close, 2}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const FiringCloseBound::Book book{c.orders, c.positions};
+        const std::optional<QVector<Leg>> legs =
+            FiringCloseBound::legs(book, QStringLiteral("rb2405"), sell, c.stored, c.lots, c.separatePools);
+        ASSERT_TRUE(legs.has_value());
+        QVector<std::pair<LOCTradeOffsetType, int>> got;
+        for (const Leg &leg : *legs)
+            got.push_back({leg.offset, leg.lots});
+        EXPECT_EQ(got, c.legs);
+    }
+    EXPECT_FALSE(FiringCloseBound::legs({}, QStringLiteral("SP rb2405&rb2410"), sell, close, 1, true).has_value());
+}

@@ -101,8 +101,7 @@ TEST_F(AutoStopLossEngineTest, PositionsMakeTheirStopOrders)
 }
 
 // A stop belongs to its account's trading day, not to the market server's
-// ahead of it (a night session): on a start on a later day it comes back
-// paused, as a stop of an earlier day does.
+// ahead of it (a night session).
 TEST_F(AutoStopLossEngineTest, StopsTakeTheirAccountsDay)
 {
     moveMarketDay("20261215");

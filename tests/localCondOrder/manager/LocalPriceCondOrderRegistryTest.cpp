@@ -2,14 +2,18 @@
 #include "PriceCondEngineFixture.h"
 
 #include "support/LogCapture.h"
+#include "support/UserTextCapture.h"
 
 #include <functional>
 
 using RegistryTest = PriceCondEngineTest;
 
-// Stored orders come back working, paused or expired by their day, their
-// kind and their instrument's reference data.
-TEST_F(RegistryTest, LoadingMarksExpiredOrdersAndPausesOldAutomaticStops)
+// Stored orders come back working or expired by their day, their kind and
+// their instrument's reference data; a paused one stays paused. An
+// automatic stop of an earlier day works on (it closes the lots held where
+// they are when it fires); one stored paused is said, as it protects
+// nothing until started.
+TEST_F(RegistryTest, LoadingMarksExpiredOrdersAndSaysWhichAutomaticStopsArePaused)
 {
     struct Case {
         const char *name;
@@ -23,11 +27,17 @@ TEST_F(RegistryTest, LoadingMarksExpiredOrdersAndPausesOldAutomaticStops)
         {"instrument not in the reference data", [](auto &o) { o.instrumentId = "zz9999"; }, 2, false},
         {"instrument expired", [](auto &o) { o.instrumentId = "cu2301"; }, 2, false},
         {"no expiry date never expires", [](auto &o) { o.instrumentId = "ag2412"; o.tradingDay = 20250101; }, 0, true},
-        {"old automatic stop", [](auto &o) { o.isStopLossProfit = 1; o.tradingDay = 20261211; }, 3, true},
+        {"old automatic stop", [](auto &o) { o.isStopLossProfit = 1; o.tradingDay = 20261211; }, 0, true},
         {"today's automatic stop", [](auto &o) { o.isStopLossProfit = 1; }, 0, true},
         {"old position stop", [](auto &o) { o.isStopLossProfit = 2; o.tradingDay = 20261211; }, 0, true},
         {"old plain order valid until expiry", [](auto &o) { o.tradingDay = 20261211; }, 0, true},
         {"paused order stays paused", [](auto &o) { o.condOrderState = LocalCondOrderState_Paused; }, 3, true},
+        {"paused automatic stop stays paused",
+         [](auto &o) {
+             o.isStopLossProfit = 1;
+             o.condOrderState = LocalCondOrderState_Paused;
+         },
+         3, true},
     };
     std::vector<int> ids;
     std::vector<int> working;
@@ -43,6 +53,7 @@ TEST_F(RegistryTest, LoadingMarksExpiredOrdersAndPausesOldAutomaticStops)
     triggeredOrder.condOrderState = LocalCondOrderState_Triggered;
     ASSERT_TRUE(db()->insertLocalPriceCond(&triggeredOrder));
 
+    UserTextCapture user;
     startEngine();
     engine->startPriceCondOrderThread();
     ASSERT_TRUE(waitFor([&] {
@@ -56,6 +67,10 @@ TEST_F(RegistryTest, LoadingMarksExpiredOrdersAndPausesOldAutomaticStops)
                   QString::number(cases[i].storedState))
             << cases[i].name;
     EXPECT_EQ(initialLists.front(), working);
+    EXPECT_EQ(user.shown(QStringLiteral("自动止盈止损条件单ID:%1 合约：rb2405 处于暂停状态，不会触发").arg(ids.back()), 1), 1);
+    // Only the automatic stop stored paused: the others work, or are the
+    // trader's.
+    EXPECT_EQ(user.shown(QStringLiteral("处于暂停状态，不会触发")), 1);
     // One registration per working order, each for its own instrument.
     const auto calls = registrar.snapshot();
     ASSERT_EQ(calls.size(), working.size());

@@ -1,5 +1,7 @@
 #include "localCondOrder/manager/PriceCondWorkingList.h"
 
+#include <QUuid>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -109,4 +111,42 @@ TEST(PriceCondWorkingListTest, AnInstrumentsHolesGoWithItsLastOrder)
     quote.bidPrice1 = InstrumentQuoteModel::absentPrice;
     quote.askPrice1 = InstrumentQuoteModel::absentPrice;
     EXPECT_EQ(list.candidates(quote, 1.0), (QVector<int>{2, 3}));
+}
+
+// The other half of a stop pair is found by its pair, wherever the list has
+// moved it (holes closed up), and no longer once it was taken out or given
+// another pair.
+TEST(PriceCondWorkingListTest, TheOtherHalfOfAPairIsFoundByItsPair)
+{
+    const QUuid pair = QUuid::createUuid();
+    const auto half = [&](int id, int compareCond) {
+        LocalPriceCondOrderModel model = order(id, "rb2405");
+        model.isStopLossProfit = 1;
+        model.stopLossProfitOrderId = pair;
+        model.compareCond = compareCond;
+        return model;
+    };
+    PriceCondWorkingList list;
+    for (int id = 1; id <= 40; ++id)
+        list.append(order(id, "rb2405"));
+    list.append(half(41, 1));
+    list.append(half(42, 0));
+    EXPECT_EQ(list.otherHalfOf(half(41, 1)), list.indexOf(42));
+    EXPECT_EQ(list.otherHalfOf(half(42, 0)), list.indexOf(41));
+    EXPECT_EQ(list.otherHalfOf(order(7, "rb2405")), -1);
+
+    for (int id = 1; id <= 40; ++id)
+        list.takeOut(list.indexOf(id));
+    list.compact();
+    EXPECT_EQ(list.size(), 2);
+    EXPECT_EQ(list.otherHalfOf(half(41, 1)), 1);
+
+    LocalPriceCondOrderModel unpaired = half(42, 0);
+    unpaired.stopLossProfitOrderId = QUuid::createUuid();
+    list.replace(list.indexOf(42), unpaired);
+    EXPECT_EQ(list.otherHalfOf(half(41, 1)), -1);
+    list.replace(list.indexOf(42), half(42, 0));
+    EXPECT_EQ(list.otherHalfOf(half(41, 1)), list.indexOf(42));
+    list.takeOut(list.indexOf(42));
+    EXPECT_EQ(list.otherHalfOf(half(41, 1)), -1);
 }

@@ -2,6 +2,7 @@
 
 #include "support/UserTextCapture.h"
 
+#include <QJsonObject>
 #include <QUuid>
 
 #include <memory>
@@ -233,5 +234,68 @@ TEST_F(PriceCondBrokerRefusalEndToEndTest, AnOrderRefusedForFundsPausesUntilTheT
     EXPECT_TRUE(filled(LOCTradeDirectionType_Buy, LOCTradeOffsetType_Open, 3));
     EXPECT_EQ(sim.received(QStringLiteral("ReqOrderInsert")).size(), 3);
     EXPECT_EQ(reports->statesSoFar().back().memo, QString());
+    stopAccount();
+}
+
+// A stop of the account's three long lots refused twice for another reason,
+// then a third time for lots the broker no longer holds: another terminal
+// closed one just as the stop's close arrived ("CTP:平昨仓位不足"). That
+// refusal is not the third in a row that pauses it: the book holds fewer
+// lots now, and the stop asks again for those, the 2 held, which close.
+TEST_F(PriceCondBrokerRefusalEndToEndTest, AStopRefusedForLotsClosedElsewhereAsksAgainForWhatIsHeld)
+{
+    startMarketAndAccount();
+    if (HasFatalFailure())
+        return;
+    evaluating = false;
+    startEngine();
+    UserTextCapture user;
+    const auto reports = watchReports();
+    // Back at work after a refusal, the stop is evaluated again only once
+    // the test lets it: set on the engine's thread, before the next quote.
+    QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalStatePriceCondOrder, engine.get(),
+                     [this](int, LocalCondOrderState state, QString memo) {
+                         if (state == LocalCondOrderState_Normal && memo.startsWith(QStringLiteral("报单被拒绝")))
+                             evaluating = false;
+                     },
+                     Qt::DirectConnection);
+    const auto refusals = [reports] {
+        int count = 0;
+        for (const Reports::State &report : reports->statesSoFar())
+            count += report.state == LocalCondOrderState_Normal && report.memo.startsWith(QStringLiteral("报单被拒绝"));
+        return count;
+    };
+    LocalPriceCondOrderModel stop = stopOfTheLongLots(market->getInstrumentQuoteSnapshot("rb2405"));
+    stop.sumCond = 1;
+    const auto added = [reports] {
+        std::lock_guard<std::mutex> lock(reports->mutex);
+        return reports->added;
+    };
+    emit engine->signalAddLocalPriceCondOrderModel(stop);
+    ASSERT_TRUE(waitFor([&] { return added().size() == 1; }, kLimitMs));
+    const char *const controls[] = {"reject-order 15 报单字段有误", "reject-order 15 报单字段有误",
+                                    "close-elsewhere 9999 880001 rb2405 long 1 ReqOrderInsert"};
+    for (const char *control : controls) {
+        SCOPED_TRACE(control);
+        const int before = refusals();
+        ASSERT_TRUE(sim.brokerControl(QString::fromUtf8(control)).startsWith(QLatin1String("OK")));
+        evaluating = true;
+        ASSERT_TRUE(waitFor([&] { return refusals() == before + 1; }, kLimitMs));
+    }
+    EXPECT_EQ(reports->statesSoFar().back().memo, QStringLiteral("报单被拒绝：CTP:平昨仓位不足"));
+    ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 2; }, kLimitMs));
+    evaluating = true;
+
+    ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 0; }, kLimitMs));
+    QList<int> asked;
+    for (const QJsonObject &request : sim.received(QStringLiteral("ReqOrderInsert")))
+        asked << request.value(QStringLiteral("record")).toObject().value(QStringLiteral("VolumeTotalOriginal")).toInt();
+    EXPECT_EQ(asked, (QList<int>{3, 3, 3, 2}));
+    const int id = added().first();
+    EXPECT_TRUE(waitFor([&] {
+        return sqlite(QStringLiteral("select CONDORDERSTATE, ORDERCOUNT from LocalPriceCond where id = %1").arg(id))
+            == QLatin1String("1|2");
+    }, kLimitMs));
+    EXPECT_EQ(user.shown(QStringLiteral("连续3次被拒绝")), 0);
     stopAccount();
 }

@@ -35,19 +35,20 @@ public:
 class PriceCondRestartEndToEndTest : public CondOrderBrokerFixture
 {
 protected:
-    // Fires the stop on an engine whose requests go where sendTo says, and
-    // exits once its request is stored as on its way; then starts a fresh
-    // engine over the same client.sqlite.
+    // Fires the stop (of lots) on an engine whose requests go where sendTo
+    // says, and exits once its request is stored as on its way; then starts
+    // a fresh engine over the same client.sqlite.
     int exitDuringTheFiring(const LocalPriceCondOrderManager::OrderInsert &sendTo,
-                            const std::function<bool()> &requestOut)
+                            const std::function<bool()> &requestOut, int lots = 3)
     {
         startEngine(sendTo);
         // Taken on the engine's thread, which ends before this returns.
         std::atomic<int> added{0};
         QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalAddPriceCondOrder, engine.get(),
                          [&added](LocalPriceCondOrderModel order) { added = order.id; }, Qt::DirectConnection);
-        emit engine->signalAddLocalPriceCondOrderModel(
-            stopOfTheLongLots(market->getInstrumentQuoteSnapshot("rb2405")));
+        LocalPriceCondOrderModel stop = stopOfTheLongLots(market->getInstrumentQuoteSnapshot("rb2405"));
+        stop.orderCount = lots;
+        emit engine->signalAddLocalPriceCondOrderModel(stop);
         EXPECT_TRUE(waitFor([&] { return added.load() != 0; }, kLimitMs));
         const int id = added.load();
         EXPECT_TRUE(waitFor([&] { return !firingRef(id).isEmpty() && firingRef(id) != "0"; }, kLimitMs));
@@ -158,6 +159,34 @@ TEST_F(PriceCondRestartEndToEndTest, StopKilledMidRequestDoesNotFireTwice)
     letQuotesPass(8);
     ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 0; }, kLimitMs));
     EXPECT_EQ(ordersOf(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3).size(), 1);
+    stopAccount();
+}
+
+// A plain close of 5 lots, 3 older and 2 of today, goes as two orders, one
+// per pool; both reach the front but neither's answer reaches the engine.
+// The reference stored with the stop names both: after the restart the
+// stop is triggered for good, holding the 5 lots, and sends nothing more.
+TEST_F(PriceCondRestartEndToEndTest, AStopOfBothPoolsKilledMidRequestDoesNotFireTwice)
+{
+    startMarketAndAccount();
+    if (HasFatalFailure())
+        return;
+    manager->reqOrderInsert(QStringLiteral("1"), QStringLiteral("rb2405"), LOCTradeDirectionType_Buy,
+                            LOCTradeOffsetType_Open, market->getInstrumentQuoteSnapshot("rb2405").upperLimitPrice, 2,
+                            81, LOCTradeOrderPriceType_LimitPrice, LOCTradeHedgeType_Speculation, {});
+    ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 5 && earlierDaysLots("rb2405") == 3; }, kLimitMs));
+    const auto bothOut = [&] {
+        return ordersOf(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3).size() == 1
+            && ordersOf(LOCTradeDirectionType_Sell, LOCTradeOffsetType_CloseToday, 2).size() == 1;
+    };
+    const int id = exitDuringTheFiring(unansweredInsert(), bothOut, 5);
+    ASSERT_TRUE(waitFor([&] { return firingRef(id) == "0"; }, kLimitMs));
+    EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE, ORDERCOUNT from LocalPriceCond where id = %1").arg(id)),
+              "1|5");
+    letQuotesPass(8);
+    ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 0; }, kLimitMs));
+    EXPECT_TRUE(bothOut());
+    EXPECT_EQ(view().orders.size(), 3);
     stopAccount();
 }
 

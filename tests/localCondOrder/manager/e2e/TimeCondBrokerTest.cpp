@@ -478,3 +478,33 @@ TEST_F(TimeCondBrokerTest, ACloseLargerThanThePositionSendsTheLotsHeld)
     EXPECT_EQ(user.notices(QStringLiteral("合约：rb2405 平仓5手，触发时账户可平仓位只有3手：只报出3手"), 1), 1);
     stopAccount();
 }
+
+// At SHFE a plain close of 5 lots, the account holding 3 older lots and 2
+// bought today: the time order closes both pools, the older lots with its
+// close and today's with close-today, says how, and its row holds the 5.
+TEST_F(TimeCondBrokerTest, APlainCloseClosesTheOlderLotsAndTodays)
+{
+    startMarketAndAccount();
+    if (HasFatalFailure())
+        return;
+    const InstrumentQuoteModel now = market->getInstrumentQuoteSnapshot("rb2405");
+    manager->reqOrderInsert(QStringLiteral("1"), QStringLiteral("rb2405"), LOCTradeDirectionType_Buy,
+                            LOCTradeOffsetType_Open, now.upperLimitPrice, 2, 71, LOCTradeOrderPriceType_LimitPrice,
+                            LOCTradeHedgeType_Speculation, {});
+    ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 5 && earlierDaysLots("rb2405") == 3; }, kLimitMs));
+    startTimeEngine();
+    UserTextCapture user;
+    ASSERT_NO_FATAL_FAILURE(addOrder(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 5, '5', now.lowerLimitPrice));
+    check();
+    ASSERT_TRUE(waitFor([&] { return heldLots("rb2405") == 0; }, kLimitMs));
+    EXPECT_TRUE(waitFor([&] { return row() == "1|0"; }, kLimitMs)) << qPrintable(row());
+    EXPECT_EQ(sqlite(QStringLiteral("select ORDERCOUNT from LocalTimeCond")), "5");
+    EXPECT_EQ(ordersOf(LOCTradeDirectionType_Sell, LOCTradeOffsetType_Close, 3).size(), 1);
+    EXPECT_EQ(ordersOf(LOCTradeDirectionType_Sell, LOCTradeOffsetType_CloseToday, 2).size(), 1);
+    EXPECT_EQ(user.shown(QStringLiteral("时间条件单ID:1 合约：rb2405 平仓5手，昨仓可平只有3手，其余2手在今仓："
+                                        "分为平仓3手、平今2手报出"),
+                         1),
+              1);
+    EXPECT_EQ(user.shown(QStringLiteral("只报出")), 0);
+    stopAccount();
+}
