@@ -108,8 +108,8 @@ void UpdateSession::fetchSignature(const QUrl &signatureUrl, const QUrl &package
 {
     // The signature first: without one, or with one that cannot be a
     // signature, the package is not worth fetching.
-    const Download signature{signatureLimits, QDeadlineTimer(signatureLimits.deadlineMs),
-                             Result::SignatureDownloadFailed, Result::SignatureDownloadTimedOut, false};
+    const Download signature{signatureLimits, Result::SignatureDownloadFailed, Result::SignatureDownloadTimedOut,
+                             false};
     fetch(signatureUrl, signature, 0, [this, packageUrl](const Fetched &fetched) {
         if (!fetched.ok)
             return;
@@ -133,8 +133,7 @@ void UpdateSession::fetchPackage(const QUrl &packageUrl, const QByteArray &signa
         packageNotStored(m_installer->errorText());
         return;
     }
-    const Download package{packageLimits, QDeadlineTimer(packageLimits.deadlineMs), Result::DownloadFailed,
-                           Result::DownloadTimedOut, true};
+    const Download package{packageLimits, Result::DownloadFailed, Result::DownloadTimedOut, true};
     fetch(packageUrl, package, 0, [this, signature](const Fetched &fetched) {
         if (fetched.ok)
             packageArrived(signature);
@@ -270,13 +269,19 @@ void UpdateSession::warn(const QString &text)
         onWarning(QStringLiteral("更新失败"), text);
 }
 
-void UpdateSession::fetch(const QUrl &url, const Download &download, int redirects, FetchDone done)
+void UpdateSession::fetch(const QUrl &url, Download download, int redirects, FetchDone done)
 {
     HttpTransfer::Request request;
     request.url = url;
     HttpTransfer::Limits limits = download.limits;
-    // What is left of the download's deadline; a redirect gets no more.
-    limits.deadlineMs = int(qMax<qint64>(1, download.deadline.remainingTime()));
+    // The first request has the whole deadline, which starts with it; a
+    // redirect gets what is left of it. Taking the first request's share from
+    // a deadline started before had given it a few milliseconds less on a
+    // busy machine, and a time-out named that share instead of the deadline.
+    if (redirects == 0)
+        download.deadline = QDeadlineTimer(limits.deadlineMs);
+    else
+        limits.deadlineMs = int(qMax<qint64>(1, download.deadline.remainingTime()));
     m_transfer = std::make_unique<HttpTransfer>(request, limits);
     if (download.isPackage) {
         m_transfer->onProgress = [this](qint64 received, qint64 total) {

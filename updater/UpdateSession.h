@@ -170,12 +170,13 @@ private:
     struct Download
     {
         Tulvane::Http::HttpTransfer::Limits limits;
-        // Of the whole download, its redirects included.
-        QDeadlineTimer deadline;
         Result failure;
         Result timedOut;
         // The package: its progress reported, its body into the package file.
         bool isPackage;
+        // Of the whole download, its redirects included: it starts with the
+        // first request.
+        QDeadlineTimer deadline{};
     };
 
     bool lockInstallation();
@@ -187,7 +188,7 @@ private:
     void fetchPackage(const QUrl &packageUrl, const QByteArray &signature);
     bool prepareStaging();
     void packageNotStored(const QString &reason);
-    void fetch(const QUrl &url, const Download &download, int redirects, FetchDone done);
+    void fetch(const QUrl &url, Download download, int redirects, FetchDone done);
     void arrived(const QUrl &url, const Download &download, int redirects,
                  const Tulvane::Http::HttpTransfer::Answer &answer, const FetchDone &done);
     bool redirected(const QUrl &url, const Download &download, int redirects,

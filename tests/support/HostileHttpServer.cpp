@@ -16,6 +16,9 @@ namespace {
 
 constexpr qint64 kHundredMegabytes = 100LL * 1000 * 1000;
 constexpr int kManyLines = 100000;
+// Lines of a stream of many made and sent at a time: the first go out at
+// once, whatever the rest would cost to make.
+constexpr int kLinesABlock = 2048;
 constexpr int kBlockBytes = 64 * 1024;
 constexpr int kMaxRequestHeadBytes = 64 * 1024;
 constexpr int kMaxRequestBodyBytes = 16 * 1024 * 1024;
@@ -321,7 +324,6 @@ bool HostileHttpServer::sendAll(int socket, const QByteArray &bytes)
 // count < 0: for ever. Sent a block at a time from the first line on.
 bool HostileHttpServer::sendFillerLines(int socket, qint64 count)
 {
-    constexpr int kLinesABlock = 2048;
     for (qint64 sent = 0; count < 0 || sent < count; sent += kLinesABlock) {
         if (!sendAll(socket, fillerLines(sent, int(count < 0 ? kLinesABlock : qMin<qint64>(kLinesABlock, count - sent)))))
             return false;
@@ -519,11 +521,17 @@ void HostileHttpServer::answer(int socket, const Answer &answer)
         if (sendAll(socket, head(200, {})))
             sendFillerLines(socket, -1);
         return;
-    case Shape::ManyContinues:
-        sendAll(socket, QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(kManyLines) + head(200, {})
-                            + "Content-Length: 2\r\n\r\n{}");
+    case Shape::ManyContinues: {
+        // A block at a time, as the filler lines: the 2.5 MB of the whole
+        // stream made before its first byte had kept the server silent for
+        // half a second (over a second on a busy machine), which a client's
+        // low-speed limit rightly took for a server that says nothing.
+        const QByteArray interim = "HTTP/1.1 100 Continue\r\n\r\n";
+        if (sendRepeated(socket, interim.repeated(kLinesABlock / 2), qint64(interim.size()) * kManyLines))
+            sendAll(socket, head(200, {}) + "Content-Length: 2\r\n\r\n{}");
         waitForClose(socket);
         return;
+    }
     case Shape::HugeChunkSizeLine:
     case Shape::HugeChunkExtension: {
         const bool digits = answer.shape == Shape::HugeChunkSizeLine;
