@@ -500,9 +500,12 @@ TEST_F(UpdateDownloadTest, OnlyAnAnnouncedRestIsJudgedByTheTimeLeft)
     zip.addFile("VorbekClient", "new client");
     zip.addFile("resources/filler.bin", QByteArray(30 * 1024, 'f'), false);
     package = zip.build();
-    // 11 KB a second, a piece each half second: the package takes three
-    // low-speed windows.
-    constexpr int kSteady = 5600;
+    // 11 KB a second, a piece each tenth of a second: the package takes
+    // three low-speed windows. Pieces that small and that close keep a late
+    // wake-up of the server's (half a second and more on a busy machine)
+    // from leaving a whole window without a byte.
+    constexpr int kPieceMs = 100;
+    constexpr int kSteady = 1120;
     const Case cases[] = {
         {"100 MB at 11 KB a second", Shape::TricklingWithLength, false, QByteArray(), kSteady, 60000,
          Result::DownloadTooSlow, "应答过慢：最近1秒平均每秒"},
@@ -518,7 +521,7 @@ TEST_F(UpdateDownloadTest, OnlyAnAnnouncedRestIsJudgedByTheTimeLeft)
          "更新包签名有效"},
         {"no length at 11 KB a second without end", Shape::Trickling, true, QByteArray(), kSteady, 3000,
          Result::DownloadTimedOut, "应答超时："},
-        {"no length at 1 KB a second", Shape::Trickling, false, QByteArray(), 500, 60000, Result::DownloadTimedOut,
+        {"no length at 1 KB a second", Shape::Trickling, false, QByteArray(), 100, 60000, Result::DownloadTimedOut,
          "应答过慢：连续1秒平均每秒不到1024字节"},
     };
     server.route(kSignaturePath, HostileHttpServer::plain(key.sign(package).toBase64()));
@@ -529,7 +532,7 @@ TEST_F(UpdateDownloadTest, OnlyAnAnnouncedRestIsJudgedByTheTimeLeft)
         trickle.body = c.body;
         trickle.size = 100LL * 1000 * 1000;
         trickle.trickleBytes = c.trickleBytes;
-        trickle.trickleIntervalMs = 500;
+        trickle.trickleIntervalMs = kPieceMs;
         trickle.trickleChunked = c.chunked;
         server.route(kPackagePath, trickle);
         // The case before ended its trickle as its client closed: the count
@@ -549,7 +552,7 @@ TEST_F(UpdateDownloadTest, OnlyAnAnnouncedRestIsJudgedByTheTimeLeft)
         } else {
             // Ended within a few windows of its end, not at the minute: no
             // more than ten seconds of the trickle came.
-            EXPECT_LT(server.trickledBytes() - before, 20 * c.trickleBytes);
+            EXPECT_LT(server.trickledBytes() - before, 10 * (1000 / kPieceMs) * c.trickleBytes);
             EXPECT_EQ(InstallationFiles::readFile(installDir.filePath(QStringLiteral("VorbekClient"))), "old client");
         }
         EXPECT_TRUE(stagingAtLastStage.isEmpty()) << stagingAtLastStage.join(' ').toStdString();
