@@ -14,6 +14,11 @@ TEST_F(AutoStopLossEngineTest, ThreeThreadChainDoesNotDeadlock)
     configure("m", detail(5, 10, 3));
     LOCInvestorPositionModel held = position("m2405", LOCTradeDirectionType_Buy, 1, 0, 4000, 0);
     traders.slotLOCTraderPositionChanged("1", {held}, POSITION_MODEL_CHANGE_TYPE_ADD);
+    // The stop in place before the first quote: its watermark starts at the
+    // bottom of the market's swing, so the first rise moves it 6 ticks up,
+    // onto the way down, and it fires. A stop that met its first quote near
+    // the top would never move, as rebuilding it keeps its watermark.
+    drain();
 
     std::mutex mutex;
     std::condition_variable finished;
@@ -26,6 +31,7 @@ TEST_F(AutoStopLossEngineTest, ThreeThreadChainDoesNotDeadlock)
         }
     });
     std::atomic<bool> marketOpen{true};
+    std::atomic<int> swings{0};
     std::thread market([&] {
         // Rises far enough to move the trailing stop, then falls onto it.
         for (int i = 0; marketOpen.load(); ++i) {
@@ -33,10 +39,13 @@ TEST_F(AutoStopLossEngineTest, ThreeThreadChainDoesNotDeadlock)
             engine->onSimpleQuotePushed(quote(last, last - 1, last + 1, "m2405"));
             // Paced by the engine: the next quote once this one was taken.
             ThreadCall::run(engine.get(), [] {});
+            if (i % 12 == 11)
+                ++swings;
         }
     });
-    // At least until a stop has fired in the middle of the updates.
-    for (int i = 0; i < 60 || (port.inserts().empty() && i < 100000); ++i) {
+    // While the market swings twice at least: the first swing fires the
+    // stop, the updates go on through the second.
+    for (int i = 0; i < 60 || swings.load() < 2; ++i) {
         held.todayVolume = 1 + i % 3;
         held.position = held.todayVolume;
         traders.slotLOCTraderPositionChanged("1", {held}, POSITION_MODEL_CHANGE_TYPE_UPDATE);
