@@ -198,7 +198,7 @@ protected:
 // secrets and saves.
 TEST_F(UserSettingMemoryFolderTest, AFolderFullOrUnwritableIsNoDamageOfTheFiles)
 {
-    for (const QString condition : {QStringLiteral("full"), QStringLiteral("unwritable")}) {
+    for (const QString &condition : {QStringLiteral("full"), QStringLiteral("unwritable")}) {
         SCOPED_TRACE(condition.toStdString());
         const QByteArray secrets = files.secretsText();
         const QStringList lines = childRun(condition);

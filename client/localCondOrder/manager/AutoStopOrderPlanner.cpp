@@ -11,17 +11,6 @@ bool isSet(double price)
     return LocalPriceCondOrderModel::isSet(price);
 }
 
-bool isTakeProfit(const LocalPriceCondOrderModel &order, LOCTradeDirectionType direction)
-{
-    return AutoStopOrderPlanner::isTakeProfit(order, direction);
-}
-
-bool isStopOf(const LocalPriceCondOrderModel &order, const QString &accountId, const QString &instrumentId,
-              LOCTradeDirectionType direction)
-{
-    return AutoStopOrderPlanner::isStopOf(order, accountId, instrumentId, direction);
-}
-
 // The price at which an automatic stop order triggers first: the nearer of
 // its base and its moving stop.
 double effectiveStop(const LocalPriceCondOrderModel &order)

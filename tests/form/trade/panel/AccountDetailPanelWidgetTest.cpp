@@ -567,8 +567,9 @@ TEST_F(AccountDetailPanelWidgetTest, StoredAccountsNotReadAreShownAsNotLoaded)
         panel->showStoredAccountsNotLoaded(QString());
         ASSERT_TRUE(waitFor([&] { return !panel->refreshPending(); }));
         EXPECT_EQ(panel->dataTable()->rowCount(), 1);
-        if (c.mode == 2)
+        if (c.mode == 2) {
             EXPECT_NE(rightClick(cellCentre(0, 1)).value(0), QStringLiteral("未加载：") + why);
+        }
     }
 }
 
