@@ -67,9 +67,24 @@ bool writeFile(const QString &path, const QByteArray &text)
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
+// The file Qt writes of the text with one change, through a file of the path.
+QByteArray writtenByQt(const QString &path, const QByteArray &text, const std::function<void(QSettings *)> &change)
+{
+    if (!writeFile(path, text))
+        return QByteArray();
+    {
+        QSettings written(path, QSettings::IniFormat);
+        written.setIniCodec("UTF-8");
+        change(&written);
+    }
+    return fileText(path);
+}
+
 // The stored value damaged once: each other byte at each place (its quotes
-// included), a CR, an LF and a CRLF put in at each place, and what people
-// write after a value.
+// included), a CR, an LF and a CRLF put in at each place (and a break whose
+// rest begins with slashes, which Qt reads as a key it writes with one slash
+// fewer at each write: the cipher's base64 gives one now and then), and what
+// people write after a value.
 QList<QByteArray> damagedValues(const QByteArray &value)
 {
     QList<QByteArray> damaged;
@@ -83,7 +98,7 @@ QList<QByteArray> damagedValues(const QByteArray &value)
         }
     }
     for (int at = 0; at <= value.size(); ++at) {
-        for (const char *lineBreak : {"\r", "\n", "\r\n"})
+        for (const char *lineBreak : {"\r", "\n", "\r\n", "\n//", "\r\n///"})
             damaged << QByteArray(value).insert(at, lineBreak);
     }
     for (const char *comment : {";", " ;", " ; note", "\t;;x", " x"})
@@ -160,18 +175,18 @@ protected:
         const QVariantMap byQt = qt.read(text);
         const bool readByQt = byQt.value(secretName).toString() == stored;
         // What Qt itself writes of the file (the rest of a value broken over
-        // two lines a key of its own, as Qt makes of it), the secret taken
-        // out and the account saved.
-        const QString byQtPath = folder + QStringLiteral("/by-qt.ini");
-        if (!writeFile(byQtPath, text))
+        // two lines a key of its own, as Qt makes of it) at the manager's two
+        // writes: the secret taken out as the file is read, then the account
+        // saved. Each write of Qt's gives a key read with leading slashes one
+        // fewer, so two writes are not one.
+        const QByteArray taken = writtenByQt(folder + QStringLiteral("/taken-by-qt.ini"), text,
+                                             [&](QSettings *written) { written->remove(secretName); });
+        const QByteArray saved = writtenByQt(folder + QStringLiteral("/saved-by-qt.ini"), taken, [](QSettings *written) {
+            written->setValue(QStringLiteral("login_account"), QStringLiteral("880002"));
+        });
+        if (taken.isEmpty() || saved.isEmpty())
             return "no file";
-        {
-            QSettings written(byQtPath, QSettings::IniFormat);
-            written.setIniCodec("UTF-8");
-            written.remove(secretName);
-            written.setValue(QStringLiteral("login_account"), QStringLiteral("880002"));
-        }
-        const QVariantMap expected = qt.read(fileText(byQtPath));
+        const QVariantMap expected = qt.read(saved);
         {
             UserSettingManager manager(path);
             LogCapture log;
