@@ -4,6 +4,7 @@
 #include "support/LogCapture.h"
 #include "support/QtIniFormat.h"
 #include "support/UserSettingFiles.h"
+#include "util/QtIniText.h"
 #include "util/SecretCipher.h"
 
 #include <QDir>
@@ -335,6 +336,12 @@ TEST_F(UserSettingSecretsFileTest, AnOlderClientsSecretsAreJudgedOnceAsQtReadsTh
 // one that cannot be read.
 TEST_F(UserSettingSecretsFileTest, AFolderNotMadeYetHoldsNoSecretUntilOneIsSaved)
 {
+    // A process's first reading removes (and logs) the memory folders other
+    // processes left as they ended without cleaning up, as the children of
+    // other tests running meanwhile do: done before the log is watched.
+    QtIniText::Read unused;
+    QString error;
+    ASSERT_TRUE(QtIniText::read(QByteArray(), &unused, &error)) << error.toStdString();
     UserSettingManager manager(files.folder() + QStringLiteral("/new/FuturesVorbek.ini"));
     LogCapture log;
     EXPECT_EQ(manager.loginValue(kPassword, QStringLiteral("none")).toString(), QStringLiteral("none"));
