@@ -29,7 +29,9 @@ AccountTicks::AccountTicks(QTableWidget *table, Rows rows, const TradePanelServi
 void AccountTicks::showBox(int row)
 {
     const QList<TraderData *> &rows = m_rows();
-    if (row < 0 || row >= rows.size())
+    // A row the queued refresh has not laid out yet gets its box then: the
+    // table would not take an item for it.
+    if (row < 0 || row >= rows.size() || row >= m_table->rowCount())
         return;
     QTableWidgetItem *item = m_table->item(row, 0);
     if (!item) {

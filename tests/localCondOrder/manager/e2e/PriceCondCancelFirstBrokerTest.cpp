@@ -122,7 +122,11 @@ TEST_P(PriceCondCancelFirstBrokerTest, AStopGoesOnlyOnceTheBrokerSaysTheCloseLef
             std::lock_guard<std::mutex> lock(states->mutex);
             EXPECT_TRUE(states->states.last().second.contains(QStringLiteral("原委托可能仍在市场中")));
         }
-        EXPECT_EQ(sqlite(QStringLiteral("select CONDORDERSTATE from LocalPriceCond")), QStringLiteral("3"));
+        // The pause is told as the engine stores it, on the engine's thread.
+        EXPECT_TRUE(waitFor(
+            [&] { return sqlite(QStringLiteral("select CONDORDERSTATE from LocalPriceCond")) == QStringLiteral("3"); },
+            kLimitMs))
+            << sqlite(QStringLiteral("select CONDORDERSTATE from LocalPriceCond")).toStdString();
         EXPECT_EQ(sim.received(QStringLiteral("ReqOrderInsert")).size(), inserts);
         EXPECT_FALSE(reached(LocalCondOrderState_Triggered));
     }
