@@ -3,7 +3,9 @@
 #include "support/WaitFor.h"
 #include "util/PostedCalls.h"
 
+#include <QCoreApplication>
 #include <QObject>
+#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -143,4 +145,20 @@ TEST(LocalStoreTest, AStopRunsWhatWasPostedAndRefusesWhatComesAfter)
     store.runAndWait([&] { runs.note(4); });
     EXPECT_EQ(runs.taken(), (std::vector<int>{1, 2, 4}));
     EXPECT_EQ(runs.threads.back(), QThread::currentThread());
+}
+
+// A test program whose case ends while the store thread still has work of
+// it: its exit order stops the store, running that work, before the process
+// destroys its first static (the work reaches the exit order's own list).
+TEST(LocalStoreTest, TheStoreThreadStopsBeforeTheStaticsOfAProgramThatEndsAtOnce)
+{
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.start(QCoreApplication::applicationDirPath() + QStringLiteral("/store_exit_probe"));
+    ASSERT_TRUE(probe.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(probe.readAll());
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(probe.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("store thread at the first static's end: stopped, its work ran")))
+        << output.toStdString();
 }
