@@ -39,7 +39,6 @@ import gzip
 import hashlib
 import json
 import threading
-import zlib
 from urllib.parse import urlsplit
 
 from . import reference_data as ref
