@@ -770,7 +770,7 @@ void MainForm::loginFailed(const QString &accountId, int errorId)
     const qint64 id = accountId.toLongLong(&ok);
     if (ok && id != 0) {
         TradeAccountInfoManager *accounts = TradeAccountInfoManager::instance();
-        QMutexLocker lock(&accounts->accountMutex);
+        std::lock_guard<std::mutex> lock(accounts->accountMutex);
         for (const AccountModel &account : qAsConst(accounts->accountList)) {
             if (account.id == id) {
                 name = account.accountName;

@@ -6,7 +6,7 @@
 // initialisation across files, so every singleton registers its teardown here
 // under its fixed place, and the teardowns run once at exit from the highest
 // place to the lowest (PopupManage, place 1, ends last but for the store
-// thread's holder, which no teardown reaches).
+// thread's, place 0).
 //
 // A singleton with a worker thread registers a thread stop too. Every thread
 // stop runs before the first teardown: the threads use one another's data
@@ -22,7 +22,9 @@
 //
 // Registration may come from any thread. main calls stopThreads() when
 // start-up or the event loop returns, while the application object still
-// exists; run() is called on the GUI thread after main's QApplication is gone
+// exists (the test programs' shared main after their last case), so that no
+// thread runs on into the statics the process destroys as it ends; run() is
+// called on the GUI thread after main's QApplication is gone
 // (see ExitOrder::Guard).
 class ExitOrder
 {

@@ -72,9 +72,18 @@ class DamagedAnswerTest(unittest.TestCase):
         packed = base64.b64decode(self.exchanges()["data"])
         self.assertLess(len(packed), 400 * 1024)
         inflater = zlib.decompressobj(31)
-        self.assertTrue(inflater.decompress(packed, 64).startswith(b'{"pad":"000'))
+        first = inflater.decompress(packed, 64)
+        self.assertTrue(first.startswith(b'{"pad":"000'))
         size = int.from_bytes(packed[-4:], "little")
         self.assertEqual(size, market_http.BOMB_SIZE)
+        # A whole gzip member: zlib checks the CRC and the length of its
+        # trailer against what it inflated.
+        inflated, left = len(first), inflater.unconsumed_tail
+        while left:
+            inflated += len(inflater.decompress(left, 1 << 24))
+            left = inflater.unconsumed_tail
+        self.assertTrue(inflater.eof)
+        self.assertEqual((inflated, inflater.unused_data), (market_http.BOMB_SIZE, b""))
 
     def test_unknown_damage_is_refused(self):
         request = urllib.request.Request(self.base + "/control/market",

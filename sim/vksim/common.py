@@ -1,14 +1,36 @@
 """Pieces shared by every simulated service: the request log, a request
-handler base that records each request before the service answers it, and
-the threaded TCP listener of the line and framed services."""
+handler base that records each request before the service answers it, the
+threaded TCP listener of the line and framed services, and the packing of
+the payloads that inflate far beyond their size."""
 
 import base64
 import json
 import socketserver
+import struct
 import sys
 import threading
 import time
+import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+
+def repeated_gzip(head, block, count, tail):
+    """One gzip member of head, count times block, then tail, packed in
+    milliseconds whatever it inflates to. After a full flush the compressor
+    forgets its history, so every block packs to the same bytes: one block
+    is packed and repeated, and only the CRC goes over the whole."""
+    packer = zlib.compressobj(9, zlib.DEFLATED, -zlib.MAX_WBITS)
+    packed_head = packer.compress(head) + packer.flush(zlib.Z_FULL_FLUSH)
+    packed_block = packer.compress(block) + packer.flush(zlib.Z_FULL_FLUSH)
+    packed_tail = packer.compress(tail) + packer.flush()
+    crc = zlib.crc32(head)
+    for _ in range(count):
+        crc = zlib.crc32(block, crc)
+    crc = zlib.crc32(tail, crc)
+    size = len(head) + count * len(block) + len(tail)
+    # RFC 1952: deflate, no name or time, unknown system.
+    return (b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff" + packed_head + packed_block * count
+            + packed_tail + struct.pack("<II", crc, size & 0xFFFFFFFF))
 
 
 class RequestLog:

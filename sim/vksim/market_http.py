@@ -39,11 +39,10 @@ import gzip
 import hashlib
 import json
 import threading
-import zlib
 from urllib.parse import urlsplit
 
 from . import reference_data as ref
-from .common import LoggedHandler, make_http_server
+from .common import LoggedHandler, make_http_server, repeated_gzip
 
 DEFAULT_PREFIX = "/vktquote2/"
 TOKEN_SEGMENT = "mirok_te_lu_sa_bo_273"
@@ -325,30 +324,26 @@ def pack(data):
 @functools.lru_cache(maxsize=1)
 def _bomb():
     """gzip of a JSON object of BOMB_SIZE bytes, almost all of it one
-    string of zeros, made a megabyte at a time."""
+    string of zeros, packed a megabyte repeated (repeated_gzip): packing all
+    of it took seconds of the first damaged answer, which at a busy
+    machine's load outran the client's answer deadline."""
     head, tail = b'{"pad":"', b'"}'
-    packer = zlib.compressobj(9, zlib.DEFLATED, 31)
-    parts = [packer.compress(head)]
-    left = BOMB_SIZE - len(head) - len(tail)
     block = b"0" * (1 << 20)
-    while left > 0:
-        parts.append(packer.compress(block[:min(left, len(block))]))
-        left -= len(block)
-    parts.append(packer.compress(tail))
-    parts.append(packer.flush())
-    return b"".join(parts)
+    whole, rest = divmod(BOMB_SIZE - len(head) - len(tail), len(block))
+    return repeated_gzip(head, block, whole, block[:rest] + tail)
 
 
 def damaged(raw, damage):
     """base64 of the gzip of raw, damaged as the "damage" switch says."""
-    packed = gzip.compress(raw)
     if damage == "bomb":
         packed = _bomb()
     elif damage == "cut":
+        packed = gzip.compress(raw)
         packed = packed[:len(packed) // 2]
     elif damage == "crc":
+        packed = gzip.compress(raw)
         packed = packed[:-8] + bytes([packed[-8] ^ 0x5A]) + packed[-7:]
-    elif damage == "garbage":
+    else:  # "garbage"
         packed = hashlib.sha256(raw).digest() * 4
     return base64.b64encode(packed).decode("ascii")
 

@@ -49,7 +49,7 @@ import threading
 import zlib
 
 from . import reference_data
-from .common import RequestLog
+from .common import RequestLog, repeated_gzip
 from .control import CommandRegistry, ControlServer, parse_int, parse_switch
 from .framed import FramedConnection, FramedServer, encode_frame
 
@@ -175,9 +175,8 @@ def product_statuses(now, outer, instrument_ids):
 @functools.lru_cache(maxsize=4)
 def kline_bomb_frame(instrument_id, size=KLINE_BOMB_BYTES):
     """The framed K-line push (51, "c": 1) of the instrument whose payload, a
-    valid K-line object, inflates to `size` bytes of one bar repeated. After
-    a full flush the compressor forgets its history, so every block of bars
-    packs to the same bytes: one block is packed and repeated."""
+    valid K-line object, inflates to `size` bytes of one bar repeated, packed
+    a block of bars repeated (repeated_gzip)."""
     code, exchange = split_key(instrument_id)
     head = {"instrumentID": code, "type": "1"}
     if exchange is not None:
@@ -194,16 +193,7 @@ def kline_bomb_frame(instrument_id, size=KLINE_BOMB_BYTES):
     # Whitespace after the last bar makes up the size exactly.
     tail = (bar + b",") * last_bars + bar
     tail += b" " * (size - len(prefix) - blocks * len(block) - len(tail) - 3) + b"]}}"
-    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
-    packed_prefix = packer.compress(prefix) + packer.flush(zlib.Z_FULL_FLUSH)
-    packed_block = packer.compress(block) + packer.flush(zlib.Z_FULL_FLUSH)
-    packed_tail = packer.compress(tail) + packer.flush()
-    crc = zlib.crc32(prefix)
-    for _ in range(blocks):
-        crc = zlib.crc32(block, crc)
-    crc = zlib.crc32(tail, crc)
-    gzip = (b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff" + packed_prefix
-            + packed_block * blocks + packed_tail + struct.pack("<II", crc, size & 0xFFFFFFFF))
+    gzip = repeated_gzip(prefix, block, blocks, tail)
     packed = base64.b64encode(gzip).decode("ascii")
     return encode_frame({"opCode": 51, "result": 0, "c": 1, "data": packed})
 

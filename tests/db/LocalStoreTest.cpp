@@ -7,7 +7,9 @@
 #include "support/WaitFor.h"
 #include "util/PostedCalls.h"
 
+#include <QCoreApplication>
 #include <QObject>
+#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -264,4 +266,20 @@ TEST_F(LocalStoreHeldTest, AnExitWaitsOnceAndNamesTheChangesNotStored)
     EXPECT_EQ(log.count(QStringLiteral("退出时未保存加入自选合约rb2405")), 0);
     for (const char *id : {"m2405", "p2405", "ag2412"})
         EXPECT_EQ(log.count(QStringLiteral("退出时未保存加入自选合约%1：%2").arg(QString::fromLatin1(id), heldWords)), 1) << id;
+}
+
+// A test program whose case ends while the store thread still has work of
+// it: its exit order stops the store, running that work, before the process
+// destroys its first static (the work reaches the exit order's own list).
+TEST(LocalStoreTest, TheStoreThreadStopsBeforeTheStaticsOfAProgramThatEndsAtOnce)
+{
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.start(QCoreApplication::applicationDirPath() + QStringLiteral("/store_exit_probe"), QStringList());
+    ASSERT_TRUE(probe.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(probe.readAll());
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(probe.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("store thread at the first static's end: stopped, its work ran")))
+        << output.toStdString();
 }

@@ -410,7 +410,7 @@ TEST_F(MainFormTest, BrokerLoginFailuresBecomeErrorRecords)
         EXPECT_EQ(data.level, LogLevelError);
         EXPECT_TRUE(waitFor([&] { return child("logLabel")->text().endsWith("  " + QString::fromUtf8(c.text)); }));
     }
-    QMutexLocker lock(&accounts->accountMutex);
+    std::lock_guard<std::mutex> lock(accounts->accountMutex);
     accounts->accountList.clear();
 }
 
@@ -465,7 +465,7 @@ TEST_F(MainFormTest, MultiAccountLoginListsTheUsersStoredAccounts)
         account.id = id;
         account.accountName = QString::fromLatin1(name);
         account.mainAccountName = QString::fromLatin1(user);
-        QMutexLocker lock(&stored->accountMutex);
+        std::lock_guard<std::mutex> lock(stored->accountMutex);
         stored->accountList.append(account);
     };
     store(51, "660001", "trader1");
@@ -507,7 +507,7 @@ TEST_F(MainFormTest, MultiAccountLoginListsTheUsersStoredAccounts)
     EXPECT_FALSE(TradingLoginState::isLoggedIn());
     EXPECT_TRUE(panel->accounts().isEmpty());
     EXPECT_TRUE(TraderDataManager::instance()->getAllTraderData().isEmpty());
-    QMutexLocker lock(&stored->accountMutex);
+    std::lock_guard<std::mutex> lock(stored->accountMutex);
     stored->accountList.clear();
 }
 

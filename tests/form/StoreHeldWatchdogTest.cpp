@@ -43,6 +43,33 @@ T *child(QObject &parent, const char *name)
     return found;
 }
 
+// Notes that the widget it filters was painted.
+class PaintSeen : public QObject
+{
+public:
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            seen = true;
+        return false;
+    }
+};
+
+// Shows the window and lets the loop run until it was painted on its screen.
+bool drawn(QWidget &window)
+{
+    PaintSeen paint;
+    window.installEventFilter(&paint);
+    window.show();
+    window.update();
+    const bool painted = waitFor([&] { return paint.seen; });
+    window.removeEventFilter(&paint);
+    return painted;
+}
+
 // Everything the trader stores from the trading window, over one database:
 // the stored accounts and custom brokers (with their dialogs' environment),
 // the grid orders, the risk settings and the watch list.
@@ -295,6 +322,21 @@ TEST_F(StoreHeldWatchdogTest, TheWindowRunsWhileAnotherProgramHoldsTheDatabase)
          [&] { return instruments.customInstruments().contains(QStringLiteral("rb2405")); }},
     };
 
+    // The first show of a window loads the fonts it is drawn with (Qt's
+    // match through fontconfig, and the fallback fonts of its Chinese text),
+    // which has nothing to do with the database; in the address-sanitizer
+    // build, where every allocation is unwound in full, it took a window up
+    // to a quarter of a second. Each kind of window, and the panel, is drawn
+    // once before the hold.
+    ASSERT_TRUE(drawn(panel));
+    const auto drawnOnce = [](std::unique_ptr<QDialog> dialog) { return drawn(*dialog); };
+    ASSERT_TRUE(drawnOnce(std::make_unique<LocalGridOrderConfirmDialog>(grid, nullptr, condServices)));
+    ASSERT_TRUE(drawnOnce(std::make_unique<TradeLoginDialog>()));
+    ASSERT_TRUE(drawnOnce(
+        std::make_unique<EditAccountRatioDialog>(account, nullptr, panelServices.saveAccount, &env->traderData)));
+    ASSERT_TRUE(drawnOnce(std::make_unique<CustomBrokerDialog>()));
+    ASSERT_TRUE(drawnOnce(std::make_unique<UserPreferenceDialog>(nullptr, &risk)));
+
     SqliteFile holder(databasePath());
     ASSERT_EQ(holder.exec(QStringLiteral("BEGIN EXCLUSIVE")), QString());
     bool letGo = false;
@@ -303,8 +345,13 @@ TEST_F(StoreHeldWatchdogTest, TheWindowRunsWhileAnotherProgramHoldsTheDatabase)
         letGo = true;
     });
     EventLoopWatchdog watchdog;
-    for (const Step &step : steps)
+    // A trader's clicks come one event at a time: each act has turns of the
+    // loop to itself, its window drawn before the next act.
+    for (const Step &step : steps) {
+        const int ticked = watchdog.ticks();
         step.act();
+        ASSERT_TRUE(waitFor([&] { return watchdog.ticks() >= ticked + 2; }));
+    }
     ASSERT_TRUE(waitFor([&] { return letGo; }, 60000));
     // While the database was held.
     EXPECT_LT(watchdog.longestStallMs(), 200);

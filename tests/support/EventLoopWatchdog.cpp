@@ -23,6 +23,7 @@ void EventLoopWatchdog::tick()
     const double queued = runQueueMs();
     const qint64 waited = now - m_lastMs - m_intervalMs - qint64(queued - m_lastQueuedMs);
     m_longestMs = std::max(m_longestMs, waited);
+    ++m_ticks;
     m_lastMs = now;
     m_lastQueuedMs = queued;
 }

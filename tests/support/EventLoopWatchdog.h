@@ -21,6 +21,9 @@ public:
     // the timer's interval and the time it waited for a processor, in
     // milliseconds, since it was made.
     qint64 longestStallMs() const { return m_longestMs; }
+    // How often it has ticked: two ticks more, and the loop has run a whole
+    // turn of its events between them.
+    int ticks() const { return m_ticks; }
 
 private:
     void tick();
@@ -34,4 +37,5 @@ private:
     qint64 m_lastMs = 0;
     double m_lastQueuedMs = 0.0;
     qint64 m_longestMs = 0;
+    int m_ticks = 0;
 };

@@ -12,6 +12,7 @@
 
 #include "support/LogCapture.h"
 #include "support/SanitizerReports.h"
+#include "util/ExitOrder.h"
 
 int main(int argc, char **argv)
 {
@@ -27,6 +28,12 @@ int main(int argc, char **argv)
     // Added after the result printer, so it sees each case's end first.
     ::testing::UnitTest::GetInstance()->listeners().Append(new SanitizerReports);
     const int result = RUN_ALL_TESTS();
+    // The program's exit order, as the client's: a case may end while a
+    // manager's thread still runs what it was given (the store thread a
+    // read a pool task posted as the case ended), and such a thread would
+    // otherwise go on into the statics the process destroys as it ends.
+    // Every one stops here, while the application object still exists.
+    ExitOrder::stopThreads();
     // A program run whole as one CTest test names the exit code that tells
     // CTest it skipped: given only when every case that ran passed and one at
     // least skipped, so that a failure beside a skip still fails the run.

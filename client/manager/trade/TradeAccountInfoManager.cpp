@@ -7,8 +7,6 @@
 
 #include <easylogging++.h>
 
-#include <QMutexLocker>
-
 namespace {
 CustomAccount toRow(const AccountModel &account)
 {
@@ -134,7 +132,7 @@ StoredListRead::Outcome TradeAccountInfoManager::readTable()
         LOG(ERROR) << words;
         leftOut.append({account.mainAccountName, words});
     }
-    QMutexLocker lock(&accountMutex);
+    std::lock_guard<std::mutex> lock(accountMutex);
     accountList = accounts;
     m_leftOut = leftOut;
     return StoredListRead::Outcome::Read;
@@ -201,7 +199,7 @@ QString TradeAccountInfoManager::noticeFor(const QString &mainAccountName) const
     if (m_read.unread())
         return m_read.notLoadedText() + tr("：读出后自动列出");
     QStringList words;
-    QMutexLocker lock(&accountMutex);
+    std::lock_guard<std::mutex> lock(accountMutex);
     for (const auto &left : m_leftOut) {
         if (mainAccountName.isEmpty() || left.first == mainAccountName)
             words.append(left.second);
@@ -219,7 +217,7 @@ bool TradeAccountInfoManager::refuse(const QString &words, QString *refusal)
 
 QList<AccountModel> TradeAccountInfoManager::getAccountInfoList(const QString &mainAccountName)
 {
-    QMutexLocker lock(&accountMutex);
+    std::lock_guard<std::mutex> lock(accountMutex);
     if (mainAccountName.isEmpty())
         return accountList;
     QList<AccountModel> accounts;
@@ -241,7 +239,7 @@ bool TradeAccountInfoManager::addAccountInfo(AccountModel *account, QString *ref
     {
         // Added on the store thread alone, so no other add comes between
         // this look and the append below.
-        QMutexLocker lock(&accountMutex);
+        std::lock_guard<std::mutex> lock(accountMutex);
         const int stored = indexOfOther(accountList, *account);
         if (stored >= 0)
             return refuse(tr("账户%1已保存（编号%2），不能重复添加").arg(account->accountName).arg(accountList.at(stored).id),
@@ -254,7 +252,7 @@ bool TradeAccountInfoManager::addAccountInfo(AccountModel *account, QString *ref
         return false;
     }
     account->id = row.id;
-    QMutexLocker lock(&accountMutex);
+    std::lock_guard<std::mutex> lock(accountMutex);
     accountList.append(*account);
     return true;
 }
@@ -266,7 +264,7 @@ bool TradeAccountInfoManager::updateAccountInfo(const AccountModel &account, QSt
     {
         // The store thread alone changes the list: what is looked at here
         // holds until the change below.
-        QMutexLocker lock(&accountMutex);
+        std::lock_guard<std::mutex> lock(accountMutex);
         if (indexOfId(accountList, account.id) < 0) {
             LOG(ERROR) << QStringLiteral("未能找到id为%1的对应的账户数据，无法修改").arg(account.id);
             return false;
@@ -280,7 +278,7 @@ bool TradeAccountInfoManager::updateAccountInfo(const AccountModel &account, QSt
         LOG(ERROR) << QStringLiteral("往数据库保存账户信息时发生了错误");
         return false;
     }
-    QMutexLocker lock(&accountMutex);
+    std::lock_guard<std::mutex> lock(accountMutex);
     const int index = indexOfId(accountList, account.id);
     accountList[index] = account;
     // A password entered again replaces the one that could not be read.
@@ -294,7 +292,7 @@ bool TradeAccountInfoManager::deleteAccountInfo(qint64 id, QString *refusal)
     if (m_read.refuses(deletedText(id), refusal))
         return false;
     {
-        QMutexLocker lock(&accountMutex);
+        std::lock_guard<std::mutex> lock(accountMutex);
         if (indexOfId(accountList, id) < 0) {
             LOG(ERROR) << QStringLiteral("未能找到id为%1的对应的账户数据，无法删除").arg(id);
             return false;
@@ -306,7 +304,7 @@ bool TradeAccountInfoManager::deleteAccountInfo(qint64 id, QString *refusal)
         LOG(ERROR) << QStringLiteral("从数据库删除账户信息时发生了错误");
         return false;
     }
-    QMutexLocker lock(&accountMutex);
+    std::lock_guard<std::mutex> lock(accountMutex);
     accountList.removeAt(indexOfId(accountList, id));
     return true;
 }

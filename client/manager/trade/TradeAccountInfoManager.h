@@ -5,13 +5,13 @@
 #include "model/AccountModel.h"
 
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <mutex>
 #include <optional>
 
 class PostedCalls;
@@ -26,11 +26,12 @@ class PostedCalls;
 // read and written on the store thread (LocalStore), which waits on the
 // database in the GUI thread's stead: the GUI's adds, changes and deletions
 // are posted there and answered back on the GUI thread, and the store
-// thread alone changes the list. accountMutex guards the list and is never
-// held across a database call; the main window reads accountList directly
-// and takes accountMutex while it does. A start's read the database refused
-// is tried again at the database's pace (StoredListRead), on the store
-// thread.
+// thread alone changes the list. accountMutex, a standard lock so that a
+// race detector sees the store thread's writes handed over, guards the list
+// and is never held across a database call; the main window reads
+// accountList directly and takes accountMutex while it does. A start's read
+// the database refused is tried again at the database's pace
+// (StoredListRead), on the store thread.
 //
 // One account is one broker account number at one broker under one user:
 // it is stored once. Rows a database already holds twice are listed (and so
@@ -115,7 +116,7 @@ signals:
 public:
     // Loaded or added order. Guarded by accountMutex.
     QList<AccountModel> accountList;
-    mutable QMutex accountMutex;
+    mutable std::mutex accountMutex;
 
 private:
     // One read of the table, taken on when it read (store thread).

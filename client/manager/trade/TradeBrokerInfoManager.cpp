@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <QSet>
 #include <QSettings>
 #include <QStringList>
@@ -107,7 +106,7 @@ void TradeBrokerInfoManager::initBrokerInfo(const QString &brokerConfigFile)
 {
     const QList<BrokerModel> builtIns = readBrokerConfig(brokerConfigFile);
     {
-        QMutexLocker lock(&brokerMutex);
+        std::lock_guard<std::mutex> lock(brokerMutex);
         brokerList = builtIns;
         m_builtInCount = builtIns.size();
         // Rebuilt, not appended to: a second initialisation must not repeat the types.
@@ -128,7 +127,7 @@ StoredListRead::Outcome TradeBrokerInfoManager::readCustomRows()
         return StoredListRead::Outcome::Failed;
     QList<BrokerModel> brokers;
     {
-        QMutexLocker lock(&brokerMutex);
+        std::lock_guard<std::mutex> lock(brokerMutex);
         brokers = brokerList.mid(0, m_builtInCount);
     }
     if (m_starting)
@@ -144,7 +143,7 @@ StoredListRead::Outcome TradeBrokerInfoManager::readCustomRows()
     }
     LOG(TRACE) << QStringLiteral("共初始化了%1条custom broker类型数据").arg(brokers.size());
 
-    QMutexLocker lock(&brokerMutex);
+    std::lock_guard<std::mutex> lock(brokerMutex);
     brokerList = brokers;
     return StoredListRead::Outcome::Read;
 }
@@ -244,7 +243,7 @@ QList<BrokerModel> TradeBrokerInfoManager::readBrokerConfig(const QString &broke
 
 BrokerModel TradeBrokerInfoManager::getBrokerInfo(qint64 id)
 {
-    QMutexLocker lock(&brokerMutex);
+    std::lock_guard<std::mutex> lock(brokerMutex);
     for (const BrokerModel &broker : qAsConst(brokerList)) {
         if (broker.id == id)
             return broker;
@@ -254,7 +253,7 @@ BrokerModel TradeBrokerInfoManager::getBrokerInfo(qint64 id)
 
 QList<BrokerModel> TradeBrokerInfoManager::getBrokerInfoList(const QString &brokerTab)
 {
-    QMutexLocker lock(&brokerMutex);
+    std::lock_guard<std::mutex> lock(brokerMutex);
     QList<BrokerModel> brokers;
     for (const BrokerModel &broker : qAsConst(brokerList)) {
         if (broker.brokerTab == brokerTab)
@@ -317,7 +316,7 @@ bool TradeBrokerInfoManager::addCustomBrokerInfo(const BrokerModel &broker, QStr
     added.id = customBrokerId(row.id);
     if (id)
         *id = added.id;
-    QMutexLocker lock(&brokerMutex);
+    std::lock_guard<std::mutex> lock(brokerMutex);
     brokerList.append(added);
     return true;
 }
@@ -329,7 +328,7 @@ bool TradeBrokerInfoManager::updateCustomBrokerInfo(const BrokerModel &broker, Q
     {
         // The store thread alone changes the custom brokers: the one found
         // here is there after the write.
-        QMutexLocker lock(&brokerMutex);
+        std::lock_guard<std::mutex> lock(brokerMutex);
         if (indexOfCustomBroker(broker.id) < 0) {
             LOG(ERROR) << QStringLiteral("未能找到id为%1的对应的服务器数据，无法修改").arg(broker.id);
             return false;
@@ -339,7 +338,7 @@ bool TradeBrokerInfoManager::updateCustomBrokerInfo(const BrokerModel &broker, Q
         LOG(ERROR) << QStringLiteral("往数据库保存broker信息时发生了错误");
         return false;
     }
-    QMutexLocker lock(&brokerMutex);
+    std::lock_guard<std::mutex> lock(brokerMutex);
     brokerList[indexOfCustomBroker(broker.id)] = broker;
     return true;
 }
@@ -349,7 +348,7 @@ bool TradeBrokerInfoManager::deleteCustomBrokerInfo(qint64 id, QString *refusal)
     if (m_read.refuses(deletedText(id), refusal))
         return false;
     {
-        QMutexLocker lock(&brokerMutex);
+        std::lock_guard<std::mutex> lock(brokerMutex);
         if (indexOfCustomBroker(id) < 0) {
             LOG(ERROR) << QStringLiteral("未能找到id为%1的对应的服务器数据，无法删除").arg(id);
             return false;
@@ -361,7 +360,7 @@ bool TradeBrokerInfoManager::deleteCustomBrokerInfo(qint64 id, QString *refusal)
         LOG(ERROR) << QStringLiteral("从数据库删除broker信息时发生了错误");
         return false;
     }
-    QMutexLocker lock(&brokerMutex);
+    std::lock_guard<std::mutex> lock(brokerMutex);
     brokerList.removeAt(indexOfCustomBroker(id));
     return true;
 }

@@ -6,12 +6,12 @@
 #include "model/BrokerModel.h"
 
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QPair>
 #include <QString>
 
 #include <functional>
+#include <mutex>
 
 class PostedCalls;
 
@@ -41,8 +41,10 @@ class PostedCalls;
 // (LocalStore), which waits on the database in the GUI thread's stead: the
 // dialogs' changes are posted there and answered back on the GUI thread,
 // and the store thread alone changes the custom brokers in the list.
-// brokerMutex guards the lists and is never held across a database call;
-// the login dialogs read brokerList directly on the GUI thread.
+// brokerMutex, a standard lock so that a race detector sees the store
+// thread's writes handed over, guards the lists and is never held across a
+// database call; the login dialogs read brokerList directly on the GUI
+// thread.
 class TradeBrokerInfoManager : public QObject
 {
     Q_OBJECT
@@ -117,7 +119,7 @@ public:
 
     // Built-in brokers, then custom brokers. Guarded by brokerMutex.
     QList<BrokerModel> brokerList;
-    QMutex brokerMutex;
+    std::mutex brokerMutex;
     // (server type code, display name), built by initBrokerInfo; read
     // directly by the custom-broker dialog.
     QList<QPair<QString, QString>> serverTypeList;

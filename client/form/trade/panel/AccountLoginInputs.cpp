@@ -9,7 +9,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMutexLocker>
 #include <QPushButton>
 
 namespace {
@@ -86,7 +85,7 @@ BrokerModel AccountLoginInputs::listedBroker(const QString &idText)
 BrokerModel AccountLoginInputs::listedBroker(qint64 id)
 {
     TradeBrokerInfoManager &brokers = TradeDialogServices::brokerManager();
-    QMutexLocker lock(&brokers.brokerMutex);
+    std::lock_guard<std::mutex> lock(brokers.brokerMutex);
     for (const BrokerModel &broker : brokers.brokerList) {
         if (broker.id == id)
             return broker;
