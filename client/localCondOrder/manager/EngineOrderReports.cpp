@@ -17,7 +17,11 @@ void EngineOrderReports::connect(LOCTradeProcessManager *engine, QObject *receiv
 {
     // Each report is handed on through the gate (Gate::handOn): what a
     // unit's thread did with a connection's captures comes before end
-    // lets them go.
+    // lets them go. The gate is held while the connections are made, so
+    // that the gate as made here comes before a unit's thread first takes
+    // it, an order the race detector sees (Qt's own is inside its library);
+    // a report that comes meanwhile waits for it, as under end.
+    std::lock_guard<WatchedMutex> lock(m_gate->mutex);
     m_connections << QObject::connect(
         engine, &LOCTradeProcessManager::signalLOCTraderOrderUpdate, receiver,
         [gate = m_gate, post, update = handlers.update](QString tradeId, LOCOrderModel order,
