@@ -179,21 +179,6 @@ protected:
             .toDouble();
     }
 
-    // "direction offset lots" of every insert of rb2405 the front received.
-    QStringList frontInserts() const
-    {
-        QStringList lines;
-        for (const QJsonObject &request : sim.received(QStringLiteral("ReqOrderInsert"))) {
-            const QJsonObject r = request.value(QStringLiteral("record")).toObject();
-            if (r.value(QStringLiteral("InstrumentID")).toString() == "rb2405")
-                lines << QStringLiteral("%1 %2 %3")
-                             .arg(r.value(QStringLiteral("Direction")).toString(),
-                                  r.value(QStringLiteral("CombOffsetFlag")).toString())
-                             .arg(r.value(QStringLiteral("VolumeTotalOriginal")).toInt());
-        }
-        return lines;
-    }
-
     std::unique_ptr<LocalAutoStopLossManager> stops;
     QList<LocalPriceCondOrderModel> added;
 };

@@ -16,6 +16,8 @@
 #include "util/MarketServerAddress.h"
 
 #include <QDir>
+#include <QStringList>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -216,6 +218,21 @@ protected:
     QString sqlite(const QString &sql) const
     {
         return SqliteTool::output(QDir(dataDir.path()).filePath(QStringLiteral("client.sqlite")), sql).trimmed();
+    }
+
+    // "direction offset lots" of every insert of rb2405 the front received.
+    QStringList frontInserts() const
+    {
+        QStringList lines;
+        for (const QJsonObject &request : sim.received(QStringLiteral("ReqOrderInsert"))) {
+            const QJsonObject r = request.value(QStringLiteral("record")).toObject();
+            if (r.value(QStringLiteral("InstrumentID")).toString() == "rb2405")
+                lines << QStringLiteral("%1 %2 %3")
+                             .arg(r.value(QStringLiteral("Direction")).toString(),
+                                  r.value(QStringLiteral("CombOffsetFlag")).toString())
+                             .arg(r.value(QStringLiteral("VolumeTotalOriginal")).toInt());
+        }
+        return lines;
     }
 
     // Set before SetUp: the market as the demo runs it, the simulator's own

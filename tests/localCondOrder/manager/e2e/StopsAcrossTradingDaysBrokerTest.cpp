@@ -186,21 +186,6 @@ protected:
         return sum;
     }
 
-    // "direction offset lots" of each order of rb2405 the front got.
-    QStringList frontOrders() const
-    {
-        QStringList lines;
-        for (const QJsonObject &request : sim.received(QStringLiteral("ReqOrderInsert"))) {
-            const QJsonObject r = request.value(QStringLiteral("record")).toObject();
-            if (r.value(QStringLiteral("InstrumentID")).toString() == "rb2405")
-                lines << QStringLiteral("%1 %2 %3")
-                             .arg(r.value(QStringLiteral("Direction")).toString(),
-                                  r.value(QStringLiteral("CombOffsetFlag")).toString())
-                             .arg(r.value(QStringLiteral("VolumeTotalOriginal")).toInt());
-        }
-        return lines;
-    }
-
     // The working stops that buy the short lots back, as stored.
     QString shortStops() const
     {
@@ -275,7 +260,7 @@ TEST_P(StopsAcrossTradingDaysBrokerTest, AStopMadeTodayClosesTheLotsOnTheNextDay
     ASSERT_TRUE(waitFor([&] { return shortStops() == QStringLiteral("%1|2").arg(int(LOCTradeOffsetType_CloseToday)); },
                         kLimitMs))
         << qPrintable(shortStops());
-    const int before = frontOrders().size();
+    const int before = frontInserts().size();
 
     ASSERT_NO_FATAL_FAILURE(theNextDay());
     UserTextCapture user;
@@ -288,10 +273,10 @@ TEST_P(StopsAcrossTradingDaysBrokerTest, AStopMadeTodayClosesTheLotsOnTheNextDay
     crossing.askPrice1 = price;
     engine->onSimpleQuotePushed(crossing);
 
-    ASSERT_TRUE(waitFor([&] { return shortLots() == 0; }, kLimitMs)) << qPrintable(frontOrders().join('\n'));
+    ASSERT_TRUE(waitFor([&] { return shortLots() == 0; }, kLimitMs)) << qPrintable(frontInserts().join('\n'));
     const QString buyCloseYesterday =
         QStringLiteral("%1 %2 2").arg(QChar(LOCTradeDirectionType_Buy)).arg(QChar(LOCTradeOffsetType_CloseYesterday));
-    EXPECT_EQ(frontOrders().mid(before), QStringList{buyCloseYesterday});
+    EXPECT_EQ(frontInserts().mid(before), QStringList{buyCloseYesterday});
     EXPECT_EQ(user.shown(QStringLiteral("触发时账户已无可平仓位")), 0);
     // The trader's close-today stop says where its lots went.
     if (c.protection == Protection::ManualCloseToday) {
