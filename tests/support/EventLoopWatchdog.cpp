@@ -6,9 +6,36 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+namespace {
+
+// Under the race detector, the first report of a process (a hidden one
+// too: its stacks are named to be matched against the suppressions) reads
+// the debug information of the program and of every library loaded, a few
+// hundred milliseconds on whichever thread meets it first. That is the
+// detector's own work, once per process, not a wait of the thread watched:
+// it is done here, before the watch begins.
+void readDebugInfoOnce()
+{
+#if defined(__SANITIZE_THREAD__)
+    static const bool read = [] {
+        char name[256];
+        __sanitizer_symbolize_pc(reinterpret_cast<void *>(&readDebugInfoOnce), "%F", name, sizeof name);
+        return true;
+    }();
+    (void)read;
+#endif
+}
+
+} // namespace
+
 EventLoopWatchdog::EventLoopWatchdog(int intervalMs)
     : m_intervalMs(intervalMs)
 {
+    readDebugInfoOnce();
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(m_intervalMs);
     QObject::connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });

@@ -426,9 +426,17 @@ TEST_F(AccountDialogsBrokerTest, TheWindowRunsWhileAnotherProcessHoldsTheSetting
     auto held = std::make_unique<FileLock>();
     QString error;
     ASSERT_EQ(held->tryLock(settings.lockFileName(), &error), FileLock::Result::Locked) << error.toStdString();
-    EventLoopWatchdog watchdog;
-
+    // The dialogs are made, and a statement shown, before the watch: the
+    // first look-up of the fonts they ask for is once per process
+    // (fontconfig's substitution, slow under the sanitizers) and no wait.
     auto dialog = std::make_unique<UserLoginDialog>();
+    TradeLoginDialog account;
+    {
+        SettlementInfoConfirmDialog statement(QStringLiteral("结算单 Statement 0123456789"));
+        statement.show();
+        QCoreApplication::processEvents();
+    }
+    EventLoopWatchdog watchdog;
     TradeDialogEnvironment::onModal<SettlementInfoConfirmDialog>([](SettlementInfoConfirmDialog *statement) {
         statement->findChild<QPushButton *>(QStringLiteral("BtnAccept"))->click();
     });
@@ -439,7 +447,6 @@ TEST_F(AccountDialogsBrokerTest, TheWindowRunsWhileAnotherProcessHoldsTheSetting
               QStringList(QStringLiteral("登录成功，但登录信息未能记住（用户设置文件%1无法保存，原因见日志），下次登录时需重新输入。")
                               .arg(settings.fileName())));
 
-    TradeLoginDialog account;
     account.findChild<QLineEdit *>(QStringLiteral("userName"))->setText(QStringLiteral("880009"));
     account.findChild<QLineEdit *>(QStringLiteral("Password"))->setText(QStringLiteral("pw"));
     account.findChild<QPushButton *>(QStringLiteral("BtnSingleAccountLogin"))->click();
