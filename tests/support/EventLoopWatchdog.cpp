@@ -1,29 +1,58 @@
 #include "support/EventLoopWatchdog.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_THREAD__)
 #include <sanitizer/common_interface_defs.h>
+
+#include <link.h>
 #endif
 
 namespace {
 
-// Under the race detector, the first report of a process (a hidden one
-// too: its stacks are named to be matched against the suppressions) reads
-// the debug information of the program and of every library loaded, a few
-// hundred milliseconds on whichever thread meets it first. That is the
-// detector's own work, once per process, not a wait of the thread watched:
-// it is done here, before the watch begins.
+#if defined(__SANITIZE_THREAD__)
+// The program's own code, [begin, end): the executable segments of the
+// first object the loader lists.
+int programCode(dl_phdr_info *info, size_t, void *data)
+{
+    auto *code = static_cast<std::pair<uintptr_t, uintptr_t> *>(data);
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr) &segment = info->dlpi_phdr[i];
+        if (segment.p_type == PT_LOAD && (segment.p_flags & PF_X)) {
+            const uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
+            code->first = code->first ? std::min(code->first, begin) : begin;
+            code->second = std::max(code->second, uintptr_t(begin + segment.p_memsz));
+        }
+    }
+    return 1;
+}
+#endif
+
+// Under the race detector, a report (a hidden one too: its stacks are named
+// to be matched against the suppressions) reads the program's debug
+// information: the whole address map at the process's first, and the line
+// table of each source file its frames fall in at the first frame there.
+// That took up to a few hundred milliseconds with the detector's report
+// lock held, on whichever thread met it and on every thread reporting
+// meanwhile: the detector's own work, not a wait of the thread watched. It
+// is done here, once per process, before the watch begins, by naming one
+// place in every 4 KB of the program's code (some 7 s; a file whose code is
+// smaller than that has a table as small).
 void readDebugInfoOnce()
 {
 #if defined(__SANITIZE_THREAD__)
     static const bool read = [] {
-        char name[256];
-        __sanitizer_symbolize_pc(reinterpret_cast<void *>(&readDebugInfoOnce), "%F", name, sizeof name);
+        std::pair<uintptr_t, uintptr_t> code{0, 0};
+        dl_iterate_phdr(programCode, &code);
+        char line[512];
+        for (uintptr_t pc = code.first; pc < code.second; pc += 4096)
+            __sanitizer_symbolize_pc(reinterpret_cast<void *>(pc), "%L", line, sizeof line);
         return true;
     }();
     (void)read;

@@ -6,6 +6,7 @@
 #include "AutoStopBrokerFixture.h"
 
 #include "db/UnreadableTable.h"
+#include "model/QuoteServerStatusModel.h"
 #include "localctp/localunit/LOCTradeCommandBase.h"
 #include "support/UserTextCapture.h"
 
@@ -65,12 +66,18 @@ protected:
         ASSERT_TRUE(broker(QStringLiteral("set-price rb2405 %1").arg(price)).startsWith("OK"));
     }
 
-    // The front opens the next trading day; the trade engine takes it and
-    // the trader confirms the new statement.
+    // The front opens the next trading day; the market-data side's new day
+    // has the trade engine ask the broker (the fixture's market is not the
+    // one the engine hears: the day is told as that one tells it), and the
+    // trader confirms the new statement.
     void nextDay()
     {
         const int before = manager->tradingDayOf(QStringLiteral("1"));
-        ASSERT_TRUE(broker(QStringLiteral("next-day")).startsWith("OK"));
+        const QString answer = broker(QStringLiteral("next-day"));
+        ASSERT_TRUE(answer.startsWith("OK")) << qPrintable(answer);
+        QuoteServerStatusModel status;
+        status.tradingDay = answer.mid(3);
+        emit MarketManager::instance()->signalQuoteServerStatus(status);
         ASSERT_TRUE(waitFor([&] { return manager->tradingDayOf(QStringLiteral("1")) > before; }, kLimitMs));
         confirmSettlement(manager->findUnit(QStringLiteral("1")));
         ASSERT_TRUE(waitFor([&] { return !view().settlementUnconfirmed; }, kLimitMs));
@@ -464,6 +471,9 @@ TEST_F(AutoStopPositionBrokerTest, AStopOnItsWayAcrossTheDaysRollIsNeverLeftBesi
     startMarketAndAccount();
     if (HasFatalFailure())
         return;
+    // Only the short lots hold stops: a position the setting finds held
+    // gets its stops at its next change, which a price's move brings too.
+    ASSERT_NO_FATAL_FAILURE(closeTheLongLots());
     std::mutex heldMutex;
     std::vector<std::function<void()>> held;
     std::atomic<bool> holding{false};
