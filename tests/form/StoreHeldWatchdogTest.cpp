@@ -183,8 +183,10 @@ TEST_F(StoreHeldWatchdogTest, TheWindowRunsWhileAnotherProgramHoldsTheDatabase)
     panelServices.message = [&](QWidget *, QMessageBox::Icon, const QString &title, const QString &text) {
         panelMessages << title + "|" + text;
     };
-    panelServices.saveAccount = [this](const AccountModel &model, TradePanelServices::StoreAnswer answer) {
-        env->accounts.updateAccountInfo(model, [answer](bool ok, const QString &words, qint64) { answer(ok, words); });
+    panelServices.saveAccount = [this](const AccountModel &model, unsigned fields,
+                                       TradePanelServices::StoreAnswer answer) {
+        env->accounts.updateAccountInfo(model, fields,
+                                        [answer](bool ok, const QString &words, qint64) { answer(ok, words); });
     };
     panelServices.deleteStoredAccount = [this](qint64 id, TradePanelServices::StoreAnswer answer) {
         env->accounts.deleteAccountInfo(id, [answer](bool ok, const QString &words, qint64) { answer(ok, words); });

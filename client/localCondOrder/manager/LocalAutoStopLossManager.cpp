@@ -311,11 +311,17 @@ TraderData LocalAutoStopLossManager::handedOver(const TraderData &data)
 {
     // Only what the generation reads, all written on this (the GUI) thread
     // alone; the guards' records, which engine threads write under the trader
-    // data's lock, stay behind.
+    // data's lock, stay behind. The working orders go in a list of the
+    // copy's own: one shared with the record is let go through Qt's atomics,
+    // which the race detector cannot see, so the record's next change of an
+    // order in place would read as a race with the generation's reading.
     TraderData copy;
     copy.tradeId = data.tradeId;
     copy.account.accountName = data.account.accountName;
-    copy.orders = data.orders;
+    for (const LOCOrderModel &order : data.orders) {
+        if (isWorking(order.status))
+            copy.orders.append(order);
+    }
     return copy;
 }
 

@@ -157,15 +157,39 @@ void TradeAccountInfoManager::addAccountInfo(const AccountModel &account, Answer
         std::move(answer));
 }
 
-void TradeAccountInfoManager::updateAccountInfo(const AccountModel &account, Answer answer)
+void TradeAccountInfoManager::updateAccountInfo(const AccountModel &account, unsigned fields, Answer answer)
 {
     onStore(
         changedText(account),
-        [this, account](QString *refusal, qint64 *id) {
+        [this, account, fields](QString *refusal, qint64 *id) {
             *id = account.id;
-            return updateAccountInfo(account, refusal);
+            if (m_read.refuses(changedText(account), refusal))
+                return false;
+            AccountModel stored;
+            {
+                // The store thread alone changes the list: the entry holds
+                // until the write below.
+                std::lock_guard<std::mutex> lock(accountMutex);
+                const int index = indexOfId(accountList, account.id);
+                if (index < 0) {
+                    LOG(ERROR) << QStringLiteral("未能找到id为%1的对应的账户数据，无法修改").arg(account.id);
+                    return false;
+                }
+                stored = accountList.at(index);
+            }
+            return updateAccountInfo(withFields(stored, account, fields), refusal);
         },
         std::move(answer));
+}
+
+AccountModel TradeAccountInfoManager::withFields(const AccountModel &base, const AccountModel &changed,
+                                                 unsigned fields)
+{
+    AccountModel merged = (fields & Login) ? changed : base;
+    merged.selected = (fields & Selected) ? changed.selected : base.selected;
+    merged.ratio = (fields & Ratio) ? changed.ratio : base.ratio;
+    merged.memo = (fields & SettlementMonth) ? changed.memo : base.memo;
+    return merged;
 }
 
 void TradeAccountInfoManager::deleteAccountInfo(qint64 id, Answer answer)

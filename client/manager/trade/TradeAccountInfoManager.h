@@ -53,6 +53,21 @@ public:
     // added one's new id).
     using Answer = std::function<void(bool stored, const QString &words, qint64 id)>;
 
+    // The fields a window's change of a stored account writes; the others
+    // are written as stored when the store thread writes it, the changes
+    // stored before it included. A tick made while a ratio waits for the
+    // database so never writes the old ratio back, nor the ratio the old
+    // tick. Login: every field but the other three (the broker, the name,
+    // the password, the authentication).
+    enum Field : unsigned {
+        Selected = 1u << 0,
+        Ratio = 1u << 1,
+        SettlementMonth = 1u << 2,
+        Login = 1u << 3,
+    };
+    // base with the fields of changed that fields names.
+    static AccountModel withFields(const AccountModel &base, const AccountModel &changed, unsigned fields);
+
     // Tests build their own manager; the client uses instance(). store:
     // the process-wide one unless given; pauses: of the tries of a read.
     explicit TradeAccountInfoManager(LocalStore *store = nullptr, StoreRetryPace::Pauses pauses = {});
@@ -88,7 +103,9 @@ public:
     // thread as below, answered on the GUI thread; refused at once while the
     // accounts are not read.
     void addAccountInfo(const AccountModel &account, Answer answer);
-    void updateAccountInfo(const AccountModel &account, Answer answer);
+    // Writes the fields of account that fields names (Field) onto the
+    // account with its id as the store thread finds it stored.
+    void updateAccountInfo(const AccountModel &account, unsigned fields, Answer answer);
     void deleteAccountInfo(qint64 id, Answer answer);
 
     // The same on the calling thread, which may wait on the database (the

@@ -116,6 +116,67 @@ TEST_F(TradeAccountInfoManagerTest, AccountsRoundTripThroughTheDatabase)
     }
 }
 
+// Each window's change is made from the account as the window had it: a
+// tick, a ratio, a settlement month and a login's change, all queued before
+// the store thread wrote any, each holding the others' old values. Every
+// change writes its own fields only, so none puts another's old value back;
+// a change of all fields (the login dialog's whole record) is the twin.
+TEST_F(TradeAccountInfoManagerTest, ChangesQueuedTogetherEachWriteTheirOwnFields)
+{
+    TradeAccountInfoManager manager;
+    ASSERT_TRUE(settledRead(manager, &TradeAccountInfoManager::initAccountInfo));
+    AccountModel before = account(QStringLiteral("alice"), QStringLiteral("1001"));
+    before.selected = false;
+    before.ratio = 1.0;
+    ASSERT_TRUE(manager.addAccountInfo(&before));
+
+    struct Change
+    {
+        unsigned fields;
+        std::function<void(AccountModel &)> make;
+    };
+    const Change changes[] = {
+        {TradeAccountInfoManager::Selected, [](AccountModel &a) { a.selected = true; }},
+        {TradeAccountInfoManager::Ratio, [](AccountModel &a) { a.ratio = 2.0; }},
+        {TradeAccountInfoManager::SettlementMonth, [](AccountModel &a) { a.memo = QStringLiteral("202701"); }},
+        {TradeAccountInfoManager::Login,
+         [](AccountModel &a) {
+             a.accountName = QStringLiteral("1002");
+             a.password = QStringLiteral("new-secret");
+         }},
+    };
+    int answered = 0;
+    int stored = 0;
+    for (const Change &change : changes) {
+        AccountModel made = before;
+        change.make(made);
+        manager.updateAccountInfo(made, change.fields, [&](bool ok, const QString &, qint64) {
+            ++answered;
+            stored += ok ? 1 : 0;
+        });
+    }
+    ASSERT_TRUE(waitFor([&] { return answered == 4; }));
+    EXPECT_EQ(stored, 4);
+    AccountModel expected = before;
+    for (const Change &change : changes)
+        change.make(expected);
+    expectSameStoredFields(manager.accountList.constFirst(), expected);
+    TradeAccountInfoManager reloaded;
+    ASSERT_TRUE(settledRead(reloaded, &TradeAccountInfoManager::initAccountInfo));
+    ASSERT_EQ(reloaded.accountList.size(), 1);
+    expectSameStoredFields(reloaded.accountList.constFirst(), expected);
+
+    // The whole record written after them, as it was before: every field
+    // goes back.
+    answered = 0;
+    manager.updateAccountInfo(before,
+                              TradeAccountInfoManager::Selected | TradeAccountInfoManager::Ratio
+                                  | TradeAccountInfoManager::SettlementMonth | TradeAccountInfoManager::Login,
+                              [&](bool ok, const QString &, qint64) { answered += ok ? 1 : 0; });
+    ASSERT_TRUE(waitFor([&] { return answered == 1; }));
+    expectSameStoredFields(manager.accountList.constFirst(), before);
+}
+
 TEST_F(TradeAccountInfoManagerTest, UnreadablePasswordIsAskedForAgain)
 {
     {

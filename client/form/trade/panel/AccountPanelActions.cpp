@@ -3,6 +3,7 @@
 #include "db/StoreRefusal.h"
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCTradeCommandUnitBase.h"
+#include "manager/trade/TradeAccountInfoManager.h"
 #include "manager/trade/TraderDataManager.h"
 #include "util/PooledTask.h"
 #include "util/PostedCalls.h"
@@ -175,11 +176,12 @@ void AccountPanelActions::confirmSettlementOf(TraderData *account)
         if (!record)
             return;
         record->account.memo = self->m_services.clock().toString("yyyyMM");
-        self->m_services.saveAccount(record->account, [self, name](bool stored, const QString &words) {
-            if (self && !stored)
-                self->m_services.message(self->m_panel, QMessageBox::Critical, tr("错误"),
-                                         StoreRefusal::shown(tr("%1保存核算单时间失败！").arg(name), words));
-        });
+        self->m_services.saveAccount(
+            record->account, TradeAccountInfoManager::SettlementMonth, [self, name](bool stored, const QString &words) {
+                if (self && !stored)
+                    self->m_services.message(self->m_panel, QMessageBox::Critical, tr("错误"),
+                                             StoreRefusal::shown(tr("%1保存核算单时间失败！").arg(name), words));
+            });
     });
 }
 

@@ -1,5 +1,6 @@
 #include "form/trade/panel/AccountTicks.h"
 
+#include "manager/trade/TradeAccountInfoManager.h"
 #include "manager/trade/TraderDataManager.h"
 
 #include <QPointer>
@@ -125,10 +126,11 @@ void AccountTicks::save(TraderData *account, bool selected)
     saving.selected = selected;
     ++saving.answersDue;
     QPointer<AccountTicks> self(this);
-    m_services.saveAccount(copy, [self, copy, tradeId](bool stored, const QString &words) {
-        if (self)
-            self->answered(tradeId, copy, stored, words);
-    });
+    m_services.saveAccount(copy, TradeAccountInfoManager::Selected,
+                           [self, copy, tradeId](bool stored, const QString &words) {
+                               if (self)
+                                   self->answered(tradeId, copy, stored, words);
+                           });
 }
 
 void AccountTicks::answered(const QString &tradeId, const AccountModel &saved, bool stored, const QString &words)
@@ -138,7 +140,10 @@ void AccountTicks::answered(const QString &tradeId, const AccountModel &saved, b
     if (last && saving != m_saving.end())
         m_saving.erase(saving);
     if (stored) {
-        m_services.traderData->editAccount(saved);
+        // Only the tick: a ratio stored meanwhile stays.
+        if (const TraderData *record = m_services.traderData->getAccount(tradeId))
+            m_services.traderData->editAccount(
+                TradeAccountInfoManager::withFields(record->account, saved, TradeAccountInfoManager::Selected));
     } else {
         const QString why = !words.isEmpty() ? words
                                              : tr("账户%1的勾选未能保存到本地数据库，已恢复为保存的状态")

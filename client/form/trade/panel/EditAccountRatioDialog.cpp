@@ -16,9 +16,9 @@ EditAccountRatioDialog::EditAccountRatioDialog(TraderDataManager::TraderData *ac
 {
     ui->setupUi(this);
     if (!save) {
-        save = [](const AccountModel &model, TradePanelServices::StoreAnswer answer) {
+        save = [](const AccountModel &model, unsigned fields, TradePanelServices::StoreAnswer answer) {
             TradeAccountInfoManager::instance()->updateAccountInfo(
-                model, [answer](bool stored, const QString &words, qint64) { answer(stored, words); });
+                model, fields, [answer](bool stored, const QString &words, qint64) { answer(stored, words); });
         };
     }
     if (!traders)
@@ -57,7 +57,7 @@ void EditAccountRatioDialog::confirm(TraderDataManager::TraderData *account, con
     ui->label_2->setText(tr("正在保存..."));
     QPointer<EditAccountRatioDialog> self(this);
     const QString tradeId = account->tradeId;
-    save(model, [self, tradeId, traders](bool stored, const QString &words) {
+    save(model, TradeAccountInfoManager::Ratio, [self, tradeId, traders](bool stored, const QString &words) {
         if (self)
             self->answered(tradeId, stored, words, traders);
     });

@@ -24,7 +24,8 @@ class EditAccountRatioDialog : public QDialog
 
 public:
     // Writes the account to the database and answers on the GUI thread.
-    using Save = std::function<void(const AccountModel &account, TradePanelServices::StoreAnswer answer)>;
+    using Save =
+        std::function<void(const AccountModel &account, unsigned fields, TradePanelServices::StoreAnswer answer)>;
 
     // Ratios outside (0, kMaxRatio] would switch an account off without a
     // word or multiply every order; they are refused.

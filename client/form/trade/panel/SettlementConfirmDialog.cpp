@@ -242,7 +242,7 @@ void SettlementConfirmDialog::storeExemptMonth(const QString &tradeId)
     traderData.editAccount(changed);
     QPointer<SettlementConfirmDialog> self(this);
     TradeDialogServices::accountManager().updateAccountInfo(
-        changed, [self, changed](bool stored, const QString &words, qint64) {
+        changed, TradeAccountInfoManager::SettlementMonth, [self, changed](bool stored, const QString &words, qint64) {
             if (stored)
                 return;
             // Told whether the dialog is still open or not: the month was

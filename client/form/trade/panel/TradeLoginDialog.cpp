@@ -198,7 +198,7 @@ bool TradeLoginDialog::modifyAccount()
     changed.brokerId = broker.id;
     QPointer<TradeLoginDialog> self(this);
     TradeDialogServices::accountManager().updateAccountInfo(
-        changed, [self, changed](bool stored, const QString &words, qint64) {
+        changed, TradeAccountInfoManager::Login, [self, changed](bool stored, const QString &words, qint64) {
             if (!self)
                 return;
             if (!stored) {
@@ -207,7 +207,12 @@ bool TradeLoginDialog::modifyAccount()
             }
             // Through the manager, which guards the record against the
             // engines' threads.
-            TradeDialogServices::traderDataManager().editAccount(changed);
+            // Only the login's fields: a tick or a ratio stored meanwhile
+            // stays.
+            TraderDataManager &traders = TradeDialogServices::traderDataManager();
+            if (const TraderDataManager::TraderData *record = traders.getAccount(QString::number(changed.id)))
+                traders.editAccount(
+                    TradeAccountInfoManager::withFields(record->account, changed, TradeAccountInfoManager::Login));
             self->saved();
         });
     return true;

@@ -78,9 +78,9 @@ TradePanelServices TradePanelServices::withDefaults(TradePanelServices s)
     if (!s.userLoggedIn)
         s.userLoggedIn = [] { return false; };
     if (!s.saveAccount) {
-        s.saveAccount = [](const AccountModel &a, StoreAnswer answer) {
+        s.saveAccount = [](const AccountModel &a, unsigned fields, StoreAnswer answer) {
             TradeAccountInfoManager::instance()->updateAccountInfo(
-                a, [answer](bool stored, const QString &words, qint64) { answer(stored, words); });
+                a, fields, [answer](bool stored, const QString &words, qint64) { answer(stored, words); });
         };
     }
     if (!s.deleteStoredAccount) {

@@ -69,9 +69,10 @@ public:
     // Stored accounts and brokers. A save or a deletion of a stored account
     // is answered later on the GUI thread (the store thread writes it):
     // whether it was stored, and the trader's words when it was refused
-    // (empty for a failed write).
+    // (empty for a failed write). A save writes the fields of account that
+    // fields names (TradeAccountInfoManager::Field), the others as stored.
     using StoreAnswer = std::function<void(bool stored, const QString &words)>;
-    std::function<void(const AccountModel &account, StoreAnswer answer)> saveAccount;
+    std::function<void(const AccountModel &account, unsigned fields, StoreAnswer answer)> saveAccount;
     std::function<void(qint64 id, StoreAnswer answer)> deleteStoredAccount;
     std::function<BrokerModel(qint64 brokerId)> broker;
     // The analysis report's address (http or https only) and its opening.

@@ -3,6 +3,7 @@
 
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "manager/trade/RiskSettingManager.h"
+#include "manager/trade/TradeAccountInfoManager.h"
 #include "support/StatementColumns.h"
 
 #include <QDate>
@@ -61,7 +62,10 @@ TEST_F(AccountDialogsTest, RatioSaveRefusalAndFailure)
         QSignalSpy changed(&traderData, &TraderDataManager::tradeRatioChanged);
         EditAccountRatioDialog dialog(
             account, nullptr,
-            [&](const AccountModel &model, TradePanelServices::StoreAnswer answer) {
+            [&](const AccountModel &model, unsigned fields, TradePanelServices::StoreAnswer answer) {
+                // The ratio alone: what else the record holds is written as
+                // stored.
+                EXPECT_EQ(fields, unsigned(TradeAccountInfoManager::Ratio));
                 saved = model.ratio;
                 answer(c.saveSucceeds, QString());
             },

@@ -3,6 +3,7 @@
 #include "TradePanelTestServices.h"
 #include "form/trade/panel/AccountDetailPanelWidget.h"
 #include "form/trade/panel/TradeDialogFixture.h"
+#include "manager/trade/TradeAccountInfoManager.h"
 #include "support/StoreSettle.h"
 #include "support/WaitFor.h"
 
@@ -33,8 +34,10 @@ class AccountTicksTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        t.services.saveAccount = [this](const AccountModel &account, TradePanelServices::StoreAnswer answer) {
+        t.services.saveAccount = [this](const AccountModel &account, unsigned fields,
+                                        TradePanelServices::StoreAnswer answer) {
             toStore.append(account);
+            fieldsToStore.append(fields);
             held.append(std::move(answer));
         };
         panel = std::make_unique<AccountDetailPanelWidget>(nullptr, t.services);
@@ -61,6 +64,7 @@ protected:
     QList<TraderDataManagerTypes::TraderData *> accounts;
     std::unique_ptr<AccountDetailPanelWidget> panel;
     QList<AccountModel> toStore;
+    QList<unsigned> fieldsToStore;
     QList<TradePanelServices::StoreAnswer> held;
 };
 
@@ -126,6 +130,22 @@ TEST_F(AccountTicksTest, ATickWhileARefreshIsQueuedIsSavedAndStaysAsSet)
 // Two clicks before the store answers the first: the second asks for the
 // other state again, and the box ends as the last answer stored it. A write
 // that failed without words is named all the same.
+// A tick writes the tick alone, and its answer sets the tick alone: a ratio
+// the trader stored while the tick waited for the database stays.
+TEST_F(AccountTicksTest, ATicksAnswerLeavesARatioStoredMeanwhile)
+{
+    TraderDataManagerTypes::TraderData *account = accounts.at(3);
+    const bool before = account->account.selected;
+    clickBox(panel->dataTable(), 3);
+    ASSERT_EQ(toStore.size(), 1);
+    EXPECT_EQ(fieldsToStore, QList<unsigned>{TradeAccountInfoManager::Selected});
+    // The ratio window's answer, which sets the record's ratio, came first.
+    account->account.ratio = 7.0;
+    answer(true);
+    EXPECT_EQ(account->account.selected, !before);
+    EXPECT_DOUBLE_EQ(account->account.ratio, 7.0);
+}
+
 TEST_F(AccountTicksTest, ASecondClickBeforeTheAnswerIsSavedToo)
 {
     TraderDataManagerTypes::TraderData *account = accounts.at(0);
@@ -170,8 +190,10 @@ TEST_F(AccountTicksStoredTest, ATickWhileARefreshIsQueuedReachesTheStoredAccount
     TradePanelServices services;
     services.traderData = &environment->traderData;
     services.engine = &engine;
-    services.saveAccount = [&stored](const AccountModel &changed, TradePanelServices::StoreAnswer answer) {
-        stored.updateAccountInfo(changed, [answer](bool ok, const QString &words, qint64) { answer(ok, words); });
+    services.saveAccount = [&stored](const AccountModel &changed, unsigned fields,
+                                     TradePanelServices::StoreAnswer answer) {
+        stored.updateAccountInfo(changed, fields,
+                                 [answer](bool ok, const QString &words, qint64) { answer(ok, words); });
     };
     AccountDetailPanelWidget panel(nullptr, services);
     panel.resize(900, 200);

@@ -68,9 +68,10 @@ protected:
         services.message = [this](QWidget *, QMessageBox::Icon icon, const QString &title, const QString &text) {
             environment->boxes.push_back({icon, title, text});
         };
-        services.saveAccount = [this](const AccountModel &model, TradePanelServices::StoreAnswer answer) {
+        services.saveAccount = [this](const AccountModel &model, unsigned fields,
+                                      TradePanelServices::StoreAnswer answer) {
             environment->accounts.updateAccountInfo(
-                model, [answer](bool stored, const QString &words, qint64) { answer(stored, words); });
+                model, fields, [answer](bool stored, const QString &words, qint64) { answer(stored, words); });
         };
         services.deleteStoredAccount = [this](qint64 id, TradePanelServices::StoreAnswer answer) {
             environment->accounts.deleteAccountInfo(

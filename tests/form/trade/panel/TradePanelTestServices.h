@@ -29,7 +29,7 @@ struct TradePanelTestServices {
             messages.append(title + "|" + text);
         };
         // Answered at once, as a store that is never held would.
-        services.saveAccount = [this](const AccountModel &, TradePanelServices::StoreAnswer answer) {
+        services.saveAccount = [this](const AccountModel &, unsigned, TradePanelServices::StoreAnswer answer) {
             answer(saveSucceeds, QString());
         };
         services.deleteStoredAccount = [](qint64, TradePanelServices::StoreAnswer answer) { answer(true, QString()); };

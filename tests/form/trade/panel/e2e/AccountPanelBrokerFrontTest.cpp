@@ -39,7 +39,7 @@ protected:
             broker.id = id;
             return broker;
         };
-        services.saveAccount = [this](const AccountModel &a, TradePanelServices::StoreAnswer answer) {
+        services.saveAccount = [this](const AccountModel &a, unsigned, TradePanelServices::StoreAnswer answer) {
             saved.append(a);
             answer(true, QString());
         };
