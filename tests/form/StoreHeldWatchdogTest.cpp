@@ -163,7 +163,13 @@ TEST_F(StoreHeldWatchdogTest, TheWindowRunsWhileAnotherProgramHoldsTheDatabase)
     grid.accountName = stored.accountName;
     grid.instrumentid = QStringLiteral("rb2405");
     ASSERT_TRUE(grids->addGridCondInfo(grid));
+    // The one deleted is another: a deletion that met the hold's end and was
+    // stored leaves the changed one to be changed again.
+    GridCondModel gridGone = grid;
+    gridGone.instrumentid = QStringLiteral("m2405");
+    ASSERT_TRUE(grids->addGridCondInfo(gridGone));
     grid = grids->gridConds().constFirst();
+    gridGone = grids->gridConds().constLast();
     BrokerModel broker;
     broker.brokerName = QStringLiteral("我的服务器");
     broker.brokerCode = QStringLiteral("1111");
@@ -202,7 +208,7 @@ TEST_F(StoreHeldWatchdogTest, TheWindowRunsWhileAnotherProgramHoldsTheDatabase)
     CondOrderListBoxes boxes(&listParent, condServices, [](QWidget *, const QString &, const QString &) { return true; });
     CondOrderGridTab gridTab(&gridTable, *grids, boxes);
     emit grids->signalInitTableWidget(grids->gridConds());
-    ASSERT_EQ(gridTable.rowCount(), 1);
+    ASSERT_EQ(gridTable.rowCount(), 2);
 
     // One change the trader makes in a window: made (again after a
     // refusal), whether its answer came, whether it is stored.
@@ -255,16 +261,16 @@ TEST_F(StoreHeldWatchdogTest, TheWindowRunsWhileAnotherProgramHoldsTheDatabase)
         {"a grid deleted",
          [&] {
              gridDeleteFailures = countOf(gridMessages, gridDeleteFailed);
-             const QList<QTableWidgetItem *> rows = gridTable.findItems(grid.accountName, Qt::MatchExactly);
+             const QList<QTableWidgetItem *> rows = gridTable.findItems(gridGone.instrumentid, Qt::MatchExactly);
              ASSERT_FALSE(rows.isEmpty());
              gridTable.selectRow(rows.first()->row());
              listParent.findChild<QMenu *>(QStringLiteral("gridCondMenu"))->actions().at(3)->trigger();
          },
          [&] {
              return countOf(gridMessages, gridDeleteFailed) > gridDeleteFailures
-                    || !gridListed([&](const GridCondModel &g) { return g.id == grid.id; });
+                    || !gridListed([&](const GridCondModel &g) { return g.id == gridGone.id; });
          },
-         [&] { return !gridListed([&](const GridCondModel &g) { return g.id == grid.id; }); }},
+         [&] { return !gridListed([&](const GridCondModel &g) { return g.id == gridGone.id; }); }},
         {"an account added",
          [&] {
              addAccount = std::make_unique<TradeLoginDialog>();
@@ -370,7 +376,8 @@ TEST_F(StoreHeldWatchdogTest, TheWindowRunsWhileAnotherProgramHoldsTheDatabase)
     }
 
     SqliteFile file(databasePath());
-    EXPECT_EQ(file.rows(QStringLiteral("select accountId, buyParam from LocalGridCond order by id")), QStringList{"9|1"});
+    EXPECT_EQ(file.rows(QStringLiteral("select accountId, buyParam from LocalGridCond order by id")),
+              (QStringList{QStringLiteral("%1|7").arg(stored.id), "9|1"}));
     EXPECT_EQ(file.rows(QStringLiteral("select account_name, ratio, selected from CustomAccount order by id")),
               (QStringList{"880001|2|1", "880003|1|0"}));
     EXPECT_EQ(file.rows(QStringLiteral("select broker_name from CustomBroker")),

@@ -3,6 +3,8 @@
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 #include "localctp/localunit/LOCUnitLoginTexts.h"
 
+#include <algorithm>
+
 LOCUnitAnnouncer::LOCUnitAnnouncer(LOCTradeProcessManager *manager, const LOCUnitLoginTexts &texts)
     : manager(manager)
     , texts(texts)
@@ -117,6 +119,8 @@ void LOCUnitAnnouncer::positionsChanged(const QList<LOCInvestorPositionModel> &p
     if (!signalsAllowed())
         return;
     std::lock_guard<std::mutex> lock(toldMutex);
+    if (type == POSITION_MODEL_CHANGE_TYPE_REFRESH && !holdsEveryTold(positions))
+        return;
     QList<LOCInvestorPositionModel> said;
     for (const LOCInvestorPositionModel &position : positions) {
         const std::pair<QString, int> key{position.instrumentId, int(position.direction)};
@@ -129,6 +133,18 @@ void LOCUnitAnnouncer::positionsChanged(const QList<LOCInvestorPositionModel> &p
         said.append(position);
     }
     emit manager->signalLOCTraderPositionChanged(texts.tradeID(), said, type);
+}
+
+bool LOCUnitAnnouncer::holdsEveryTold(const QList<LOCInvestorPositionModel> &positions) const
+{
+    // A refresh is of the positions told, and of all of them. A copy of the
+    // book taken before a new position was told, or after a closed one left
+    // the book but before it was told gone, lacks one of them: an add or a
+    // removal is on its way, and the next refresh carries the figures.
+    std::set<std::pair<QString, int>> held;
+    for (const LOCInvestorPositionModel &position : positions)
+        held.insert({position.instrumentId, int(position.direction)});
+    return std::includes(held.cbegin(), held.cend(), told.cbegin(), told.cend());
 }
 
 void LOCUnitAnnouncer::orderUpdated(const LOCOrderModel &order, OrderModelChangeType type) const

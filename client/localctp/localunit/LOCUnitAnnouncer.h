@@ -76,8 +76,12 @@ private:
     // of, by the login's list and the adds and deletions since. The book
     // takes a query's answer on the adapter's thread, before this unit's
     // thread announces its new positions: a refresh in between names only
-    // the positions told, and a new one waits for its add. Announced under
-    // the lock, so the trader data gets them in the order they were told.
+    // the positions told, and a new one waits for its add; a refresh that
+    // lacks one told is not sent. Announced under the lock, so the trader
+    // data gets them in the order they were told.
     mutable std::mutex toldMutex;
     mutable std::set<std::pair<QString, int>> told;
+
+    // Whether positions hold every position told; under toldMutex.
+    bool holdsEveryTold(const QList<LOCInvestorPositionModel> &positions) const;
 };

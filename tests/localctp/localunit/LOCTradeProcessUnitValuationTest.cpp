@@ -191,7 +191,8 @@ TEST_F(LOCTradeProcessUnitValuationTest, RegistrationsFollowThePositionBook)
 // the unit's thread announces its new position: the period's refresh
 // between the two names only the positions the trader data was told of
 // (it would find the new one missing and the counts apart), and the new one
-// after its add. A deleted one leaves the refresh with its deletion.
+// after its add. A deleted one leaves the refresh with its deletion; one
+// that left the book before its deletion was told holds the refresh back.
 TEST_F(LOCTradeProcessUnitValuationTest, ARefreshNamesOnlyThePositionsTold)
 {
     installInstruments({"vqu2506", "vqu2507"});
@@ -236,6 +237,20 @@ TEST_F(LOCTradeProcessUnitValuationTest, ARefreshNamesOnlyThePositionsTold)
     tick(unit.refreshTimerId());
     ASSERT_EQ(positionReports.size(), 1);
     EXPECT_EQ(named(), QStringList{"vqu2507"});
+
+    // A told one closed: it left the book, its deletion is on its way. The
+    // refresh between (the counts apart) is not sent; after the deletion
+    // it is.
+    LOCAccountBook::Locked(unit.book())->positions = {told};
+    positionReports.clear();
+    move();
+    tick(unit.refreshTimerId());
+    EXPECT_TRUE(positionReports.isEmpty());
+    announcer.positionsChanged({taken}, POSITION_MODEL_CHANGE_TYPE_DELETE);
+    move();
+    tick(unit.refreshTimerId());
+    ASSERT_EQ(positionReports.size(), 1);
+    EXPECT_TRUE(positionReports.last().isEmpty());
 }
 
 TEST_F(LOCTradeProcessUnitValuationTest, SnapshotThenBackupThroughTheSimulator)
