@@ -2,6 +2,22 @@
 
 #include "localctp/localmanager/LOCTradeProcessManager.h"
 
+#include <atomic>
+
+namespace {
+
+// What a report's connection reaches (its gate, the poster's inbox, the
+// handlers' engine) is made on the connecting thread, and Qt hands the
+// connection to a unit's thread through its own locks and atomics, which the
+// race detector does not follow: a unit that reported before the engine was
+// made first reads the gate as it is being made, in the detector's eyes.
+// connect releases this count before it makes the connections and each report
+// acquires it before it takes the gate, so the hand-over is one the detector
+// sees (and the language guarantees, whatever Qt does inside).
+std::atomic<unsigned> connectionsMade{0};
+
+} // namespace
+
 EngineOrderReports::EngineOrderReports()
     : m_gate(std::make_shared<Gate>())
 {
@@ -17,11 +33,8 @@ void EngineOrderReports::connect(LOCTradeProcessManager *engine, QObject *receiv
 {
     // Each report is handed on through the gate (Gate::handOn): what a
     // unit's thread did with a connection's captures comes before end
-    // lets them go. The gate is held while the connections are made, so
-    // that the gate as made here comes before a unit's thread first takes
-    // it, an order the race detector sees (Qt's own is inside its library);
-    // a report that comes meanwhile waits for it, as under end.
-    std::lock_guard<WatchedMutex> lock(m_gate->mutex);
+    // lets them go.
+    connectionsMade.fetch_add(1, std::memory_order_release);
     m_connections << QObject::connect(
         engine, &LOCTradeProcessManager::signalLOCTraderOrderUpdate, receiver,
         [gate = m_gate, post, update = handlers.update](QString tradeId, LOCOrderModel order,
@@ -60,6 +73,7 @@ void EngineOrderReports::connect(LOCTradeProcessManager *engine, QObject *receiv
 
 void EngineOrderReports::Gate::handOn(const EngineInbox::Poster &post, std::function<void()> report)
 {
+    connectionsMade.load(std::memory_order_acquire);
     std::lock_guard<WatchedMutex> lock(mutex);
     if (!ended)
         post(std::move(report));

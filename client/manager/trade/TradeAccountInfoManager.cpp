@@ -163,21 +163,18 @@ void TradeAccountInfoManager::updateAccountInfo(const AccountModel &account, uns
         changedText(account),
         [this, account, fields](QString *refusal, qint64 *id) {
             *id = account.id;
-            if (m_read.refuses(changedText(account), refusal))
-                return false;
-            AccountModel stored;
+            AccountModel merged = account;
             {
                 // The store thread alone changes the list: the entry holds
                 // until the write below.
                 std::lock_guard<std::mutex> lock(accountMutex);
                 const int index = indexOfId(accountList, account.id);
-                if (index < 0) {
-                    LOG(ERROR) << QStringLiteral("未能找到id为%1的对应的账户数据，无法修改").arg(account.id);
-                    return false;
-                }
-                stored = accountList.at(index);
+                if (index >= 0)
+                    merged = withFields(accountList.at(index), account, fields);
             }
-            return updateAccountInfo(withFields(stored, account, fields), refusal);
+            // An unread list and an unknown account are refused by the
+            // change itself.
+            return updateAccountInfo(merged, refusal);
         },
         std::move(answer));
 }

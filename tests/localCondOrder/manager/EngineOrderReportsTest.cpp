@@ -61,12 +61,16 @@ class EngineOrderReportsTest : public CondOrderFixture
 {
 protected:
     // Makes, starts and destroys the engine while a unit reports to it,
-    // round after round.
+    // round after round. The unit reports from before the first engine is
+    // made, as a unit logged in before an engine starts: nothing passes
+    // from the engine's thread to the unit's but the connections Qt makes
+    // (the race detector's run of these cases holds that a report reads
+    // the engine's gate only after it was made).
     void goWhileReported(const std::function<std::unique_ptr<QObject>()> &makeEngine)
     {
+        ReportingUnit unit(engine);
         for (int round = 0; round < 20; ++round) {
             std::unique_ptr<QObject> made = makeEngine();
-            ReportingUnit unit(engine);
             const int from = unit.rounds();
             ASSERT_TRUE(waitFor([&] { return unit.rounds() > from + 3; }));
             made.reset();

@@ -243,6 +243,18 @@ TEST_F(TradeAccountInfoManagerTest, UnknownIdIsRefusedAndNoRowTouched)
     const Case cases[] = {
         {"update", [&] { return manager.updateAccountInfo(unknown); },
          QStringLiteral("未能找到id为%1的对应的账户数据，无法修改").arg(unknown.id)},
+        {"a window's change of its own field",
+         [&] {
+             bool answered = false;
+             bool storedOk = true;
+             manager.updateAccountInfo(unknown, TradeAccountInfoManager::Ratio, [&](bool ok, const QString &, qint64) {
+                 answered = true;
+                 storedOk = ok;
+             });
+             EXPECT_TRUE(waitFor([&] { return answered; }));
+             return storedOk;
+         },
+         QStringLiteral("未能找到id为%1的对应的账户数据，无法修改").arg(unknown.id)},
         {"delete", [&] { return manager.deleteAccountInfo(unknown.id); },
          QStringLiteral("未能找到id为%1的对应的账户数据，无法删除").arg(unknown.id)},
     };
