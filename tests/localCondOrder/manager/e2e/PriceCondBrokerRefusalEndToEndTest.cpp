@@ -250,15 +250,17 @@ TEST_F(PriceCondBrokerRefusalEndToEndTest, AStopRefusedForLotsClosedElsewhereAsk
     evaluating = false;
     startEngine();
     UserTextCapture user;
-    const auto reports = watchReports();
     // Back at work after a refusal, the stop is evaluated again only once
-    // the test lets it: set on the engine's thread, before the next quote.
+    // the test lets it: set on the engine's thread, before the next quote,
+    // and before the refusal is seen in the reports (connected first, so
+    // run first), so that the test's leave to evaluate comes after it.
     QObject::connect(engine.get(), &LocalPriceCondOrderManager::signalStatePriceCondOrder, engine.get(),
                      [this](int, LocalCondOrderState state, QString memo) {
                          if (state == LocalCondOrderState_Normal && memo.startsWith(QStringLiteral("报单被拒绝")))
                              evaluating = false;
                      },
                      Qt::DirectConnection);
+    const auto reports = watchReports();
     const auto refusals = [reports] {
         int count = 0;
         for (const Reports::State &report : reports->statesSoFar())
