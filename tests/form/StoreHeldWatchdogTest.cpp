@@ -17,6 +17,7 @@
 #include "manager/market/MarketProductManager.h"
 #include "support/EventLoopWatchdog.h"
 #include "support/WaitFor.h"
+#include "support/WindowDrawn.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -41,33 +42,6 @@ T *child(QObject &parent, const char *name)
     T *found = parent.findChild<T *>(QString::fromLatin1(name));
     EXPECT_NE(found, nullptr) << name;
     return found;
-}
-
-// Notes that the widget it filters was painted.
-class PaintSeen : public QObject
-{
-public:
-    bool seen = false;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            seen = true;
-        return false;
-    }
-};
-
-// Shows the window and lets the loop run until it was painted on its screen.
-bool drawn(QWidget &window)
-{
-    PaintSeen paint;
-    window.installEventFilter(&paint);
-    window.show();
-    window.update();
-    const bool painted = waitFor([&] { return paint.seen; });
-    window.removeEventFilter(&paint);
-    return painted;
 }
 
 // Everything the trader stores from the trading window, over one database:

@@ -10,6 +10,7 @@
 #include "model/OrderModelChangeType.h"
 #include "model/PositionModelChangeType.h"
 #include "support/EventLoopWatchdog.h"
+#include "support/WindowDrawn.h"
 
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The price and automatic stop engines of the fixture, with a time engine
@@ -113,10 +115,15 @@ TEST_F(GuiThreadWatchdogTest, TheTradingWindowNeverWaitsOnADatabaseHeldByAnother
     LocalAutoStopLossDialog dialog(nullptr, stops.get());
     QStringList warnings;
     dialog.warningBox = [&warnings](QWidget *, const QString &, const QString &text) { warnings << text; };
-    dialog.show();
+    ASSERT_TRUE(drawn(dialog));
     dialog.findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(QStringLiteral("y"));
     dialog.findChild<QDoubleSpinBox *>(QStringLiteral("doubleSpinBox_2"))->setValue(3);
     QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
+    // Drawn as filled in before the watch: the first paint of a window
+    // renders its Chinese text's glyphs, slow under the race detector (190
+    // ms in a run under load, time waiting for a processor aside), and no
+    // wait.
+    ASSERT_TRUE(drawn(dialog));
     QPushButton *save = dialog.findChild<QPushButton *>(QStringLiteral("pushButton_3"));
 
     LOCInvestorPositionModel held = position("m2405", LOCTradeDirectionType_Buy, 2, 0, 4000, 0);
@@ -161,10 +168,14 @@ TEST_F(GuiThreadWatchdogTest, TheTradingWindowNeverWaitsOnADatabaseHeldByAnother
         [&] { emit timeEngine->signalDeleteLocalTimeCondOrderModel(stored.id); },
     };
 
-    EventLoopWatchdog watchdog;
+    std::unique_ptr<EventLoopWatchdog> watchdog;
     {
         UnreadableTable locked(databasePath(), QStringLiteral("LocalPriceCond"),
                                UnreadableTable::LockedByAnotherConnection);
+        // Watched from the hold on: taking it is the other program's act,
+        // done here on this thread, and waits for an engine's write under
+        // way to end.
+        watchdog = std::make_unique<EventLoopWatchdog>();
         QElapsedTimer holding;
         holding.start();
         const qint64 step = heldMs / qint64(changes.size() + 1);
@@ -180,5 +191,5 @@ TEST_F(GuiThreadWatchdogTest, TheTradingWindowNeverWaitsOnADatabaseHeldByAnother
     EXPECT_EQ(warnings, QStringList{QStringLiteral("自动止盈止损设置保存失败，当前生效的仍是原设置。")});
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(save->isEnabled());
-    EXPECT_LT(watchdog.longestStallMs(), stallLimitMs);
+    EXPECT_LT(watchdog->longestStallMs(), stallLimitMs);
 }
