@@ -250,6 +250,8 @@ TEST_F(PriceCondCloseBoundBrokerTest, AStopCountsACloseThatTradedBeforeItsFillCa
     engine->startPriceCondOrderThread();
     const int id = add(stopOfTheLongLots(now));
     EXPECT_TRUE(waitFor([&] { return row(id) == "1|1"; }, kLimitMs)) << qPrintable(row(id));
+    // The firing, its lots cut to the 1 held, is stored before it is sent.
+    EXPECT_TRUE(waitFor([&] { return sentLots->load() != 0; }, kLimitMs));
     EXPECT_EQ(sentLots->load(), 1);
     EXPECT_EQ(user.notices(QStringLiteral("价格条件单ID:%1 合约：rb2405 平仓3手，触发时账户可平仓位只有1手：只报出1手").arg(id),
                            1),
