@@ -406,8 +406,10 @@ TEST_F(UserLoginDialogTest, TheDialogsReadsWaitOnNoLockAnotherProcessHolds)
             file.write("login_password_1=sim456\n");
         }
         const QByteArray before = UserSettingFiles::text(settings.fileName());
-        // The quickest of three: a dialog's widgets may take long on a
-        // loaded machine, its reads never the lock's wait.
+        // The lock stays held by the other process: a read that waited for
+        // it would take the whole wait, which no dialog's making comes near
+        // (some 200 ms under the race detector on a busy machine). The
+        // quickest of three.
         qint64 quickest = std::numeric_limits<qint64>::max();
         for (int opened = 0; opened < 3; ++opened) {
             QElapsedTimer took;
@@ -418,7 +420,7 @@ TEST_F(UserLoginDialogTest, TheDialogsReadsWaitOnNoLockAnotherProcessHolds)
             EXPECT_EQ(child<QLineEdit>(dialog, "Password")->text(),
                       olderClientsFile ? QStringLiteral("sim456") : QStringLiteral("sim123"));
         }
-        EXPECT_LT(quickest, 200);
+        EXPECT_LT(quickest, settings.lockWaitMs.load());
         EXPECT_EQ(UserSettingFiles::text(settings.fileName()), before);
     }
     holder->write("go\n");
