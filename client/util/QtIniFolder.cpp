@@ -136,6 +136,8 @@ private:
                 return false;
             }
             made.setAutoRemove(false);
+            if (QtIniFolder::madeForTests)
+                QtIniFolder::madeForTests(made.path());
             auto taken = std::make_unique<FileLock>();
             const QString madeName = QFileInfo(made.path()).fileName();
             switch (taken->tryLockFolder(made.path(), QLatin1String(kLockName), error)) {
@@ -149,6 +151,11 @@ private:
                 continue;
             case FileLock::Result::Failed: {
                 QString unused;
+                DurableFiles::Entry entry;
+                // Another process's sweep took it before its lock, and
+                // removed it already.
+                if (DurableFiles(at).stat(madeName, &entry, &unused) && entry.kind == DurableFiles::Kind::Missing)
+                    continue;
                 DurableFiles(at).removeTree(madeName, &unused);
                 *error = QStringLiteral("无法锁定在%1中创建的临时文件夹:%2").arg(at, *error);
                 return false;
@@ -174,6 +181,8 @@ Held &held()
 }
 
 } // namespace
+
+std::function<void(const QString &made)> QtIniFolder::madeForTests;
 
 QString QtIniFolder::freshPath(QString *error)
 {

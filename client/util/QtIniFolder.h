@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The folder of the process's own in memory (MemoryFolder) through which
 // Qt's INI reader and writer get the texts they work on (QtIniText):
 // "qt-ini-<process id>-" and six random characters, owner-only, locked
@@ -28,4 +30,8 @@ public:
     // A path of a name never used before in the process, in the folder; empty
     // with the reason when the folder cannot be had now.
     static QString freshPath(QString *error);
+
+    // Tests only: called with each folder made, before it is locked (the
+    // moment another process's sweep may take it).
+    static std::function<void(const QString &made)> madeForTests;
 };

@@ -5,6 +5,7 @@
 #include "support/ChildRun.h"
 #include "support/PrivateMemoryFolder.h"
 #include "support/UserSettingFiles.h"
+#include "util/QtIniFolder.h"
 #include "util/SecretCipher.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -242,6 +244,75 @@ TEST_F(UserSettingMemoryFolderTest, TheProcesssFolderRemovedWhileItRunsIsMadeAga
     EXPECT_EQ(files.besideSettings(QStringLiteral("damaged")), QStringList());
     EXPECT_EQ(memory.entryList({QStringLiteral("qt-ini-%1-*").arg(QCoreApplication::applicationPid())}, QDir::Dirs).size(),
               1);
+}
+
+// Another client's first read sweeps the memory folder, and may meet a
+// folder this process has just made and not locked yet: the sweep takes it
+// and removes it, or holds it still. Either way the process makes another
+// and the read goes on; only when each folder it makes is taken does this
+// read fail, said once for each file, naming it, the files as they were.
+TEST_F(UserSettingMemoryFolderTest, AFolderTakenBeforeItsLockGivesWayToAnother)
+{
+    UserSettingManager manager;
+    QStringList told;
+    QObject::connect(&manager, &UserSettingManager::notice, [&](const QString &text) { told << text; });
+    ASSERT_EQ(manager.loginValue(kPassword).toString(), QStringLiteral("pw-1"));
+    const QDir memory(MemoryFolder::path());
+    const QString ownFolders = QStringLiteral("qt-ini-%1-*").arg(QCoreApplication::applicationPid());
+    const QByteArray settings = files.settingsText();
+    const struct
+    {
+        const char *name;
+        bool removed;
+        int taken;
+        const char *read;
+    } cases[] = {
+        {"taken and removed once", true, 1, "pw-1"},
+        {"held by the sweep once", false, 1, "pw-1"},
+        {"taken and removed each time", true, 100, "none"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        const QStringList own = memory.entryList({ownFolders}, QDir::Dirs);
+        ASSERT_EQ(own.size(), 1);
+        ASSERT_TRUE(QDir(memory.filePath(own.first())).removeRecursively());
+        int taken = 0;
+        std::vector<std::unique_ptr<FileLock>> sweeps;
+        QtIniFolder::madeForTests = [&](const QString &made) {
+            if (taken++ >= c.taken)
+                return;
+            auto sweep = std::make_unique<FileLock>();
+            QString error;
+            ASSERT_EQ(sweep->tryLockFolder(made, QStringLiteral(".lock"), &error), FileLock::Result::Locked)
+                << error.toStdString();
+            if (c.removed) {
+                ASSERT_TRUE(QDir(made).removeRecursively());
+                return;
+            }
+            sweeps.push_back(std::move(sweep));
+        };
+        EXPECT_EQ(manager.loginValue(kPassword, QStringLiteral("none")).toString(), QLatin1String(c.read));
+        QtIniFolder::madeForTests = nullptr;
+        sweeps.clear();
+        for (const QString &folder : memory.entryList({ownFolders}, QDir::Dirs)) {
+            FileLock lock;
+            QString error;
+            if (lock.tryLockFolder(memory.filePath(folder), QStringLiteral(".lock"), &error) == FileLock::Result::Locked)
+                ASSERT_TRUE(QDir(memory.filePath(folder)).removeRecursively());
+        }
+        if (QLatin1String(c.read) == QLatin1String("none")) {
+            ASSERT_EQ(told.size(), 2);
+            EXPECT_TRUE(told[0].contains(files.settingsPath()) && told[0].contains(QStringLiteral("这次未能读取")))
+                << told[0].toStdString();
+            EXPECT_TRUE(told[1].contains(files.secretsPath()) && told[1].contains(QStringLiteral("这次未能读取")))
+                << told[1].toStdString();
+        } else {
+            EXPECT_EQ(told, QStringList());
+        }
+        EXPECT_EQ(files.settingsText(), settings);
+        EXPECT_EQ(manager.loginValue(kPassword).toString(), QStringLiteral("pw-1"));
+    }
 }
 
 // What killed processes left in the memory folder (an older client's

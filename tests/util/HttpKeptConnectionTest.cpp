@@ -275,8 +275,10 @@ TEST(HttpKeptConnectionTest, ATimeOutOnAKeptConnectionNamesTheAnswer)
     server.route(QStringLiteral("/kept"), kept);
     server.route(QStringLiteral("/silent"), HostileHttpServer::shaped(Shape::Silent));
     HttpClient client;
-    client.setTimeoutMs(300);
     ASSERT_EQ(send(client, QStringLiteral("GET"), server.url(QStringLiteral("/kept")))->status, 200);
+    // Short for the silent answer only: the first exchange took over 300 ms
+    // under the race detector on a busy machine.
+    client.setTimeoutMs(300);
     const LogCapture log;
     const QUrl silent = server.url(QStringLiteral("/silent"));
     const auto response = send(client, QStringLiteral("GET"), silent);
