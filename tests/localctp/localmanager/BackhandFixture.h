@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <atomic>
 #include <mutex>
 
 // The trader data as the engine sees it, kept by the test: accounts it sets,
@@ -144,14 +145,20 @@ private:
 // The lines of the in-program log (LogManager) while it exists. The log
 // thread takes them under the lines' own mutex. The connection holds the
 // lines too: a line the log thread is taking while the capture goes (the
-// disconnect does not wait for it) still finds them.
+// disconnect does not wait for it) still finds them. The log thread runs
+// from before the capture is made, and Qt hands it the connection inside
+// its library, which the race detector does not follow: the lines are
+// handed over through a count released before the connection is made and
+// acquired before each line is taken.
 class ProgramLog
 {
 public:
     ProgramLog()
     {
+        made().fetch_add(1, std::memory_order_release);
         connection = QObject::connect(LogManager::instance(), &LogManager::logReceived,
                                       [taken = captured](LogManagerData data) {
+                                          made().load(std::memory_order_acquire);
                                           std::lock_guard<std::mutex> lock(taken->mutex);
                                           taken->lines.append(data);
                                       });
@@ -183,6 +190,12 @@ private:
         std::mutex mutex;
         QList<LogManagerData> lines;
     };
+
+    static std::atomic<unsigned> &made()
+    {
+        static std::atomic<unsigned> count{0};
+        return count;
+    }
 
     const std::shared_ptr<Lines> captured = std::make_shared<Lines>();
     QMetaObject::Connection connection;
